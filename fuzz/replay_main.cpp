@@ -1,0 +1,68 @@
+/// @file replay_main.cpp Runs one fuzz target over its seeds, every
+/// truncation of each seed, byte flips of each seed and seeded random inputs,
+/// so that the sanitizer build of the tests exercises every decoder on bad
+/// input without needing libFuzzer.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// A target may build seed inputs itself (with the fixture writers).
+extern "C" __attribute__((weak)) void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds);
+
+namespace {
+
+void run(const std::vector<std::uint8_t>& input) {
+  // A copy of exactly the input's size, so that a read past its end is seen.
+  std::vector<std::uint8_t> copy(input);
+  LLVMFuzzerTestOneInput(copy.empty() ? nullptr : copy.data(), copy.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::vector<std::uint8_t>> seeds;
+  if (pvr_fuzz_seeds != nullptr) pvr_fuzz_seeds(seeds);
+  if (argc > 1 && std::filesystem::is_directory(argv[1])) {
+    for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+
+  std::mt19937 random(12345);
+  std::size_t runs = 0;
+  run({});
+  for (const auto& seed : seeds) {
+    run(seed);
+    // Every cut of a short seed; a spread of cuts of a long one.
+    const std::size_t step = seed.size() > 4096 ? seed.size() / 4096 : 1;
+    for (std::size_t cut = 0; cut < seed.size(); cut += step) {
+      run(std::vector<std::uint8_t>(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(cut)));
+      ++runs;
+    }
+    for (int round = 0; round < 300 && !seed.empty(); ++round) {
+      auto changed = seed;
+      const int flips = 1 + static_cast<int>(random() % 8);
+      for (int i = 0; i < flips; ++i) {
+        changed[random() % changed.size()] = static_cast<std::uint8_t>(random());
+      }
+      run(changed);
+      ++runs;
+    }
+  }
+  for (int round = 0; round < 500; ++round) {
+    std::vector<std::uint8_t> input(random() % 2048);
+    for (auto& byte : input) byte = static_cast<std::uint8_t>(random());
+    run(input);
+    ++runs;
+  }
+  std::printf("%zu seeds, %zu inputs run\n", seeds.size(), runs);
+  return 0;
+}
