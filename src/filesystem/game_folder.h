@@ -1,0 +1,97 @@
+/// @file game_folder.h The one door to the outside game's installed folder.
+///
+/// Game paths ("DATA\Gfx\Gfx.dir", "User/Teams/WG.WGT") are resolved part by
+/// part against the folder's real entries with ASCII letter case ignored, so
+/// the program finds its files on a case-sensitive file system whatever the
+/// spelling on disk. Every file written into the folder is written atomically:
+/// the bytes go to the target's name with ".new" added, are forced to disk,
+/// and that file is renamed over the target. Nothing here logs; results carry
+/// the failure and the callers word it (see file_checks.h).
+///
+/// A GameFolder holds only its path: cheap to copy, safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "utils/bytes.h"
+
+namespace pvr::filesystem {
+
+/// Success, or why a write or removal failed: a POSIX errno number of the
+/// generic category (2 ENOENT, 5 EIO, 20 ENOTDIR, 21 EISDIR, 22 EINVAL), or
+/// the platform's own number in the system category.
+using FileResult = std::expected<void, std::error_code>;
+
+/// Which entries GameFolder::entries lists.
+enum class EntryKind : std::uint8_t { files = 0, folders = 1 };
+
+class GameFolder {
+ public:
+  explicit GameFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  const std::filesystem::path& path() const { return folder_; }
+
+  /// The existing entry, every part spelled as on disk; none when a part isn't
+  /// there. Empty parts are skipped, so "" gives the folder itself.
+  std::optional<std::filesystem::path> find(std::string_view game_path) const;
+  /// True when find succeeds and the entry is a directory.
+  bool has_folder(std::string_view game_path) const;
+  /// The path a game path names, whether or not its last part exists;
+  /// existing parts keep their spelling on disk. None for an empty part, ".",
+  /// "..", a part holding ':', or a middle part that isn't a folder. With
+  /// create_missing, folders on the way are made.
+  std::optional<std::filesystem::path> path_of(std::string_view game_path, bool create_missing) const;
+  /// Names (system code page) of the folder's regular files or folders, in
+  /// the case-folded order; empty when the folder isn't there.
+  std::vector<std::string> entries(std::string_view game_path, EntryKind kind) const;
+  /// The whole file; none when it isn't a regular file or can't be read whole.
+  std::optional<pvr::utils::Bytes> read_whole(std::string_view game_path) const;
+  FileResult remove_file(std::string_view game_path) const;
+  /// Replaces an existing file (through a symbolic link, where the link points).
+  FileResult overwrite(std::string_view game_path, pvr::utils::ByteView bytes) const;
+  /// Writes a file, creating it and the missing folders on its way.
+  FileResult write(std::string_view game_path, pvr::utils::ByteView bytes) const;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+/// Writes bytes to target + ".new", forces them to disk and renames that
+/// file over the target. The target is untouched until the rename.
+FileResult write_atomically(const std::filesystem::path& target, pvr::utils::ByteView bytes);
+/// Writes bytes to a path and forces them to disk; a failed write deletes it.
+FileResult write_durably(const std::filesystem::path& path, pvr::utils::ByteView bytes);
+/// Calls back for each entry of a folder in listing order until the callback
+/// returns true; a folder that can't be listed calls nothing.
+void for_each_entry(const std::filesystem::path& folder,
+                    const std::function<bool(const std::filesystem::directory_entry&)>& callback);
+
+/// The file name (last part) in the system code page; none when a character
+/// doesn't convert.
+std::optional<std::string> system_name(const std::filesystem::path& path);
+/// The file name in UTF-8; none when it doesn't convert or isn't pure ASCII.
+std::optional<std::string> ascii_name(const std::filesystem::path& path);
+/// True for a name that isn't empty, "." or "..", and holds no ':'.
+bool is_entry_name(std::string_view name);
+
+/// The code page in which the platform takes file names. On Linux it is
+/// UTF-8; tests switch it to a Western code page to reach the refusals.
+enum class CodePage : std::uint8_t { utf8, windows_1252 };
+CodePage system_code_page();
+void set_system_code_page(CodePage code_page);
+
+/// UTF-8 to the system code page; none for malformed UTF-8 or a character
+/// without an exact counterpart.
+std::optional<std::string> system_text_from_utf8(std::string_view text);
+/// The system code page to UTF-8; none when the bytes aren't valid there.
+std::optional<std::string> utf8_from_system_text(std::string_view text);
+
+}  // namespace pvr::filesystem
