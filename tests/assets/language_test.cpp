@@ -102,6 +102,7 @@ TEST(LanguageFile, EveryErrorIsReachedOnItsLine) {
       {"H\nK \"\\{<a,\" ", true, 6, 2},
       {"H\nK \"\\{<=5,\" ", true, 7, 2},
       {"H\nK \"\\{>5,\" ", true, 7, 2},
+      {"H\nK \"\\{5,\" ", true, 7, 2},
       {"\\{5,\" ", true, 8, 1},
       {"Header", true, 8, 1},
       {"Header\n\n", true, 8, 3},

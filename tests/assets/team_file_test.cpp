@@ -334,8 +334,14 @@ TEST_F(TeamFileOnDisk, ThirtyTwoTeamsAreTheMost) {
   std::vector<Bytes> many;
   for (int i = 0; i < 32; ++i) many.push_back(team_record({.seed = static_cast<std::uint8_t>(i)}));
   write(team_file({.records = many}));
+  const auto bytes = on_disk();
   auto file = read();
   EXPECT_EQ(file.add(WgtTeam{}).error(), "User\\Teams\\WG.WGT holds 32 teams, the most the game keeps");
+  auto data = file.data();
+  data.teams.emplace_back();
+  EXPECT_EQ(file.save(data, file.ids).error(), "User\\Teams\\WG.WGT can't be written");
+  EXPECT_EQ(on_disk(), bytes);
+  EXPECT_EQ(file.teams.size(), 32u);
 }
 
 TEST_F(TeamFileOnDisk, FilesReadWithWarningsAreNeverWritten) {
