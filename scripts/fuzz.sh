@@ -17,9 +17,10 @@ if [ ! -f "$dir/build.ninja" ]; then
   CC=clang-19 CXX=clang++-19 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPVR_SANITIZE=ON -DPVR_LIBFUZZER=ON -DPVR_WERROR=OFF -DPVR_BENCHMARKS=OFF >/dev/null
 fi
-cmake --build "$dir" --target "$target"
+cmake --build "$dir" --target "$target" "${target}_replay"
 corpus="$dir/corpus/$target"
 mkdir -p "$corpus"
+"$dir/fuzz/${target}_replay" --write-seeds "$corpus"
 seeds="$root/fuzz/corpus/$target"
 [ -d "$seeds" ] || seeds=""
 exec "$dir/fuzz/$target" -max_total_time="$seconds" "$corpus" $seeds
