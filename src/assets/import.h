@@ -38,7 +38,8 @@ struct ImportedPicture {
 };
 
 /// Turns a file's bytes of the given type into a 24-bit picture, or says why
-/// not (the platform's picture decoder).
+/// not: the platform's pvr::sdl::decode_picture, whose picture types have the
+/// same numbers, bound by the caller that links the platform layer.
 using PictureDecoder = std::function<std::expected<RgbPicture, std::string>(pvr::utils::ByteView, PictureType)>;
 
 /// Reads "User\Import\<name>" and decodes it. Fails with "{} can't be read"
