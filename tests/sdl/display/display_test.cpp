@@ -36,6 +36,26 @@ class DisplayTest : public ::testing::Test {
 
 using WindowTest = DisplayTest;
 
+// The window has the size and is centred inside its borders in the usable
+// area of the display.
+void expect_centred(const Window& window, std::uint32_t display, PixelSize size) {
+  SDL_Rect usable{};
+  ASSERT_TRUE(SDL_GetDisplayUsableBounds(display, &usable));
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window.get(), &w, &h);
+  EXPECT_EQ(w, size.width);
+  EXPECT_EQ(h, size.height);
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(window.get(), &x, &y);
+  Borders borders;
+  SDL_GetWindowBordersSize(window.get(), &borders.top, &borders.left, &borders.bottom, &borders.right);
+  const Rect expected = fit_window_rect({usable.x, usable.y, usable.w, usable.h}, size, borders);
+  EXPECT_EQ(x, expected.x) << "display " << display;
+  EXPECT_EQ(y, expected.y) << "display " << display;
+}
+
 TEST_F(WindowTest, MadeHiddenThenShownSizedAndHidden) {
   auto window = create_window("PELLIVAR", 640, 480, false, false, {});
   ASSERT_TRUE(window.has_value()) << window.error();
@@ -93,20 +113,13 @@ TEST_F(WindowTest, ScreensAreListedAndTheChosenOneFitsTheWindow) {
   EXPECT_LE(h, usable.h);
   EXPECT_EQ(window_screen(*large), first);
 
-  // Smaller: keeps its size, centred in the usable area.
-  auto small = create_window("small", 320, 200, false, false, {first.name, "an id no screen has"});
-  ASSERT_TRUE(small.has_value()) << small.error();
-  SDL_GetWindowSize(small->get(), &w, &h);
-  EXPECT_EQ(w, 320);
-  EXPECT_EQ(h, 200);
-  int x = 0;
-  int y = 0;
-  SDL_GetWindowPosition(small->get(), &x, &y);
-  Borders borders;
-  SDL_GetWindowBordersSize(small->get(), &borders.top, &borders.left, &borders.bottom, &borders.right);
-  const Rect expected = fit_window_rect({usable.x, usable.y, usable.w, usable.h}, {320, 200}, borders);
-  EXPECT_EQ(x, expected.x);
-  EXPECT_EQ(y, expected.y);
+  // Smaller: keeps its size, centred in the usable area of each screen in
+  // turn (the id is one no screen has, so the name decides).
+  for (std::size_t i = 0; i < screens.displays.size(); ++i) {
+    auto small = create_window("small", 320, 200, false, false, {screens.names[i], "an id no screen has"});
+    ASSERT_TRUE(small.has_value()) << small.error();
+    expect_centred(*small, screens.displays[i], {320, 200});
+  }
 }
 
 TEST_F(WindowTest, MovesToANamedScreenKeepingFullscreen) {
@@ -120,12 +133,16 @@ TEST_F(WindowTest, MovesToANamedScreenKeepingFullscreen) {
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error(), "no screen is named Screen that was unplugged");
 
-  for (std::size_t i = 0; i < screens.names.size(); ++i) {
+  // To every screen and back to the first. X11 keeps a window on the X
+  // screen it was made on, so only the placement in the screen's area shows
+  // the move; on the first screen SDL also reports the window there.
+  for (std::size_t i = screens.names.size(); i-- > 0;) {
     const auto moved = move_to_screen(*window, screens.names[i]);
     ASSERT_TRUE(moved.has_value()) << moved.error();
     EXPECT_EQ(*moved, (ScreenChoice{screens.names[i], screens.ids[i]}));
-    EXPECT_EQ(window_screen(*window), *moved);
+    expect_centred(*window, screens.displays[i], {800, 600});
   }
+  EXPECT_EQ(window_screen(*window), (ScreenChoice{screens.names[0], screens.ids[0]}));
 
   // Without a window manager X11 may keep a window out of fullscreen and
   // unmaximised; whatever state it had, the move leaves it so.
