@@ -2,7 +2,10 @@
 /// the clipboard and cursors on a real display (Xvfb under the test script).
 /// Without a display these tests fail; they never skip.
 #include <SDL3/SDL.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <optional>
@@ -233,6 +236,19 @@ class GpuTest : public DisplayTest {
   GpuDevice device_;
   GpuWindow target_;
 };
+
+TEST_F(GpuTest, ReportsThePlatformStack) {
+  SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
+  AudioSubsystem audio;
+  ASSERT_TRUE(audio.started()) << error_text();
+  const std::string line = fmt::format("SDL {}, video driver {}, GPU driver {}, audio driver {}", sdl_version_text(),
+                                       video_driver(), gpu_driver_name(device_.get()), audio_driver());
+  std::printf("%s\n", line.c_str());
+  RecordProperty("platform", line);
+  EXPECT_EQ(video_driver(), "x11");
+  EXPECT_EQ(audio_driver(), "dummy");
+  SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+}
 
 TEST_F(GpuTest, DriversAndDevices) {
   EXPECT_EQ(gpu_driver_name(device_.get()), "vulkan");
