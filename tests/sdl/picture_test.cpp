@@ -250,3 +250,17 @@ TEST(Decode, DamagedFileGivesSdlsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel limit holds only if SDL3_image decodes a file of type TGA as a
+// TGA whatever its content, as the header probe reads it.
+TEST(Decode, TgaTypeDecodesAsTgaWhateverTheContent) {
+  const Bytes jpeg = saved(true, 1, 2, 3, 16, 8);
+  EXPECT_TRUE(decode_picture(jpeg, PictureType::jpg).has_value());
+  const auto as_tga = decode_picture(jpeg, PictureType::tga);
+  ASSERT_FALSE(as_tga.has_value());
+  EXPECT_FALSE(as_tga.error().empty());
+}
+
+}  // namespace
