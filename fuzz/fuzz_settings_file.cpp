@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   spdlog::set_level(spdlog::level::off);
   const auto input = dir.write("input.toml", std::as_bytes(std::span(data, size)));
   const auto settings = pvr::startup::read_settings(input);
+  // The defaults' round trip is a unit test; most inputs don't parse and
+  // give them, and skipping their durable write keeps the replay fast.
+  if (settings == pvr::startup::Settings{}) return 0;
   const auto output = dir.path() / "settings.toml";
   if (!settings.write(output)) std::abort();
   if (pvr::startup::read_settings(output) != settings) std::abort();
