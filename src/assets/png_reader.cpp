@@ -130,7 +130,10 @@ class PngReader {
     const std::size_t row_bytes = std::size_t{width_} + 1;
     std::vector<std::uint8_t> current(row_bytes, 0);
     std::vector<std::uint8_t> previous(row_bytes, 0);
-    pixels.reserve(std::size_t{width_} * height_);
+    // Deflate expands by at most about 1032 to 1, so a short file never
+    // makes room for more pixels than it could hold.
+    const std::uint64_t most = (std::uint64_t{left()} + idat_left_) * 1032 + row_bytes;
+    pixels.reserve(std::min<std::uint64_t>(std::uint64_t{width_} * height_, most));
     for (std::uint32_t y = 0; y < height_; ++y) {
       inflate_row(current.data(), row_bytes);
       unfilter(current.data(), previous.data());
