@@ -15,7 +15,6 @@ namespace pvr::assets {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // Compressed bytes go to inflate in pieces of at most this size.
 constexpr std::uint32_t kIdatPiece = 15'360;
 constexpr std::int32_t kChunkBudget = 32'767;
@@ -219,12 +218,7 @@ class PngReader {
   }
 
   void add_crc(const std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-      const auto piece = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
-      crc_ = static_cast<std::uint32_t>(crc32(crc_, p, piece));
-      p += piece;
-      n -= piece;
-    }
+    crc_ = png_crc(crc_, utils::ByteView(reinterpret_cast<const std::byte*>(p), n));
   }
 
   bool critical() const { return (type_[0] & 0x20) == 0; }
@@ -594,6 +588,19 @@ void exchange_background(PngPicture& picture, Background chosen, const std::vect
 
 }  // namespace
 
+std::uint32_t png_crc(std::uint32_t crc, utils::ByteView data) {
+  auto* p = reinterpret_cast<const Bytef*>(data.data());
+  std::size_t n = data.size();
+  // zlib counts in 32 bits: long data goes in pieces.
+  while (n > 0) {
+    const auto piece = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
+    crc = static_cast<std::uint32_t>(crc32(crc, p, piece));
+    p += piece;
+    n -= piece;
+  }
+  return crc;
+}
+
 std::optional<std::uint8_t> check_map_size(std::uint32_t width, std::uint32_t height, bool cavern) {
   if (width < 640 || height < 32) return 7;
   if (width > 32'511 || height > 32'607) return 8;
@@ -603,8 +610,8 @@ std::optional<std::uint8_t> check_map_size(std::uint32_t width, std::uint32_t he
 }
 
 std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, const PngReadOptions& options) {
-  if (bytes.size() < kSignature.size() ||
-      !std::equal(kSignature.begin(), kSignature.end(), bytes.begin(),
+  if (bytes.size() < kPngSignature.size() ||
+      !std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin(),
                   [](std::uint8_t a, std::byte b) { return a == std::to_integer<std::uint8_t>(b); })) {
     return std::unexpected(PngReadError{.code = 0, .text = {}, .warnings = {}});
   }
@@ -616,7 +623,7 @@ std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, cons
     return std::unexpected(PngReadError{.code = code, .text = {}, .warnings = std::move(picture.warnings)});
   };
   try {
-    PngReader reader(bytes.subspan(kSignature.size()), level, picture.warnings);
+    PngReader reader(bytes.subspan(kPngSignature.size()), level, picture.warnings);
     reader.walk_to_image_data();
 
     // The picture checks, in order; the first failure refuses the picture.

@@ -15,6 +15,13 @@
 
 namespace pvr::assets {
 
+/// The 8 bytes every PNG file starts with.
+inline constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+/// zlib's CRC-32 of the data continued from crc (0 to start), for data of
+/// any length.
+std::uint32_t png_crc(std::uint32_t crc, utils::ByteView data);
+
 /// What the picture is read for.
 enum class PngMode : std::uint8_t {
   /// A map file: the picture must carry a level chunk and obey the map rules.

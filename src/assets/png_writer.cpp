@@ -14,22 +14,8 @@ namespace pvr::assets {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
 void put_be32(utils::Bytes& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::byte>((value >> shift) & 0xFF));
-}
-
-std::uint32_t crc_of(std::uint32_t crc, utils::ByteView data) {
-  auto* p = reinterpret_cast<const Bytef*>(data.data());
-  std::size_t n = data.size();
-  while (n > 0) {
-    const auto piece = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
-    crc = static_cast<std::uint32_t>(crc32(crc, p, piece));
-    p += piece;
-    n -= piece;
-  }
-  return crc;
 }
 
 void zlib_free(voidpf, voidpf address) { std::free(address); }
@@ -64,7 +50,7 @@ void append_png_chunk(utils::Bytes& out, const char (&type)[5], utils::ByteView 
   const auto type_bytes = utils::bytes_of(std::string_view(type, 4));
   out.insert(out.end(), type_bytes.begin(), type_bytes.end());
   out.insert(out.end(), data.begin(), data.end());
-  put_be32(out, crc_of(crc_of(0, type_bytes), data));
+  put_be32(out, png_crc(png_crc(0, type_bytes), data));
 }
 
 void append_idat_chunks(utils::Bytes& out, utils::ByteView stream) {
@@ -110,8 +96,8 @@ std::optional<PngHalves> write_png_map(const PngPicture& picture) {
   if (!stream) return std::nullopt;
 
   PngHalves halves;
-  halves.head.assign(reinterpret_cast<const std::byte*>(kSignature.data()),
-                     reinterpret_cast<const std::byte*>(kSignature.data()) + kSignature.size());
+  halves.head.assign(reinterpret_cast<const std::byte*>(kPngSignature.data()),
+                     reinterpret_cast<const std::byte*>(kPngSignature.data()) + kPngSignature.size());
   utils::Bytes header;
   put_be32(header, picture.width);
   put_be32(header, picture.height);
