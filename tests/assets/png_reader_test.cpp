@@ -506,6 +506,33 @@ TEST(PngReader, WarnsAndGoesOnPastAncillaryTrouble) {
   EXPECT_EQ(picture->warnings, (Warnings{"Missing PLTE before tRNS", "Incorrect tRNS chunk length"}));
 }
 
+TEST(PngReader, OtherColourTypesWarnOfTheirChunksBeforeTheyAreRefused) {
+  struct Case {
+    std::uint8_t colour_type;
+    std::function<void(RawPng&)> chunks;
+    Warnings warnings;
+  };
+  const std::vector<Case> cases = {
+      {0, [](RawPng& p) { p.plte(sample_palette(2)); }, {"Ignoring PLTE chunk in grayscale PNG"}},
+      {4, [](RawPng& p) { p.chunk("tRNS", bytes_of({0, 0})); }, {"tRNS chunk not allowed with alpha channel"}},
+      {6, [](RawPng& p) { p.chunk("PLTE", utils::Bytes(7)); }, {"Invalid palette chunk"}},
+      {0, [](RawPng& p) { p.chunk("tRNS", bytes_of({0, 0, 0})); }, {"Incorrect tRNS chunk length"}},
+      {2, [](RawPng& p) { p.chunk("tRNS", bytes_of({0, 0, 0, 0, 0})); }, {"Incorrect tRNS chunk length"}},
+      {2, [](RawPng& p) { p.plte(sample_palette(256)); }, {}},  // 768 bytes: taken
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    RawPng png;
+    png.ihdr(640, 32, 8, cases[i].colour_type).chunk("waLV", level_chunk_bytes(test_level()));
+    cases[i].chunks(png);
+    png.idat(MapPng().image_data()).iend();
+    const auto result = read_png_map(png.bytes(), map_file());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().code, 6);
+    EXPECT_EQ(result.error().warnings, cases[i].warnings);
+  }
+}
+
 TEST(PngReader, BadFilterTypeZeroesTheRowsFirstPixel) {
   MapPng map;
   map.filters = {0};
