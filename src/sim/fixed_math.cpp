@@ -190,10 +190,14 @@ double exact_divide(i64 b, double x) {
   if (b == 0) {
     return 0.0;
   }
-  const bool negative = b < 0;
-  const u64 magnitude = negative ? 0u - static_cast<u64>(b) : static_cast<u64>(b);
+  if (x == 0.0 || std::isinf(x)) {
+    // Infinities and zeros come out exact whatever b's rounding.
+    return static_cast<double>(b) / x;
+  }
+  const bool negative = (b < 0) != (x < 0.0);
+  const u64 magnitude = b < 0 ? 0u - static_cast<u64>(b) : static_cast<u64>(b);
   int e = 0;
-  const double m = std::frexp(x, &e);
+  const double m = std::frexp(std::fabs(x), &e);
   const u64 n = static_cast<u64>(std::ldexp(m, 53));
   int k = std::countl_zero(magnitude) + 42;
   LongQuotient qr = long_divide(magnitude, k, n);

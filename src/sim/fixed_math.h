@@ -69,8 +69,8 @@ struct LongQuotient {
 LongQuotient long_divide(std::uint64_t a, int k, std::uint64_t d);
 
 /// b / x with b taken exactly (not first rounded to a double), rounded once
-/// to the nearest double, ties to even; for a positive finite x. A NaN x
-/// gives x and b = 0 gives 0.
+/// to the nearest double, ties to even. A NaN x gives x and b = 0 gives 0;
+/// a zero or infinite x gives the plain quotient.
 double exact_divide(std::int64_t b, double x);
 
 /// The square root of a taken exactly, rounded once to the nearest double;

@@ -199,6 +199,10 @@ TEST(ExactDivide, RoundsTheExactQuotientOnce) {
   EXPECT_TRUE(std::isnan(exact_divide(5, std::nan(""))));
   EXPECT_EQ(exact_divide(1, 4.0), 0.25);
   EXPECT_EQ(exact_divide(-10, 4.0), -2.5);
+  EXPECT_EQ(exact_divide(-10, -4.0), 2.5);
+  EXPECT_EQ(exact_divide(466212255954307014, -442718.37866981473), -exact_divide(466212255954307014, 442718.37866981473));
+  EXPECT_EQ(exact_divide(3, std::numeric_limits<double>::infinity()), 0.0);
+  EXPECT_EQ(exact_divide(-3, 0.0), -std::numeric_limits<double>::infinity());
 }
 
 TEST(ExactDivide, EqualsPlainDivisionWhenTheIntegerIsADouble) {
