@@ -107,6 +107,40 @@ WeaponStock& MatchState::stock(std::int32_t t) {
   return teams.stocks[static_cast<std::size_t>(row)];
 }
 
+void MatchState::set_team_active(std::int32_t t, std::int32_t value) {
+  TeamRecord& record = team(t);
+  const bool was_active = record.active != 0;
+  record.active = value;
+  if (was_active == (value != 0)) {
+    return;
+  }
+  const std::int32_t step = value != 0 ? 1 : -1;
+  status.active_teams += step;
+  if (value != 0) {
+    status.active_last_team = t;
+    status.active_last_player = record.player;
+  }
+  if (record.player >= 0) {
+    status.active_with_player += step;
+    if (static_cast<std::uint32_t>(record.player) == session.local_player) {
+      status.active_local += step;
+    } else {
+      status.active_remote += step;
+    }
+  }
+}
+
+std::int32_t MatchState::set_lose_control_timer(std::int32_t n) {
+  const std::int32_t floor = -n;
+  if (!(frame_block.lose_control_twin < floor)) {
+    frame_block.lose_control_twin = n;
+  }
+  if (!(status.lose_control_timer < floor)) {
+    status.lose_control_timer = n;
+  }
+  return floor;
+}
+
 WormRecord* MatchState::find_worm(std::int32_t t, std::int32_t w) {
   if (t < 1 || t > 6 || w < 1 || w > 8) {
     return nullptr;

@@ -467,6 +467,13 @@ class MatchState {
   /// std::out_of_range.
   WeaponStock& stock(std::int32_t t);
 
+  /// Sets team t's `active` (the worm in play, 0 none) and keeps the status
+  /// block's active-team counters when it goes from 0 to non-zero or back.
+  void set_team_active(std::int32_t t, std::int32_t value);
+  /// Each of the two lose-control timers becomes n unless it is already
+  /// below -n; returns -n.
+  std::int32_t set_lose_control_timer(std::int32_t n);
+
   /// Worm w of team t, or null unless 1 <= t <= 6 and 1 <= w <= 8.
   WormRecord* find_worm(std::int32_t t, std::int32_t w);
   /// More than one of the team's first worm-count worms (count clamped to

@@ -117,6 +117,46 @@ TEST(MatchState, WormLookups) {
   EXPECT_FALSE(state.two_worms_alive(2));
 }
 
+TEST(MatchState, ActiveTeamsAreCounted) {
+  MatchState state;
+  state.session.local_player = 2;
+  state.team(1).player = 2;   // local
+  state.team(3).player = 5;   // remote
+  state.team(4).player = -1;  // none
+  state.set_team_active(1, 4);
+  state.set_team_active(1, 6);  // already active: counts unchanged
+  state.set_team_active(3, 1);
+  state.set_team_active(4, 2);
+  EXPECT_EQ(state.team(1).active, 6);
+  EXPECT_EQ(state.status.active_teams, 3);
+  EXPECT_EQ(state.status.active_with_player, 2);
+  EXPECT_EQ(state.status.active_local, 1);
+  EXPECT_EQ(state.status.active_remote, 1);
+  EXPECT_EQ(state.status.active_last_team, 4);
+  EXPECT_EQ(state.status.active_last_player, -1);
+
+  state.set_team_active(3, 0);
+  state.set_team_active(1, 0);
+  EXPECT_EQ(state.status.active_teams, 1);
+  EXPECT_EQ(state.status.active_with_player, 0);
+  EXPECT_EQ(state.status.active_local, 0);
+  EXPECT_EQ(state.status.active_remote, 0);
+  EXPECT_EQ(state.status.active_last_team, 4);  // the last team stays
+}
+
+TEST(MatchState, LoseControlTimersKeepALowerValue) {
+  MatchState state;
+  EXPECT_EQ(state.set_lose_control_timer(100), -100);
+  EXPECT_EQ(state.frame_block.lose_control_twin, 100);
+  EXPECT_EQ(state.status.lose_control_timer, 100);
+
+  state.frame_block.lose_control_twin = -300;
+  state.status.lose_control_timer = -200;
+  EXPECT_EQ(state.set_lose_control_timer(250), -250);
+  EXPECT_EQ(state.frame_block.lose_control_twin, -300);  // below -250: kept
+  EXPECT_EQ(state.status.lose_control_timer, 250);        // -200 is not below -250
+}
+
 TEST(MatchState, WormObjectIsTheLastLiveTaggedWorm) {
   MatchState state;
   const ObjectId root = state.objects.add_root(Manager{});
