@@ -184,4 +184,10 @@ void note_fidelity(std::vector<std::string_view>& notes, std::string_view text) 
   }
 }
 
+void note_quirk(std::vector<std::uint8_t>& codes, std::uint8_t code) {
+  if (std::find(codes.begin(), codes.end(), code) == codes.end()) {
+    codes.push_back(code);
+  }
+}
+
 }  // namespace pvr::sim

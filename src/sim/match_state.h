@@ -491,5 +491,7 @@ class MatchState {
 
 /// Appends the text unless an equal text is already noted.
 void note_fidelity(std::vector<std::string_view>& notes, std::string_view text);
+/// Appends the quirk code unless it is already there.
+void note_quirk(std::vector<std::uint8_t>& codes, std::uint8_t code);
 
 }  // namespace pvr::sim

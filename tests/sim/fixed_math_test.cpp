@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -82,6 +83,40 @@ TEST(Isqrt, ExactBelow32768AndCloseBelow65536) {
     }
   }
   EXPECT_EQ(isqrt(183 * 183), 182u);
+}
+
+// The same root as the land generator states it: from the index E of the
+// highest bit of the whole 64-bit value, without a separate high word.
+std::uint32_t root_from_top_bits(std::uint64_t v) {
+  if (v == 0) {
+    return 0;
+  }
+  const int e = 63 - std::countl_zero(v);
+  const std::uint64_t m = (e >= 14 ? v >> (e - 14) : v << (14 - e)) & 0x3FFF;
+  std::uint64_t n = 0x4000 + m;
+  if (((e - 14) & 1) != 0) {
+    n *= 2;
+  }
+  std::uint32_t r = 0;
+  for (std::uint32_t bit = 0x80; bit != 0; bit >>= 1) {
+    if ((r | bit) * (r | bit) <= n) {
+      r |= bit;
+    }
+  }
+  return e >= 14 ? r << ((e - 14) >> 1) : r >> ((15 - e) >> 1);
+}
+
+TEST(Isqrt, AgreesWithTheTopBitsForm) {
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t v = rng() >> (rng() % 64);
+    ASSERT_EQ(isqrt(v), root_from_top_bits(v)) << v;
+  }
+  for (int bit = 0; bit < 64; ++bit) {
+    const std::uint64_t v = std::uint64_t{1} << bit;
+    ASSERT_EQ(isqrt(v), root_from_top_bits(v)) << v;
+    ASSERT_EQ(isqrt(v - 1), root_from_top_bits(v - 1)) << v - 1;
+  }
 }
 
 TEST(FixedHypot, SumsSquaresIn64Bits) {

@@ -202,6 +202,12 @@ TEST(FidelityNotes, EachTextStandsOnce) {
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0], "a situation the rules do not survive");
   EXPECT_EQ(notes[1], "another situation");
+
+  std::vector<std::uint8_t> codes;
+  for (const std::uint8_t code : {2, 0, 2, 2, 0}) {
+    note_quirk(codes, code);
+  }
+  EXPECT_EQ(codes, (std::vector<std::uint8_t>{2, 0}));
 }
 
 TEST(Listeners, BuildTimeMasks) {
