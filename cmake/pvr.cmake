@@ -2,7 +2,10 @@
 
 # Warnings are errors in the project's own code.
 add_library(pvr_warnings INTERFACE)
-target_compile_options(pvr_warnings INTERFACE -Wall -Wextra -Werror)
+target_compile_options(pvr_warnings INTERFACE -Wall -Wextra)
+if(PVR_WERROR)
+  target_compile_options(pvr_warnings INTERFACE -Werror)
+endif()
 
 # pvr_module(NAME [DEPS targets...] [PRIVATE_DEPS targets...])
 # Makes the static library pvr_NAME from every .cpp file of the calling

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -28,6 +30,15 @@ void run(const std::vector<std::uint8_t>& input) {
 int main(int argc, char** argv) {
   std::vector<std::vector<std::uint8_t>> seeds;
   if (pvr_fuzz_seeds != nullptr) pvr_fuzz_seeds(seeds);
+  // "--write-seeds DIR" hands the built seeds to a libFuzzer run instead.
+  if (argc > 2 && std::string_view(argv[1]) == "--write-seeds") {
+    std::filesystem::create_directories(argv[2]);
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+      std::ofstream out(std::filesystem::path(argv[2]) / ("seed-" + std::to_string(i)), std::ios::binary);
+      out.write(reinterpret_cast<const char*>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
+    }
+    return 0;
+  }
   if (argc > 1 && std::filesystem::is_directory(argv[1])) {
     for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
       if (!entry.is_regular_file()) continue;

@@ -1,0 +1,121 @@
+/// @file file_checks.cpp Sentences for failed file operations, typed-name
+/// checks, the list filter and the capped reader.
+#include "filesystem/file_checks.h"
+
+#include <array>
+#include <cstdio>
+#include <fmt/format.h>
+
+#include "filesystem/game_folder.h"
+
+namespace pvr::filesystem {
+
+namespace {
+
+constexpr std::array<std::string_view, 24> kDeviceNames = {
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+    "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+    "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$",
+};
+
+constexpr std::string_view kForbidden = "\\/:*?\"<>|";
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string file_error_text(std::string_view file_name, std::string_view verb, std::error_code error) {
+  if (error == std::errc::permission_denied || error == std::errc::device_or_resource_busy) {
+    return fmt::format("{} is in use or can't be changed: close the game and try again ({})", file_name,
+                       error.message());
+  }
+  if (error == std::errc::no_space_on_device) return fmt::format("the disk {} is on is full", file_name);
+  if (error == std::errc::no_such_file_or_directory) return fmt::format("{} isn't there any more", file_name);
+  return fmt::format("{} can't be {}: {}", file_name, verb, error.message());
+}
+
+std::expected<std::string, FileNameError> check_file_name(std::string_view typed,
+                                                          std::span<const std::string_view> extensions,
+                                                          std::size_t limit) {
+  const auto first = typed.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::unexpected(FileNameError::empty);
+  const auto last = typed.find_last_not_of(' ');
+  auto name = typed.substr(first, last - first + 1);
+
+  for (auto extension : extensions) {
+    if (name.size() >= extension.size() && equal_folded(name.substr(name.size() - extension.size()), extension)) {
+      name.remove_suffix(extension.size());
+      break;
+    }
+  }
+  if (name.empty()) return std::unexpected(FileNameError::empty);
+
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || kForbidden.find(c) != std::string_view::npos) {
+      return std::unexpected(FileNameError::bad_character);
+    }
+  }
+
+  std::size_t code_points = 0;
+  for (char c : name) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++code_points;
+  }
+  if (code_points > limit) return std::unexpected(FileNameError::too_long);
+
+  const auto stem = name.substr(0, name.find('.'));
+  for (auto device : kDeviceNames) {
+    if (equal_folded(stem, device)) return std::unexpected(FileNameError::device_name);
+  }
+
+  auto converted = system_text_from_utf8(name);
+  if (!converted) return std::unexpected(FileNameError::not_in_code_page);
+  return *converted;
+}
+
+bool listable_name(std::string_view name) { return name.find_first_of("<>\\") == std::string_view::npos; }
+
+std::optional<pvr::utils::Bytes> read_file_capped(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  if (size > kFileReadCap) {
+    std::fclose(file);
+    return std::nullopt;
+  }
+  pvr::utils::Bytes bytes;
+  bytes.reserve(size);
+  // Read to the end even when the file grew since its size was taken, but
+  // never past the cap: a file that keeps growing is given up on.
+  std::array<std::byte, 65536> buffer{};
+  bool failed = false;
+  for (;;) {
+    const auto got = std::fread(buffer.data(), 1, buffer.size(), file);
+    if (got > 0) {
+      if (bytes.size() + got > kFileReadCap) {
+        failed = true;
+        break;
+      }
+      bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    if (got < buffer.size()) {
+      failed = std::ferror(file) != 0;
+      break;
+    }
+  }
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace pvr::filesystem

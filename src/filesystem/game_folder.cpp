@@ -1,0 +1,334 @@
+/// @file game_folder.cpp Case-insensitive game paths and atomic, durable
+/// writes over POSIX file calls.
+#include "filesystem/game_folder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+
+#include "filesystem/text.h"
+
+namespace pvr::filesystem {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<CodePage> g_code_page{CodePage::utf8};
+
+std::error_code generic(int number) { return {number, std::generic_category()}; }
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool names_match(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string_view> split_path(std::string_view game_path, bool keep_empty) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= game_path.size(); ++i) {
+    if (i == game_path.size() || is_separator(game_path[i])) {
+      auto part = game_path.substr(start, i - start);
+      if (keep_empty || !part.empty()) parts.push_back(part);
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+using NameFunction = std::optional<std::string> (*)(const fs::path&);
+
+std::optional<fs::path> entry_named(const fs::path& folder, std::string_view name, NameFunction name_of) {
+  std::optional<fs::path> found;
+  for_each_entry(folder, [&](const fs::directory_entry& entry) {
+    auto entry_name = name_of(entry.path());
+    if (entry_name && names_match(*entry_name, name)) {
+      found = entry.path();
+      return true;
+    }
+    return false;
+  });
+  return found;
+}
+
+bool is_folder(const fs::path& path) {
+  std::error_code ignored;
+  return fs::is_directory(path, ignored);
+}
+
+// The order of listed names: bytes compared after ASCII folding, taken as
+// signed 8-bit numbers, so names starting with a byte of 0x80 or above come
+// before every ASCII name.
+bool folded_less(const std::string& a, const std::string& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<signed char>(fold(a[i]));
+    const auto y = static_cast<signed char>(fold(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+// UTF-8 to and from the Western code page (Windows-1252): every byte but the
+// five undefined ones has a counterpart.
+std::optional<std::string> windows_1252_from_utf8(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (length == 4) return std::nullopt;
+    // Control characters U+0080 to U+009F have no place in the code page; the
+    // rest go through the game-text conversion, which knows the code page.
+    auto converted = game_text_from_utf8(text.substr(i, length));
+    if (!converted) return std::nullopt;
+    out.push_back(static_cast<char>((*converted)[0]));
+    i += length;
+  }
+  return out;
+}
+
+std::optional<std::string> utf8_from_windows_1252(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+      continue;
+    }
+    if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) return std::nullopt;
+    const std::byte one[1] = {static_cast<std::byte>(byte)};
+    out += utf8_from_game_text(one);
+  }
+  return out;
+}
+
+}  // namespace
+
+CodePage system_code_page() { return g_code_page.load(); }
+void set_system_code_page(CodePage code_page) { g_code_page.store(code_page); }
+
+std::optional<std::string> system_text_from_utf8(std::string_view text) {
+  if (system_code_page() == CodePage::windows_1252) return windows_1252_from_utf8(text);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<std::string> utf8_from_system_text(std::string_view text) {
+  if (system_code_page() == CodePage::windows_1252) return utf8_from_windows_1252(text);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<std::string> system_name(const fs::path& path) {
+  // Names on disk are UTF-8 bytes here; a name that isn't valid UTF-8 has no
+  // reading and is refused.
+  return system_text_from_utf8(path.filename().native());
+}
+
+std::optional<std::string> ascii_name(const fs::path& path) {
+  std::string name = path.filename().native();
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+  }
+  return name;
+}
+
+bool is_entry_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find(':') == std::string_view::npos;
+}
+
+void for_each_entry(const fs::path& folder, const std::function<bool(const fs::directory_entry&)>& callback) {
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) return;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) return;
+    if (callback(*it)) return;
+  }
+}
+
+std::optional<fs::path> GameFolder::find(std::string_view game_path) const {
+  fs::path current = folder_;
+  for (auto part : split_path(game_path, false)) {
+    if (!is_entry_name(part)) return std::nullopt;
+    auto found = entry_named(current, part, &system_name);
+    if (!found) return std::nullopt;
+    current = std::move(*found);
+  }
+  return current;
+}
+
+bool GameFolder::has_folder(std::string_view game_path) const {
+  auto found = find(game_path);
+  return found && is_folder(*found);
+}
+
+std::optional<fs::path> GameFolder::path_of(std::string_view game_path, bool create_missing) const {
+  fs::path current = folder_;
+  const auto parts = split_path(game_path, true);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto part = parts[i];
+    if (!is_entry_name(part)) return std::nullopt;
+    if (auto found = entry_named(current, part, &ascii_name)) {
+      current = std::move(*found);
+    } else {
+      current /= path_from_utf8(part);
+    }
+    if (i + 1 < parts.size()) {
+      if (create_missing) {
+        std::error_code ignored;
+        fs::create_directories(current, ignored);
+      }
+      if (!is_folder(current)) return std::nullopt;
+    }
+  }
+  return current;
+}
+
+std::vector<std::string> GameFolder::entries(std::string_view game_path, EntryKind kind) const {
+  std::vector<std::string> names;
+  auto folder = path_of(game_path, false);
+  if (!folder || !is_folder(*folder)) return names;
+  for_each_entry(*folder, [&](const fs::directory_entry& entry) {
+    auto name = system_name(entry.path());
+    if (!name) return false;
+    std::error_code error;
+    const auto type = entry.status(error).type();
+    if (error) return false;
+    if ((kind == EntryKind::files && type == fs::file_type::regular) ||
+        (kind == EntryKind::folders && type == fs::file_type::directory)) {
+      names.push_back(std::move(*name));
+    }
+    return false;
+  });
+  std::sort(names.begin(), names.end(), folded_less);
+  return names;
+}
+
+std::optional<pvr::utils::Bytes> GameFolder::read_whole(std::string_view game_path) const {
+  auto found = find(game_path);
+  if (!found) return std::nullopt;
+  std::error_code error;
+  if (!fs::is_regular_file(*found, error)) return std::nullopt;
+  std::ifstream in(*found, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  const auto end = static_cast<std::streamoff>(in.tellg());
+  if (end < 0) return std::nullopt;
+  pvr::utils::Bytes bytes(static_cast<std::size_t>(end));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), end);
+  // Only a complete read is content: a file that can't be read, or that
+  // shrank while it was read, gives nothing rather than a short array.
+  if (in.gcount() != end || in.bad()) return std::nullopt;
+  return bytes;
+}
+
+FileResult GameFolder::remove_file(std::string_view game_path) const {
+  auto found = find(game_path);
+  if (!found) return std::unexpected(generic(ENOENT));
+  std::error_code error;
+  if (fs::symlink_status(*found, error).type() == fs::file_type::directory) {
+    return std::unexpected(generic(EISDIR));
+  }
+  if (::unlink(found->c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected(std::error_code(errno, std::system_category()));
+  }
+  return {};
+}
+
+FileResult GameFolder::overwrite(std::string_view game_path, pvr::utils::ByteView bytes) const {
+  auto found = find(game_path);
+  if (!found) return std::unexpected(generic(ENOENT));
+  fs::path target = *found;
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(*found, error))) {
+    target = fs::canonical(*found, error);
+    if (error) return std::unexpected(error);
+  }
+  return write_atomically(target, bytes);
+}
+
+FileResult GameFolder::write(std::string_view game_path, pvr::utils::ByteView bytes) const {
+  if (find(game_path)) return overwrite(game_path, bytes);
+
+  const auto last = game_path.find_last_of("\\/");
+  const auto file_name = last == std::string_view::npos ? game_path : game_path.substr(last + 1);
+  if (!is_entry_name(file_name)) return std::unexpected(generic(EINVAL));
+  // The name is in the system code page; on disk names are UTF-8.
+  const auto disk_name = utf8_from_system_text(file_name);
+  if (!disk_name) return std::unexpected(generic(EINVAL));
+
+  fs::path folder = folder_;
+  if (last != std::string_view::npos) {
+    auto resolved = path_of(game_path.substr(0, last), true);
+    if (!resolved) return std::unexpected(generic(ENOTDIR));
+    std::error_code ignored;
+    fs::create_directories(*resolved, ignored);
+    std::error_code error;
+    const auto status = fs::status(*resolved, error);
+    if (status.type() != fs::file_type::directory) {
+      return std::unexpected(error ? error : generic(ENOTDIR));
+    }
+    folder = std::move(*resolved);
+  }
+  return write_atomically(folder / *disk_name, bytes);
+}
+
+FileResult write_atomically(const fs::path& target, pvr::utils::ByteView bytes) {
+  fs::path temporary = target;
+  temporary += ".new";
+  if (auto written = write_durably(temporary, bytes); !written) return written;
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int number = errno;
+    ::unlink(temporary.c_str());
+    return std::unexpected(std::error_code(number, std::system_category()));
+  }
+  return {};
+}
+
+FileResult write_durably(const fs::path& path, pvr::utils::ByteView bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(generic(errno));
+
+  int first_error = 0;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 0x7FFFFFFF);
+    // A call that writes nothing and sets no errno still reports a failure.
+    errno = EIO;
+    const auto written = ::write(fd, bytes.data() + done, chunk);
+    if (written <= 0) {
+      if (written < 0 && errno == EINTR) continue;
+      first_error = errno;
+      break;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  if (::fsync(fd) != 0 && first_error == 0) first_error = errno;
+  if (::close(fd) != 0 && first_error == 0) first_error = errno;
+  if (first_error != 0) {
+    ::unlink(path.c_str());
+    return std::unexpected(generic(first_error));
+  }
+  return {};
+}
+
+}  // namespace pvr::filesystem

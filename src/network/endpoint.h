@@ -1,0 +1,25 @@
+/// @file endpoint.h IPv4 endpoints and their dotted text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pvr::network {
+
+/// An IPv4 endpoint, both numbers in host byte order: the dotted text a.b.c.d
+/// is a * 2^24 + b * 2^16 + c * 2^8 + d.
+struct Endpoint {
+  std::uint32_t address = 0;
+  std::uint16_t port = 0;
+  friend bool operator==(const Endpoint&, const Endpoint&) = default;
+};
+
+/// "a.b.c.d", most significant byte first.
+std::string ipv4_text(std::uint32_t address);
+/// Exactly four decimal parts of 0 to 255 separated by single dots, without
+/// leading zeros (a lone 0 is fine); none for any other text.
+std::optional<std::uint32_t> read_ipv4(std::string_view text);
+
+}  // namespace pvr::network

@@ -1,0 +1,181 @@
+#include "filesystem/game_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/temp_dir.h"
+
+namespace pvr::filesystem {
+namespace {
+
+namespace fs = std::filesystem;
+using pvr::test::TempDir;
+using pvr::utils::bytes_of;
+
+class GameFolderTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  GameFolder game{dir.path()};
+};
+
+TEST_F(GameFolderTest, FindsPathsWhateverTheirLetterCase) {
+  auto gfx = dir.write_text("DATA/Gfx/Gfx.dir", "x");
+  EXPECT_EQ(game.find("data/gfx/GFX.DIR"), gfx);
+  EXPECT_EQ(game.find("data\\gfx/GFX.DIR"), gfx);
+  EXPECT_EQ(game.find("data//gfx\\GFX.DIR"), gfx);
+  EXPECT_EQ(game.find(""), dir.path());
+  EXPECT_EQ(game.find("data/gfx/none.dir"), std::nullopt);
+  EXPECT_EQ(game.find("data/../DATA/gfx/gfx.dir"), std::nullopt);
+  EXPECT_TRUE(game.has_folder("Data\\GFX"));
+  EXPECT_FALSE(game.has_folder("Data\\GFX\\gfx.dir"));
+}
+
+TEST_F(GameFolderTest, PathOfKeepsEmptyPartsAndOnlyMatchesAsciiNames) {
+  auto gfx = dir.write_text("DATA/Gfx/Gfx.dir", "x");
+  EXPECT_EQ(game.path_of("data/gfx/GFX.DIR", false), gfx);
+  EXPECT_EQ(game.path_of("data//gfx/GFX.DIR", false), std::nullopt);
+  EXPECT_EQ(game.path_of("", false), std::nullopt);
+  EXPECT_EQ(game.path_of("data/gfx/new.dir", false), dir.path() / "DATA/Gfx/new.dir");
+  EXPECT_EQ(game.path_of("data/a:b", false), std::nullopt);
+  EXPECT_EQ(game.path_of("data/gfx/gfx.dir/below", false), std::nullopt);
+  // A missing middle folder is made only when asked.
+  EXPECT_EQ(game.path_of("data/new/file", false), std::nullopt);
+  EXPECT_EQ(game.path_of("data/new/file", true), dir.path() / "DATA/new/file");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "DATA/new"));
+}
+
+TEST_F(GameFolderTest, ListsFilesOrFoldersInFoldedOrder) {
+  dir.write_text("User/Schemes/Zed.wsc", "");
+  dir.write_text("User/Schemes/apple.wsc", "");
+  dir.write_text("User/Schemes/\u00C4pfel.wsc", "");
+  dir.make_folder("User/Schemes/Sub");
+  fs::create_symlink("apple.wsc", dir.path() / "User/Schemes/link.wsc");
+  const std::vector<std::string> files = {"\u00C4pfel.wsc", "apple.wsc", "link.wsc", "Zed.wsc"};
+  EXPECT_EQ(game.entries("user\\schemes", EntryKind::files), files);
+  EXPECT_EQ(game.entries("user\\schemes", EntryKind::folders), std::vector<std::string>{"Sub"});
+  EXPECT_TRUE(game.entries("user\\missing", EntryKind::files).empty());
+}
+
+TEST_F(GameFolderTest, NamesThatAreNotInTheCodePageAreInvisible) {
+  dir.write_text("User/\xE6\x97\xA5.txt", "");  // a CJK ideograph
+  dir.write_text("User/plain.txt", "");
+  set_system_code_page(CodePage::windows_1252);
+  const auto listed = game.entries("User", EntryKind::files);
+  const auto found = game.find("User/\xE6\x97\xA5.txt");
+  set_system_code_page(CodePage::utf8);
+  EXPECT_EQ(listed, std::vector<std::string>{"plain.txt"});
+  EXPECT_EQ(found, std::nullopt);
+  EXPECT_EQ(game.entries("User", EntryKind::files).size(), 2u);
+}
+
+TEST_F(GameFolderTest, ReadsWholeFilesAndNothingElse) {
+  dir.write_text("empty.bin", "");
+  dir.write_text("Data/file.bin", "content");
+  EXPECT_EQ(game.read_whole("EMPTY.BIN"), pvr::utils::Bytes{});
+  auto content = game.read_whole("data/FILE.bin");
+  ASSERT_TRUE(content);
+  EXPECT_EQ(pvr::utils::text_of(*content), "content");
+  EXPECT_EQ(game.read_whole("data"), std::nullopt);
+  EXPECT_EQ(game.read_whole("missing"), std::nullopt);
+}
+
+TEST_F(GameFolderTest, AFileThatCannotBeOpenedGivesNothingRatherThanEmptyContent) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  auto locked = dir.write_text("locked.bin", "secret");
+  fs::permissions(locked, fs::perms::none);
+  EXPECT_EQ(game.read_whole("locked.bin"), std::nullopt);
+}
+
+TEST_F(GameFolderTest, WritesNewFilesAndFoldersAtomically) {
+  ASSERT_TRUE(game.write("User\\SavedLevels\\Beach.PNG", bytes_of("png")));
+  EXPECT_EQ(pvr::test::read_text(dir.path() / "User/SavedLevels/Beach.PNG"), "png");
+  EXPECT_FALSE(fs::exists(dir.path() / "User/SavedLevels/Beach.PNG.new"));
+  // An existing file is replaced under its own spelling.
+  ASSERT_TRUE(game.write("user/savedlevels/beach.png", bytes_of("new")));
+  EXPECT_EQ(pvr::test::read_text(dir.path() / "User/SavedLevels/Beach.PNG"), "new");
+  EXPECT_EQ(game.entries("user/savedlevels", EntryKind::files).size(), 1u);
+  // A leftover temporary from an earlier run is simply written over.
+  dir.write_text("User/SavedLevels/Beach.PNG.new", "stale stale stale");
+  ASSERT_TRUE(game.write("user/savedlevels/beach.png", bytes_of("newest")));
+  EXPECT_EQ(pvr::test::read_text(dir.path() / "User/SavedLevels/Beach.PNG"), "newest");
+}
+
+TEST_F(GameFolderTest, WriteFailuresCarryTheirErrorNumbers) {
+  dir.write_text("User/SavedLevels", "a file, not a folder");
+  EXPECT_EQ(game.write("User\\SavedLevels\\x.png", bytes_of("x")).error(), std::errc::not_a_directory);
+  EXPECT_EQ(game.write("User\\Schemes\\", bytes_of("x")).error(), std::errc::invalid_argument);
+  EXPECT_EQ(game.write("User\\a:b.wsc", bytes_of("x")).error(), std::errc::invalid_argument);
+  EXPECT_EQ(game.overwrite("User\\missing.wsc", bytes_of("x")).error(), std::errc::no_such_file_or_directory);
+}
+
+TEST_F(GameFolderTest, OverwritingALinkReplacesItsTargetAndKeepsTheLink) {
+  TempDir other;
+  auto target = other.write_text("WG.WGT", "old");
+  dir.make_folder("User/Teams");
+  fs::create_symlink(target, dir.path() / "User/Teams/WG.WGT");
+  ASSERT_TRUE(game.write("user/teams/wg.wgt", bytes_of("new")));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "User/Teams/WG.WGT"));
+  EXPECT_EQ(pvr::test::read_text(target), "new");
+}
+
+TEST_F(GameFolderTest, RemovesFilesButNotFolders) {
+  dir.write_text("User/Schemes/a.wsc", "");
+  EXPECT_EQ(game.remove_file("user/schemes").error(), std::errc::is_a_directory);
+  EXPECT_EQ(game.remove_file("user/schemes/b.wsc").error(), std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(game.remove_file("USER/SCHEMES/A.WSC"));
+  EXPECT_FALSE(fs::exists(dir.path() / "User/Schemes/a.wsc"));
+}
+
+TEST_F(GameFolderTest, AFailedWriteLeavesTheTargetAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  auto target = dir.write_text("Teams/WG.WGT", "old");
+  fs::permissions(dir.path() / "Teams", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_FALSE(game.write("teams/wg.wgt", bytes_of("new")));
+  fs::permissions(dir.path() / "Teams", fs::perms::owner_all);
+  EXPECT_EQ(pvr::test::read_text(target), "old");
+  EXPECT_FALSE(fs::exists(dir.path() / "Teams/WG.WGT.new"));
+}
+
+TEST(WriteAtomically, AFailedRenameRemovesTheTemporary) {
+  TempDir dir;
+  // A folder in the target's place makes the rename fail after the write.
+  dir.make_folder("target/inside");
+  auto result = write_atomically(dir.path() / "target", bytes_of("x"));
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(fs::exists(dir.path() / "target.new"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "target/inside"));
+}
+
+TEST(WriteDurably, FailsWhereTheFileCannotBeMade) {
+  TempDir dir;
+  EXPECT_EQ(write_durably(dir.path() / "missing/file", bytes_of("x")).error(), std::errc::no_such_file_or_directory);
+  ASSERT_TRUE(write_durably(dir.path() / "file", bytes_of("abc")));
+  EXPECT_EQ(pvr::test::read_text(dir.path() / "file"), "abc");
+}
+
+TEST(EntryNames, RefuseDotsColonsAndEmptyNames) {
+  EXPECT_TRUE(is_entry_name("a.wsc"));
+  for (auto name : {"", ".", "..", "c:x"}) EXPECT_FALSE(is_entry_name(name)) << name;
+  EXPECT_EQ(ascii_name("dir/\xC3\xA9.txt"), std::nullopt);
+  EXPECT_EQ(ascii_name("dir/plain.txt"), "plain.txt");
+  EXPECT_EQ(system_name("dir/\xFF.txt"), std::nullopt);
+}
+
+TEST(SystemText, ConvertsThroughTheCodePage) {
+  EXPECT_EQ(system_text_from_utf8("\u00E9"), "\u00E9");
+  EXPECT_EQ(system_text_from_utf8("\xFF"), std::nullopt);
+  set_system_code_page(CodePage::windows_1252);
+  const auto western = system_text_from_utf8("\u00E9\u20AC");
+  const auto cjk = system_text_from_utf8("\u65E5");
+  const auto back = utf8_from_system_text("\xE9\x80");
+  const auto undefined = utf8_from_system_text("\x81");
+  set_system_code_page(CodePage::utf8);
+  EXPECT_EQ(western, "\xE9\x80");
+  EXPECT_EQ(cjk, std::nullopt);
+  EXPECT_EQ(back, "\u00E9\u20AC");
+  EXPECT_EQ(undefined, std::nullopt);
+}
+
+}  // namespace
+}  // namespace pvr::filesystem
