@@ -122,7 +122,7 @@ void MatchState::set_team_active(std::int32_t t, std::int32_t value) {
   }
   if (record.player >= 0) {
     status.active_with_player += step;
-    if (static_cast<std::uint32_t>(record.player) == session.local_player) {
+    if (static_cast<std::uint32_t>(record.player) == local_player) {
       status.active_local += step;
     } else {
       status.active_remote += step;

@@ -112,18 +112,6 @@ static_assert(sizeof(WeaponEntry) == 464);
 
 inline constexpr std::size_t kWeaponCount = 71;
 
-/// The session block after the weapon table.
-struct SessionBlock {
-  std::array<std::uint8_t, 376> block{};
-  std::uint8_t replay_rules = 0;
-  std::uint8_t announce_rules = 0;
-  /// The logic version as the stock rows were filled.
-  std::int32_t stock_logic = 0;
-  /// The session player whose teams are local.
-  std::uint32_t local_player = 0;
-  friend bool operator==(const SessionBlock&, const SessionBlock&) = default;
-};
-
 /// Hashed as the image's "frame block": 14 words.
 struct FrameBlock {
   std::int32_t frame_constant = 2048;  ///< 1792 below logic version -1
@@ -406,7 +394,45 @@ class MatchState {
   MatchSettings settings;
   LandInfo land;
   std::array<WeaponEntry, kWeaponCount> weapons{};
-  SessionBlock session;
+  // The session block and values after the weapon table.
+  std::array<std::uint8_t, 376> session{};
+  /// Gates the sync-replay and instant-replay requests.
+  std::uint8_t replay_rules = 0;
+  /// Gates the turn-start event, the pending team-out inputs, the absent-team
+  /// declarations and weapon 66 at set-up.
+  std::uint8_t announce_rules = 0;
+  /// The logic version as the stock rows were filled.
+  std::int32_t stock_logic = 0;
+  /// The session player whose teams are local.
+  std::uint32_t local_player = 0;
+  // Version flags that set-up derives, in their order.
+  std::uint8_t rules_68 = 0;
+  /// Team standings count health eightfold.
+  std::uint8_t eightfold_standing = 0;
+  /// Weapon rain and its sister event post an empty board line.
+  std::uint8_t effect_lines = 0;
+  std::uint8_t variant_3_rules = 0;
+  /// Board texts whose name starts with '!' keep their own text.
+  std::uint8_t plain_texts = 0;
+  std::uint8_t weapon59_super = 0;
+  std::array<std::uint8_t, kPlayerCount> version_57_72{};
+  std::uint8_t host_teamless = 0;
+  std::int8_t mode_33 = 0;  ///< -1, 0 or 1
+  std::uint8_t rules_109 = 0;
+  std::uint8_t rules_104 = 0;
+  /// One of the two Super Sheep rows is withheld at round start.
+  std::uint8_t single_super_sheep = 0;
+  std::uint8_t still_gas = 0;
+  std::uint8_t rules_369 = 0;
+  std::uint8_t no_control_hold = 0;
+  /// 0 to 8: the language of the round's board-text table.
+  std::uint8_t language = 0;
+  std::uint8_t second_language = 0;
+  std::array<std::uint8_t, kPlayerCount> old_player_mark{};
+  /// A short round does not count.
+  std::uint8_t short_round_rule = 0;
+  std::uint8_t result_layout = 0;  ///< 0 to 8
+  std::int32_t mode_33_value = 0;
   FrameBlock frame_block;
   HandleRegistry handles;
   /// Bag 8 is drawn from; bag 9 keeps what was drawn until 8 is refilled.

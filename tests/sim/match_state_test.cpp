@@ -119,7 +119,7 @@ TEST(MatchState, WormLookups) {
 
 TEST(MatchState, ActiveTeamsAreCounted) {
   MatchState state;
-  state.session.local_player = 2;
+  state.local_player = 2;
   state.team(1).player = 2;   // local
   state.team(3).player = 5;   // remote
   state.team(4).player = -1;  // none
