@@ -25,4 +25,20 @@ std::vector<std::uint8_t> scheme_body(std::size_t size, std::uint32_t seed) {
   return body;
 }
 
+std::uint32_t builtin_scheme_resource_id(int number) {
+  constexpr std::uint32_t kIds[17] = {10051, 10052, 10053, 285,   286,   10057, 10055, 10061, 10060,
+                                      334,   10056, 336,   10059, 10058, 10054, 10062, 10063};
+  return kIds[number - 1];
+}
+
+std::vector<PeResource> builtin_scheme_resources() {
+  std::vector<PeResource> resources;
+  for (int n = 1; n <= 17; ++n) {
+    const bool version_2 = n == 5 || n == 17;
+    const auto body = scheme_body(version_2 ? 292 : 216, static_cast<std::uint32_t>(n));
+    resources.push_back({0, "SCHEMES", builtin_scheme_resource_id(n), 0x409, scheme_file(version_2 ? 2 : 1, body)});
+  }
+  return resources;
+}
+
 }  // namespace pvr::test
