@@ -1,10 +1,12 @@
 /// @file fuzz_scheme.cpp Fuzz target: scheme files read with and without the
-/// legacy conversion; whatever reads and writes must read back the same.
+/// legacy conversion; whatever reads and writes must read back the same, and
+/// its options show and step.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "assets/scheme_file.h"
+#include "assets/scheme_options.h"
 #include "support/scheme_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,6 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::size_t at = pvr::assets::kSuperWeaponsAt; at < pvr::assets::kExtendedAt; ++at) expected[at] = 0;
     }
     if (back->block != expected) __builtin_trap();
+  }
+  // Every option and weapon setting shows and steps on whatever block reads.
+  if (auto read = pvr::assets::read_scheme(file, true)) {
+    for (std::size_t kind = 0; kind <= pvr::assets::kSchemeOptionCount; ++kind) {
+      const auto option = static_cast<pvr::assets::SchemeOption>(kind);
+      (void)pvr::assets::scheme_option_of_block(read->block, option);
+      (void)pvr::assets::scheme_option_applies(read->block, option);
+      (void)pvr::assets::scheme_option_set_step(read->block, option, (kind & 1) != 0, (kind & 2) != 0);
+    }
+    for (std::size_t slot = 0; slot < pvr::assets::kStandardWeaponCount; ++slot) {
+      for (std::size_t setting = 0; setting < 4; ++setting) {
+        (void)pvr::assets::weapon_setting_value(read->block, slot, setting);
+        (void)pvr::assets::weapon_setting_step(read->block, slot, setting, (slot & 1) != 0, false);
+      }
+    }
   }
   return 0;
 }
