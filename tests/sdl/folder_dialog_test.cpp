@@ -114,4 +114,21 @@ TEST_F(FolderDialogTest, WakeUpEndsAWait) {
   EXPECT_EQ(dialog.take_answer(), FolderAnswer(std::string("the dialog failed")));
 }
 
+// SDL's own dialog, made to fail whatever the machine has (no dialog shows):
+// the failure comes back as the answer and wakes the wait.
+TEST_F(FolderDialogTest, SdlsDialogFailureReachesTheMainLoop) {
+  SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "no such dialog");
+  FolderDialog dialog;
+  dialog.open(nullptr, "/tmp");
+  Gamepads gamepads;
+  const auto event = wait_event(gamepads, ticks_ms() + 5000);
+  SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(kind_of(*event), 19);
+  const auto answer = dialog.take_answer();
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_EQ(answer->index(), 2u);
+  EXPECT_FALSE(std::get<std::string>(*answer).empty());
+}
+
 }  // namespace

@@ -136,12 +136,20 @@ TEST(Decode, RefusalsBeforeDecoding) {
   EXPECT_EQ(decode_picture({}, PictureType::bmp).error(), "the file is empty");
   const Bytes short_bmp = cut(bmp_header(40, 1, 1), 17);
   EXPECT_EQ(decode_picture(short_bmp, PictureType::bmp).error(), "the file isn't a BMP, JPG, PCX or TGA");
-  // 16384 x 16384 is exactly the limit: it passes and SDL3_image refuses
-  // the cut-off file in its own words; one row more is too large.
-  const auto at_limit = decode_picture(tga_header(16384, 16384), PictureType::tga);
+  // 16384 x 16384 is exactly the limit: it passes, and SDL3_image refuses
+  // the JPEG that ends after its frame header in its own words (before it
+  // makes a surface). One row more is too large.
+  const auto jpeg_of = [](std::uint16_t height, std::uint16_t width) {
+    return make_bytes({0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, static_cast<std::uint8_t>(height >> 8),
+                       static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(width >> 8),
+                       static_cast<std::uint8_t>(width), 1, 1, 0x11, 0});
+  };
+  ASSERT_EQ(picture_pixel_count(jpeg_of(16384, 16384), PictureType::jpg), kMaxPicturePixels);
+  const auto at_limit = decode_picture(jpeg_of(16384, 16384), PictureType::jpg);
   ASSERT_FALSE(at_limit.has_value());
   EXPECT_NE(at_limit.error(), "the picture is too large");
   EXPECT_FALSE(at_limit.error().empty());
+  EXPECT_EQ(decode_picture(jpeg_of(16385, 16384), PictureType::jpg).error(), "the picture is too large");
   EXPECT_EQ(decode_picture(tga_header(16384, 16385), PictureType::tga).error(), "the picture is too large");
   EXPECT_EQ(decode_picture(png_header(0x10000, 0x10000), PictureType::jpg).error(), "the picture is too large");
   EXPECT_EQ(decode_picture(bmp_header(40, 0x10001, -0x1000), PictureType::bmp).error(), "the picture is too large");
@@ -239,6 +247,20 @@ TEST(Decode, DamagedFileGivesSdlsText) {
   const auto decoded = decode_picture(damaged, PictureType::bmp);
   ASSERT_FALSE(decoded.has_value());
   EXPECT_FALSE(decoded.error().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The pixel limit holds only if SDL3_image decodes a file of type TGA as a
+// TGA whatever its content, as the header probe reads it.
+TEST(Decode, TgaTypeDecodesAsTgaWhateverTheContent) {
+  const Bytes jpeg = saved(true, 1, 2, 3, 16, 8);
+  EXPECT_TRUE(decode_picture(jpeg, PictureType::jpg).has_value());
+  const auto as_tga = decode_picture(jpeg, PictureType::tga);
+  ASSERT_FALSE(as_tga.has_value());
+  EXPECT_FALSE(as_tga.error().empty());
 }
 
 }  // namespace

@@ -302,6 +302,20 @@ TEST(WriteSettings, EveryFieldReadsBack) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+TEST(WriteSettings, AMalformedTextCannotSpoilTheWholeFile) {
+  Settings s;
+  s.screen.name = "Screen \xFF";
+  s.width = 900;
+  TempDir dir;
+  const auto path = dir.path() / "settings.toml";
+  ASSERT_TRUE(s.write(path));
+  CapturedLog log;
+  const auto read = read_settings(path);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(read.screen.name, "Screen \uFFFD");
+  EXPECT_EQ(read.width, 900);
+}
+
 TEST(WriteSettings, UnknownKeysAndUnknownActionsAreDroppedByTheNextSave) {
   TempDir dir;
   const auto path = write_file(dir,

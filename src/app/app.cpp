@@ -1,0 +1,143 @@
+/// @file app.cpp The application: a window on the chosen screen, cleared
+/// through the GPU device every frame, that ends when it is closed.
+#include "app/app.h"
+
+#include <spdlog/spdlog.h>
+
+#include <variant>
+
+#include "app/frame_pacing.h"
+#include "sdl/basics.h"
+#include "sdl/events.h"
+#include "sdl/gpu.h"
+#include "sdl/window.h"
+
+namespace pvr::app {
+
+namespace {
+
+// Settings changes are written this long after the last one.
+constexpr std::uint64_t kSettingsDelayMs = 1000;
+// The menu's backdrop colour until the menu draws itself.
+constexpr std::array<float, 4> kClearColour = {0.06f, 0.09f, 0.16f, 1.0f};
+
+}  // namespace
+
+struct App::State {
+  pvr::startup::AppStart start;
+  pvr::sdl::VideoSubsystem video;
+  pvr::sdl::Window window;
+  pvr::sdl::GpuDevice device;
+  pvr::sdl::GpuWindow target;
+  pvr::sdl::Gamepads gamepads;
+  FramePacer pacer;
+  bool run = true;
+  bool hidden = false;
+  bool settings_changed = false;
+  std::optional<std::uint64_t> change_at_ms;
+  std::uint64_t now_ms = 0;
+  std::optional<std::string> exit_error;
+};
+
+App::App(std::unique_ptr<State> state) : state_(std::move(state)) {}
+App::App(App&&) noexcept = default;
+App& App::operator=(App&&) noexcept = default;
+// The members go in reverse order: the device (which lets go of the
+// window it claimed) before the window, the window before the video subsystem.
+App::~App() = default;
+
+std::expected<App, std::string> App::create(pvr::startup::AppStart start) {
+  auto state = std::make_unique<State>();
+  if (!state->video.started()) return std::unexpected(pvr::sdl::error_text());
+  const auto& settings = start.settings;
+  auto window = pvr::sdl::create_window("PELLIVAR", settings.width, settings.height, settings.maximized,
+                                        settings.fullscreen, settings.screen);
+  if (!window) return std::unexpected(window.error());
+  state->window = std::move(*window);
+  auto device = pvr::sdl::create_gpu_device(settings.gpu_driver);
+  if (!device) return std::unexpected(device.error());
+  state->device = std::move(*device);
+  auto target = pvr::sdl::claim_window(state->device.get(), state->window);
+  if (!target) return std::unexpected(target.error());
+  state->target = *target;
+  if (auto vsync = pvr::sdl::set_vsync(state->target, settings.vsync); !vsync) {
+    spdlog::warn("the window's V-sync stays as it was: {}", vsync.error());
+  }
+  spdlog::info("PELLIVAR on SDL {}, video driver {}", pvr::sdl::sdl_version_text(), pvr::sdl::video_driver());
+  spdlog::info("GPU driver {}", pvr::sdl::gpu_driver_name(state->device.get()));
+  if (!start.start_hidden) {
+    if (auto shown = pvr::sdl::show_window(state->window); !shown) return std::unexpected(shown.error());
+  }
+  state->hidden = start.start_hidden;
+  state->start = std::move(start);
+  return App(std::move(state));
+}
+
+bool App::running() const { return state_->run; }
+
+void App::handle_events() {
+  auto& state = *state_;
+  // Nothing but the menu runs yet, so a minimised window waits without limit.
+  const auto wait = event_wait(pvr::sdl::is_minimised(state.window), false, pvr::sdl::ticks_ms());
+  std::optional<pvr::sdl::Event> event =
+      wait.wait ? pvr::sdl::wait_event(state.gamepads, wait.until_ms) : pvr::sdl::poll_event(state.gamepads);
+  while (event) {
+    if (std::holds_alternative<pvr::sdl::events::Quit>(*event) ||
+        std::holds_alternative<pvr::sdl::events::CloseRequested>(*event)) {
+      state.run = false;
+    } else if (const auto* resized = std::get_if<pvr::sdl::events::Resized>(&*event)) {
+      auto& settings = state.start.settings;
+      if (!settings.maximized && !settings.fullscreen &&
+          (settings.width != resized->width || settings.height != resized->height)) {
+        settings.width = resized->width;
+        settings.height = resized->height;
+        state.change_at_ms = state.now_ms + kSettingsDelayMs;
+      }
+    }
+    event = pvr::sdl::poll_event(state.gamepads);
+  }
+}
+
+bool App::take_settings_changed() { return std::exchange(state_->settings_changed, false); }
+
+const pvr::startup::Settings& App::settings() const { return state_->start.settings; }
+
+void App::update(std::uint64_t now_ms) {
+  auto& state = *state_;
+  state.now_ms = now_ms;
+  if (state.change_at_ms && now_ms >= *state.change_at_ms) {
+    state.change_at_ms.reset();
+    state.settings_changed = true;
+  }
+  if (!state.run && !state.hidden) {
+    // The window goes once the application stops, so nothing more is shown.
+    if (pvr::sdl::hide_window(state.window)) state.hidden = true;
+  }
+}
+
+std::expected<void, std::string> App::draw() {
+  auto& state = *state_;
+  if (!state.run || pvr::sdl::is_minimised(state.window)) return {};
+  auto buffer = pvr::sdl::acquire_command_buffer(state.device.get());
+  if (!buffer) return std::unexpected(buffer.error());
+  auto picture = buffer->acquire_swapchain(state.target);
+  if (!picture) return std::unexpected(picture.error());
+  // No picture (the window is hidden or being resized): the dropped buffer
+  // is cancelled.
+  if (picture->texture == nullptr) return {};
+  {
+    auto pass = pvr::sdl::begin_render_pass(*buffer, picture->texture, kClearColour);
+    if (!pass) return std::unexpected(pass.error());
+  }
+  return buffer->submit();
+}
+
+std::optional<std::uint64_t> App::next_frame_time(std::uint64_t now_ns) {
+  auto& state = *state_;
+  if (state.start.settings.vsync && !(!state.run && state.hidden)) return std::nullopt;
+  return state.pacer.next(now_ns, frame_period_ns(pvr::sdl::refresh_rate(state.window)));
+}
+
+std::optional<std::string> App::exit_error() const { return state_->exit_error; }
+
+}  // namespace pvr::app

@@ -1,0 +1,23 @@
+/// @file start_up.h The pieces of main's start-up that stand on their own:
+/// the fatal-error report and the servers' log line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "startup/command_line.h"
+
+namespace pvr::startup {
+
+/// The product name: every error box's title and the application's name.
+inline constexpr const char* kProductName = "PELLIVAR";
+
+/// Logs the text as an error, shows it in an error box titled "PELLIVAR"
+/// where a display exists, and gives 1 for main to return.
+int report_fatal(const std::string& text);
+/// "host:port", the default port when the address has none.
+std::string server_text(const ServerAddress& address, std::uint16_t default_port);
+/// Logs "WormNET {}, WormNAT2 {}" with the two servers.
+void log_servers(const ServerAddress& wormnet, const ServerAddress& wormnat);
+
+}  // namespace pvr::startup
