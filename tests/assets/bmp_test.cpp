@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/bmp_writer.h"
+#include "support/pe_writer.h"
 
 namespace pvr::assets {
 namespace {
@@ -241,6 +242,23 @@ TEST(BmpFileOfDib, PutsTheFileHeaderInFront) {
   auto cut_dib = dib;
   cut_dib.resize(100);
   EXPECT_EQ(utils::load_u32(bmp_file_of_dib(cut_dib), 10), 14u + 100);
+}
+
+TEST(ExeBitmapResource, ReadsABitmapOfTheProgram) {
+  BmpSpec spec = eight_bit(2, {{1, 2}, {3, 4}});
+  const std::vector<test::PeResource> resources = {
+      {.type = 2, .type_name = "", .id = 1200, .language = 0x409, .data = test::write_dib(spec)},
+      {.type = 3, .type_name = "", .id = 1201, .language = 0x409, .data = make_bytes({1})},
+  };
+  const auto exe = test::write_pe(resources);
+  const auto dib = exe_bitmap_resource(exe.bytes, 1200);
+  ASSERT_TRUE(dib);
+  const auto picture = read_bmp(bmp_file_of_dib(*dib), true);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixels, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  // A bitmap is looked for under type 2 only.
+  EXPECT_EQ(exe_bitmap_resource(exe.bytes, 1201).error(), ResourceError::not_found);
+  EXPECT_EQ(exe_bitmap_resource(make_bytes({'M'}), 1200).error(), ResourceError::not_pe);
 }
 
 }  // namespace
