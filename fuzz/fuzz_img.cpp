@@ -21,11 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int sum = 0;
   for (const bool align : {true, false}) {
     pvr::assets::Palette palette(1, 255);
-    const auto read = pvr::assets::read_img(bytes, palette, align, pvr::assets::img_archive_limit);
+    // A lower limit than the archives' keeps each run small and fast.
+    const auto read = pvr::assets::read_img(bytes, palette, align, std::size_t{1} << 20);
     if (!read) continue;
     const auto& picture = read->picture;
-    for (int y = -1; y <= picture.height; y += 7) {
-      for (int x = -1; x <= picture.width; x += 5) sum += picture.pixel(x, y);
+    // A spread of points, the edges and one past them included.
+    const int step_y = picture.height / 16 + 1;
+    const int step_x = picture.width / 16 + 1;
+    for (int y = -1; y <= picture.height; y += step_y) {
+      for (int x = -1; x <= picture.width; x += step_x) sum += picture.pixel(x, y);
+      sum += picture.pixel(picture.width - 1, y) + picture.pixel(picture.width, y);
       sum += static_cast<int>(picture.row(static_cast<std::uint16_t>(y)).size());
     }
   }
