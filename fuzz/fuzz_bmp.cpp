@@ -5,13 +5,9 @@
 
 #include "assets/bmp.h"
 #include "support/bmp_writer.h"
+#include "support/fuzz_seeds.h"
 
 namespace {
-
-void add(std::vector<std::vector<std::uint8_t>>& seeds, const pvr::utils::Bytes& file) {
-  const auto* begin = reinterpret_cast<const std::uint8_t*>(file.data());
-  seeds.emplace_back(begin, begin + file.size());
-}
 
 std::vector<pvr::assets::Rgb> colours(std::size_t n) {
   std::vector<pvr::assets::Rgb> out;
@@ -39,20 +35,20 @@ extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   eight.height = 2;
   eight.colours = colours(8);
   eight.pixel_data = pvr::test::bmp_rows(8, 3, {{1, 2, 3}, {4, 5, 6}});
-  add(seeds, pvr::test::write_bmp(eight));
+  pvr::test::add_seed(seeds, pvr::test::write_bmp(eight));
   pvr::test::BmpSpec four = eight;
   four.bits = 4;
   four.compression = 2;
   four.pixel_data = pvr::utils::make_bytes({3, 0x12, 0, 0, 0, 3, 0x45, 0x60, 0, 1});
-  add(seeds, pvr::test::write_bmp(four));
+  pvr::test::add_seed(seeds, pvr::test::write_bmp(four));
   pvr::test::BmpSpec rle8 = eight;
   rle8.compression = 1;
   rle8.pixel_data = pvr::utils::make_bytes({2, 1, 1, 2, 0, 0, 0, 3, 4, 5, 6, 0, 0, 1});
-  add(seeds, pvr::test::write_bmp(rle8));
+  pvr::test::add_seed(seeds, pvr::test::write_bmp(rle8));
   pvr::test::BmpSpec one = eight;
   one.bits = 1;
   one.width = 12;
   one.colours = colours(2);
   one.pixel_data = pvr::test::bmp_rows(1, 12, {{1, 0, 1, 1, 0, 0, 1, 0, 1, 1, 1, 0}, {0, 1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 1}});
-  add(seeds, pvr::test::write_bmp(one));
+  pvr::test::add_seed(seeds, pvr::test::write_bmp(one));
 }

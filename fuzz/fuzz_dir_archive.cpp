@@ -5,6 +5,7 @@
 
 #include "assets/dir_archive.h"
 #include "support/dir_writer.h"
+#include "support/fuzz_seeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto* bytes = reinterpret_cast<const std::byte*>(data);
@@ -25,6 +26,5 @@ extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
                                                   {"gradient.img", {std::byte{3}}},
                                                   {"a", {}},
                                                   {std::string("\x01\x5f", 2), {std::byte{4}}}});
-  const auto* begin = reinterpret_cast<const std::uint8_t*>(file.data());
-  seeds.emplace_back(begin, begin + file.size());
+  pvr::test::add_seed(seeds, file);
 }

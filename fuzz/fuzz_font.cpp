@@ -6,15 +6,7 @@
 
 #include "assets/font.h"
 #include "support/font_writer.h"
-
-namespace {
-
-void add(std::vector<std::vector<std::uint8_t>>& seeds, const pvr::utils::Bytes& file) {
-  const auto* begin = reinterpret_cast<const std::uint8_t*>(file.data());
-  seeds.emplace_back(begin, begin + file.size());
-}
-
-}  // namespace
+#include "support/fuzz_seeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span bytes(reinterpret_cast<const std::byte*>(data), size);
@@ -40,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
-  add(seeds, pvr::test::write_fnt(pvr::test::simple_fnt(8, {{'A', 3}, {'b', 2}, {'8', 4}, {':', 2}, {'-', 3}})));
-  add(seeds, pvr::test::write_fex(6, {pvr::utils::make_bytes({6, 0, 9}), pvr::utils::make_bytes({0, 0, 0, 0, 0, 0, 1})}));
+  pvr::test::add_seed(seeds, pvr::test::write_fnt(pvr::test::simple_fnt(8, {{'A', 3}, {'b', 2}, {'8', 4}, {':', 2}, {'-', 3}})));
+  pvr::test::add_seed(seeds, pvr::test::write_fex(6, {pvr::utils::make_bytes({6, 0, 9}), pvr::utils::make_bytes({0, 0, 0, 0, 0, 0, 1})}));
 }

@@ -4,17 +4,9 @@
 #include <vector>
 
 #include "assets/img.h"
+#include "support/fuzz_seeds.h"
 #include "support/img_writer.h"
 #include "support/lz_writer.h"
-
-namespace {
-
-void add(std::vector<std::vector<std::uint8_t>>& seeds, const pvr::utils::Bytes& file) {
-  const auto* begin = reinterpret_cast<const std::uint8_t*>(file.data());
-  seeds.emplace_back(begin, begin + file.size());
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span bytes(reinterpret_cast<const std::byte*>(data), size);
@@ -44,14 +36,14 @@ extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   plain.width = 5;
   plain.height = 3;
   plain.pixel_data = pvr::utils::make_bytes({1, 2, 0, 1, 2, 2, 1, 0, 2, 1, 0, 0, 1, 1, 2});
-  add(seeds, pvr::test::write_img(plain));
+  pvr::test::add_seed(seeds, pvr::test::write_img(plain));
   pvr::test::ImgSpec mono;
   mono.format = 0x0001;
   mono.width = 9;
   mono.height = 2;
   mono.pixel_data = pvr::utils::make_bytes({0x55, 0x01, 0xAA, 0x00});
-  add(seeds, pvr::test::write_img(mono));
+  pvr::test::add_seed(seeds, pvr::test::write_img(mono));
   std::vector<std::uint8_t> values;
   for (int i = 0; i < 6 * 5; ++i) values.push_back(static_cast<std::uint8_t>(i % 3));
-  add(seeds, pvr::test::write_packed_img(6, 5, {{9, 9, 9}, {8, 8, 8}}, values));
+  pvr::test::add_seed(seeds, pvr::test::write_packed_img(6, 5, {{9, 9, 9}, {8, 8, 8}}, values));
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "assets/lz.h"
+#include "support/fuzz_seeds.h"
 #include "support/lz_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,7 +27,6 @@ extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   std::vector<std::uint8_t> values;
   for (int i = 0; i < 600; ++i) values.push_back(static_cast<std::uint8_t>((i / 9) % 4));
   auto packed = pvr::test::lz_pack(values, 30);
-  pvr::utils::ByteWriter longer(packed);
   std::vector<std::uint8_t> seed = {40};
   for (const auto b : packed) seed.push_back(static_cast<std::uint8_t>(b));
   seeds.push_back(seed);
@@ -35,7 +35,5 @@ extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   pvr::test::lz_reference(refs, 2, 40);
   pvr::test::lz_reference(refs, 1, 5);
   refs.u8(0x80).u8(0);
-  const auto& r = refs.bytes();
-  seeds.emplace_back(reinterpret_cast<const std::uint8_t*>(r.data()),
-                     reinterpret_cast<const std::uint8_t*>(r.data()) + r.size());
+  pvr::test::add_seed(seeds, refs.bytes());
 }

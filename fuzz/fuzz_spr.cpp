@@ -5,17 +5,9 @@
 #include <vector>
 
 #include "assets/spr.h"
+#include "support/fuzz_seeds.h"
 #include "support/lz_writer.h"
 #include "support/spr_writer.h"
-
-namespace {
-
-void add(std::vector<std::vector<std::uint8_t>>& seeds, const pvr::utils::Bytes& file) {
-  const auto* begin = reinterpret_cast<const std::uint8_t*>(file.data());
-  seeds.emplace_back(begin, begin + file.size());
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pvr::assets::Palette palette(1, 255);
@@ -39,12 +31,12 @@ extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   plain.animation_flags = 3;
   plain.frames = {{0, 0, 0, 2, 2}, {4, -1, -1, 1, 1}};
   plain.pixel_data = pvr::utils::make_bytes({1, 2, 3, 0, 3, 2, 1, 0});
-  add(seeds, pvr::test::write_spr(plain));
+  pvr::test::add_seed(seeds, pvr::test::write_spr(plain));
   pvr::test::SprSpec packed;
   packed.flags = 0x4000;
   packed.colours = {{1, 1, 1}, {2, 2, 2}};
   packed.blocks = {{pvr::test::lz_pack(std::vector<std::uint8_t>(40, 1), 4), 40},
                    {pvr::test::lz_literals({1, 2, 1, 2}), 4}};
   packed.frames = {{0, 0, 0, 4, 4}, {(1u << 24), 0, 0, 2, 2}, {16, 0, 0, 4, 6}};
-  add(seeds, pvr::test::write_spr(packed));
+  pvr::test::add_seed(seeds, pvr::test::write_spr(packed));
 }
