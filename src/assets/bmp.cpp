@@ -264,6 +264,10 @@ std::expected<BmpPicture, BmpError> read_bmp(utils::ByteView bytes, bool any_dep
   return any_depth ? read_any_depth(bytes, *header) : read_8_bit(bytes, *header);
 }
 
+std::expected<utils::ByteView, ResourceError> exe_bitmap_resource(utils::ByteView exe, std::uint32_t number) {
+  return exe_resource(exe, std::uint32_t{2}, number);
+}
+
 utils::Bytes bmp_file_of_dib(utils::ByteView dib) {
   std::uint64_t pixel_offset = dib.size();
   const auto header_size = utils::load_u32(dib, 0);

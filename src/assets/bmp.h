@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/pictures.h"
+#include "assets/resources.h"
 #include "utils/bytes.h"
 
 namespace pvr::assets {
@@ -55,6 +56,9 @@ std::expected<BmpHeader, BmpError> read_bmp_header(utils::ByteView bytes);
 /// colours merged to their lowest number); with it 1, 4 and 8 bits, plain,
 /// RLE4 or RLE8.
 std::expected<BmpPicture, BmpError> read_bmp(utils::ByteView bytes, bool any_depth);
+/// WA.exe's bitmap resource of that number (resource type 2): a DIB viewed
+/// inside the program's bytes.
+std::expected<utils::ByteView, ResourceError> exe_bitmap_resource(utils::ByteView exe, std::uint32_t number);
 /// A BMP file made of a bitmap resource (a DIB without the file header).
 utils::Bytes bmp_file_of_dib(utils::ByteView dib);
 

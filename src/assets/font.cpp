@@ -133,7 +133,8 @@ std::expected<FexFont, FontError> read_fex(std::span<const std::byte> bytes, std
   const std::uint64_t kept = std::min<std::uint64_t>(bytes.size(), cell * n);
   fex.characters.assign(characters.begin(), characters.end());
   fex.bytes.resize(kept);
-  std::memcpy(fex.bytes.data(), bytes.data(), kept);
+  std::transform(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept), fex.bytes.begin(),
+                 [](std::byte b) { return static_cast<std::uint8_t>(b); });
 
   fex.rects.reserve(n);
   for (std::uint64_t i = 0; i < n; ++i) {

@@ -1,0 +1,43 @@
+/// @file img_writer.cpp Writes IMG pictures for tests.
+#include "support/img_writer.h"
+
+#include "support/lz_writer.h"
+
+namespace pvr::test {
+
+utils::Bytes write_img(const ImgSpec& spec) {
+  utils::ByteWriter out;
+  out.text("IMG\x1A").u32(0);
+  if (!spec.name.empty()) out.text(spec.name).u8(0);
+  out.u16(spec.format);
+  if ((spec.format & 0x8000) != 0) {
+    out.u16(static_cast<std::uint16_t>(spec.colours.size()));
+    for (const auto& c : spec.colours) out.u8(c.red).u8(c.green).u8(c.blue);
+  }
+  out.u16(spec.width).u16(spec.height);
+  if (spec.align) {
+    while (out.size() % 4 != 0) out.u8(0);
+  }
+  out.bytes(spec.pixel_data);
+  out.patch_u32(4, spec.size_field.value_or(static_cast<std::uint32_t>(out.size())));
+  return out.take();
+}
+
+utils::Bytes write_packed_img(std::uint16_t width, std::uint16_t height, const std::vector<assets::Rgb>& colours,
+                              const std::vector<std::uint8_t>& values) {
+  // The packed stream holds the rows as memory has them, padded to 4 bytes.
+  const std::size_t stride = (width + 3u) & ~3u;
+  std::vector<std::uint8_t> padded(stride * height, 0);
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) padded[y * stride + x] = values[y * width + x];
+  }
+  ImgSpec spec;
+  spec.format = 0xC008;
+  spec.colours = colours;
+  spec.width = width;
+  spec.height = height;
+  spec.pixel_data = lz_pack(padded, stride);
+  return write_img(spec);
+}
+
+}  // namespace pvr::test
