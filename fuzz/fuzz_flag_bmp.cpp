@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "assets/team_file.h"
-#include "support/team_writer.h"
+#include "support/bmp_writer.h"
+#include "support/fuzz_seeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto bytes = std::span(reinterpret_cast<const std::byte*>(data), size);
@@ -14,12 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
-  const auto add = [&](const pvr::utils::Bytes& bytes) {
-    seeds.emplace_back(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                       reinterpret_cast<const std::uint8_t*>(bytes.data()) + bytes.size());
-  };
-  add(pvr::test::team_bmp({.palette = {{1, 2, 3}, {1, 2, 3}}, .pixels_bottom_up = {0, 1, 2, 3}}));
-  auto grave = pvr::test::team_bmp({.width = 24, .height = 32, .colours_used = 4, .table_entries = 4});
-  grave.resize(1100);
-  add(grave);
+  pvr::test::BmpSpec flag;
+  flag.width = 20;
+  flag.height = 17;
+  flag.colours = {{1, 2, 3}, {1, 2, 3}, {4, 5, 6}};
+  flag.colours.resize(256);
+  flag.pixel_data.assign(20 * 17, std::byte{1});
+  pvr::test::add_seed(seeds, pvr::test::write_bmp(flag));
+  pvr::test::BmpSpec grave;
+  grave.width = 24;
+  grave.height = 32;
+  grave.colours = {{1, 2, 3}, {4, 5, 6}};
+  grave.pixel_data.assign(24 * 32, std::byte{1});
+  auto bytes = pvr::test::write_bmp(grave);
+  bytes.resize(1100);
+  pvr::test::add_seed(seeds, bytes);
 }

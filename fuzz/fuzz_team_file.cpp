@@ -7,6 +7,7 @@
 
 #include "assets/team_extras.h"
 #include "assets/team_file.h"
+#include "support/fuzz_seeds.h"
 #include "support/team_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,6 +35,5 @@ extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   const auto file = pvr::test::team_file(
       {.flag_bytes = {31, 1, 2, 3, 15},
        .records = {team_record({.name = "Alpha", .grave = 0x81, .seed = 1}), team_record({.name = "Bravo", .seed = 2})}});
-  seeds.emplace_back(reinterpret_cast<const std::uint8_t*>(file.data()),
-                     reinterpret_cast<const std::uint8_t*>(file.data()) + file.size());
+  pvr::test::add_seed(seeds, file);
 }

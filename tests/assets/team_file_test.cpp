@@ -9,6 +9,7 @@
 
 #include "assets/round_setup.h"
 #include "assets/team_extras.h"
+#include "support/bmp_writer.h"
 #include "support/team_writer.h"
 #include "support/temp_dir.h"
 
@@ -447,17 +448,21 @@ TEST(TeamFileCount, AnIdOfThirtyTwoIsAProgrammingError) {
 
 // BMP flags and graves.
 
-pvr::test::TeamBmpFixture flag_fixture() {
-  pvr::test::TeamBmpFixture bmp;
+// A 20 x 17 flag BMP with 256 colours {red i / 2, green 255 - i, blue i};
+// pixel data as stored (bottom row first, rows of 20 bytes need no padding).
+pvr::test::BmpSpec flag_spec() {
+  pvr::test::BmpSpec bmp;
+  bmp.width = 20;
+  bmp.height = 17;
   for (int i = 0; i < 256; ++i) {
-    bmp.palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i / 2)});
+    bmp.colours.push_back({static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i)});
   }
-  for (int i = 0; i < 20 * 17; ++i) bmp.pixels_bottom_up.push_back(static_cast<std::uint8_t>(i % 251));
+  for (int i = 0; i < 20 * 17; ++i) bmp.pixel_data.push_back(static_cast<std::byte>(i % 251));
   return bmp;
 }
 
 TEST(TeamBmp, ReadsPaletteAndRowsBottomUp) {
-  const auto flag = read_flag_bmp(pvr::test::team_bmp(flag_fixture()));
+  const auto flag = read_flag_bmp(pvr::test::write_bmp(flag_spec()));
   ASSERT_TRUE(flag);
   EXPECT_EQ(flag->fewer_colours, 0);
   // Palette: blue, green, red in the file; red, green, blue, 0 in the picture.
@@ -469,9 +474,13 @@ TEST(TeamBmp, ReadsPaletteAndRowsBottomUp) {
   EXPECT_EQ(flag->picture.pixels[16 * 20 + 3], 3);
   EXPECT_EQ(flag->picture.pixels[0], (16 * 20) % 251);
 
-  pvr::test::TeamBmpFixture grave{.width = 24, .height = 32, .colours_used = 2, .table_entries = 2,
-                                  .palette = {{1, 2, 3}, {4, 5, 6}}, .pixels_bottom_up = {1}};
-  auto bytes = pvr::test::team_bmp(grave);
+  pvr::test::BmpSpec grave;
+  grave.width = 24;
+  grave.height = 32;
+  grave.colours = {{3, 2, 1}, {6, 5, 4}};
+  grave.pixel_data.assign(24 * 32, std::byte{0});
+  grave.pixel_data[0] = std::byte{1};
+  auto bytes = pvr::test::write_bmp(grave);
   bytes.resize(1100);  // at least the 256 colours the palette is read as
   const auto picture = read_grave_bmp(bytes);
   ASSERT_TRUE(picture);
@@ -482,13 +491,12 @@ TEST(TeamBmp, ReadsPaletteAndRowsBottomUp) {
 }
 
 TEST(TeamBmp, EqualColoursMergeIntoTheFirst) {
-  auto bmp = flag_fixture();
-  bmp.colours_used = 16;
-  bmp.table_entries = 16;
-  bmp.palette[9] = bmp.palette[4];
-  bmp.pixels_bottom_up.assign(340, 9);
-  bmp.pixels_bottom_up[0] = 10;
-  auto bytes = pvr::test::team_bmp(bmp);
+  auto bmp = flag_spec();
+  bmp.colours.resize(16);
+  bmp.colours[9] = bmp.colours[4];
+  bmp.pixel_data.assign(340, std::byte{9});
+  bmp.pixel_data[0] = std::byte{10};
+  auto bytes = pvr::test::write_bmp(bmp);
   bytes.resize(1078);  // the colour table is read as 256 entries whatever the count
   const auto flag = read_flag_bmp(bytes);
   ASSERT_TRUE(flag);
@@ -498,20 +506,19 @@ TEST(TeamBmp, EqualColoursMergeIntoTheFirst) {
 }
 
 TEST(TeamBmp, Errors) {
-  const auto good = pvr::test::team_bmp(flag_fixture());
+  const auto good = pvr::test::write_bmp(flag_spec());
   const auto changed = [&](std::size_t at, std::initializer_list<std::uint8_t> values) {
     auto bytes = good;
     for (const auto v : values) bytes[at++] = static_cast<std::byte>(v);
     return bytes;
   };
-  auto sixteen = flag_fixture();
-  sixteen.colours_used = 16;
-  sixteen.table_entries = 16;
-  auto sixteen_bytes = pvr::test::team_bmp(sixteen);
+  auto sixteen = flag_spec();
+  sixteen.colours.resize(16);
+  auto sixteen_bytes = pvr::test::write_bmp(sixteen);
   sixteen_bytes.resize(1077);
   auto beyond = sixteen;
-  beyond.pixels_bottom_up[100] = 16;
-  auto beyond_bytes = pvr::test::team_bmp(beyond);
+  beyond.pixel_data[100] = std::byte{16};
+  auto beyond_bytes = pvr::test::write_bmp(beyond);
   beyond_bytes.resize(1078);
   const struct {
     Bytes bytes;

@@ -2,7 +2,6 @@
 #include "support/team_writer.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace pvr::test {
 
@@ -30,23 +29,6 @@ pvr::utils::Bytes team_file(const TeamFileFixture& file) {
   writer.text("WGT").u8(file.byte_3).u8(file.byte_4).i8(count);
   for (const auto flag_byte : file.flag_bytes) writer.u8(flag_byte);
   for (const auto& record : file.records) writer.bytes(record);
-  return writer.take();
-}
-
-pvr::utils::Bytes team_bmp(const TeamBmpFixture& bmp) {
-  const std::uint32_t pixel_offset = 54 + 4 * static_cast<std::uint32_t>(bmp.table_entries);
-  const std::size_t pixel_count = static_cast<std::size_t>(std::max(bmp.width, 0)) * static_cast<std::size_t>(std::abs(bmp.height));
-  pvr::utils::ByteWriter writer;
-  writer.text("BM").u32(static_cast<std::uint32_t>(pixel_offset + pixel_count)).u32(0).u32(pixel_offset);
-  writer.u32(40).i32(bmp.width).i32(bmp.height).u16(1).u16(8).u32(0);
-  writer.u32(static_cast<std::uint32_t>(pixel_count)).u32(2835).u32(2835).u32(bmp.colours_used).u32(0);
-  for (std::size_t i = 0; i < bmp.table_entries; ++i) {
-    const auto colour = i < bmp.palette.size() ? bmp.palette[i] : std::array<std::uint8_t, 3>{};
-    writer.u8(colour[0]).u8(colour[1]).u8(colour[2]).u8(0);
-  }
-  for (std::size_t i = 0; i < pixel_count; ++i) {
-    writer.u8(i < bmp.pixels_bottom_up.size() ? bmp.pixels_bottom_up[i] : 0);
-  }
   return writer.take();
 }
 

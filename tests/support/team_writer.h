@@ -1,6 +1,5 @@
 /// @file team_writer.h Team file fixtures, written from the file's layout:
-/// team records, whole team files and the 8-bit BMPs players import as flags
-/// and gravestones.
+/// team records and whole team files.
 #pragma once
 
 #include <array>
@@ -43,19 +42,5 @@ struct TeamFileFixture {
   std::vector<pvr::utils::Bytes> records{};
 };
 pvr::utils::Bytes team_file(const TeamFileFixture& file);
-
-/// An uncompressed 8-bit BMP with a 40-byte header; palette entries are
-/// {blue, green, red}, rows are given bottom row first. colours_used goes
-/// into the header as given (0 meaning 256); the colour table holds
-/// table_entries entries.
-struct TeamBmpFixture {
-  std::int32_t width = 20;
-  std::int32_t height = 17;
-  std::uint32_t colours_used = 0;
-  std::size_t table_entries = 256;
-  std::vector<std::array<std::uint8_t, 3>> palette{};  ///< missing entries are black
-  std::vector<std::uint8_t> pixels_bottom_up{};      ///< missing pixels are 0
-};
-pvr::utils::Bytes team_bmp(const TeamBmpFixture& bmp);
 
 }  // namespace pvr::test
