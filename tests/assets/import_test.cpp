@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filesystem/game_folder.h"
 #include "support/temp_dir.h"
 
 namespace pvr::assets {
@@ -68,6 +69,16 @@ TEST_F(ImportPicture, FailuresNameTheGamePath) {
   EXPECT_EQ(import_picture(dir.path(), "..\\User\\Import\\bad.bmp", decoder).error(),
             "User\\Import\\..\\User\\Import\\bad.bmp can't be read");
   EXPECT_EQ(decoded, 1);  // nothing but the one picture was decoded
+}
+
+TEST_F(ImportPicture, MessagesShowTheNameInUtf8) {
+  // In a Western code page the name's byte 0xE9 is an e with an acute accent.
+  pvr::filesystem::set_system_code_page(pvr::filesystem::CodePage::windows_1252);
+  const auto western = import_picture(dir.path(), "caf\xE9.bmp", decoder);
+  pvr::filesystem::set_system_code_page(pvr::filesystem::CodePage::utf8);
+  EXPECT_EQ(western.error(), "User\\Import\\caf\u00E9.bmp can't be read");
+  // Bytes that aren't text of the code page are shown as they are.
+  EXPECT_EQ(import_picture(dir.path(), "caf\xE9.bmp", decoder).error(), "User\\Import\\caf\xE9.bmp can't be read");
 }
 
 TEST(LowResolution, Sizes) {
