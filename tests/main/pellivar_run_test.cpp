@@ -97,7 +97,10 @@ TEST_F(PellivarRun, ACommandLineErrorIsLoggedAfterTheStartUpLines) {
 
 TEST_F(PellivarRun, AGameDirWithoutTheArchiveIsUsedWithAWarningAndSteamIsNotSearched) {
   TempDir game;
-  run({"--game-dir", game.path().string(), "--wormnet", "h:00080"});
+  // Without a display the application can't start: a fatal error that
+  // leaves the settings unsaved.
+  EXPECT_EQ(run({"--game-dir", game.path().string(), "--wormnet", "h:00080"}).exit_code, 1);
+  EXPECT_FALSE(fs::exists(preferences() / "settings.toml"));
   const auto text = log();
   EXPECT_NE(text.find("game folder " + game.path().string()), std::string::npos) << text;
   EXPECT_NE(text.find("the game folder has no DATA\\Gfx\\Gfx.dir"), std::string::npos) << text;
