@@ -343,6 +343,25 @@ void store_word_le(std::span<std::byte, kPayloadBytes> payload, std::size_t inde
   pvr::utils::store_u32(payload, index * 4, value);
 }
 
+pvr::sim::InputMessage to_input_message(const RecordedMessage& message) {
+  pvr::sim::InputMessage input;
+  input.kind = message.kind;
+  const std::size_t words = std::min<std::size_t>((std::size_t{message.length} + 3) / 4, kPayloadBytes / 4);
+  input.words.reserve(words);
+  for (std::size_t i = 0; i < words; ++i) input.words.push_back(load_word_le(message.payload, i));
+  input.length = static_cast<std::int32_t>(std::min<std::uint32_t>(message.length, kPayloadBytes));
+  return input;
+}
+
+RecordedMessage to_recorded_message(const pvr::sim::InputMessage& input) {
+  RecordedMessage message;
+  message.kind = static_cast<std::uint8_t>(input.kind);
+  const std::size_t words = std::min(input.words.size(), kPayloadBytes / 4);
+  for (std::size_t i = 0; i < words; ++i) store_word_le(message.payload, i, input.words[i]);
+  message.length = static_cast<std::uint32_t>(std::clamp<std::int32_t>(input.length, 0, kPayloadBytes));
+  return message;
+}
+
 bool message_allowed(std::uint8_t kind, const MessageContext& context) {
   const std::int32_t s = context.sender;
   const std::int32_t l = context.logic_version;
@@ -400,7 +419,9 @@ std::expected<std::size_t, EncodeError> encode_input_message(std::span<const std
   const auto payload = message.subspan<1>();
   MessageContext as_written = context;
   as_written.format_version = 20;
-  const bool allowed = message_allowed(kind, as_written);
+  // Reports are kind 112 whatever their size; the stored kinds 113 to 115
+  // are never a message's kind and so never written as one.
+  const bool allowed = message_allowed(kind, as_written) && (kind < 113 || kind > 115);
   const std::uint32_t blob_length = load_word_le(payload, 1);
   if (kind == 112 && allowed && blob_length == 0) {
     // No stored kind byte says "0 bytes": refuse before writing a wrong one.

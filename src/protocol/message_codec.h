@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "sim/input_message.h"
 #include "utils/bytes.h"
 
 namespace pvr::protocol::wagame {
@@ -109,6 +110,13 @@ std::expected<std::vector<RecordedMessage>, BodyDecodeError> decode_recorded_mes
 /// Encodes messages in order; those the encoder's table refuses are left out.
 std::expected<pvr::utils::Bytes, BodyEncodeError> encode_recorded_messages(std::span<const RecordedMessage> messages,
                                                                            const MessageContext& context);
+
+/// The input message of a record: its kind, the first (length + 3) / 4
+/// words of its payload, and its length.
+pvr::sim::InputMessage to_input_message(const RecordedMessage& message);
+/// The record of an input message, to be written (body offset 0). At most
+/// 258 words are kept; the length is kept within 0 to 1,032.
+RecordedMessage to_recorded_message(const pvr::sim::InputMessage& message);
 
 /// Word i of a payload (bytes 4i to 4i + 3, little-endian).
 std::uint32_t load_word_le(std::span<const std::byte, kPayloadBytes> payload, std::size_t index);

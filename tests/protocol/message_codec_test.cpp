@@ -237,6 +237,9 @@ TEST(MessageCodec, EncoderRefusals) {
   EXPECT_EQ(out[0], std::byte{99});
   EXPECT_EQ(encode(message(104, {1, 2}, 8), kRecording).error(), EncodeError::not_allowed);
   EXPECT_EQ(encode(message(112, {1, 2}, 10), {0, 120, 20}).error(), EncodeError::not_allowed);
+  EXPECT_EQ(encode(message(113, {1, 2}, 10), kRecording).error(), EncodeError::not_allowed);
+  EXPECT_EQ(encode(message(102, {1, 2}, 8), kRecording).error(), EncodeError::not_allowed);
+  EXPECT_EQ(encode(message(10, {1}, 4), kRecording).error(), EncodeError::not_allowed);
 
   EXPECT_EQ(encode(message(103, {1, 1025}, 8), kRecording).error(), EncodeError::unstorable);
   EXPECT_EQ(encode(message(112, {1, 1025}, 8), kRecording).error(), EncodeError::unstorable);
@@ -305,6 +308,23 @@ TEST(MessageCodec, BodyEncodingLeavesOutRefusedKindsAndNamesAFailingMessage) {
   EXPECT_EQ(failed.error(), (BodyEncodeError{EncodeError::unstorable, 3}));
   const std::vector<RecordedMessage> empty_report = {message(2, {}, 0), message(112, {1, 0}, 8)};
   EXPECT_EQ(encode_recorded_messages(empty_report, kRecording).error(), (BodyEncodeError{EncodeError::unstorable, 1}));
+}
+
+TEST(MessageCodec, RecordsAndInputMessagesConvertBothWays) {
+  const RecordedMessage report = message(112, {neg(-1), 3}, 11, 8, bytes({'a', 'b', 'c'}));
+  const pvr::sim::InputMessage input = to_input_message(report);
+  EXPECT_EQ(input.kind, 112);
+  EXPECT_EQ(input.length, 11);
+  EXPECT_EQ(input.words, (std::vector<std::uint32_t>{neg(-1), 3, 0x00636261}));
+  EXPECT_EQ(to_recorded_message(input), report);
+
+  pvr::sim::InputMessage oversized;
+  oversized.kind = 9;
+  oversized.words.assign(300, 7);
+  oversized.length = 5000;
+  const RecordedMessage kept = to_recorded_message(oversized);
+  EXPECT_EQ(kept.length, kPayloadBytes);
+  EXPECT_EQ(load_word_le(kept.payload, 257), 7u);
 }
 
 TEST(MessageCodec, RecordingContextComesFromTheClass) {
