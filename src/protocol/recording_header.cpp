@@ -382,14 +382,8 @@ std::expected<RecordingHeader, HeaderError> read_recording_header(ByteView block
   auto prefix = read_header_prefix(block, fv);
   if (!prefix) return std::unexpected(prefix.error());
   RecordingHeader header;
+  static_cast<HeaderPrefix&>(header) = *prefix;
   header.file_version = fv;
-  header.class_flag = prefix->class_flag;
-  header.class_level = prefix->class_level;
-  header.stream_version = prefix->stream_version;
-  header.times = prefix->times;
-  header.logic_version = prefix->logic_version;
-  header.header_kind = prefix->header_kind;
-  header.prefix_length = prefix->prefix_length;
 
   StickyReader in(block, prefix->prefix_length);
   const std::uint16_t sv = prefix->stream_version;

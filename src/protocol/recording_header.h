@@ -215,16 +215,9 @@ struct TeamSlot {
   std::array<std::byte, 768> grave_picture{};
 };
 
-/// The decoded header block.
-struct RecordingHeader {
+/// The decoded header block: its prefix fields, then the rest.
+struct RecordingHeader : HeaderPrefix {
   std::uint16_t file_version = 0;
-  std::uint8_t class_flag = 0;
-  std::uint8_t class_level = 0;
-  std::uint16_t stream_version = 0;
-  std::vector<TimeItem> times;
-  std::int32_t logic_version = 0;
-  std::uint8_t header_kind = 0;
-  std::uint64_t prefix_length = 0;
   std::variant<HeaderSetup, HeaderAltSetup> setup;
   std::optional<GameVersionPair> game_version_pair;
   /// Slot i is team place i; empty when its code byte is 0.
