@@ -333,6 +333,18 @@ bool encode_fields(std::uint8_t kind, std::span<const std::byte, kPayloadBytes> 
   }
 }
 
+/// Decodes one message into a cleared record; gives the bytes it took.
+std::expected<std::size_t, DecodeError> decode_into(ByteView input, const MessageContext& context,
+                                                    RecordedMessage& message) {
+  if (input.empty()) return std::unexpected(DecodeError::cut_short);
+  const auto kind_byte = std::to_integer<std::uint8_t>(input[0]);
+  if (!message_allowed(kind_byte, context)) return std::unexpected(DecodeError::not_allowed);
+  message.kind = kind_byte >= 112 && kind_byte <= 115 ? 112 : kind_byte;
+  ByteReader in(input.subspan(1));
+  if (auto fields = decode_fields(kind_byte, in, context, message); !fields) return std::unexpected(fields.error());
+  return 1 + in.position();
+}
+
 }  // namespace
 
 std::uint32_t load_word_le(std::span<const std::byte, kPayloadBytes> payload, std::size_t index) {
@@ -399,16 +411,10 @@ MessageContext recording_context(std::uint16_t file_version, const RecordingHead
 }
 
 std::expected<DecodedMessage, DecodeError> decode_input_message(ByteView input, const MessageContext& context) {
-  if (input.empty()) return std::unexpected(DecodeError::cut_short);
-  const auto kind_byte = std::to_integer<std::uint8_t>(input[0]);
-  if (!message_allowed(kind_byte, context)) return std::unexpected(DecodeError::not_allowed);
   DecodedMessage decoded;
-  decoded.message.kind = kind_byte >= 112 && kind_byte <= 115 ? 112 : kind_byte;
-  ByteReader in(input.subspan(1));
-  if (auto fields = decode_fields(kind_byte, in, context, decoded.message); !fields) {
-    return std::unexpected(fields.error());
-  }
-  decoded.taken = 1 + in.position();
+  const auto taken = decode_into(input, context, decoded.message);
+  if (!taken) return std::unexpected(taken.error());
+  decoded.taken = *taken;
   return decoded;
 }
 
@@ -443,17 +449,24 @@ std::expected<std::vector<RecordedMessage>, BodyDecodeError> decode_recorded_mes
                                                                                       const MessageContext& context,
                                                                                       std::size_t max_messages) {
   if (body.size() > kRecordingFileCap) return std::unexpected(BodyDecodeError{DecodeError::too_large, 0});
+  // A first pass finds the message count (or the fault) with one scratch
+  // record, so that a record of about a kilobyte is made once per message,
+  // in a list allocated once, and nothing is allocated for a body that
+  // fails or asks for more than the bound.
+  RecordedMessage scratch;
+  std::size_t count = 0;
+  for (std::size_t offset = 0; offset < body.size(); ++count) {
+    if (count >= max_messages) return std::unexpected(BodyDecodeError{DecodeError::too_large, offset});
+    const auto taken = decode_into(body.subspan(offset), context, scratch);
+    if (!taken) return std::unexpected(BodyDecodeError{taken.error(), offset});
+    offset += *taken;
+  }
   std::vector<RecordedMessage> messages;
-  std::size_t offset = 0;
-  while (offset < body.size()) {
-    // One record is about a kilobyte whatever the message's size, so the
-    // count is bounded before the list grows.
-    if (messages.size() >= max_messages) return std::unexpected(BodyDecodeError{DecodeError::too_large, offset});
-    auto decoded = decode_input_message(body.subspan(offset), context);
-    if (!decoded) return std::unexpected(BodyDecodeError{decoded.error(), offset});
-    decoded->message.body_offset = offset;
-    messages.push_back(decoded->message);
-    offset += decoded->taken;
+  messages.reserve(count);
+  for (std::size_t offset = 0; offset < body.size();) {
+    RecordedMessage& message = messages.emplace_back();
+    message.body_offset = offset;
+    offset += *decode_into(body.subspan(offset), context, message);
   }
   return messages;
 }
