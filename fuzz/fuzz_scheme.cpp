@@ -1,0 +1,42 @@
+/// @file fuzz_scheme.cpp Fuzz target: scheme files read with and without the
+/// legacy conversion; whatever reads and writes must read back the same.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "assets/scheme_file.h"
+#include "support/scheme_writer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const pvr::utils::ByteView file(reinterpret_cast<const std::byte*>(data), size);
+  for (bool convert : {false, true}) {
+    const auto read = pvr::assets::read_scheme(file, convert);
+    if (!read) continue;
+    const auto written = pvr::assets::write_scheme(read->block);
+    if (!written) continue;
+    const auto back = pvr::assets::read_scheme(*written, false);
+    if (!back) __builtin_trap();
+    pvr::assets::SchemeBlock expected = read->block;
+    if (back->version == 1) {
+      // Version 1 doesn't hold the super weapons (whose other bytes are 0).
+      for (std::size_t at = pvr::assets::kSuperWeaponsAt; at < pvr::assets::kExtendedAt; ++at) expected[at] = 0;
+    }
+    if (back->block != expected) __builtin_trap();
+  }
+  return 0;
+}
+
+extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
+  const auto add = [&](const pvr::utils::Bytes& bytes) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    seeds.emplace_back(p, p + bytes.size());
+  };
+  auto body = pvr::test::scheme_body(292, 5);
+  add(pvr::test::scheme_file(1, std::span(body).first(216)));
+  body[216 + 4 * 1 + 3] = 200;  // a legacy setting in a crate byte
+  body[216 + 4 * 10 + 3] = 40;  // a version code
+  add(pvr::test::scheme_file(2, body));
+  const auto defaults = pvr::assets::default_extended_options();
+  body.insert(body.end(), defaults.begin(), defaults.end());
+  add(pvr::test::scheme_file(3, body));
+}
