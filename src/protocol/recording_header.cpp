@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "protocol/scheme_extension.h"
+#include "assets/scheme_file.h"
 
 namespace pvr::protocol::wagame {
 
@@ -130,12 +130,12 @@ std::size_t read_scheme(StickyReader& in, std::uint16_t stream_version, HeaderSe
       setup.scheme_options = in.bytes(options);
       if (!in.failed()) {
         // Extended bytes the file doesn't store take the defaults.
-        std::array<std::byte, kExtendedOptionsBytes> extended{};
-        const auto defaults = default_extended_options();
+        std::array<std::uint8_t, pvr::assets::kExtendedSize> extended{};
+        const auto defaults = pvr::assets::default_extended_options();
         std::copy(defaults.begin(), defaults.end(), extended.begin());
-        std::copy(setup.scheme_options.begin() + kExtendedOptionsStart, setup.scheme_options.end(),
-                  extended.begin());
-        if (!extended_options_pass(extended)) in.fail(HeaderError::bad_extended_options);
+        std::transform(setup.scheme_options.begin() + pvr::assets::kExtendedAt, setup.scheme_options.end(),
+                       extended.begin(), [](std::byte b) { return std::to_integer<std::uint8_t>(b); });
+        if (pvr::assets::check_extended_ranges(extended)) in.fail(HeaderError::bad_extended_options);
       }
       return options;
     default:

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "protocol/scheme_extension.h"
+#include "assets/scheme_file.h"
 #include "support/wagame_fixture.h"
 
 namespace pvr::protocol::wagame {
@@ -25,8 +25,8 @@ std::expected<RecordingHeader, HeaderError> read(const FixtureHeader& fixture) {
 /// number of extended bytes from the defaults.
 std::vector<std::uint8_t> v3_options(std::size_t extended) {
   std::vector<std::uint8_t> options(292, 0);
-  const auto defaults = default_extended_options();
-  for (std::size_t i = 0; i < extended; ++i) options.push_back(std::to_integer<std::uint8_t>(defaults[i]));
+  const auto defaults = pvr::assets::default_extended_options();
+  options.insert(options.end(), defaults.begin(), defaults.begin() + static_cast<std::ptrdiff_t>(extended));
   return options;
 }
 
