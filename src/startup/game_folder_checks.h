@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/builtin_schemes.h"
+
 namespace pvr::startup {
 
 /// True when the folder holds the relative game path as a regular file
@@ -21,5 +23,19 @@ bool is_game_folder(const std::filesystem::path& folder);
 std::optional<std::filesystem::path> first_steam_game_folder(const std::vector<std::filesystem::path>& steam_folders);
 /// Searches Steam's libraries; logs what it found or that Steam has no copy.
 std::optional<std::filesystem::path> find_game_in_steam();
+
+/// What a candidate game folder holds, as the welcome page shows it.
+struct GameFolderCheck {
+  bool has_exe = false;
+  bool has_archive = false;
+  std::expected<void, pvr::assets::BuiltinSchemesError> schemes;
+  std::uint64_t recordings = 0;
+};
+
+/// WA.exe, the archive, whether the built-in schemes read, and how many
+/// recordings "User\Games" holds.
+GameFolderCheck check_game_folder(const std::filesystem::path& folder);
+/// The sentence the player sees for built-in schemes that don't read.
+std::string builtin_schemes_error_text(const pvr::assets::BuiltinSchemesError& error);
 
 }  // namespace pvr::startup

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
+#include "controls/actions.h"
+#include "game/match.h"
 #include "startup/command_line.h"
 
 namespace pvr::startup {
@@ -19,5 +23,12 @@ int report_fatal(const std::string& text);
 std::string server_text(const ServerAddress& address, std::uint16_t default_port);
 /// Logs "WormNET {}, WormNAT2 {}" with the two servers.
 void log_servers(const ServerAddress& wormnet, const ServerAddress& wormnat);
+
+/// The match of the recording named on the command line; none (with a
+/// warning "{} isn't played: {}") when there's no game folder, its WA.exe
+/// gives no built-in schemes, or the recording doesn't make a match.
+std::optional<pvr::game::Match> load_command_line_replay(const std::optional<std::filesystem::path>& recording,
+                                                         const std::filesystem::path& game_folder,
+                                                         const pvr::controls::ActionBindings& bindings);
 
 }  // namespace pvr::startup

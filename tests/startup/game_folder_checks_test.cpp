@@ -41,3 +41,54 @@ TEST(FirstSteamGameFolder, TakesTheFirstLibraryThatHoldsTheArchive) {
 
 }  // namespace
 }  // namespace pvr::startup
+
+#include "support/pe_writer.h"
+#include "support/scheme_writer.h"
+
+namespace pvr::startup {
+namespace {
+
+TEST(CheckGameFolder, ReportsWhatTheFolderHolds) {
+  TempDir dir;
+  dir.write_text("Data/Gfx/Gfx.dir", "");
+  auto nothing = check_game_folder(dir.path());
+  EXPECT_TRUE(nothing.has_archive);
+  EXPECT_FALSE(nothing.has_exe);
+  ASSERT_FALSE(nothing.schemes);
+  EXPECT_EQ(builtin_schemes_error_text(nothing.schemes.error()),
+            "The game folder has no WA.exe, which holds the game's built-in schemes.");
+
+  const auto resources = pvr::test::builtin_scheme_resources();
+  dir.write("wa.EXE", pvr::test::write_pe(resources).bytes);
+  dir.write_text("User/Games/2024-05-01 18.07.09 [Offline] A.WAgame", "");
+  dir.write_text("User/Games/b.wagame", "");
+  dir.write_text("User/Games/notes.txt", "");
+  auto full = check_game_folder(dir.path());
+  EXPECT_TRUE(full.has_exe);
+  EXPECT_TRUE(full.schemes);
+  EXPECT_EQ(full.recordings, 2u);
+
+  auto empty = check_game_folder("");
+  EXPECT_FALSE(empty.has_exe || empty.has_archive);
+  EXPECT_EQ(empty.recordings, 0u);
+  ASSERT_FALSE(empty.schemes);
+  EXPECT_EQ(empty.schemes.error().kind, 2);
+}
+
+TEST(BuiltinSchemesErrorText, NamesWhatIsWrong) {
+  using pvr::assets::BuiltinSchemesError;
+  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{1, 5, 7}),
+            "Built-in scheme 7 in the game folder's WA.exe isn't one PELLIVAR reads: it needs Vizid Ezezaridev "
+            "3.8.1's WA.exe.");
+  const std::string none =
+      "The game folder's WA.exe holds no built-in schemes: PELLIVAR needs Vizid Ezezaridev 3.8.1's WA.exe.";
+  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{0, 3, 0}), none);
+  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{0, 5, 0}), none);
+  for (std::uint8_t detail : {0, 1, 2, 4, 6}) {
+    EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{0, detail, 0}),
+              "The game folder's WA.exe doesn't read as a program, so its built-in schemes don't either.");
+  }
+}
+
+}  // namespace
+}  // namespace pvr::startup

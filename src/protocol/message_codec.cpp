@@ -1,0 +1,492 @@
+/// @file message_codec.cpp Stored layouts of the recording body's input
+/// messages, the table of kinds allowed by context, and the body loops.
+#include "protocol/message_codec.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "protocol/recording_header.h"
+#include "protocol/wagame_container.h"
+
+namespace pvr::protocol::wagame {
+
+using pvr::utils::ByteReader;
+using pvr::utils::Bytes;
+using pvr::utils::ByteView;
+
+namespace {
+
+/// The longest chat text a payload keeps (it is followed by a NUL).
+constexpr std::size_t kTextKept = 280;
+/// Payload byte where the length-carrying kinds keep their bytes.
+constexpr std::size_t kBlobStart = 8;
+/// Payload byte where kind 15 keeps its text.
+constexpr std::size_t kTextStart = 12;
+/// Every encoded message fits in this much.
+constexpr std::size_t kScratchBytes = 4096;
+
+constexpr std::uint32_t sign_extend_8(std::uint8_t value) {
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(value)));
+}
+constexpr std::uint32_t sign_extend_16(std::uint16_t value) {
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(value)));
+}
+constexpr std::uint32_t sign_extend_24(std::uint32_t value) {
+  return (value & 0x800000u) != 0 ? (value | 0xFF000000u) : value;
+}
+
+/// Writes into a message's payload, raising its length to the end of what
+/// was written. Offsets are the decoder's own, all inside the payload.
+class PayloadWriter {
+ public:
+  explicit PayloadWriter(RecordedMessage& message) : message_(message) {}
+
+  void word(std::size_t index, std::uint32_t value) {
+    store_word_le(message_.payload, index, value);
+    raise(index * 4 + 4);
+  }
+  void range(std::size_t offset, ByteView bytes) {
+    std::copy(bytes.begin(), bytes.end(), message_.payload.begin() + static_cast<std::ptrdiff_t>(offset));
+    raise(offset + bytes.size());
+  }
+  void byte(std::size_t offset, std::byte value) {
+    message_.payload[offset] = value;
+    raise(offset + 1);
+  }
+  /// A stored nibble pair: high nibble to w0, low nibble to w1.
+  void nibbles(std::uint8_t value) {
+    word(0, value >> 4);
+    word(1, value & 0x0F);
+  }
+
+ private:
+  void raise(std::size_t end) {
+    message_.length = std::max(message_.length, static_cast<std::uint32_t>(end));
+  }
+  RecordedMessage& message_;
+};
+
+bool is_one_byte_kind(std::uint8_t kind) {
+  switch (kind) {
+    case 10: case 14: case 26: case 27: case 30: case 31: case 32: case 33: case 36: case 37: case 38:
+    case 39: case 43: case 44: case 45: case 46: case 67: case 98:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// The stored fields of one message after its kind byte. Each branch tests
+/// the bytes left before it reads a group of fields.
+std::expected<void, DecodeError> decode_fields(std::uint8_t kind_byte, ByteReader& in, const MessageContext& context,
+                                               RecordedMessage& message) {
+  const std::int32_t s = context.sender;
+  const std::int32_t l = context.logic_version;
+  const std::int32_t v = context.format_version;
+  const auto sender_word = static_cast<std::uint32_t>(s);
+  PayloadWriter out(message);
+  const auto need = [&in](std::size_t count) { return in.remaining() >= count; };
+  const std::expected<void, DecodeError> short_input = std::unexpected(DecodeError::cut_short);
+
+  if (is_one_byte_kind(kind_byte)) {
+    if (!need(1)) return short_input;
+    out.word(0, *in.u8());
+    return {};
+  }
+  switch (kind_byte) {
+    case 0: case 2: case 23: case 58: case 96: case 97: case 108:
+      return {};
+    case 6: {
+      std::uint32_t w0 = sender_word;
+      if (s < 0 && v >= 6) {
+        if (!need(1)) return short_input;
+        const std::uint8_t a = *in.u8();
+        // Version 6 stored the byte but its value doesn't count.
+        if (v != 6) w0 = a;
+      }
+      out.word(0, w0);
+      return {};
+    }
+    case 8: case 99: case 102:
+      if (!need(8)) return short_input;
+      out.word(0, *in.u32());
+      out.word(1, *in.u32());
+      return {};
+    case 9:
+      if (!need(4)) return short_input;
+      out.word(0, *in.u32());
+      return {};
+    case 12: case 107: {
+      if (!need(5)) return short_input;
+      const std::uint8_t b = *in.u8();
+      out.word(0, *in.u32());
+      out.word(1, b);
+      return {};
+    }
+    case 13: {
+      const bool has_a = s < 0 && v >= 6;
+      const bool has_b = l >= 17 || (s < 0 && v >= 17);
+      if (!need(std::size_t{has_a} + std::size_t{has_b})) return short_input;
+      std::uint32_t w0 = sender_word;
+      if (has_a) {
+        const std::uint8_t a = *in.u8();
+        if (v != 6) w0 = a;
+      }
+      out.word(0, w0);
+      out.word(1, has_b ? sign_extend_8(*in.u8()) : 128);
+      return {};
+    }
+    case 15: {
+      const bool has_p = s < 0 && v >= 5;
+      if (!need(std::size_t{has_p} + 2)) return short_input;
+      std::uint32_t w0 = sender_word;
+      if (has_p) {
+        w0 = sign_extend_8(*in.u8());
+      } else if (s < 0) {
+        // Old files have no sender byte: the next byte stands for it and is
+        // read again as X.
+        w0 = std::to_integer<std::uint8_t>(in.rest()[0]);
+      }
+      out.word(0, w0);
+      out.word(1, sign_extend_8(*in.u8()));
+      out.word(2, sign_extend_8(*in.u8()));
+      const ByteView rest = in.rest();
+      const auto nul = std::find(rest.begin(), rest.end(), std::byte{0});
+      if (nul == rest.end()) return short_input;
+      const auto text_length = static_cast<std::size_t>(nul - rest.begin());
+      if (text_length > kTextKept && s >= 0 && l <= 2) return std::unexpected(DecodeError::text_too_long);
+      const std::size_t kept = std::min(text_length, kTextKept);
+      out.range(kTextStart, rest.first(kept));
+      out.byte(kTextStart + kept, std::byte{0});
+      in.skip(text_length + 1);
+      return {};
+    }
+    case 17: {
+      if (!need(5)) return short_input;
+      out.word(0, *in.u8());
+      out.word(1, sign_extend_16(*in.u16()));
+      out.word(2, sign_extend_16(*in.u16()));
+      return {};
+    }
+    case 18: case 19:
+      if (!need(2)) return short_input;
+      out.word(0, *in.u8());
+      out.word(1, sign_extend_8(*in.u8()));
+      return {};
+    case 22:
+      if (!need(1)) return short_input;
+      out.word(0, *in.u8());
+      out.word(1, 1);
+      return {};
+    case 47: case 48: case 49: {
+      if (!need(2)) return short_input;
+      out.nibbles(*in.u8());
+      const std::uint8_t b = *in.u8();
+      out.word(2, kind_byte == 47 && b == 255 ? 0xFFFFFFFFu : b);
+      return {};
+    }
+    case 50: {
+      if (!need(7)) return short_input;
+      out.nibbles(*in.u8());
+      const std::uint8_t c = *in.u8();
+      const std::uint8_t d = *in.u8();
+      out.word(2, *in.u32());
+      out.word(3, sign_extend_8(c));
+      out.word(4, sign_extend_8(d));
+      return {};
+    }
+    case 51:
+      if (!need(3)) return short_input;
+      out.nibbles(*in.u8());
+      out.word(2, *in.u8());
+      out.word(3, *in.u8());
+      return {};
+    case 103: case 110: case 111: {
+      if (!need(3)) return short_input;
+      out.word(0, *in.u8());
+      const std::uint16_t n = *in.u16();
+      if (n > kMaxBlobBytes) return std::unexpected(DecodeError::not_allowed);
+      if (!need(n)) return short_input;
+      out.word(1, n);
+      out.range(kBlobStart, *in.bytes(n));
+      return {};
+    }
+    case 104:
+      if (!need(5)) return short_input;
+      out.word(0, *in.u8());
+      out.word(1, *in.u32());
+      return {};
+    case 109:
+      if (!need(2)) return short_input;
+      out.word(0, *in.u8());
+      out.word(1, *in.u8());
+      return {};
+    case 112: case 113: case 114: case 115: {
+      const bool has_p = s < 0;
+      if (!need(std::size_t{has_p} + 1)) return short_input;
+      out.word(0, has_p ? sign_extend_8(*in.u8()) : sender_word);
+      const std::size_t n = static_cast<std::size_t>(kind_byte - 112) * 256 + *in.u8() + 1;
+      if (!need(n)) return short_input;
+      out.word(1, static_cast<std::uint32_t>(n));
+      out.range(kBlobStart, *in.bytes(n));
+      return {};
+    }
+    case 116: {
+      if (!need(4)) return short_input;
+      out.word(0, *in.u8());
+      const std::uint32_t b = std::to_integer<std::uint8_t>(in.rest()[0]) |
+                              (std::uint32_t{std::to_integer<std::uint8_t>(in.rest()[1])} << 8) |
+                              (std::uint32_t{std::to_integer<std::uint8_t>(in.rest()[2])} << 16);
+      in.skip(3);
+      out.word(1, sign_extend_24(b));
+      return {};
+    }
+    default:
+      // message_allowed refuses every other byte.
+      return std::unexpected(DecodeError::not_allowed);
+  }
+}
+
+/// Appends the stored fields of one message; false when its payload can't
+/// be stored. `kind` is the message's kind (112 for every report).
+bool encode_fields(std::uint8_t kind, std::span<const std::byte, kPayloadBytes> payload, const MessageContext& context,
+                   pvr::utils::ByteWriter& out) {
+  const bool from_recording = context.sender < 0;
+  const auto w = [&payload](std::size_t index) { return load_word_le(payload, index); };
+  const auto low = [&w](std::size_t index) { return static_cast<std::uint8_t>(w(index) & 0xFF); };
+  const auto nibble_pair = [&w] { return static_cast<std::uint8_t>((w(0) * 16 + w(1)) & 0xFF); };
+
+  if (is_one_byte_kind(kind)) {
+    out.u8(low(0));
+    return true;
+  }
+  switch (kind) {
+    case 0: case 2: case 23: case 58: case 96: case 97: case 108:
+      return true;
+    case 6:
+      if (from_recording) out.u8(low(0));
+      return true;
+    case 8: case 99: case 102:
+      out.u32(w(0)).u32(w(1));
+      return true;
+    case 9:
+      out.u32(w(0));
+      return true;
+    case 12: case 107:
+      out.u8(low(1)).u32(w(0));
+      return true;
+    case 13:
+      if (from_recording) out.u8(low(0));
+      if (context.logic_version >= 17 || from_recording) out.u8(low(1));
+      return true;
+    case 15: {
+      const auto text = std::span(payload).subspan(kTextStart);
+      const auto nul = std::find(text.begin(), text.end(), std::byte{0});
+      if (nul == text.end()) return false;
+      if (from_recording) out.u8(low(0));
+      out.u8(low(1)).u8(low(2));
+      out.bytes(text.first(static_cast<std::size_t>(nul - text.begin()) + 1));
+      return true;
+    }
+    case 17:
+      out.u8(low(0)).u16(static_cast<std::uint16_t>(w(1))).u16(static_cast<std::uint16_t>(w(2)));
+      return true;
+    case 18: case 19: case 109:
+      out.u8(low(0)).u8(low(1));
+      return true;
+    case 22:
+      out.u8(low(0));
+      return true;
+    case 47: case 48: case 49:
+      out.u8(nibble_pair()).u8(low(2));
+      return true;
+    case 50:
+      out.u8(nibble_pair()).u8(low(3)).u8(low(4)).u32(w(2));
+      return true;
+    case 51:
+      out.u8(nibble_pair()).u8(low(2)).u8(low(3));
+      return true;
+    case 103: case 110: case 111: {
+      const std::uint32_t n = w(1);
+      if (n > kMaxBlobBytes) return false;
+      out.u8(low(0)).u16(static_cast<std::uint16_t>(n)).bytes(std::span(payload).subspan(kBlobStart, n));
+      return true;
+    }
+    case 104:
+      out.u8(low(0)).u32(w(1));
+      return true;
+    case 112: {
+      // A report carries 1 to 1,024 bytes; its stored form can't say 0.
+      const std::uint32_t n = w(1);
+      if (n == 0 || n > kMaxBlobBytes) return false;
+      if (from_recording) out.u8(low(0));
+      out.u8(static_cast<std::uint8_t>((n - 1) & 0xFF)).bytes(std::span(payload).subspan(kBlobStart, n));
+      return true;
+    }
+    case 116: {
+      const std::uint32_t b = w(1);
+      out.u8(low(0)).u8(b & 0xFF).u8((b >> 8) & 0xFF).u8((b >> 16) & 0xFF);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+/// Decodes one message into a cleared record; gives the bytes it took.
+std::expected<std::size_t, DecodeError> decode_into(ByteView input, const MessageContext& context,
+                                                    RecordedMessage& message) {
+  if (input.empty()) return std::unexpected(DecodeError::cut_short);
+  const auto kind_byte = std::to_integer<std::uint8_t>(input[0]);
+  if (!message_allowed(kind_byte, context)) return std::unexpected(DecodeError::not_allowed);
+  message.kind = kind_byte >= 112 && kind_byte <= 115 ? 112 : kind_byte;
+  ByteReader in(input.subspan(1));
+  if (auto fields = decode_fields(kind_byte, in, context, message); !fields) return std::unexpected(fields.error());
+  return 1 + in.position();
+}
+
+}  // namespace
+
+std::uint32_t load_word_le(std::span<const std::byte, kPayloadBytes> payload, std::size_t index) {
+  return pvr::utils::get_u32(payload, index * 4);
+}
+
+void store_word_le(std::span<std::byte, kPayloadBytes> payload, std::size_t index, std::uint32_t value) {
+  pvr::utils::store_u32(payload, index * 4, value);
+}
+
+pvr::sim::InputMessage to_input_message(const RecordedMessage& message) {
+  pvr::sim::InputMessage input;
+  input.kind = message.kind;
+  const std::size_t words = std::min<std::size_t>((std::size_t{message.length} + 3) / 4, kPayloadBytes / 4);
+  input.words.reserve(words);
+  for (std::size_t i = 0; i < words; ++i) input.words.push_back(load_word_le(message.payload, i));
+  input.length = static_cast<std::int32_t>(std::min<std::uint32_t>(message.length, kPayloadBytes));
+  return input;
+}
+
+RecordedMessage to_recorded_message(const pvr::sim::InputMessage& input) {
+  RecordedMessage message;
+  message.kind = static_cast<std::uint8_t>(input.kind);
+  const std::size_t words = std::min(input.words.size(), kPayloadBytes / 4);
+  for (std::size_t i = 0; i < words; ++i) store_word_le(message.payload, i, input.words[i]);
+  message.length = static_cast<std::uint32_t>(std::clamp<std::int32_t>(input.length, 0, kPayloadBytes));
+  return message;
+}
+
+bool message_allowed(std::uint8_t kind, const MessageContext& context) {
+  const std::int32_t s = context.sender;
+  const std::int32_t l = context.logic_version;
+  const std::int32_t v = context.format_version;
+  switch (kind) {
+    case 2: case 6: case 8: case 9: case 12: case 15: case 17: case 18: case 19: case 23:
+    case 30: case 31: case 32: case 33: case 36: case 37: case 38: case 39:
+    case 43: case 44: case 45: case 46: case 47: case 48: case 49: case 50: case 51: case 67:
+      return true;
+    case 0: return s <= -2;
+    case 10: return s >= 0 || (s == -2 && v >= 13);
+    case 13: return s >= 0 || v >= 5;
+    case 14: case 96: case 97: return l <= -2;
+    case 22: case 58: return s < 0 || l <= -2;
+    case 26: case 27: return l >= -1;
+    case 98: return l >= 29;
+    case 99: return s < 0 && v >= 12 && v <= 16;
+    case 102: return s < 0 && v == 11;
+    case 103: return s < 0 && v >= 12;
+    case 104: return s == -2 && v >= 13;
+    case 107: return s < 0 && v >= 15;
+    case 108: case 109: case 110: case 111: return s < 0 && v >= 17;
+    case 112: case 113: case 114: case 115: return (s >= 0 && l >= 121) || (s < 0 && v >= 17);
+    case 116: return s < 0 && v >= 19;
+    default: return false;
+  }
+}
+
+MessageContext recording_context(std::uint16_t file_version, const RecordingHeader& header) {
+  MessageContext context;
+  context.sender = header.class_level != 0 ? -2 : (header.class_flag != 0 ? -3 : -1);
+  context.logic_version = header.logic_version;
+  context.format_version = file_version;
+  return context;
+}
+
+std::expected<DecodedMessage, DecodeError> decode_input_message(ByteView input, const MessageContext& context) {
+  DecodedMessage decoded;
+  const auto taken = decode_into(input, context, decoded.message);
+  if (!taken) return std::unexpected(taken.error());
+  decoded.taken = *taken;
+  return decoded;
+}
+
+std::expected<std::size_t, EncodeError> encode_input_message(std::span<const std::byte, 1 + kPayloadBytes> message,
+                                                             const MessageContext& context,
+                                                             std::span<std::byte> output) {
+  const auto kind = std::to_integer<std::uint8_t>(message[0]);
+  const auto payload = message.subspan<1>();
+  MessageContext as_written = context;
+  as_written.format_version = 20;
+  // Reports are kind 112 whatever their size; the stored kinds 113 to 115
+  // are never a message's kind and so never written as one.
+  const bool allowed = message_allowed(kind, as_written) && (kind < 113 || kind > 115);
+  const std::uint32_t blob_length = load_word_le(payload, 1);
+  if (kind == 112 && allowed && blob_length == 0) {
+    // No stored kind byte says "0 bytes": refuse before writing a wrong one.
+    return std::unexpected(EncodeError::unstorable);
+  }
+  if (!output.empty()) {
+    output[0] = kind == 112 && allowed ? static_cast<std::byte>((112 + (blob_length - 1) / 256) & 0xFF)
+                                       : std::byte{kind};
+  }
+  if (!allowed) return std::unexpected(EncodeError::not_allowed);
+  pvr::utils::ByteWriter fields;
+  if (!encode_fields(kind, payload, context, fields)) return std::unexpected(EncodeError::unstorable);
+  if (fields.size() + 1 > output.size()) return std::unexpected(EncodeError::no_room);
+  std::copy(fields.bytes().begin(), fields.bytes().end(), output.begin() + 1);
+  return fields.size() + 1;
+}
+
+std::expected<std::vector<RecordedMessage>, BodyDecodeError> decode_recorded_messages(ByteView body,
+                                                                                      const MessageContext& context,
+                                                                                      std::size_t max_messages) {
+  if (body.size() > kRecordingFileCap) return std::unexpected(BodyDecodeError{DecodeError::too_large, 0});
+  // A first pass finds the message count (or the fault) with one scratch
+  // record, so that a record of about a kilobyte is made once per message,
+  // in a list allocated once, and nothing is allocated for a body that
+  // fails or asks for more than the bound.
+  RecordedMessage scratch;
+  std::size_t count = 0;
+  for (std::size_t offset = 0; offset < body.size(); ++count) {
+    if (count >= max_messages) return std::unexpected(BodyDecodeError{DecodeError::too_large, offset});
+    const auto taken = decode_into(body.subspan(offset), context, scratch);
+    if (!taken) return std::unexpected(BodyDecodeError{taken.error(), offset});
+    offset += *taken;
+  }
+  std::vector<RecordedMessage> messages;
+  messages.reserve(count);
+  for (std::size_t offset = 0; offset < body.size();) {
+    RecordedMessage& message = messages.emplace_back();
+    message.body_offset = offset;
+    offset += *decode_into(body.subspan(offset), context, message);
+  }
+  return messages;
+}
+
+std::expected<Bytes, BodyEncodeError> encode_recorded_messages(std::span<const RecordedMessage> messages,
+                                                               const MessageContext& context) {
+  Bytes body;
+  std::array<std::byte, kScratchBytes> scratch{};
+  std::array<std::byte, 1 + kPayloadBytes> message{};
+  for (std::size_t index = 0; index < messages.size(); ++index) {
+    message[0] = std::byte{messages[index].kind};
+    std::copy(messages[index].payload.begin(), messages[index].payload.end(), message.begin() + 1);
+    const auto written = encode_input_message(message, context, scratch);
+    if (written) {
+      body.insert(body.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(*written));
+    } else if (written.error() != EncodeError::not_allowed) {
+      return std::unexpected(BodyEncodeError{written.error(), index});
+    }
+  }
+  return body;
+}
+
+}  // namespace pvr::protocol::wagame

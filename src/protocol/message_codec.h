@@ -1,0 +1,125 @@
+/// @file message_codec.h The body of a `.WAgame` recording: input messages
+/// in their stored layouts, decoded into fixed-size records and encoded back.
+/// The in-game session uses the same one-message codec with its own context.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <vector>
+
+#include "sim/input_message.h"
+#include "utils/bytes.h"
+
+namespace pvr::protocol::wagame {
+
+struct RecordingHeader;
+
+/// Bytes of a message's payload: 258 little-endian u32 words.
+inline constexpr std::size_t kPayloadBytes = 1032;
+/// The largest n of a length-carrying message (kinds 103, 110, 111, 112).
+inline constexpr std::uint32_t kMaxBlobBytes = 1024;
+/// The most messages one decoded body may hold (about 550 MB of records, some
+/// three hours of play at 50 steps a second); a body asking for more is
+/// refused as too large rather than exhausting memory.
+inline constexpr std::size_t kMaxRecordedMessages = std::size_t{1} << 19;
+
+using Payload = std::array<std::byte, kPayloadBytes>;
+
+/// One input message in its fixed-size form.
+struct RecordedMessage {
+  /// Offset of the kind byte in the body it was decoded from; 0 when built.
+  std::uint64_t body_offset = 0;
+  /// The input message's type; stored kinds 112 to 115 all become 112.
+  std::uint8_t kind = 0;
+  /// Every byte decoding doesn't write is 0.
+  Payload payload{};
+  /// One past the highest payload byte decoding wrote.
+  std::uint32_t length = 0;
+  friend bool operator==(const RecordedMessage&, const RecordedMessage&) = default;
+};
+
+/// Who sent the bytes and which rules and layouts apply.
+struct MessageContext {
+  /// -1, -2 or -3 for a recording (from its class); 0 or more for a session
+  /// peer's slot (0 when sending).
+  std::int32_t sender = -1;
+  std::int32_t logic_version = 0;
+  /// The recording's file version; the encoder always works as for 20.
+  std::int32_t format_version = 20;
+};
+
+enum class DecodeError : std::uint8_t {
+  cut_short = 0,      ///< the bytes end too early (or a text lacks its NUL)
+  not_allowed = 1,    ///< the kind isn't allowed here, or a length above 1024
+  text_too_long = 2,  ///< a text above 280 bytes from an old session peer
+  too_large = 3,      ///< the body asks for more than the decoder holds
+};
+
+enum class EncodeError : std::uint8_t {
+  not_allowed = 0,  ///< the kind isn't written in this context
+  no_room = 1,      ///< the output span is too small
+  unstorable = 2,   ///< a text without a NUL, or a length of 0 or above 1024
+};
+
+struct BodyDecodeError {
+  DecodeError error = DecodeError::cut_short;
+  /// Offset of the failing message's kind byte in the body.
+  std::uint64_t offset = 0;
+  friend bool operator==(const BodyDecodeError&, const BodyDecodeError&) = default;
+};
+
+struct BodyEncodeError {
+  EncodeError error = EncodeError::not_allowed;
+  /// Position of the failing message in the list.
+  std::uint64_t index = 0;
+  friend bool operator==(const BodyEncodeError&, const BodyEncodeError&) = default;
+};
+
+/// One decoded message (its body_offset 0) and the bytes it took, kind byte
+/// included.
+struct DecodedMessage {
+  RecordedMessage message;
+  std::size_t taken = 0;
+};
+
+/// Whether a kind byte may be decoded in a context.
+bool message_allowed(std::uint8_t kind, const MessageContext& context);
+
+/// The context of a recording from its file version and header.
+MessageContext recording_context(std::uint16_t file_version, const RecordingHeader& header);
+
+/// Decodes the message whose kind byte starts the input.
+std::expected<DecodedMessage, DecodeError> decode_input_message(pvr::utils::ByteView input,
+                                                                const MessageContext& context);
+
+/// Encodes one message (its kind byte followed by its 1,032 payload bytes).
+/// When the output has room, its first byte is the kind byte even if the
+/// message is then refused. Gives the bytes written.
+std::expected<std::size_t, EncodeError> encode_input_message(std::span<const std::byte, 1 + kPayloadBytes> message,
+                                                             const MessageContext& context,
+                                                             std::span<std::byte> output);
+
+/// Decodes a whole body; stops at the first message that fails. A body of
+/// more than 128 MiB, or of more than max_messages messages, is too large.
+std::expected<std::vector<RecordedMessage>, BodyDecodeError> decode_recorded_messages(
+    pvr::utils::ByteView body, const MessageContext& context, std::size_t max_messages = kMaxRecordedMessages);
+
+/// Encodes messages in order; those the encoder's table refuses are left out.
+std::expected<pvr::utils::Bytes, BodyEncodeError> encode_recorded_messages(std::span<const RecordedMessage> messages,
+                                                                           const MessageContext& context);
+
+/// The input message of a record: its kind, the first (length + 3) / 4
+/// words of its payload, and its length.
+pvr::sim::InputMessage to_input_message(const RecordedMessage& message);
+/// The record of an input message, to be written (body offset 0). At most
+/// 258 words are kept; the length is kept within 0 to 1,032.
+RecordedMessage to_recorded_message(const pvr::sim::InputMessage& message);
+
+/// Word i of a payload (bytes 4i to 4i + 3, little-endian).
+std::uint32_t load_word_le(std::span<const std::byte, kPayloadBytes> payload, std::size_t index);
+void store_word_le(std::span<std::byte, kPayloadBytes> payload, std::size_t index, std::uint32_t value);
+
+}  // namespace pvr::protocol::wagame

@@ -1,0 +1,133 @@
+// Start-up and the main loop, seen from outside: the program is run with its
+// preference folder in a temporary HOME, as a player would start it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pvr::test::read_text;
+using pvr::test::TempDir;
+
+struct Outcome {
+  int exit_code = -1;
+  std::string output;
+};
+
+class PellivarRun : public ::testing::Test {
+ protected:
+  TempDir home;
+
+  fs::path preferences() const { return home.path() / "data" / "tandrel" / "pellivar"; }
+  std::string log() const { return read_text(preferences() / "pellivar.log"); }
+
+  // Starts the program; with_display keeps DISPLAY (the virtual one), else
+  // the program runs without a display, where the error box fails at once.
+  pid_t start(std::vector<std::string> args, bool with_display, const fs::path& output) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("HOME", home.path().c_str(), 1);
+      setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+      unsetenv("SPDLOG_LEVEL");
+      if (!with_display) unsetenv("DISPLAY");
+      setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+      // Mesa and X11 keep memory past the leak check's reach.
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      freopen(output.c_str(), "w", stdout);
+      freopen((output.string() + ".err").c_str(), "w", stderr);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(PELLIVAR_PROGRAM));
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(PELLIVAR_PROGRAM, argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  static int wait_for(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  Outcome run(std::vector<std::string> args) {
+    const auto output = home.path() / "out.txt";
+    Outcome result;
+    result.exit_code = wait_for(start(std::move(args), false, output));
+    result.output = read_text(output) + read_text(output.string() + ".err");
+    return result;
+  }
+};
+
+TEST_F(PellivarRun, VersionPrintsAndTouchesNothing) {
+  auto result = run({"--version", "--wormnet", "h:6000"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output.rfind("pellivar 0.1.1", 0), 0u) << result.output;
+  EXPECT_FALSE(fs::exists(home.path() / "data"));
+}
+
+TEST_F(PellivarRun, ACommandLineErrorIsLoggedAfterTheStartUpLines) {
+  auto result = run({"--nope"});
+  EXPECT_EQ(result.exit_code, 1);
+  const auto text = log();
+  const auto log_line = text.find("log file ");
+  const auto product = text.find("PELLIVAR 0.1.1");
+  const auto settings = text.find("settings file " + (preferences() / "settings.toml").string());
+  const auto error = text.find("[error] Option");
+  ASSERT_NE(log_line, std::string::npos) << text;
+  ASSERT_NE(product, std::string::npos) << text;
+  ASSERT_NE(settings, std::string::npos) << text;
+  ASSERT_NE(error, std::string::npos) << text;
+  EXPECT_LT(log_line, product);
+  EXPECT_LT(product, settings);
+  EXPECT_LT(settings, error);
+  EXPECT_NE(text.find("the command line is pellivar [--game-dir DIR]"), std::string::npos);
+}
+
+TEST_F(PellivarRun, AGameDirWithoutTheArchiveIsUsedWithAWarningAndSteamIsNotSearched) {
+  TempDir game;
+  // Without a display the application can't start: a fatal error that
+  // leaves the settings unsaved.
+  EXPECT_EQ(run({"--game-dir", game.path().string(), "--wormnet", "h:00080"}).exit_code, 1);
+  EXPECT_FALSE(fs::exists(preferences() / "settings.toml"));
+  const auto text = log();
+  EXPECT_NE(text.find("game folder " + game.path().string()), std::string::npos) << text;
+  EXPECT_NE(text.find("the game folder has no DATA\\Gfx\\Gfx.dir"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Steam"), std::string::npos) << text;
+  EXPECT_NE(text.find("WormNET h:80, WormNAT2 proxy.worms2d.info:9301"), std::string::npos) << text;
+}
+
+TEST_F(PellivarRun, WithoutAGameFolderSteamIsSearchedAndARecordingIsNotPlayed) {
+  run({"match.WAgame"});
+  const auto text = log();
+  EXPECT_NE(text.find("Steam has no copy of the game"), std::string::npos) << text;
+  EXPECT_NE(text.find("no game folder"), std::string::npos) << text;
+  EXPECT_NE(text.find("match.WAgame isn't played: there's no game folder"), std::string::npos) << text;
+}
+
+TEST_F(PellivarRun, OpensItsWindowAndStopsInOrderWhenAskedToQuit) {
+  if (std::getenv("DISPLAY") == nullptr) FAIL() << "this test needs a display (the tests run under Xvfb)";
+  const auto output = home.path() / "window.txt";
+  const pid_t pid = start({}, true, output);
+  // Give the main loop time to run (the log is written out at the end),
+  // then ask the program to quit as the desktop does when it is closed.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_for(pid), 0) << read_text(output) << read_text(output.string() + ".err");
+  EXPECT_NE(log().find("GPU driver"), std::string::npos) << log();
+  EXPECT_NE(log().find("stopped"), std::string::npos) << log();
+  EXPECT_TRUE(fs::exists(preferences() / "settings.toml"));
+}
+
+}  // namespace
