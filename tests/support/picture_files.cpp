@@ -31,7 +31,7 @@ Bytes bmp_file(const pvr::assets::RgbPicture& picture, bool top_down) {
 Bytes tga_file(std::uint16_t width, std::uint16_t height, const std::vector<std::uint8_t>& pixels, bool with_alpha) {
   ByteWriter out;
   // ID length, colour map type, image type 2 (true colour, uncompressed),
-  // an empty colour map specification, origin, size, bits per pixel and the
+  // an empty colour map description, origin, size, bits per pixel and the
   // descriptor: bit 5 for top-down rows, the low bits the alpha bits.
   out.u8(0).u8(0).u8(2).zeros(5).u16(0).u16(0).u16(width).u16(height);
   out.u8(with_alpha ? 32 : 24).u8(static_cast<std::uint8_t>(0x20 | (with_alpha ? 8 : 0)));
