@@ -148,6 +148,10 @@ TEST(ReadBmp, Rle4) {
       test::write_bmp(rle(4, 7, 2, make_bytes({4, 0x12, 0, 3, 0x34, 0x50, 0, 0, 2, 0x55, 0, 0}))), true);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->pixels, (std::vector<std::uint8_t>{5, 5, 1, 2, 3, 4, 5, 1, 2, 1, 2, 3, 4, 5}));
+  // A literal of 5 nibbles takes 3 bytes and a pad byte.
+  const auto odd = read_bmp(test::write_bmp(rle(4, 5, 1, make_bytes({0, 5, 0x12, 0x34, 0x50, 0xFF, 0, 1}))), true);
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->pixels, (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
   // A run may pass the width up to 4 x width + 28 cells; one more is refused.
   EXPECT_TRUE(read_bmp(test::write_bmp(rle(4, 2, 1, make_bytes({36, 0x11, 0, 1}))), true));
   EXPECT_EQ(read_bmp(test::write_bmp(rle(4, 2, 1, make_bytes({37, 0x11, 0, 1}))), true).error(),

@@ -107,6 +107,10 @@ TEST(Font, AdvanceOfSpacesAndLayout) {
   EXPECT_EQ(left.placed, (std::vector<PlacedGlyph>{{0, 0, 0}}));
   EXPECT_EQ(left.stop, 1);
   EXPECT_EQ(left.width, 9);
+  // A glyph needs 2 columns past its width: 8 wide doesn't fit a limit of 9.
+  left = font.layout("a", 0, 9, false);
+  EXPECT_TRUE(left.placed.empty());
+  EXPECT_EQ(left.stop, 0);
   left = font.layout(std::string("b b\0a", 5), 2, 100, false);
   EXPECT_EQ(left.placed, (std::vector<PlacedGlyph>{{0, 1, 2}, {2, 1, 2 + 2 + 3}}));
   EXPECT_EQ(left.stop, 3);
@@ -220,8 +224,8 @@ TEST(Font, AddsFexGlyphs) {
 }
 
 TEST(Font, ClockGlyphs) {
-  // '-', '8' and ':' of height 4; ':' is 2 wide.
-  FntSpec spec = test::simple_fnt(4, {{'-', 2}, {'8', 2}, {':', 2}});
+  // '-', '8' and ':' of height 5; ':' is 2 wide, its upper half 2 rows.
+  FntSpec spec = test::simple_fnt(5, {{'-', 2}, {'8', 2}, {':', 2}});
   Palette palette(1, 255);
   auto font = read_fnt(test::write_fnt(spec), palette);
   ASSERT_TRUE(font);

@@ -73,9 +73,16 @@ TEST(ReadImg, FormatWordOrName) {
       EXPECT_TRUE(read->picture.name.empty());
     }
   }
+  // Any bit of 0x3FF6 starts a name: here "\x18\x80", then the format word.
+  Palette palette(1, 255);
+  const auto named = read_img(
+      make_bytes({0x49, 0x4D, 0x47, 0x1A, 0, 0, 0, 0, 0x18, 0x80, 0, 0x08, 0x00, 1, 0, 1, 0, 0, 0, 0, 5}), palette, true,
+      img_archive_limit);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->picture.name, "\x18\x80");
+  EXPECT_EQ(named->picture.pixels[0], 5);
   // 0x0108 is the start of a name: "\x08\x01" runs to a NUL that isn't there.
   auto file = make_bytes({0x49, 0x4D, 0x47, 0x1A, 0, 0, 0, 0, 0x08, 0x01, 'x'});
-  Palette palette(1, 255);
   EXPECT_EQ(read_img(file, palette, true, img_archive_limit).error(), ImgError::name_unended);
 }
 

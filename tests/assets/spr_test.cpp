@@ -210,6 +210,12 @@ TEST(ReadSpr, FrameAtTime) {
     sprite.animation_flags = c.flags;
     EXPECT_EQ(sprite.frame_at(c.time, c.nearest), c.frame) << c.flags << " " << c.time << " " << c.nearest;
   }
+  // Six frames: the way back ends one below 0x1FFFF, so 0xEAAA comes to 10922,
+  // just short of frame 1.
+  sprite.frame_count = 6;
+  sprite.animation_flags = 2;
+  EXPECT_EQ(sprite.frame_at(0xEAAA, false), 0u);
+  EXPECT_EQ(sprite.frame_at(0xEAA9, false), 1u);
   sprite.single_frame = true;
   sprite.frame_count = 1;
   EXPECT_EQ(sprite.frame_at(0xFFFF, false), 0u);
