@@ -7,6 +7,7 @@
 #include <array>
 
 #include "filesystem/game_folder.h"
+#include "utils/ascii.h"
 
 namespace pvr::assets {
 
@@ -14,12 +15,8 @@ namespace {
 
 constexpr std::string_view kImportFolder = "User\\Import";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool ends_with_folded(std::string_view name, std::string_view ending) {
-  if (name.size() < ending.size()) return false;
-  const auto tail = name.substr(name.size() - ending.size());
-  return std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) { return lower(a) == b; });
+  return pvr::utils::ends_with_ignoring_ascii_case(name, ending);
 }
 
 std::int32_t divide_up(std::int32_t value, std::int32_t scale) {

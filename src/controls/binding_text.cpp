@@ -4,6 +4,7 @@
 #include <array>
 
 #include "controls/input_names.h"
+#include "utils/ascii.h"
 
 namespace pvr::controls {
 namespace {
@@ -28,14 +29,8 @@ constexpr std::array<Prefix, 6> prefixes{{
     {"Alt+", Modifier::alt, ModifierState::down},
 }};
 
-constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool starts_with_letters(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (lower(text[i]) != lower(prefix[i])) return false;
-  }
-  return true;
+  return pvr::utils::starts_with_ignoring_ascii_case(text, prefix);
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }

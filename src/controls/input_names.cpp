@@ -1,5 +1,6 @@
 /// @file input_names.cpp Key, mouse button and gamepad names.
 #include "controls/input_names.h"
+#include "utils/ascii.h"
 
 #include <array>
 #include <cstdint>
@@ -50,19 +51,11 @@ constexpr std::array<std::string_view, 6> axis_names{"LeftX", "LeftY", "RightX",
 constexpr std::string_view mouse_prefix = "Mouse.";
 constexpr std::string_view gamepad_prefix = "Gamepad.";
 
-constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Only the ASCII letters A to Z fold; every other byte must be equal.
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+bool same_letters(std::string_view a, std::string_view b) { return pvr::utils::equals_ignoring_ascii_case(a, b); }
 
 bool starts_with_letters(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && same_letters(text.substr(0, prefix.size()), prefix);
+  return pvr::utils::starts_with_ignoring_ascii_case(text, prefix);
 }
 
 template <std::size_t N>

@@ -2,6 +2,8 @@
 /// checks, the list filter and the capped reader.
 #include "filesystem/file_checks.h"
 
+#include "utils/ascii.h"
+
 #include <array>
 #include <cstdio>
 #include <fmt/format.h>
@@ -19,16 +21,6 @@ constexpr std::array<std::string_view, 24> kDeviceNames = {
 };
 
 constexpr std::string_view kForbidden = "\\/:*?\"<>|";
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -51,7 +43,7 @@ std::expected<std::string, FileNameError> check_file_name(std::string_view typed
   auto name = typed.substr(first, last - first + 1);
 
   for (auto extension : extensions) {
-    if (name.size() >= extension.size() && equal_folded(name.substr(name.size() - extension.size()), extension)) {
+    if (pvr::utils::ends_with_ignoring_ascii_case(name, extension)) {
       name.remove_suffix(extension.size());
       break;
     }
@@ -73,7 +65,7 @@ std::expected<std::string, FileNameError> check_file_name(std::string_view typed
 
   const auto stem = name.substr(0, name.find('.'));
   for (auto device : kDeviceNames) {
-    if (equal_folded(stem, device)) return std::unexpected(FileNameError::device_name);
+    if (pvr::utils::equals_ignoring_ascii_case(stem, device)) return std::unexpected(FileNameError::device_name);
   }
 
   auto converted = system_text_from_utf8(name);

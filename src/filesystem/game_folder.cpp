@@ -2,6 +2,8 @@
 /// writes over POSIX file calls.
 #include "filesystem/game_folder.h"
 
+#include "utils/ascii.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,15 +25,7 @@ std::atomic<CodePage> g_code_page{CodePage::utf8};
 
 std::error_code generic(int number) { return {number, std::generic_category()}; }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool names_match(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
+bool names_match(std::string_view a, std::string_view b) { return pvr::utils::equals_ignoring_ascii_case(a, b); }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -74,8 +68,8 @@ bool is_folder(const fs::path& path) {
 bool folded_less(const std::string& a, const std::string& b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<signed char>(fold(a[i]));
-    const auto y = static_cast<signed char>(fold(b[i]));
+    const auto x = static_cast<signed char>(pvr::utils::fold_ascii(a[i]));
+    const auto y = static_cast<signed char>(pvr::utils::fold_ascii(b[i]));
     if (x != y) return x < y;
   }
   return a.size() < b.size();

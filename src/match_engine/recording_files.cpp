@@ -1,6 +1,8 @@
 /// @file recording_files.cpp Listing and naming recordings.
 #include "match_engine/recording_files.h"
 
+#include "utils/ascii.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -14,8 +16,6 @@ namespace pvr::match_engine {
 namespace fs = std::filesystem;
 
 namespace {
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The name without its extension, cut at a ':' first: the extension starts at
 // the last '.' that isn't the name's first character; "." and ".." stay whole.
@@ -47,12 +47,12 @@ bool matches_date_pattern(std::string_view text) {
 }  // namespace
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+  return pvr::utils::equals_ignoring_ascii_case(a, b);
 }
 
 bool less_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y));
+    return static_cast<unsigned char>(pvr::utils::fold_ascii(x)) < static_cast<unsigned char>(pvr::utils::fold_ascii(y));
   });
 }
 

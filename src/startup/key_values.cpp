@@ -2,6 +2,8 @@
 /// in braces, line comments, four escapes.
 #include "startup/key_values.h"
 
+#include "utils/ascii.h"
+
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -107,8 +109,6 @@ class KeyValuesParser {
   std::size_t position_ = 0;
 };
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::expected<std::vector<KeyValuesNode>, std::string> parse_key_values(std::string_view text) {
@@ -120,10 +120,7 @@ std::expected<std::vector<KeyValuesNode>, std::string> parse_key_values(std::str
 
 const KeyValuesNode* find_key(const std::vector<KeyValuesNode>& nodes, std::string_view key) {
   for (const auto& node : nodes) {
-    if (node.key.size() != key.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < key.size() && same; ++i) same = fold(node.key[i]) == fold(key[i]);
-    if (same) return &node;
+    if (pvr::utils::equals_ignoring_ascii_case(node.key, key)) return &node;
   }
   return nullptr;
 }

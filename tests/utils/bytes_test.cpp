@@ -46,3 +46,23 @@ TEST(ByteWriter, WritesWhatTheReaderReadsBack) {
 
 }  // namespace
 }  // namespace pvr::utils
+
+#include "utils/ascii.h"
+
+namespace pvr::utils {
+namespace {
+
+TEST(AsciiCase, FoldsOnlyTheAsciiLetters) {
+  EXPECT_TRUE(equals_ignoring_ascii_case("Gfx.DIR", "gfx.dir"));
+  EXPECT_FALSE(equals_ignoring_ascii_case("\xC4", "\xE4"));  // no folding beyond ASCII
+  EXPECT_FALSE(equals_ignoring_ascii_case("ab", "abc"));
+  EXPECT_TRUE(starts_with_ignoring_ascii_case("Gamepad.South", "GAMEPAD."));
+  EXPECT_FALSE(starts_with_ignoring_ascii_case("Game", "Gamepad."));
+  EXPECT_TRUE(ends_with_ignoring_ascii_case("Beach.LEV", ".lev"));
+  EXPECT_FALSE(ends_with_ignoring_ascii_case("lev", ".lev"));
+  EXPECT_EQ(fold_ascii('@'), '@');
+  EXPECT_EQ(fold_ascii('['), '[');
+}
+
+}  // namespace
+}  // namespace pvr::utils
