@@ -243,6 +243,13 @@ Settings read_settings(const fs::path& path) {
   std::error_code error;
   const auto status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found || (!fs::status_known(status) && !error)) return settings;
+  // The library reads a folder (or a pipe or device) as an empty document,
+  // or waits on it; such a path is a file that can't be read.
+  if (fs::status_known(status) && !fs::is_regular_file(status)) {
+    spdlog::warn("settings: {} (line {}, column {}); using the defaults", "File could not be opened for reading", 0,
+                 0);
+    return settings;
+  }
 
   toml::table doc;
   try {

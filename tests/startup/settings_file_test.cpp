@@ -132,6 +132,15 @@ TEST(ReadSettings, AFileThatDoesNotParseGivesTheDefaultsWithThePlace) {
   EXPECT_TRUE(lines[0].ends_with("); using the defaults")) << lines[0];
 }
 
+TEST(ReadSettings, AFolderInPlaceOfTheFileIsAFileThatCannotBeRead) {
+  TempDir dir;
+  dir.make_folder("settings.toml");
+  CapturedLog log;
+  EXPECT_EQ(read_settings(dir.path() / "settings.toml"), Settings{});
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"warning: settings: File could not be opened for reading (line 0, "
+                                                  "column 0); using the defaults"});
+}
+
 TEST(ReadSettings, ChecksEachValueAndFallsBackToItsDefault) {
   struct Case {
     std::string_view file;
