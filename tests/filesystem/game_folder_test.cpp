@@ -31,6 +31,20 @@ TEST_F(GameFolderTest, FindsPathsWhateverTheirLetterCase) {
   EXPECT_FALSE(game.has_folder("Data\\GFX\\gfx.dir"));
 }
 
+TEST_F(GameFolderTest, NamesDifferingOnlyInCaseResolveToTheFirstListed) {
+  dir.write_text("Teams/wg.wgt", "lower");
+  dir.write_text("Teams/WG.WGT", "upper");
+  std::vector<fs::path> listed;
+  for (const auto& entry : fs::directory_iterator(dir.path() / "Teams")) listed.push_back(entry.path());
+  ASSERT_EQ(listed.size(), 2u);
+  // Even the exact spelling of the second entry finds the first: no name is
+  // preferred for matching the letter case.
+  const auto second = "teams/" + listed[1].filename().string();
+  EXPECT_EQ(game.find(second), listed[0]);
+  EXPECT_EQ(game.path_of(second, false), listed[0]);
+  EXPECT_EQ(game.find("TEAMS/Wg.wGt"), listed[0]);
+}
+
 TEST_F(GameFolderTest, PathOfKeepsEmptyPartsAndOnlyMatchesAsciiNames) {
   auto gfx = dir.write_text("DATA/Gfx/Gfx.dir", "x");
   EXPECT_EQ(game.path_of("data/gfx/GFX.DIR", false), gfx);
