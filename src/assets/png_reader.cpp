@@ -167,9 +167,10 @@ class PngReader {
 
   // Walks the chunks after the image data up to IEND.
   void walk_to_end() {
-    // The rest of the last IDAT chunk (only left when the stream ended early
-    // inside it) and its CRC.
-    skip_and_check_crc(idat_left_);
+    // The CRC of the last IDAT chunk is read right where the image data
+    // stopped: bytes of that chunk the stream did not take are not skipped,
+    // so such a chunk fails its CRC check.
+    skip_and_check_crc(0);
     idat_left_ = 0;
     after_idat_ = true;
     for (;;) {
