@@ -107,6 +107,26 @@ WeaponStock& MatchState::stock(std::int32_t t) {
   return teams.stocks[static_cast<std::size_t>(row)];
 }
 
+const WeaponStock& MatchState::stock(std::int32_t t) const {
+  return const_cast<MatchState&>(*this).stock(t);
+}
+
+std::int32_t MatchState::ammo(std::int32_t t, std::int32_t weapon) const {
+  const WeaponStock& row = stock(t);
+  if (weapon < 0 || weapon >= static_cast<std::int32_t>(kWeaponCount)) {
+    throw std::out_of_range("pvr::sim::MatchState: weapon out of range");
+  }
+  const auto w = static_cast<std::size_t>(weapon);
+  const bool delay_lifted = teams.delay_gate != 0 && (stock_logic < 484 || weapon == 40);
+  if (row.delay[w] != 0 && !delay_lifted) {
+    return 0;
+  }
+  if (weapon == 59 && stock_logic >= -2 && !two_worms_alive(t)) {
+    return 0;
+  }
+  return row.ammo[w];
+}
+
 void MatchState::set_team_active(std::int32_t t, std::int32_t value) {
   TeamRecord& record = team(t);
   const bool was_active = record.active != 0;

@@ -492,6 +492,13 @@ class MatchState {
   /// The stock row of stock_row(t); a row outside 0 to 5 throws
   /// std::out_of_range.
   WeaponStock& stock(std::int32_t t);
+  const WeaponStock& stock(std::int32_t t) const;
+  /// Team t's ammo of a weapon (0 to 70; others throw std::out_of_range):
+  /// 0 while the weapon's delay is running, unless the delay gate is set and
+  /// either `stock_logic` is below 484 or the weapon is 40; 0 for weapon 59
+  /// from `stock_logic` -2 on while the team has at most one living worm;
+  /// otherwise the row's count (negative: unlimited).
+  std::int32_t ammo(std::int32_t t, std::int32_t weapon) const;
 
   /// Sets team t's `active` (the worm in play, 0 none) and keeps the status
   /// block's active-team counters when it goes from 0 to non-zero or back.

@@ -94,6 +94,52 @@ TEST(MatchState, StockRowReadsTheWordBeforeTheRecordsEnd) {
   EXPECT_THROW(state.worm(1, 9), std::out_of_range);
 }
 
+// Team 2 plays from stock row 1; weapon 10 has a running delay, weapon 40
+// (Teleport) too, and weapon 59 (Select Worm) counts the team's living worms.
+TEST(MatchState, AmmoHonoursDelaysTheGateAndSelectWorm) {
+  struct Case {
+    std::int32_t stock_logic;
+    std::int32_t gate;
+    std::int32_t living_worms;
+    std::int32_t weapon;
+    std::int32_t ammo;
+  };
+  const Case cases[] = {
+      {500, 0, 2, 3, 4},    // no delay: the row's count
+      {500, 0, 2, 10, 0},   // delay running
+      {483, 1, 2, 10, 5},   // the gate lifts the delay below 484
+      {484, 1, 2, 10, 0},   // but not from 484 on
+      {484, 1, 2, 40, 6},   // except for weapon 40
+      {484, 0, 2, 40, 0},
+      {500, 0, 1, 59, 0},   // one living worm: no worm to select
+      {500, 0, 2, 59, -1},  // two: the row's count, negative for unlimited
+      {-2, 0, 1, 59, 0},
+      {-3, 0, 1, 59, -1},   // below -2 the worms are not counted
+  };
+  for (const Case& c : cases) {
+    MatchState state;
+    state.stock_logic = c.stock_logic;
+    state.teams.delay_gate = c.gate;
+    state.team(2).alliance = 1;
+    state.team(2).worm_count = 3;
+    for (std::int32_t w = 0; w < c.living_worms; ++w) {
+      state.team(2).worms[static_cast<std::size_t>(w)].health() = 100;
+    }
+    WeaponStock& row = state.teams.stocks[1];
+    row.ammo[3] = 4;
+    row.ammo[10] = 5;
+    row.delay[10] = 2;
+    row.ammo[40] = 6;
+    row.delay[40] = 1;
+    row.ammo[59] = -1;
+    EXPECT_EQ(state.ammo(2, c.weapon), c.ammo)
+        << "logic " << c.stock_logic << ", gate " << c.gate << ", weapon " << c.weapon;
+  }
+  const MatchState state;
+  EXPECT_THROW((void)state.ammo(1, 71), std::out_of_range);
+  EXPECT_THROW((void)state.ammo(1, -1), std::out_of_range);
+}
+
 TEST(MatchState, WormLookups) {
   MatchState state;
   EXPECT_EQ(state.find_worm(0, 1), nullptr);
