@@ -7,6 +7,7 @@
 
 #include "filesystem/file_checks.h"
 #include "filesystem/game_folder.h"
+#include "utils/ascii.h"
 
 namespace pvr::assets {
 
@@ -42,22 +43,12 @@ std::string_view reason(SchemeFileError error) {
   return "it isn't a scheme file";
 }
 
-bool ends_with_extension(std::string_view name) {
-  if (name.size() < kExtension.size()) return false;
-  const std::string_view tail = name.substr(name.size() - kExtension.size());
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
-    if (c != kExtension[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<UserScheme> list_user_schemes(const pvr::filesystem::GameFolder& folder) {
   std::vector<UserScheme> schemes;
   for (const std::string& entry : folder.entries(kFolder, pvr::filesystem::EntryKind::files)) {
-    if (!ends_with_extension(entry) || !pvr::filesystem::listable_name(entry) || is_builtin_scheme_file_name(entry)) {
+    if (!pvr::utils::ends_with_ignoring_ascii_case(entry, kExtension) || !pvr::filesystem::listable_name(entry) || is_builtin_scheme_file_name(entry)) {
       continue;
     }
     std::string name = entry.substr(0, entry.size() - kExtension.size());

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "filesystem/game_folder.h"
+#include "utils/ascii.h"
 
 namespace pvr::assets {
 
@@ -11,15 +12,6 @@ namespace {
 
 constexpr std::array<std::int32_t, 12> kStepOrder{1, 2, 3, 15, 7, 11, 6, 14, 13, 9, 8, 16};
 constexpr std::string_view kUserDefined = "[ User defined ]";
-
-bool equal_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -114,7 +106,7 @@ std::vector<std::string> SchemeInUse::step(const BuiltinSchemes& schemes, bool b
   std::optional<std::size_t> current;
   if (file_name_) {
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (equal_folded(files[i].name, *file_name_)) {
+      if (pvr::utils::equals_ignoring_ascii_case(files[i].name, *file_name_)) {
         current = kStepOrder.size() + i;
         break;
       }

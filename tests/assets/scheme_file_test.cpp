@@ -129,11 +129,46 @@ TEST(ExtendedOptions, SeventyThreeFieldsCoverTheBytesWithValidDefaults) {
   expect_default_extended(default_block());
 }
 
+TEST(ExtendedOptions, DefaultBlockByteForByte) {
+  // The 110 default bytes, ten to a row, as the fields' defaults lay them
+  // out little-endian.
+  constexpr std::uint8_t kExpected[kExtendedSize] = {
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x0F, 0x70, 0x3D,  // 0
+      0x00, 0x00, 0xC2, 0xF5, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00,  // 10
+      0xFF, 0x05, 0x00, 0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00,  // 20
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x80,  // 30
+      0x80, 0x01, 0x00, 0x00, 0x00, 0x80, 0x00, 0x32, 0x33, 0x1E,  // 40
+      0xC8, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x10, 0x00,  // 50
+      0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x01, 0x00, 0x80, 0x80,  // 60
+      0x01, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,  // 70
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 80
+      0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 90
+      0x00, 0x80, 0x00, 0x00, 0x01, 0x00, 0x07, 0x00, 0x00, 0x01,  // 100
+  };
+  const auto defaults = default_extended_options();
+  for (std::size_t k = 0; k < kExtendedSize; ++k) EXPECT_EQ(defaults[k], kExpected[k]) << "offset " << k;
+}
+
 struct FieldCase {
   std::uint8_t offset;
   std::uint32_t value;  // written little-endian over the field's width
   bool passes;
 };
+
+// Writes the value over one field of the default extended bytes and checks
+// the whole: nothing fails, or that field does.
+void expect_check(const FieldCase& c) {
+  auto extended = std::vector<std::uint8_t>(default_extended_options().begin(), default_extended_options().end());
+  const auto field = std::ranges::find(extended_fields(), c.offset, &ExtendedField::offset);
+  ASSERT_NE(field, extended_fields().end()) << "offset " << int{c.offset};
+  for (std::size_t i = 0; i < field->width; ++i) extended[c.offset + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
+  const auto failed = check_extended_ranges(extended);
+  if (c.passes) {
+    EXPECT_EQ(failed, std::nullopt) << "offset " << int{c.offset} << " value " << c.value;
+  } else {
+    EXPECT_EQ(failed, c.offset) << "offset " << int{c.offset} << " value " << c.value;
+  }
+}
 
 TEST(ExtendedOptions, EachCheckKindAtItsEdges) {
   const FieldCase cases[] = {
@@ -147,20 +182,39 @@ TEST(ExtendedOptions, EachCheckKindAtItsEdges) {
       {104, 3, false},        {106, 0, false},        {106, 8, false},        {109, 0, true},
       {4, 0xFF, true},
   };
-  for (const FieldCase& c : cases) {
-    auto extended = std::vector<std::uint8_t>(default_extended_options().begin(), default_extended_options().end());
-    const auto field = std::ranges::find(extended_fields(), c.offset, &ExtendedField::offset);
-    ASSERT_NE(field, extended_fields().end());
-    for (std::size_t i = 0; i < field->width; ++i) extended[c.offset + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
-    const auto failed = check_extended_ranges(extended);
-    if (c.passes) {
-      EXPECT_EQ(failed, std::nullopt) << "offset " << int{c.offset} << " value " << c.value;
-    } else {
-      EXPECT_EQ(failed, c.offset) << "offset " << int{c.offset} << " value " << c.value;
-    }
-  }
+  for (const FieldCase& c : cases) expect_check(c);
   // Too few bytes fail at the first field that doesn't fit.
   EXPECT_EQ(check_extended_ranges(default_extended_options().first(50)), 50);
+}
+
+TEST(ExtendedOptions, EveryFieldHasItsCheck) {
+  // The fields by check, each with values its check takes and refuses.
+  struct Group {
+    std::vector<std::uint8_t> offsets;
+    std::vector<std::pair<std::uint32_t, bool>> values;
+  };
+  const Group groups[] = {
+      {{4, 5, 7, 16, 17, 20, 21, 24, 47, 95, 109}, {{0, true}, {0xFFFFFFFF, true}, {0x80, true}}},
+      {{18, 19, 23, 27, 28, 29, 30, 31, 32, 35, 37, 41, 42, 43, 44, 46, 70, 71, 72, 75, 84, 89, 96, 97, 98, 99, 100,
+        102, 103, 107, 108},
+       {{0, true}, {1, true}, {2, false}, {128, false}, {255, false}}},
+      {{38, 39, 40, 45, 68, 69, 101}, {{0, true}, {1, true}, {128, true}, {2, false}, {129, false}}},
+      {{34}, {{0, true}, {255, true}, {1, false}, {254, false}}},
+      {{25, 26, 90}, {{0, true}, {3, true}, {4, false}}},
+      {{33, 36, 74}, {{0, true}, {2, true}, {3, false}}},
+      {{52, 56, 60}, {{0, true}, {0x7FFFFFFF, true}, {0x80000000, false}}},
+      {{76, 85}, {{0, true}, {65536, true}, {65537, false}}},
+      {{80}, {{0, true}, {16384, true}, {16385, false}}},
+      {{105}, {{0, true}, {5, true}, {6, false}}},
+      {{12}, {{0, true}, {167116, true}, {167117, false}}},
+      {{49}, {{1, true}, {255, true}, {0, false}}},
+      {{50}, {{1, true}, {65535, true}, {0, false}}},
+  };
+  for (const Group& group : groups) {
+    for (std::uint8_t offset : group.offsets) {
+      for (auto [value, passes] : group.values) expect_check({offset, value, passes});
+    }
+  }
 }
 
 TEST(ExtendedOptions, SignedFieldsReadSignExtended) {
