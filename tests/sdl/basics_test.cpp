@@ -9,7 +9,7 @@
 #include <string>
 #include <ctime>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {

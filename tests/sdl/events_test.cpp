@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "sdl/basics.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
 #include "controls/binding_text.h"
 #include "filesystem/text.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace pvr::startup {
@@ -23,36 +23,10 @@ using pvr::controls::Action;
 using pvr::test::read_text;
 using pvr::test::TempDir;
 
-// Routes the default logger into a list of "level: message" lines while alive.
-class CapturedLog {
+// The default logger's lines as "level: message" while alive.
+class CapturedLog : public pvr::test::LogCapture {
  public:
-  CapturedLog() : previous_(spdlog::default_logger()) {
-    auto sink = std::make_shared<spdlog::sinks::ostream_sink_st>(out_);
-    sink->set_pattern("%l: %v");
-    auto logger = std::make_shared<spdlog::logger>("settings test", sink);
-    logger->set_level(spdlog::level::trace);
-    spdlog::set_default_logger(logger);
-  }
-  ~CapturedLog() { spdlog::set_default_logger(previous_); }
-  CapturedLog(const CapturedLog&) = delete;
-  CapturedLog& operator=(const CapturedLog&) = delete;
-
-  std::vector<std::string> lines() const {
-    std::vector<std::string> result;
-    std::istringstream in(out_.str());
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-  }
-  bool has(std::string_view line) const {
-    for (const auto& l : lines()) {
-      if (l == line) return true;
-    }
-    return false;
-  }
-
- private:
-  std::ostringstream out_;
-  std::shared_ptr<spdlog::logger> previous_;
+  CapturedLog() : LogCapture("%l: %v") {}
 };
 
 fs::path write_file(const TempDir& dir, std::string_view text) { return dir.write_text("settings.toml", text); }

@@ -1,11 +1,8 @@
 #include "startup/start_up.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
-#include <sstream>
-
+#include "support/log_capture.h"
 #include "support/pe_writer.h"
 #include "support/scheme_writer.h"
 #include "support/temp_dir.h"
@@ -13,20 +10,10 @@
 namespace pvr::startup {
 namespace {
 
-// The log lines written while it lives.
-class LogCapture {
+// The log lines written while it lives, as "level message".
+class LogCapture : public pvr::test::LogCapture {
  public:
-  LogCapture() : previous_(spdlog::default_logger()) {
-    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(text_);
-    sink->set_pattern("%l %v");
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("", sink));
-  }
-  ~LogCapture() { spdlog::set_default_logger(previous_); }
-  std::string text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::shared_ptr<spdlog::logger> previous_;
+  LogCapture() : pvr::test::LogCapture("%l %v") {}
 };
 
 TEST(ServerText, UsesTheDefaultPortWhenNoneIsGiven) {

@@ -7,16 +7,19 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pvr::test {
 
-/// Replaces the default logger for its life with one that writes
-/// "level|message" lines into a text, at every level.
+/// Replaces the default logger for its life with one that writes a line per
+/// message into a text, at every level; the pattern is spdlog's ("%l|%v" is
+/// "level|message").
 class LogCapture {
  public:
-  LogCapture() : previous_(spdlog::default_logger()) {
+  explicit LogCapture(const std::string& pattern = "%l|%v") : previous_(spdlog::default_logger()) {
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
-    sink->set_pattern("%l|%v");
+    sink->set_pattern(pattern);
     auto logger = std::make_shared<spdlog::logger>("capture", sink);
     logger->set_level(spdlog::level::trace);
     logger->flush_on(spdlog::level::trace);
@@ -27,7 +30,19 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   std::string text() const { return stream_.str(); }
-  bool has(const std::string& line) const { return text().find(line + "\n") != std::string::npos; }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> result;
+    std::istringstream in(text());
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+  }
+  /// True when one whole line is the given one.
+  bool has(std::string_view line) const {
+    for (const auto& written : lines()) {
+      if (written == line) return true;
+    }
+    return false;
+  }
   void clear() { stream_.str({}); }
 
  private:
