@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "assets/dir_archive.h"
-#include "assets/img.h"
-#include "assets/spr.h"
+#include "assets/archives/dir_archive.h"
+#include "assets/pictures/img.h"
+#include "assets/pictures/spr.h"
 #include "support/dir_writer.h"
 #include "support/img_writer.h"
 #include "support/lz_writer.h"

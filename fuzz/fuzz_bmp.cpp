@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/bmp.h"
+#include "assets/pictures/bmp.h"
 #include "support/bmp_writer.h"
 #include "support/fuzz_seeds.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/team_file.h"
+#include "assets/teams/team_file.h"
 #include "support/bmp_writer.h"
 #include "support/fuzz_seeds.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/img.h"
+#include "assets/pictures/img.h"
 #include "support/fuzz_seeds.h"
 #include "support/img_writer.h"
 #include "support/lz_writer.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/spr.h"
+#include "assets/pictures/spr.h"
 #include "support/fuzz_seeds.h"
 #include "support/lz_writer.h"
 #include "support/spr_writer.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "assets/pictures.h"
+#include "assets/pictures/pictures.h"
 #include "utils/bytes.h"
 
 namespace pvr::test {
