@@ -9,7 +9,7 @@
 namespace pvr::assets {
 namespace {
 
-using test::BmpSpec;
+using test::BmpFixture;
 using utils::make_bytes;
 
 std::vector<Rgb> greys(std::size_t n) {
@@ -21,13 +21,13 @@ std::vector<Rgb> greys(std::size_t n) {
   return colours;
 }
 
-BmpSpec eight_bit(std::int32_t width, const std::vector<std::vector<std::uint8_t>>& rows) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = static_cast<std::int32_t>(rows.size());
-  spec.colours = greys(16);
-  spec.pixel_data = test::bmp_rows(8, width, rows);
-  return spec;
+BmpFixture eight_bit(std::int32_t width, const std::vector<std::vector<std::uint8_t>>& rows) {
+  BmpFixture fixture;
+  fixture.width = width;
+  fixture.height = static_cast<std::int32_t>(rows.size());
+  fixture.colours = greys(16);
+  fixture.pixel_data = test::bmp_rows(8, width, rows);
+  return fixture;
 }
 
 TEST(ReadBmp, HeaderFields) {
@@ -50,10 +50,10 @@ TEST(ReadBmp, HeaderFields) {
 }
 
 TEST(ReadBmp, EightBitRowsBottomUpAndMergedColours) {
-  BmpSpec spec = eight_bit(3, {{1, 2, 7}, {3, 4, 5}});
-  spec.colours[7] = spec.colours[3];
+  BmpFixture fixture = eight_bit(3, {{1, 2, 7}, {3, 4, 5}});
+  fixture.colours[7] = fixture.colours[3];
   for (const bool any_depth : {false, true}) {
-    const auto picture = read_bmp(test::write_bmp(spec), any_depth);
+    const auto picture = read_bmp(test::write_bmp(fixture), any_depth);
     ASSERT_TRUE(picture) << any_depth;
     EXPECT_EQ(picture->width, 3);
     EXPECT_EQ(picture->height, 2);
@@ -65,13 +65,13 @@ TEST(ReadBmp, EightBitRowsBottomUpAndMergedColours) {
     EXPECT_EQ(picture->pixels, (std::vector<std::uint8_t>{1, 2, seven, 3, 4, 5}));
   }
   // A pixel offset of 0 means right after the colour table.
-  spec.pixel_offset = 0;
-  EXPECT_TRUE(read_bmp(test::write_bmp(spec), false));
+  fixture.pixel_offset = 0;
+  EXPECT_TRUE(read_bmp(test::write_bmp(fixture), false));
 }
 
 TEST(ReadBmp, LowerDepths) {
   // 4 bits, 3 wide: 2 bytes of pixels plus 2 of padding per row.
-  BmpSpec four;
+  BmpFixture four;
   four.bits = 4;
   four.width = 3;
   four.height = 2;
@@ -83,7 +83,7 @@ TEST(ReadBmp, LowerDepths) {
   EXPECT_EQ(picture->pixels, (std::vector<std::uint8_t>{1, 2, 3, 0xA, 0xB, 0xC}));
 
   // 1 bit, highest bit first; compression 1 is ignored at this depth.
-  BmpSpec one;
+  BmpFixture one;
   one.bits = 1;
   one.width = 10;
   one.height = 1;
@@ -97,15 +97,15 @@ TEST(ReadBmp, LowerDepths) {
   EXPECT_EQ(picture->pixels, (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 1, 1, 0}));
 }
 
-BmpSpec rle(std::uint16_t bits, std::int32_t width, std::int32_t height, utils::Bytes data) {
-  BmpSpec spec;
-  spec.bits = bits;
-  spec.width = width;
-  spec.height = height;
-  spec.compression = bits == 8 ? 1 : 2;
-  spec.colours = greys(16);
-  spec.pixel_data = std::move(data);
-  return spec;
+BmpFixture rle(std::uint16_t bits, std::int32_t width, std::int32_t height, utils::Bytes data) {
+  BmpFixture fixture;
+  fixture.bits = bits;
+  fixture.width = width;
+  fixture.height = height;
+  fixture.compression = bits == 8 ? 1 : 2;
+  fixture.colours = greys(16);
+  fixture.pixel_data = std::move(data);
+  return fixture;
 }
 
 TEST(ReadBmp, Rle8) {
@@ -120,7 +120,7 @@ TEST(ReadBmp, Rle8) {
 
   struct Case {
     const char* what;
-    BmpSpec spec;
+    BmpFixture fixture;
     BmpError error;
   };
   const Case cases[] = {
@@ -134,7 +134,7 @@ TEST(ReadBmp, Rle8) {
       {"more than 128 pixels a byte", rle(8, 129, 1, make_bytes({0})), BmpError::pixels_unwritten},
   };
   for (const Case& c : cases) {
-    const auto read = read_bmp(test::write_bmp(c.spec), true);
+    const auto read = read_bmp(test::write_bmp(c.fixture), true);
     ASSERT_FALSE(read) << c.what;
     EXPECT_EQ(read.error(), c.error) << c.what;
   }
@@ -166,9 +166,9 @@ TEST(ReadBmp, Rle4) {
 TEST(ReadBmp, ModeChecks) {
   const auto base = [] { return eight_bit(2, {{1, 2}}); };
   const auto with = [&](auto change) {
-    BmpSpec spec = base();
-    change(spec);
-    return test::write_bmp(spec);
+    BmpFixture fixture = base();
+    change(fixture);
+    return test::write_bmp(fixture);
   };
   struct Case {
     const char* what;
@@ -181,26 +181,26 @@ TEST(ReadBmp, ModeChecks) {
     return b;
   };
   const Case cases[] = {
-      {"info header 56", with([](BmpSpec& s) { s.info_size = 56; }), false, BmpError::bad_info_header},
-      {"two planes", with([](BmpSpec& s) { s.planes = 2; }), false, BmpError::bad_info_header},
-      {"info header 36", with([](BmpSpec& s) { s.info_size = 36; }), true, BmpError::bad_info_header},
-      {"4 bits in the 8-bit mode", with([](BmpSpec& s) { s.bits = 4; }), false, BmpError::not_8_bits},
-      {"24 bits", with([](BmpSpec& s) { s.bits = 24; }), true, BmpError::true_colour},
-      {"2 bits", with([](BmpSpec& s) { s.bits = 2; s.colours = greys(4); }), true, BmpError::bad_depth},
-      {"compressed in the 8-bit mode", with([](BmpSpec& s) { s.compression = 1; }), false, BmpError::compressed},
-      {"top-down", with([](BmpSpec& s) { s.height = -1; }), false, BmpError::top_down},
-      {"top-down", with([](BmpSpec& s) { s.height = -1; }), true, BmpError::top_down},
-      {"no rows", with([](BmpSpec& s) { s.height = 0; }), false, BmpError::empty},
-      {"no columns", with([](BmpSpec& s) { s.width = 0; }), true, BmpError::empty},
-      {"257 colours", with([](BmpSpec& s) { s.colours_used = 257; }), false, BmpError::too_many_colours},
-      {"257 colours", with([](BmpSpec& s) { s.colours_used = 257; }), true, BmpError::too_many_colours},
+      {"info header 56", with([](BmpFixture& s) { s.info_size = 56; }), false, BmpError::bad_info_header},
+      {"two planes", with([](BmpFixture& s) { s.planes = 2; }), false, BmpError::bad_info_header},
+      {"info header 36", with([](BmpFixture& s) { s.info_size = 36; }), true, BmpError::bad_info_header},
+      {"4 bits in the 8-bit mode", with([](BmpFixture& s) { s.bits = 4; }), false, BmpError::not_8_bits},
+      {"24 bits", with([](BmpFixture& s) { s.bits = 24; }), true, BmpError::true_colour},
+      {"2 bits", with([](BmpFixture& s) { s.bits = 2; s.colours = greys(4); }), true, BmpError::bad_depth},
+      {"compressed in the 8-bit mode", with([](BmpFixture& s) { s.compression = 1; }), false, BmpError::compressed},
+      {"top-down", with([](BmpFixture& s) { s.height = -1; }), false, BmpError::top_down},
+      {"top-down", with([](BmpFixture& s) { s.height = -1; }), true, BmpError::top_down},
+      {"no rows", with([](BmpFixture& s) { s.height = 0; }), false, BmpError::empty},
+      {"no columns", with([](BmpFixture& s) { s.width = 0; }), true, BmpError::empty},
+      {"257 colours", with([](BmpFixture& s) { s.colours_used = 257; }), false, BmpError::too_many_colours},
+      {"257 colours", with([](BmpFixture& s) { s.colours_used = 257; }), true, BmpError::too_many_colours},
       {"colour table past the end", cut(test::write_bmp(base()), 60), false, BmpError::cut_short},
       {"rows past the end", cut(test::write_bmp(base()), 14 + 40 + 64 + 3), false, BmpError::pixels_dont_fit},
       // The any-depth mode doesn't need the last row's padding.
       {"rows past the end", cut(test::write_bmp(base()), 14 + 40 + 64 + 1), true, BmpError::pixels_dont_fit},
-      {"pixel offset at the end", with([](BmpSpec& s) { s.pixel_offset = 14 + 40 + 64 + 4; }), true,
+      {"pixel offset at the end", with([](BmpFixture& s) { s.pixel_offset = 14 + 40 + 64 + 4; }), true,
        BmpError::pixels_dont_fit},
-      {"pixel above the colours", with([](BmpSpec& s) { s.colours_used = 2; s.colours = greys(2); }), false,
+      {"pixel above the colours", with([](BmpFixture& s) { s.colours_used = 2; s.colours = greys(2); }), false,
        BmpError::pixel_above_colours},
   };
   for (const Case& c : cases) {
@@ -211,20 +211,20 @@ TEST(ReadBmp, ModeChecks) {
   // Colours used 16 and a pixel of 16: refused in the 8-bit mode.
   EXPECT_EQ(read_bmp(test::write_bmp(eight_bit(1, {{16}})), false).error(), BmpError::pixel_above_colours);
   // A colours-used count of 2^31 or more counts as 0 in the any-depth mode.
-  BmpSpec huge_count = base();
+  BmpFixture huge_count = base();
   huge_count.colours = greys(256);
   huge_count.colours_used = 0x80000000u;
   EXPECT_EQ(read_bmp(test::write_bmp(huge_count), true)->palette.size(), 256u);
   // More than 16,777,216 pixels.
-  BmpSpec big = rle(8, 4097, 4097, utils::Bytes(131200, std::byte{0}));
+  BmpFixture big = rle(8, 4097, 4097, utils::Bytes(131200, std::byte{0}));
   EXPECT_EQ(read_bmp(test::write_bmp(big), true).error(), BmpError::too_many_pixels);
 }
 
 TEST(BmpFileOfDib, PutsTheFileHeaderInFront) {
-  BmpSpec spec = eight_bit(2, {{1, 2}});
-  spec.colours_used = 0;
-  spec.colours = greys(256);
-  const auto dib = test::write_dib(spec);
+  BmpFixture fixture = eight_bit(2, {{1, 2}});
+  fixture.colours_used = 0;
+  fixture.colours = greys(256);
+  const auto dib = test::write_dib(fixture);
   const auto file = bmp_file_of_dib(dib);
   ASSERT_EQ(file.size(), dib.size() + 14);
   EXPECT_EQ(utils::load_u32(file, 2), dib.size() + 14);
@@ -233,7 +233,7 @@ TEST(BmpFileOfDib, PutsTheFileHeaderInFront) {
   EXPECT_EQ(read_bmp(file, false)->pixels, (std::vector<std::uint8_t>{1, 2}));
 
   // Bit-field masks after a 40-byte header with compression 3.
-  BmpSpec masks;
+  BmpFixture masks;
   masks.bits = 16;
   masks.compression = 3;
   masks.colours_used = 0;
@@ -249,9 +249,9 @@ TEST(BmpFileOfDib, PutsTheFileHeaderInFront) {
 }
 
 TEST(ExeBitmapResource, ReadsABitmapOfTheProgram) {
-  BmpSpec spec = eight_bit(2, {{1, 2}, {3, 4}});
+  BmpFixture fixture = eight_bit(2, {{1, 2}, {3, 4}});
   const std::vector<test::PeResource> resources = {
-      {.type = 2, .type_name = "", .id = 1200, .language = 0x409, .data = test::write_dib(spec)},
+      {.type = 2, .type_name = "", .id = 1200, .language = 0x409, .data = test::write_dib(fixture)},
       {.type = 3, .type_name = "", .id = 1201, .language = 0x409, .data = make_bytes({1})},
   };
   const auto exe = test::write_pe(resources);

@@ -9,7 +9,7 @@
 namespace pvr::assets {
 namespace {
 
-using test::ImgSpec;
+using test::ImgFixture;
 using test::write_img;
 using utils::make_bytes;
 
@@ -53,13 +53,13 @@ TEST(ReadImg, EightBitPlainWithPaletteAndName) {
 
 TEST(ReadImg, FormatWordOrName) {
   for (const std::uint16_t format : {std::uint16_t{0x4008}, std::uint16_t{0x8008}, std::uint16_t{0x0001}}) {
-    ImgSpec spec;
-    spec.format = static_cast<std::uint16_t>(format & ~0x4000);  // plain pixels either way
-    spec.colours = {{1, 2, 3}};
-    spec.width = 1;
-    spec.height = 1;
-    spec.pixel_data = make_bytes({1});
-    auto file = write_img(spec);
+    ImgFixture fixture;
+    fixture.format = static_cast<std::uint16_t>(format & ~0x4000);  // plain pixels either way
+    fixture.colours = {{1, 2, 3}};
+    fixture.width = 1;
+    fixture.height = 1;
+    fixture.pixel_data = make_bytes({1});
+    auto file = write_img(fixture);
     file[8] = static_cast<std::byte>(format & 0xFF);
     file[9] = static_cast<std::byte>(format >> 8);
     Palette palette(1, 255);
@@ -88,7 +88,7 @@ TEST(ReadImg, FormatWordOrName) {
 
 TEST(ReadImg, PlainRowsAndDepths) {
   // 10 pixels wide: stride 12, file rows of 10 bytes.
-  ImgSpec wide;
+  ImgFixture wide;
   wide.format = 0x8008;
   wide.colours = {{9, 9, 9}};
   wide.width = 10;
@@ -105,7 +105,7 @@ TEST(ReadImg, PlainRowsAndDepths) {
 
   // 1-bit, 9 wide: 2 bytes per file row, stride 4, lowest bit first, not
   // translated even with a palette.
-  ImgSpec mono;
+  ImgFixture mono;
   mono.format = 0x8001;
   mono.colours = {{1, 1, 1}, {2, 2, 2}};
   mono.width = 9;
@@ -123,7 +123,7 @@ TEST(ReadImg, PlainRowsAndDepths) {
   EXPECT_EQ(read->picture.pixels[4], 0xFF);
 
   // Pixel data that stops early leaves the missing rows 0.
-  ImgSpec short_data = wide;
+  ImgFixture short_data = wide;
   short_data.pixel_data = bytes_of(std::vector<std::uint8_t>(13, 1));
   const auto file = write_img(short_data);
   read = read_img(file, palette, true, img_archive_limit);
@@ -134,13 +134,13 @@ TEST(ReadImg, PlainRowsAndDepths) {
 }
 
 TEST(ReadImg, UnalignedPixelsFollowTheHeader) {
-  ImgSpec spec;
-  spec.format = 0x0008;
-  spec.width = 2;
-  spec.height = 1;
-  spec.align = false;
-  spec.pixel_data = make_bytes({7, 8, 0xAA});
-  const auto file = write_img(spec);
+  ImgFixture fixture;
+  fixture.format = 0x0008;
+  fixture.width = 2;
+  fixture.height = 1;
+  fixture.align = false;
+  fixture.pixel_data = make_bytes({7, 8, 0xAA});
+  const auto file = write_img(fixture);
   Palette palette(1, 255);
   const auto read = read_img(file, palette, false, 1000);
   ASSERT_TRUE(read);
@@ -169,13 +169,13 @@ TEST(ReadImg, PackedPixels) {
   }
 
   // A stream shorter than the picture is accepted with the rest 0.
-  ImgSpec spec;
-  spec.format = 0xC008;
-  spec.colours = colours;
-  spec.width = 4;
-  spec.height = 4;
-  spec.pixel_data = test::lz_literals({3, 3});
-  const auto short_read = read_img(write_img(spec), palette, true, img_archive_limit);
+  ImgFixture fixture;
+  fixture.format = 0xC008;
+  fixture.colours = colours;
+  fixture.width = 4;
+  fixture.height = 4;
+  fixture.pixel_data = test::lz_literals({3, 3});
+  const auto short_read = read_img(write_img(fixture), palette, true, img_archive_limit);
   ASSERT_TRUE(short_read);
   EXPECT_EQ(short_read->picture.pixel(1, 0), 3);
   EXPECT_EQ(short_read->picture.pixel(2, 0), 0);
@@ -184,27 +184,27 @@ TEST(ReadImg, PackedPixels) {
 TEST(ReadImg, FullPaletteMapsTo255) {
   Palette palette(1, 1);
   palette.index_of(Rgb{0, 0, 1});
-  ImgSpec spec;
-  spec.colours = {{5, 5, 5}};
-  spec.width = 1;
-  spec.height = 1;
-  spec.pixel_data = make_bytes({1});
-  const auto read = read_img(write_img(spec), palette, true, img_archive_limit);
+  ImgFixture fixture;
+  fixture.colours = {{5, 5, 5}};
+  fixture.width = 1;
+  fixture.height = 1;
+  fixture.pixel_data = make_bytes({1});
+  const auto read = read_img(write_img(fixture), palette, true, img_archive_limit);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->picture.pixels[0], 255);
 }
 
 TEST(ReadImg, Errors) {
   const auto with = [](auto change) {
-    ImgSpec spec;
-    spec.colours = {{1, 1, 1}};
-    spec.width = 2;
-    spec.height = 2;
-    spec.pixel_data = make_bytes({1, 1, 1, 1});
-    change(spec);
-    return write_img(spec);
+    ImgFixture fixture;
+    fixture.colours = {{1, 1, 1}};
+    fixture.width = 2;
+    fixture.height = 2;
+    fixture.pixel_data = make_bytes({1, 1, 1, 1});
+    change(fixture);
+    return write_img(fixture);
   };
-  const auto packed = [](ImgSpec& s) {
+  const auto packed = [](ImgFixture& s) {
     s.format = 0xC008;
     s.pixel_data = test::lz_literals({1, 1, 1, 1});
   };
@@ -213,7 +213,7 @@ TEST(ReadImg, Errors) {
     return f;
   };
   const auto many = [](std::size_t count) {
-    return [count](ImgSpec& s) { s.colours.assign(count, Rgb{1, 2, 3}); };
+    return [count](ImgFixture& s) { s.colours.assign(count, Rgb{1, 2, 3}); };
   };
   struct Case {
     const char* what;
@@ -225,7 +225,7 @@ TEST(ReadImg, Errors) {
     b.resize(n);
     return b;
   };
-  const auto good = with([](ImgSpec&) {});
+  const auto good = with([](ImgFixture&) {});
   const Case cases[] = {
       {"3 bytes", cut(good, 3), img_archive_limit, ImgError::cut_short},
       {"no size", cut(good, 6), img_archive_limit, ImgError::cut_short},
@@ -235,21 +235,21 @@ TEST(ReadImg, Errors) {
       {"colours cut", cut(good, 14), img_archive_limit, ImgError::palette_cut_short},
       {"255 colours", with(many(255)), img_archive_limit, ImgError::too_many_colours},
       {"no height", cut(good, 17), img_archive_limit, ImgError::cut_short},
-      {"9 bits", with([](ImgSpec& s) { s.format = 0x8009; }), img_archive_limit, ImgError::bad_depth},
+      {"9 bits", with([](ImgFixture& s) { s.format = 0x8009; }), img_archive_limit, ImgError::bad_depth},
       {"beyond the limit", good, 7, ImgError::too_large},
       {"aligned start beyond the end", cut(good, 19), img_archive_limit, ImgError::cut_short},
-      {"no pixels", with([](ImgSpec& s) { s.width = 0; }), img_archive_limit, ImgError::no_pixels},
-      {"packed without palette", with([](ImgSpec& s) { s.format = 0x4008; }), img_archive_limit,
+      {"no pixels", with([](ImgFixture& s) { s.width = 0; }), img_archive_limit, ImgError::no_pixels},
+      {"packed without palette", with([](ImgFixture& s) { s.format = 0x4008; }), img_archive_limit,
        ImgError::packed_without_palette},
-      {"size before the pixels", with([&](ImgSpec& s) { packed(s); s.size_field = 10; }), img_archive_limit,
+      {"size before the pixels", with([&](ImgFixture& s) { packed(s); s.size_field = 10; }), img_archive_limit,
        ImgError::size_before_pixels},
-      {"stream cut by the size field", with([&](ImgSpec& s) { packed(s); s.size_field = 22; }), img_archive_limit,
+      {"stream cut by the size field", with([&](ImgFixture& s) { packed(s); s.size_field = 22; }), img_archive_limit,
        ImgError::lz_cut_short},
       {"reference before the start",
-       with([](ImgSpec& s) { s.format = 0xC008; s.pixel_data = make_bytes({0x88, 0x00, 0x80, 0x00}); }),
+       with([](ImgFixture& s) { s.format = 0xC008; s.pixel_data = make_bytes({0x88, 0x00, 0x80, 0x00}); }),
        img_archive_limit, ImgError::lz_reference_before},
       {"unpacks too long",
-       with([](ImgSpec& s) { s.format = 0xC008; s.pixel_data = test::lz_literals(std::vector<std::uint8_t>(41, 1)); }),
+       with([](ImgFixture& s) { s.format = 0xC008; s.pixel_data = test::lz_literals(std::vector<std::uint8_t>(41, 1)); }),
        img_archive_limit, ImgError::lz_too_long},
   };
   for (const Case& c : cases) {
@@ -262,14 +262,14 @@ TEST(ReadImg, Errors) {
   EXPECT_TRUE(read_img(with(many(254)), palette, true, img_archive_limit));
   EXPECT_TRUE(read_img(good, palette, true, 8));
   // 2 x 2 x 8 bits: stride 4, so 8 + 32 unpacked bytes fit and 41 don't.
-  EXPECT_TRUE(read_img(with([](ImgSpec& s) {
+  EXPECT_TRUE(read_img(with([](ImgFixture& s) {
                          s.format = 0xC008;
                          s.pixel_data = test::lz_literals(std::vector<std::uint8_t>(40, 1));
                        }),
                        palette, true, img_archive_limit));
 
   // More than 786,432 packed bytes.
-  ImgSpec huge;
+  ImgFixture huge;
   huge.format = 0xC008;
   huge.colours = {{1, 1, 1}};
   huge.width = 4;

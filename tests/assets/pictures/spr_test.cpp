@@ -9,7 +9,7 @@
 namespace pvr::assets {
 namespace {
 
-using test::SprSpec;
+using test::SprFixture;
 using utils::make_bytes;
 
 std::vector<Rgb> many_colours(std::size_t n) {
@@ -20,16 +20,16 @@ std::vector<Rgb> many_colours(std::size_t n) {
   return colours;
 }
 
-SprSpec plain_sprite() {
-  SprSpec spec;
-  spec.colours = many_colours(100);  // the header ends past the table at 10..265
-  spec.sprite_value = 0xDEADBEEF;
-  spec.animation_flags = 1;
-  spec.width = 4;
-  spec.height = 3;
-  spec.frames = {{0, 0, 0, 2, 2}, {4, -1, -1, 1, 0}};
-  spec.pixel_data = make_bytes({1, 2, 3, 4, 5, 6, 0, 99});
-  return spec;
+SprFixture plain_sprite() {
+  SprFixture fixture;
+  fixture.colours = many_colours(100);  // the header ends past the table at 10..265
+  fixture.sprite_value = 0xDEADBEEF;
+  fixture.animation_flags = 1;
+  fixture.width = 4;
+  fixture.height = 3;
+  fixture.frames = {{0, 0, 0, 2, 2}, {4, -1, -1, 1, 0}};
+  fixture.pixel_data = make_bytes({1, 2, 3, 4, 5, 6, 0, 99});
+  return fixture;
 }
 
 TEST(ReadSpr, PlainSpriteTranslatesItsPixels) {
@@ -66,30 +66,30 @@ TEST(ReadSpr, PixelAreaInWholeUnits) {
   Palette palette(1, 255);
   palette.index_of(Rgb{50, 50, 50});  // colour k becomes index k + 1
   // Data end at data start + 3: fewer than 4 pixel bytes.
-  auto spec = plain_sprite();
-  spec.data_end_from_start = 3;
-  EXPECT_EQ(read_spr(test::write_spr(spec), palette).error(), SprError::pixels_dont_fit);
-  spec.data_end_from_start = 4;
-  EXPECT_TRUE(read_spr(test::write_spr(spec), palette));
+  auto fixture = plain_sprite();
+  fixture.data_end_from_start = 3;
+  EXPECT_EQ(read_spr(test::write_spr(fixture), palette).error(), SprError::pixels_dont_fit);
+  fixture.data_end_from_start = 4;
+  EXPECT_TRUE(read_spr(test::write_spr(fixture), palette));
   // Whole units past the file's end.
-  spec.data_end_from_start = 12;
-  EXPECT_EQ(read_spr(test::write_spr(spec), palette).error(), SprError::pixels_dont_fit);
+  fixture.data_end_from_start = 12;
+  EXPECT_EQ(read_spr(test::write_spr(fixture), palette).error(), SprError::pixels_dont_fit);
   // 7 pixel bytes: the last 3, past the whole unit, aren't translated.
-  spec = plain_sprite();
-  spec.frames = {{0, 0, 0, 7, 1}};
-  spec.pixel_data = make_bytes({1, 1, 1, 1, 1, 1, 1});
-  const auto sprite = read_spr(test::write_spr(spec), palette);
+  fixture = plain_sprite();
+  fixture.frames = {{0, 0, 0, 7, 1}};
+  fixture.pixel_data = make_bytes({1, 1, 1, 1, 1, 1, 1});
+  const auto sprite = read_spr(test::write_spr(fixture), palette);
   ASSERT_TRUE(sprite);
   EXPECT_EQ(decode_spr_frame(*sprite, 0)->pixels, (std::vector<std::uint8_t>{2, 2, 2, 2, 1, 1, 1}));
 }
 
 TEST(ReadSpr, ShortFileIsExtendedTo266Bytes) {
-  SprSpec spec;
-  spec.colours = {{9, 9, 9}};
-  spec.frame_count_word = 0x8005;  // a single frame, whatever the other bits
-  spec.frames = {{0, 0, 0, 1, 1}};
-  spec.pixel_data = make_bytes({1, 0, 0, 0});
-  const auto file = test::write_spr(spec);
+  SprFixture fixture;
+  fixture.colours = {{9, 9, 9}};
+  fixture.frame_count_word = 0x8005;  // a single frame, whatever the other bits
+  fixture.frames = {{0, 0, 0, 1, 1}};
+  fixture.pixel_data = make_bytes({1, 0, 0, 0});
+  const auto file = test::write_spr(fixture);
   ASSERT_LT(file.size(), 266u);
   Palette palette(1, 255);
   const auto sprite = read_spr(file, palette);
@@ -106,18 +106,18 @@ TEST(ReadSpr, PackedBlocks) {
   const std::vector<std::uint8_t> block0 = {1, 2, 3, 4};
   std::vector<std::uint8_t> block1(16, 3);
   block1.insert(block1.end(), {1, 2, 2, 1});
-  SprSpec spec;
-  spec.flags = spr_packed_flag;
-  spec.colours = many_colours(5);
-  spec.blocks = {{test::lz_literals(block0), 4}, {test::lz_pack(block1, 2), 20}};
-  spec.frames = {{0, 0, 0, 2, 2},
+  SprFixture fixture;
+  fixture.flags = spr_packed_flag;
+  fixture.colours = many_colours(5);
+  fixture.blocks = {{test::lz_literals(block0), 4}, {test::lz_pack(block1, 2), 20}};
+  fixture.frames = {{0, 0, 0, 2, 2},
                  {(1u << 24) + 16, 0, 0, 2, 2},
                  {(1u << 24) + 17, 0, 0, 2, 2},
                  {2u << 24, 0, 0, 1, 1},
                  {0x80u << 24, 0, 0, 1, 1},
                  {0, 3, 0, 2, 2}};
   Palette palette(1, 255);
-  const auto sprite = read_spr(test::write_spr(spec), palette);
+  const auto sprite = read_spr(test::write_spr(fixture), palette);
   ASSERT_TRUE(sprite);
   ASSERT_EQ(sprite->blocks.size(), 2u);
   EXPECT_EQ(sprite->block_table_start % 4, 0u);
@@ -143,21 +143,21 @@ TEST(ReadSpr, PackedBlockErrors) {
       {"longer than its size", test::lz_literals({1, 1, 1}), 2, SprFrameError::lz_too_long},
   };
   for (const Case& c : cases) {
-    SprSpec spec;
-    spec.flags = spr_packed_flag;
-    spec.blocks = {{c.stream, c.unpacked_size}};
-    spec.frames = {{0, 0, 0, 1, 1}};
+    SprFixture fixture;
+    fixture.flags = spr_packed_flag;
+    fixture.blocks = {{c.stream, c.unpacked_size}};
+    fixture.frames = {{0, 0, 0, 1, 1}};
     Palette palette(1, 255);
-    const auto sprite = read_spr(test::write_spr(spec), palette);
+    const auto sprite = read_spr(test::write_spr(fixture), palette);
     ASSERT_TRUE(sprite) << c.what;
     EXPECT_EQ(decode_spr_frame(*sprite, 0).error(), c.error) << c.what;
   }
   // A block whose packed offset lies past the file.
-  SprSpec spec;
-  spec.flags = spr_packed_flag;
-  spec.blocks = {{test::lz_literals({1}), 1}};
-  spec.frames = {{0, 0, 0, 1, 1}};
-  auto file = test::write_spr(spec);
+  SprFixture fixture;
+  fixture.flags = spr_packed_flag;
+  fixture.blocks = {{test::lz_literals({1}), 1}};
+  fixture.frames = {{0, 0, 0, 1, 1}};
+  auto file = test::write_spr(fixture);
   utils::store_u32(file, 16, 1000);  // the first block's packed offset (after 12 + count, aligned)
   Palette palette(1, 255);
   const auto sprite = read_spr(file, palette);
@@ -167,8 +167,8 @@ TEST(ReadSpr, PackedBlockErrors) {
 
 TEST(ReadSpr, FramesAndHeadersCutShort) {
   Palette palette(1, 255);
-  auto spec = plain_sprite();
-  const auto file = test::write_spr(spec);
+  auto fixture = plain_sprite();
+  const auto file = test::write_spr(fixture);
   const auto sprite = read_spr(file, palette);
   ASSERT_TRUE(sprite);
   // Every cut inside the header, palette or frame records is error 0.
@@ -178,12 +178,12 @@ TEST(ReadSpr, FramesAndHeadersCutShort) {
     EXPECT_EQ(read.error(), SprError::cut_short) << cut;
   }
   // A frame whose pixels pass the file's end.
-  spec.frames = {{6, 0, 0, 3, 1}};
-  const auto outside = read_spr(test::write_spr(spec), palette);
+  fixture.frames = {{6, 0, 0, 3, 1}};
+  const auto outside = read_spr(test::write_spr(fixture), palette);
   ASSERT_TRUE(outside);
   EXPECT_EQ(decode_spr_frame(*outside, 0).error(), SprFrameError::pixels_outside);
-  spec.frames = {{5, 0, 0, 3, 1}, {0, 0, 0, 0, 5}};
-  const auto fits = read_spr(test::write_spr(spec), palette);
+  fixture.frames = {{5, 0, 0, 3, 1}, {0, 0, 0, 0, 5}};
+  const auto fits = read_spr(test::write_spr(fixture), palette);
   ASSERT_TRUE(fits);
   EXPECT_TRUE(decode_spr_frame(*fits, 0));
   // A frame with right = left is empty.

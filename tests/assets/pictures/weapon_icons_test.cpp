@@ -12,7 +12,7 @@
 namespace pvr::assets {
 namespace {
 
-using pvr::test::BmpSpec;
+using pvr::test::BmpFixture;
 
 // A 32 x 32 bitmap resource; pixel (x, y) has colour number colour(x, y).
 template <typename Colour>
@@ -21,13 +21,13 @@ pvr::utils::Bytes icon_dib(std::uint16_t bits, std::vector<Rgb> colours, Colour 
   for (std::size_t y = 0; y < rows.size(); ++y) {
     for (std::size_t x = 0; x < 32; ++x) rows[y][x] = colour(x, y);
   }
-  BmpSpec spec;
-  spec.width = 32;
-  spec.height = height;
-  spec.bits = bits;
-  spec.colours = std::move(colours);
-  spec.pixel_data = pvr::test::bmp_rows(bits, 32, rows);
-  return pvr::test::write_dib(spec);
+  BmpFixture fixture;
+  fixture.width = 32;
+  fixture.height = height;
+  fixture.bits = bits;
+  fixture.colours = std::move(colours);
+  fixture.pixel_data = pvr::test::bmp_rows(bits, 32, rows);
+  return pvr::test::write_dib(fixture);
 }
 
 pvr::test::PeResource bitmap(std::uint32_t id, pvr::utils::Bytes dib) {

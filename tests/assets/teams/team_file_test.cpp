@@ -450,8 +450,8 @@ TEST(TeamFileCount, AnIdOfThirtyTwoIsAProgrammingError) {
 
 // A 20 x 17 flag BMP with 256 colours {red i / 2, green 255 - i, blue i};
 // pixel data as stored (bottom row first, rows of 20 bytes need no padding).
-pvr::test::BmpSpec flag_spec() {
-  pvr::test::BmpSpec bmp;
+pvr::test::BmpFixture flag_fixture() {
+  pvr::test::BmpFixture bmp;
   bmp.width = 20;
   bmp.height = 17;
   for (int i = 0; i < 256; ++i) {
@@ -462,7 +462,7 @@ pvr::test::BmpSpec flag_spec() {
 }
 
 TEST(TeamBmp, ReadsPaletteAndRowsBottomUp) {
-  const auto flag = read_flag_bmp(pvr::test::write_bmp(flag_spec()));
+  const auto flag = read_flag_bmp(pvr::test::write_bmp(flag_fixture()));
   ASSERT_TRUE(flag);
   EXPECT_EQ(flag->fewer_colours, 0);
   // Palette: blue, green, red in the file; red, green, blue, 0 in the picture.
@@ -474,7 +474,7 @@ TEST(TeamBmp, ReadsPaletteAndRowsBottomUp) {
   EXPECT_EQ(flag->picture.pixels[16 * 20 + 3], 3);
   EXPECT_EQ(flag->picture.pixels[0], (16 * 20) % 251);
 
-  pvr::test::BmpSpec grave;
+  pvr::test::BmpFixture grave;
   grave.width = 24;
   grave.height = 32;
   grave.colours = {{3, 2, 1}, {6, 5, 4}};
@@ -491,7 +491,7 @@ TEST(TeamBmp, ReadsPaletteAndRowsBottomUp) {
 }
 
 TEST(TeamBmp, EqualColoursMergeIntoTheFirst) {
-  auto bmp = flag_spec();
+  auto bmp = flag_fixture();
   bmp.colours.resize(16);
   bmp.colours[9] = bmp.colours[4];
   bmp.pixel_data.assign(340, std::byte{9});
@@ -506,13 +506,13 @@ TEST(TeamBmp, EqualColoursMergeIntoTheFirst) {
 }
 
 TEST(TeamBmp, Errors) {
-  const auto good = pvr::test::write_bmp(flag_spec());
+  const auto good = pvr::test::write_bmp(flag_fixture());
   const auto changed = [&](std::size_t at, std::initializer_list<std::uint8_t> values) {
     auto bytes = good;
     for (const auto v : values) bytes[at++] = static_cast<std::byte>(v);
     return bytes;
   };
-  auto sixteen = flag_spec();
+  auto sixteen = flag_fixture();
   sixteen.colours.resize(16);
   auto sixteen_bytes = pvr::test::write_bmp(sixteen);
   sixteen_bytes.resize(1077);

@@ -8,21 +8,21 @@
 namespace pvr::assets {
 namespace {
 
-using test::FntSpec;
+using test::FntFixture;
 using utils::make_bytes;
 
-Font read(const FntSpec& spec) {
+Font read(const FntFixture& fixture) {
   Palette palette(1, 255);
-  auto font = read_fnt(test::write_fnt(spec), palette);
+  auto font = read_fnt(test::write_fnt(fixture), palette);
   EXPECT_TRUE(font);
   return font ? std::move(*font) : Font{};
 }
 
 TEST(ReadFnt, GlyphsInSharedIndices) {
-  FntSpec spec = test::simple_fnt(12, {{'A', 3}, {'B', 2}});
+  FntFixture fixture = test::simple_fnt(12, {{'A', 3}, {'B', 2}});
   Palette palette(1, 255);
   palette.index_of(Rgb{0, 255, 0});  // colour 2 is index 1
-  const auto font = read_fnt(test::write_fnt(spec), palette);
+  const auto font = read_fnt(test::write_fnt(fixture), palette);
   ASSERT_TRUE(font);
   EXPECT_EQ(font->height, 12);
   EXPECT_EQ(font->space_width, 3);
@@ -46,15 +46,15 @@ TEST(ReadFnt, GlyphsInSharedIndices) {
 
 TEST(ReadFnt, Errors) {
   const auto with = [](auto change) {
-    FntSpec spec = test::simple_fnt(6, {{'A', 2}, {'B', 1}});
-    change(spec);
-    return test::write_fnt(spec);
+    FntFixture fixture = test::simple_fnt(6, {{'A', 2}, {'B', 1}});
+    change(fixture);
+    return test::write_fnt(fixture);
   };
   const auto cut = [](utils::Bytes b, std::size_t n) {
     b.resize(n);
     return b;
   };
-  const auto good = with([](FntSpec&) {});
+  const auto good = with([](FntFixture&) {});
   // 2 colours: the map at 18, height at 274, glyph count at 276, records at 280.
   struct Case {
     const char* what;
@@ -77,14 +77,14 @@ TEST(ReadFnt, Errors) {
       {"glyph count above 0x7FFF", glyphs_big, FontError::too_many_glyphs},
       {"aligned start past the end", cut(good, 279), FontError::glyph_table_cut_short},
       {"glyph record cut", cut(good, 300), FontError::glyph_table_cut_short},
-      {"data end 3 past the start", with([](FntSpec& s) { s.data_end_from_start = 3; }), FontError::no_pixel_area},
-      {"pixel area past the file", with([](FntSpec& s) { s.data_end_from_start = 100; }),
+      {"data end 3 past the start", with([](FntFixture& s) { s.data_end_from_start = 3; }), FontError::no_pixel_area},
+      {"pixel area past the file", with([](FntFixture& s) { s.data_end_from_start = 100; }),
        FontError::pixel_area_outside},
-      {"pixel above the colours", with([](FntSpec& s) { s.pixel_data[0] = std::byte{3}; }),
+      {"pixel above the colours", with([](FntFixture& s) { s.pixel_data[0] = std::byte{3}; }),
        FontError::pixel_above_colours},
-      {"map names glyph g + 1", with([](FntSpec& s) { s.character_map['Z'] = 3; }), FontError::map_above_glyphs},
-      {"glyph past the file", with([](FntSpec& s) { s.glyphs[1].pixel_offset = 15; }), FontError::glyph_outside},
-      {"glyph below the line", with([](FntSpec& s) { s.glyphs[1].top = 1; }), FontError::glyph_below_line},
+      {"map names glyph g + 1", with([](FntFixture& s) { s.character_map['Z'] = 3; }), FontError::map_above_glyphs},
+      {"glyph past the file", with([](FntFixture& s) { s.glyphs[1].pixel_offset = 15; }), FontError::glyph_outside},
+      {"glyph below the line", with([](FntFixture& s) { s.glyphs[1].top = 1; }), FontError::glyph_below_line},
   };
   for (const Case& c : cases) {
     Palette palette(1, 255);
@@ -93,8 +93,8 @@ TEST(ReadFnt, Errors) {
     EXPECT_EQ(font.error(), c.error) << c.what;
   }
   Palette palette(1, 255);
-  EXPECT_TRUE(read_fnt(with([](FntSpec& s) { s.character_map['Z'] = 2; }), palette));
-  EXPECT_TRUE(read_fnt(with([](FntSpec& s) { s.glyphs[1].pixel_offset = 14; }), palette));
+  EXPECT_TRUE(read_fnt(with([](FntFixture& s) { s.character_map['Z'] = 2; }), palette));
+  EXPECT_TRUE(read_fnt(with([](FntFixture& s) { s.glyphs[1].pixel_offset = 14; }), palette));
 }
 
 TEST(Font, AdvanceOfSpacesAndLayout) {
@@ -128,10 +128,10 @@ TEST(Font, AdvanceOfSpacesAndLayout) {
 }
 
 TEST(Font, DrawCopiesRowsOpaque) {
-  FntSpec spec = test::simple_fnt(3, {{'a', 2}});
-  spec.glyphs[0].top = 1;
-  spec.glyphs[0].height = 2;
-  Font font = read(spec);
+  FntFixture fixture = test::simple_fnt(3, {{'a', 2}});
+  fixture.glyphs[0].top = 1;
+  fixture.glyphs[0].height = 2;
+  Font font = read(fixture);
   std::vector<std::uint8_t> pixels(5 * 4, 0xEE);
   const PictureView view{pixels, 5, 5, 4};
   const auto drawn = font.draw(view, 1, 1, "a", false);
@@ -225,9 +225,9 @@ TEST(Font, AddsFexGlyphs) {
 
 TEST(Font, ClockGlyphs) {
   // '-', '8' and ':' of height 5; ':' is 2 wide, its upper half 2 rows.
-  FntSpec spec = test::simple_fnt(5, {{'-', 2}, {'8', 2}, {':', 2}});
+  FntFixture fixture = test::simple_fnt(5, {{'-', 2}, {'8', 2}, {':', 2}});
   Palette palette(1, 255);
-  auto font = read_fnt(test::write_fnt(spec), palette);
+  auto font = read_fnt(test::write_fnt(fixture), palette);
   ASSERT_TRUE(font);
   const std::uint8_t p = font->bytes[font->data_start + font->sources[0].pixel_offset + 5];
   const std::uint8_t q = font->bytes[font->data_start + font->sources[1].pixel_offset + 5];
@@ -245,7 +245,7 @@ TEST(Font, ClockGlyphs) {
   }
 
   // A ':' not from the file, a missing glyph, a ':' wider than the height.
-  Font made = read(spec);
+  Font made = read(fixture);
   ASSERT_TRUE(made.add_glyph(GlyphRect{0, 0, 1, 1}, {1}, ':'));
   EXPECT_EQ(made.add_clock_glyphs(0).error(), FontError::clock_glyph_missing);
   EXPECT_EQ(read(test::simple_fnt(4, {{'-', 2}, {':', 2}})).add_clock_glyphs(0).error(),
@@ -253,7 +253,7 @@ TEST(Font, ClockGlyphs) {
   Font wide = read(test::simple_fnt(4, {{'-', 2}, {'8', 2}, {':', 5}}));
   EXPECT_EQ(wide.add_clock_glyphs(0).error(), FontError::clock_colon_too_wide);
   // A probe pixel past the file: '-' of one pixel at the very end.
-  FntSpec edge = test::simple_fnt(4, {{'8', 2}, {':', 2}});
+  FntFixture edge = test::simple_fnt(4, {{'8', 2}, {':', 2}});
   edge.character_map['-'] = 3;
   edge.glyphs.push_back({0, 0, 0, 0, static_cast<std::uint32_t>(edge.pixel_data.size() - 2)});
   Font probe = read(edge);
