@@ -47,16 +47,7 @@ std::expected<BmpPicture, BmpError> read_8_bit(utils::ByteView bytes, const BmpH
   }
 
   // Each colour number becomes the lowest number of the same colour.
-  std::array<std::uint8_t, 256> merged{};
-  for (std::size_t j = 0; j < colours; ++j) {
-    merged[j] = static_cast<std::uint8_t>(j);
-    for (std::size_t i = 0; i < j; ++i) {
-      if (picture.palette[i] == picture.palette[j]) {
-        merged[j] = static_cast<std::uint8_t>(i);
-        break;
-      }
-    }
-  }
+  const auto merged = merge_equal_colours(picture.palette);
   picture.width = header.width;
   picture.height = header.height;
   picture.bits = 8;
@@ -256,6 +247,20 @@ std::expected<BmpHeader, BmpError> read_bmp_header(utils::ByteView bytes) {
   header.compression = utils::get_u32(bytes, 30);
   header.colours_used = utils::get_u32(bytes, 46);
   return header;
+}
+
+std::array<std::uint8_t, 256> merge_equal_colours(std::span<const Rgb> palette) {
+  std::array<std::uint8_t, 256> merged{};
+  for (std::size_t j = 0; j < palette.size() && j < merged.size(); ++j) {
+    merged[j] = static_cast<std::uint8_t>(j);
+    for (std::size_t i = 0; i < j; ++i) {
+      if (palette[i] == palette[j]) {
+        merged[j] = static_cast<std::uint8_t>(i);
+        break;
+      }
+    }
+  }
+  return merged;
 }
 
 std::expected<BmpPicture, BmpError> read_bmp(utils::ByteView bytes, bool any_depth) {

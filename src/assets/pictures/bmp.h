@@ -1,6 +1,7 @@
 /// @file bmp.h Windows bitmaps: BMP files and the bitmap resources of WA.exe.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -52,6 +53,9 @@ enum class BmpError : std::uint8_t {
 };
 
 std::expected<BmpHeader, BmpError> read_bmp_header(utils::ByteView bytes);
+/// For each colour number of a palette (at most 256), the lowest number of
+/// the same colour; numbers past the palette map to 0.
+std::array<std::uint8_t, 256> merge_equal_colours(std::span<const Rgb> palette);
 /// Reads a BMP: without any_depth only uncompressed 8-bit pictures (equal
 /// colours merged to their lowest number); with it 1, 4 and 8 bits, plain,
 /// RLE4 or RLE8.

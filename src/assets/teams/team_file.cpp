@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "game/round/round_setup.h"
+#include "assets/pictures/bmp.h"
 #include "assets/teams/team_extras.h"
 #include "filesystem/file_checks.h"
 #include "filesystem/game_folder.h"
@@ -58,9 +59,9 @@ bool read_own_grave(ByteReader& reader, OwnGrave& grave) {
          read_array(reader, grave.picture.pixels);
 }
 
-// One team record; kind 3 or 4 when it is cut short.
-std::optional<std::uint8_t> read_team(ByteReader& reader, WgtTeam& team) {
-  constexpr std::uint8_t kCut = 3;
+// One team record; the kind of fault when it is cut short.
+std::optional<TeamFileErrorKind> read_team(ByteReader& reader, WgtTeam& team) {
+  constexpr TeamFileErrorKind kCut = TeamFileErrorKind::team_cut_short;
   bool ok = read_array(reader, team.name);
   for (auto& worm : team.worm_names) ok = ok && read_array(reader, worm);
   ok = ok && read_u8(reader, team.computer_level) && read_array(reader, team.speech_bank_name) &&
@@ -68,7 +69,7 @@ std::optional<std::uint8_t> read_team(ByteReader& reader, WgtTeam& team) {
        read_u8(reader, team.fanfare_byte) && read_u8(reader, team.grave);
   if (!ok) return kCut;
   if ((team.grave & 0x80) != 0) {
-    if (!read_own_grave(reader, team.own_grave)) return std::uint8_t{4};
+    if (!read_own_grave(reader, team.own_grave)) return TeamFileErrorKind::grave_cut_short;
     team.has_own_grave = true;
   }
   ok = read_u8(reader, team.special_weapon_byte);
@@ -155,48 +156,42 @@ bool unchanged_on_disk(const TeamFile& file) {
 
 template <typename Picture>
 std::expected<TeamPictureBmp<Picture>, TeamBmpError> read_team_bmp(ByteView bytes) {
-  using pvr::utils::load_i32;
-  using pvr::utils::load_u16;
-  using pvr::utils::load_u32;
-  if (bytes.size() < 54 || bytes[0] != std::byte{'B'} || bytes[1] != std::byte{'M'}) return std::unexpected(0);
-  // Every field below lies inside the first 54 bytes.
-  std::uint32_t colours = *load_u32(bytes, 46);
+  using E = TeamBmpError;
+  const auto header = read_bmp_header(bytes);
+  if (!header) return std::unexpected(E::not_bmp);
+  std::uint32_t colours = header->colours_used;
   if (colours == 0) colours = 256;
-  const auto pixel_offset = *load_u32(bytes, 10);
-  if (*load_u32(bytes, 14) != 40 || *load_u16(bytes, 26) != 1 || colours > 256 || pixel_offset != 54 + 4 * colours) {
-    return std::unexpected(1);
+  if (header->info_size != 40 || header->planes != 1 || colours > 256 || header->pixel_offset != 54 + 4 * colours) {
+    return std::unexpected(E::unexpected_header);
   }
-  if (*load_u32(bytes, 30) != 0) return std::unexpected(2);
-  if (*load_u16(bytes, 28) != 8) return std::unexpected(3);
-  const auto width = *load_i32(bytes, 18);
-  const auto height = *load_i32(bytes, 22);
-  if (height < 0) return std::unexpected(4);
-  if (width != static_cast<std::int32_t>(Picture::width) || height != static_cast<std::int32_t>(Picture::height)) {
-    return std::unexpected(5);
+  if (header->compression != 0) return std::unexpected(E::compressed);
+  if (header->bits != 8) return std::unexpected(E::not_8_bits);
+  if (header->height < 0) return std::unexpected(E::top_row_first);
+  if (header->width != static_cast<std::int32_t>(Picture::width) ||
+      header->height != static_cast<std::int32_t>(Picture::height)) {
+    return std::unexpected(E::wrong_size);
   }
-  if (bytes.size() < 1078) return std::unexpected(6);
+  if (bytes.size() < 1078) return std::unexpected(E::shorter_than_palette);
+  const auto pixel_offset = header->pixel_offset;
   constexpr std::size_t count = Picture::width * Picture::height;
-  if (bytes.size() - pixel_offset < count) return std::unexpected(7);
+  if (bytes.size() - pixel_offset < count) return std::unexpected(E::pixels_cut_short);
   const auto pixels = bytes.subspan(pixel_offset, count);
   for (const auto pixel : pixels) {
-    if (static_cast<std::uint32_t>(pixel) >= colours) return std::unexpected(8);
+    if (static_cast<std::uint32_t>(pixel) >= colours) return std::unexpected(E::pixel_beyond_palette);
   }
 
   TeamPictureBmp<Picture> result;
   const auto table = bytes.subspan(54, 1024);
+  std::vector<Rgb> palette;
   for (std::size_t i = 0; i < 256; ++i) {
     result.picture.palette[4 * i] = static_cast<std::uint8_t>(table[4 * i + 2]);
     result.picture.palette[4 * i + 1] = static_cast<std::uint8_t>(table[4 * i + 1]);
     result.picture.palette[4 * i + 2] = static_cast<std::uint8_t>(table[4 * i]);
     result.picture.palette[4 * i + 3] = 0;
+    if (i < colours) palette.push_back(Rgb{result.picture.palette[4 * i], result.picture.palette[4 * i + 1],
+                                           result.picture.palette[4 * i + 2]});
   }
-  // Equal colours merge into the first index that holds them.
-  std::array<std::uint8_t, 256> merged{};
-  for (std::size_t j = 0; j < colours; ++j) {
-    std::size_t first = 0;
-    while (!std::equal(table.begin() + 4 * first, table.begin() + 4 * first + 3, table.begin() + 4 * j)) ++first;
-    merged[j] = static_cast<std::uint8_t>(first);
-  }
+  const auto merged = merge_equal_colours(palette);
   for (std::size_t row = 0; row < Picture::height; ++row) {
     const auto from = pixels.subspan((Picture::height - 1 - row) * Picture::width, Picture::width);
     for (std::size_t x = 0; x < Picture::width; ++x) {
@@ -208,6 +203,21 @@ std::expected<TeamPictureBmp<Picture>, TeamBmpError> read_team_bmp(ByteView byte
 }
 
 }  // namespace
+
+std::string_view team_bmp_error_text(TeamBmpError error) {
+  static constexpr std::array<std::string_view, 9> kTexts = {
+      "not a BMP",           "an unexpected header",           "compressed",
+      "not 8 bits per pixel", "stored top row first",           "another width or height",
+      "the file is shorter than 1,078 bytes", "the pixels are cut short", "a pixel beyond the palette"};
+  return kTexts.at(static_cast<std::size_t>(error));
+}
+
+std::string_view team_file_error_text(TeamFileErrorKind kind) {
+  static constexpr std::array<std::string_view, 5> kTexts = {
+      "its header is cut short", "an older version of the game wrote it", "it isn't a team file",
+      "a team in it is cut short", "a team in it is cut short"};
+  return kTexts.at(static_cast<std::size_t>(kind));
+}
 
 std::int8_t WgtTeam::computer_skill() const {
   return static_cast<std::int8_t>(static_cast<std::uint8_t>(computer_level * 0xEC));
@@ -233,9 +243,9 @@ StatisticPair team_statistic(const WgtTeam& team, std::size_t i) { return team.s
 
 std::expected<ParsedTeamFile, TeamFileError> parse_team_file(ByteView bytes) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-  if (bytes.size() >= 2 && (byte(0) != 'W' || byte(1) != 'G')) return std::unexpected(TeamFileError{1, 0});
-  if (bytes.size() < kHeaderSize) return std::unexpected(TeamFileError{0, 0});
-  if (byte(2) != 'T') return std::unexpected(TeamFileError{2, 0});
+  if (bytes.size() >= 2 && (byte(0) != 'W' || byte(1) != 'G')) return std::unexpected(TeamFileError{TeamFileErrorKind::older_version, 0});
+  if (bytes.size() < kHeaderSize) return std::unexpected(TeamFileError{TeamFileErrorKind::header_cut_short, 0});
+  if (byte(2) != 'T') return std::unexpected(TeamFileError{TeamFileErrorKind::not_team_file, 0});
 
   ParsedTeamFile parsed;
   parsed.data.header_byte_3 = byte(3);
@@ -333,10 +343,7 @@ std::expected<TeamFile, std::string> read_team_file(const std::filesystem::path&
   if (!bytes) return file;
   auto parsed = parse_team_file(*bytes);
   if (!parsed) {
-    static constexpr std::array<std::string_view, 5> kReasons = {
-        "its header is cut short", "an older version of the game wrote it", "it isn't a team file",
-        "a team in it is cut short", "a team in it is cut short"};
-    return std::unexpected(fmt::format("{} can't be read: {}", kTeamFilePath, kReasons.at(parsed.error().kind)));
+    return std::unexpected(fmt::format("{} can't be read: {}", kTeamFilePath, team_file_error_text(parsed.error().kind)));
   }
   file.header_byte_3 = parsed->data.header_byte_3;
   file.header_byte_4 = parsed->data.header_byte_4;

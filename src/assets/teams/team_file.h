@@ -134,11 +134,22 @@ struct ParsedTeamFile {
   std::vector<TeamFileWarning> warnings;
 };
 
-/// Why a team file doesn't parse: kind 0 header cut short, 1 not "WG" (an
-/// older version), 2 not a team file, 3 a team cut short, 4 a team's own
-/// grave cut short; team is the index of the team that failed.
+/// What kind of fault stops a team file's parse.
+enum class TeamFileErrorKind : std::uint8_t {
+  header_cut_short = 0,
+  older_version = 1,  ///< not "WG"
+  not_team_file = 2,
+  team_cut_short = 3,
+  grave_cut_short = 4,  ///< a team's own grave
+};
+
+/// "its header is cut short", "an older version of the game wrote it" and
+/// so on: the reason read_team_file gives.
+std::string_view team_file_error_text(TeamFileErrorKind kind);
+
+/// Why a team file doesn't parse; team is the index of the team that failed.
 struct TeamFileError {
-  std::uint8_t kind = 0;
+  TeamFileErrorKind kind = TeamFileErrorKind::header_cut_short;
   std::size_t team = 0;
   friend bool operator==(const TeamFileError&, const TeamFileError&) = default;
 };
@@ -191,11 +202,21 @@ struct TeamPictureBmp {
   std::uint8_t fewer_colours = 0;
 };
 
-/// Why a BMP isn't a team picture: 0 not a BMP, 1 an unexpected header, 2
-/// compressed, 3 not 8 bits per pixel, 4 stored top row first, 5 another
-/// size, 6 shorter than 1,078 bytes, 7 pixels cut short, 8 a pixel beyond
-/// the palette.
-using TeamBmpError = std::uint8_t;
+/// Why a BMP isn't a team picture.
+enum class TeamBmpError : std::uint8_t {
+  not_bmp = 0,              ///< shorter than 54 bytes or not starting "BM"
+  unexpected_header = 1,
+  compressed = 2,
+  not_8_bits = 3,
+  top_row_first = 4,
+  wrong_size = 5,           ///< another width or height
+  shorter_than_palette = 6,  ///< shorter than 1,078 bytes
+  pixels_cut_short = 7,
+  pixel_beyond_palette = 8,
+};
+
+/// "not a BMP", "an unexpected header" and so on.
+std::string_view team_bmp_error_text(TeamBmpError error);
 
 std::expected<TeamPictureBmp<FlagPicture>, TeamBmpError> read_flag_bmp(pvr::utils::ByteView bytes);
 std::expected<TeamPictureBmp<GravePicture>, TeamBmpError> read_grave_bmp(pvr::utils::ByteView bytes);

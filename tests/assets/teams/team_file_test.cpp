@@ -55,15 +55,16 @@ TEST(TeamFileParse, ReadsTeamsAndWritesTheSameBytesBack) {
 }
 
 TEST(TeamFileParse, HeaderErrors) {
+  using K = TeamFileErrorKind;
   const struct {
     Bytes bytes;
     TeamFileError error;
   } cases[] = {
-      {pvr::utils::make_bytes({'W'}), {0, 0}},
-      {pvr::utils::make_bytes({'W', 'G', 'T', 0, 4, 0, 0, 0, 0, 0}), {0, 0}},
-      {pvr::utils::make_bytes({'W', 'A', 'T', 0, 4, 0, 0, 0, 0, 0, 0}), {1, 0}},
-      {pvr::utils::make_bytes({'X', 'G'}), {1, 0}},
-      {pvr::utils::make_bytes({'W', 'G', 'X', 0, 4, 0, 0, 0, 0, 0, 0}), {2, 0}},
+      {pvr::utils::make_bytes({'W'}), {K::header_cut_short, 0}},
+      {pvr::utils::make_bytes({'W', 'G', 'T', 0, 4, 0, 0, 0, 0, 0}), {K::header_cut_short, 0}},
+      {pvr::utils::make_bytes({'W', 'A', 'T', 0, 4, 0, 0, 0, 0, 0, 0}), {K::older_version, 0}},
+      {pvr::utils::make_bytes({'X', 'G'}), {K::older_version, 0}},
+      {pvr::utils::make_bytes({'W', 'G', 'X', 0, 4, 0, 0, 0, 0, 0, 0}), {K::not_team_file, 0}},
   };
   for (const auto& c : cases) {
     const auto parsed = parse_team_file(c.bytes);
@@ -74,16 +75,17 @@ TEST(TeamFileParse, HeaderErrors) {
 
 TEST(TeamFileParse, ATeamCutShortFailsWithItsIndex) {
   const auto full = three_teams();
+  using K = TeamFileErrorKind;
   const struct {
     std::size_t size;
     TeamFileError error;
   } cases[] = {
-      {11 + 5, {3, 0}},                          // inside the first name
-      {11 + 2031, {3, 0}},                       // the last byte of the first team
-      {11 + 2032 + 221, {4, 1}},                 // right after a grave byte with the top bit set
-      {11 + 2032 + 221 + 1823, {4, 1}},          // inside the own grave
-      {11 + 2032 + 221 + 1824, {3, 1}},          // after the own grave
-      {11 + 2032 + 3856 + 2032 - 1, {3, 2}},     // the last team's last byte
+      {11 + 5, {K::team_cut_short, 0}},                          // inside the first name
+      {11 + 2031, {K::team_cut_short, 0}},                       // the last byte of the first team
+      {11 + 2032 + 221, {K::grave_cut_short, 1}},                 // right after a grave byte with the top bit set
+      {11 + 2032 + 221 + 1823, {K::grave_cut_short, 1}},          // inside the own grave
+      {11 + 2032 + 221 + 1824, {K::team_cut_short, 1}},          // after the own grave
+      {11 + 2032 + 3856 + 2032 - 1, {K::team_cut_short, 2}},     // the last team's last byte
   };
   for (const auto& c : cases) {
     const auto parsed = parse_team_file(std::span(full).first(c.size));
@@ -487,7 +489,7 @@ TEST(TeamBmp, ReadsPaletteAndRowsBottomUp) {
   EXPECT_EQ(picture->fewer_colours, 1);
   EXPECT_EQ(picture->picture.pixels[31 * 24], 1);
   EXPECT_EQ(picture->picture.palette[4], 6);
-  EXPECT_EQ(read_flag_bmp(bytes).error(), 5);
+  EXPECT_EQ(read_flag_bmp(bytes).error(), TeamBmpError::wrong_size);
 }
 
 TEST(TeamBmp, EqualColoursMergeIntoTheFirst) {
@@ -520,28 +522,29 @@ TEST(TeamBmp, Errors) {
   beyond.pixel_data[100] = std::byte{16};
   auto beyond_bytes = pvr::test::write_bmp(beyond);
   beyond_bytes.resize(1078);
+  using E = TeamBmpError;
   const struct {
     Bytes bytes;
     TeamBmpError error;
   } cases[] = {
-      {Bytes(good.begin(), good.begin() + 53), 0},
-      {changed(0, {'B', 'A'}), 0},
-      {changed(14, {41}), 1},                    // header size
-      {changed(26, {2}), 1},                     // planes
-      {changed(46, {1, 1}), 1},                  // 257 colours
-      {changed(10, {0x37}), 1},                  // pixel offset not right after the table
-      {changed(30, {1}), 2},                     // compressed
-      {changed(28, {4}), 3},                     // 4 bits per pixel
-      {changed(22, {0xEF, 0xFF, 0xFF, 0xFF}), 4},  // height -17: top row first
-      {changed(18, {21}), 5},                    // width
-      {changed(22, {16}), 5},                    // height
-      {sixteen_bytes, 6},
-      {Bytes(good.begin(), good.end() - 1), 7},
-      {beyond_bytes, 8},
+      {Bytes(good.begin(), good.begin() + 53), E::not_bmp},
+      {changed(0, {'B', 'A'}), E::not_bmp},
+      {changed(14, {41}), E::unexpected_header},                    // header size
+      {changed(26, {2}), E::unexpected_header},                     // planes
+      {changed(46, {1, 1}), E::unexpected_header},                  // 257 colours
+      {changed(10, {0x37}), E::unexpected_header},                  // pixel offset not right after the table
+      {changed(30, {1}), E::compressed},                     // compressed
+      {changed(28, {4}), E::not_8_bits},                     // 4 bits per pixel
+      {changed(22, {0xEF, 0xFF, 0xFF, 0xFF}), E::top_row_first},  // height -17: top row first
+      {changed(18, {21}), E::wrong_size},                    // width
+      {changed(22, {16}), E::wrong_size},                    // height
+      {sixteen_bytes, E::shorter_than_palette},
+      {Bytes(good.begin(), good.end() - 1), E::pixels_cut_short},
+      {beyond_bytes, E::pixel_beyond_palette},
   };
   for (const auto& c : cases) {
     const auto flag = read_flag_bmp(c.bytes);
-    ASSERT_FALSE(flag) << int{c.error};
+    ASSERT_FALSE(flag) << team_bmp_error_text(c.error);
     EXPECT_EQ(flag.error(), c.error);
   }
 }
