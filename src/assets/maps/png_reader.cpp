@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -602,11 +603,33 @@ std::uint32_t png_crc(std::uint32_t crc, utils::ByteView data) {
   return crc;
 }
 
-std::optional<std::uint8_t> check_map_size(std::uint32_t width, std::uint32_t height, bool cavern) {
-  if (width < 640 || height < 32) return 7;
-  if (width > 32'511 || height > 32'607) return 8;
-  if (!cavern && (width >= 28'416 || height >= 30'560)) return 9;
-  if (width % 8 != 0 || height % 8 != 0) return 10;
+std::string_view png_error_text(PngErrorCode code) {
+  static constexpr std::array<std::string_view, 16> kTexts = {
+      "not a PNG",
+      "the chunks or the image data don't read",
+      "no level chunk",
+      "a bad level chunk",
+      "a transparency other than none or full",
+      "transparency in a picture without a palette",
+      "not an 8-bit palette picture without interlacing",
+      "too small",
+      "too large",
+      "too large for an island",
+      "a side not a multiple of 8",
+      "colour 0 isn't black",
+      "more than 113 colours",
+      "no colour to take as the background",
+      "a large picture",
+      "more pixels than the limit"};
+  return kTexts.at(static_cast<std::size_t>(code));
+}
+
+std::optional<PngErrorCode> check_map_size(std::uint32_t width, std::uint32_t height, bool cavern) {
+  using E = PngErrorCode;
+  if (width < 640 || height < 32) return E::too_small;
+  if (width > 32'511 || height > 32'607) return E::too_large;
+  if (!cavern && (width >= 28'416 || height >= 30'560)) return E::too_large_for_island;
+  if (width % 8 != 0 || height % 8 != 0) return E::side_not_multiple_of_8;
   return std::nullopt;
 }
 
@@ -614,13 +637,14 @@ std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, cons
   if (bytes.size() < kPngSignature.size() ||
       !std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin(),
                   [](std::uint8_t a, std::byte b) { return a == std::to_integer<std::uint8_t>(b); })) {
-    return std::unexpected(PngReadError{.code = 0, .text = {}, .warnings = {}});
+    return std::unexpected(PngReadError{.code = PngErrorCode::not_png, .text = {}, .warnings = {}});
   }
   const bool picture_mode = options.mode == PngMode::picture;
   PngPicture picture;
   picture.seed = options.seed;
   LevelRecord level;
-  auto refuse = [&](std::uint8_t code) {
+  using E = PngErrorCode;
+  auto refuse = [&](PngErrorCode code) {
     return std::unexpected(PngReadError{.code = code, .text = {}, .warnings = std::move(picture.warnings)});
   };
   try {
@@ -629,19 +653,21 @@ std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, cons
 
     // The picture checks, in order; the first failure refuses the picture.
     if (picture_mode && reader.has_trns()) {
-      if (reader.colour_type() != 3) return refuse(5);
+      if (reader.colour_type() != 3) return refuse(E::alpha_without_palette);
       for (auto alpha : reader.trns()) {
-        if (alpha != 0 && alpha != 255) return refuse(4);
+        if (alpha != 0 && alpha != 255) return refuse(E::partial_alpha);
       }
     }
     if (level.present) {
-      if (!picture_mode && level.bad) return refuse(3);
+      if (!picture_mode && level.bad) return refuse(E::bad_level_chunk);
     } else {
-      if (!picture_mode) return refuse(2);
+      if (!picture_mode) return refuse(E::no_level_chunk);
       level.bytes = made_up_level(picture.seed);
       level.spawn_places = 0;
     }
-    if (reader.bit_depth() != 8 || reader.colour_type() != 3 || reader.interlace() != 0) return refuse(6);
+    if (reader.bit_depth() != 8 || reader.colour_type() != 3 || reader.interlace() != 0) {
+      return refuse(E::unsupported_format);
+    }
     const std::uint32_t width = reader.width();
     const std::uint32_t height = reader.height();
     if (picture_mode && (width >= 28'416 || height >= 30'560)) utils::store_u32(level.bytes, 8, 1);
@@ -649,7 +675,7 @@ std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, cons
     const std::uint64_t pixel_count = std::uint64_t{width} * height;
     if (picture_mode && options.large_check && pixel_count > options.large_pixels) {
       picture.large = 1;
-      if (!options.allow_large) return refuse(14);
+      if (!options.allow_large) return refuse(E::large_refused);
     }
     const auto& colours = reader.palette();
     std::copy(colours.begin(), colours.end(), picture.palette.begin());
@@ -657,14 +683,14 @@ std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, cons
     picture.height = height;
     std::optional<Background> background;
     if (!picture_mode) {
-      if (picture.palette[0] != kBlack) return refuse(11);
-      if (colours.size() > 113) return refuse(12);
+      if (picture.palette[0] != kBlack) return refuse(E::colour_0_not_black);
+      if (colours.size() > 113) return refuse(E::too_many_colours);
       picture.colour_count = static_cast<std::uint16_t>(colours.size());
     } else {
       background = choose_background(reader);
-      if (!background) return refuse(13);
+      if (!background) return refuse(E::no_background);
     }
-    if (pixel_count > options.pixel_limit) return refuse(15);
+    if (pixel_count > options.pixel_limit) return refuse(E::above_pixel_limit);
 
     reader.decode_rows(picture.pixels);
     reader.finish_stream();
@@ -678,7 +704,7 @@ std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, cons
     }
     if (picture_mode) exchange_background(picture, *background, reader.trns(), options.prefer_black);
   } catch (const PngAbort& abort) {
-    return std::unexpected(PngReadError{.code = 1, .text = abort.what(), .warnings = std::move(picture.warnings)});
+    return std::unexpected(PngReadError{.code = E::unreadable, .text = abort.what(), .warnings = std::move(picture.warnings)});
   }
   return picture;
 }

@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/maps/level_info.h"
@@ -69,22 +70,31 @@ struct PngPicture {
   std::uint32_t seed = 0;
 };
 
-/// Why a picture is refused. Codes:
-///  0 not a PNG (short or wrong signature)
-///  1 the chunk walk or decoding failed; text holds the message
-///  2 map file: no level chunk
-///  3 map file: level chunk longer than 42 bytes or more than 300 spawn places
-///  4 picture: a tRNS alpha other than 0 and 255
-///  5 picture: tRNS in a picture that is not a palette picture
-///  6 not 8 bits per pixel, not a palette picture, or interlaced
-///  7..10 the size rules of check_map_size
-///  11 map file: colour 0 not black
-///  12 map file: more than 113 palette entries
-///  13 picture: no transparent and no black colour, and more than 112 entries
-///  14 picture: large and large pictures are not allowed
-///  15 width * height above the pixel limit
+/// Why a picture is refused, by its number.
+enum class PngErrorCode : std::uint8_t {
+  not_png = 0,                 ///< short or wrong signature
+  unreadable = 1,              ///< the chunk walk or decoding failed; the error's text says how
+  no_level_chunk = 2,          ///< map file
+  bad_level_chunk = 3,         ///< map file: longer than 42 bytes or more than 300 spawn places
+  partial_alpha = 4,           ///< picture: a tRNS alpha other than 0 and 255
+  alpha_without_palette = 5,   ///< picture: tRNS in a picture that is not a palette picture
+  unsupported_format = 6,      ///< not 8 bits per pixel, not a palette picture, or interlaced
+  too_small = 7,               ///< width under 640 or height under 32
+  too_large = 8,               ///< width over 32,511 or height over 32,607
+  too_large_for_island = 9,    ///< width 28,416 or more or height 30,560 or more
+  side_not_multiple_of_8 = 10,
+  colour_0_not_black = 11,     ///< map file
+  too_many_colours = 12,       ///< map file: more than 113 palette entries
+  no_background = 13,          ///< picture: no transparent and no black colour, and more than 112 entries
+  large_refused = 14,          ///< picture: large, and large pictures are not allowed
+  above_pixel_limit = 15,      ///< width * height above the pixel limit
+};
+
+/// What a code means, in a few words ("not a PNG", "no level chunk", ...).
+std::string_view png_error_text(PngErrorCode code);
+
 struct PngReadError {
-  std::uint8_t code = 0;
+  PngErrorCode code = PngErrorCode::not_png;
   std::string text;
   std::vector<std::string> warnings;  ///< those met up to the failure
 };
@@ -93,10 +103,8 @@ struct PngReadError {
 /// pictures above the pixel limit are refused before anything is inflated.
 std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, const PngReadOptions& options);
 
-/// The reader's size rules: 7 too small (width under 640 or height under 32),
-/// 8 too large (width over 32,511 or height over 32,607), 9 too large for an
-/// island (width 28,416 or more or height 30,560 or more), 10 a side not a
-/// multiple of 8; none when the size is playable.
-std::optional<std::uint8_t> check_map_size(std::uint32_t width, std::uint32_t height, bool cavern);
+/// The reader's size rules: too_small, too_large, too_large_for_island or
+/// side_not_multiple_of_8 (codes 7 to 10); none when the size is playable.
+std::optional<PngErrorCode> check_map_size(std::uint32_t width, std::uint32_t height, bool cavern);
 
 }  // namespace pvr::assets

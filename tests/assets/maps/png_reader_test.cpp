@@ -125,7 +125,7 @@ TEST(PngReader, RejectsWhatIsNotAPng) {
   for (const auto& input : {bytes, utils::Bytes(bytes.begin(), bytes.begin() + 7), utils::Bytes{}}) {
     const auto result = read_png_map(input, map_file());
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().code, 0);
+    EXPECT_EQ(result.error().code, PngErrorCode::not_png);
     EXPECT_TRUE(result.error().text.empty());
   }
 }
@@ -160,13 +160,13 @@ TEST(PngReader, TakesTheLevelChunkInItsThreeLengths) {
     ASSERT_TRUE(as_picture.has_value());
     if (!c.spawn_places) {
       ASSERT_FALSE(as_map.has_value());
-      EXPECT_EQ(as_map.error().code, 2);
+      EXPECT_EQ(as_map.error().code, PngErrorCode::no_level_chunk);
       EXPECT_EQ(as_picture->has_level_chunk, 0);
       continue;
     }
     if (c.refused_as_map) {
       ASSERT_FALSE(as_map.has_value());
-      EXPECT_EQ(as_map.error().code, 3);
+      EXPECT_EQ(as_map.error().code, PngErrorCode::bad_level_chunk);
     } else {
       ASSERT_TRUE(as_map.has_value());
       EXPECT_EQ(as_map->level.spawn_places, *c.spawn_places);
@@ -202,7 +202,7 @@ TEST(PngReader, MakesUpALevelForAPictureWithoutOne) {
   const auto bytes = map.build();
   const auto as_map = read_png_map(bytes, map_file());
   ASSERT_FALSE(as_map.has_value());
-  EXPECT_EQ(as_map.error().code, 2);
+  EXPECT_EQ(as_map.error().code, PngErrorCode::no_level_chunk);
 
   auto options = picture_mode();
   options.seed = 5;
@@ -232,7 +232,7 @@ TEST(PngReader, ChunkTypesMustBeLettersButForTheOldLevelChunk) {
   map.before_idat = [](RawPng& png) { png.chunk("w3lv", bytes_of({1, 2})); };
   const auto result = read_png_map(map.build(), map_file());
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().code, 1);
+  EXPECT_EQ(result.error().code, PngErrorCode::unreadable);
   EXPECT_EQ(result.error().text, "w[33]lv: invalid chunk type");
 }
 
@@ -272,7 +272,7 @@ TEST(PngReader, AncillaryCrcFailuresWarnAndCriticalOnesEndTheRead) {
     broken[at + 4 + be] ^= std::byte{1};  // first byte of its CRC
     const auto result = read_png_map(broken, map_file());
     ASSERT_FALSE(result.has_value()) << type;
-    EXPECT_EQ(result.error().code, 1);
+    EXPECT_EQ(result.error().code, PngErrorCode::unreadable);
     EXPECT_EQ(result.error().text, type + ": CRC error");
   }
 }
@@ -327,7 +327,7 @@ TEST(PngReader, GivesTheMessageOfEachBrokenStructure) {
     SCOPED_TRACE(c.text);
     const auto result = read_png_map(c.make().bytes(), map_file());
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().code, 1);
+    EXPECT_EQ(result.error().code, PngErrorCode::unreadable);
     EXPECT_EQ(result.error().text, c.text);
   }
 }
@@ -408,7 +408,8 @@ TEST(PngReader, RefusesPicturesAgainstTheMapRulesBeforeInflating) {
     const auto bytes = map.head().chunk("IDAT", bytes_of({1, 2, 3})).iend().bytes();
     const auto result = read_png_map(bytes, options);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().code, c.code) << result.error().text;
+    // The table gives each refusal by its number.
+    EXPECT_EQ(result.error().code, static_cast<PngErrorCode>(c.code)) << result.error().text;
   }
 
   // A grey picture with a grey tRNS, and an interlaced palette picture.
@@ -416,16 +417,16 @@ TEST(PngReader, RefusesPicturesAgainstTheMapRulesBeforeInflating) {
   grey.ihdr(640, 32, 8, 0).chunk("tRNS", bytes_of({0, 0})).idat(MapPng().image_data()).iend();
   auto result = read_png_map(grey.bytes(), picture_mode());
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().code, 5);
+  EXPECT_EQ(result.error().code, PngErrorCode::alpha_without_palette);
   result = read_png_map(grey.bytes(), map_file());
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().code, 2);
+  EXPECT_EQ(result.error().code, PngErrorCode::no_level_chunk);
   RawPng interlaced;
   interlaced.ihdr(640, 32, 8, 3, 0, 0, 1).chunk("waLV", level_chunk_bytes(test_level())).plte(sample_palette(4));
   interlaced.idat(MapPng().image_data()).iend();
   result = read_png_map(interlaced.bytes(), map_file());
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().code, 6);
+  EXPECT_EQ(result.error().code, PngErrorCode::unsupported_format);
 }
 
 TEST(PngReader, AcceptsTheLimitsOfTheMapRules) {
@@ -528,7 +529,7 @@ TEST(PngReader, OtherColourTypesWarnOfTheirChunksBeforeTheyAreRefused) {
     png.idat(MapPng().image_data()).iend();
     const auto result = read_png_map(png.bytes(), map_file());
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().code, 6);
+    EXPECT_EQ(result.error().code, PngErrorCode::unsupported_format);
     EXPECT_EQ(result.error().warnings, cases[i].warnings);
   }
 }
@@ -575,7 +576,7 @@ TEST(PngReader, FinishesAStreamWhoseCheckSumComesInALaterChunk) {
     const auto picture = read_png_map(png.bytes(), map_file());
     if (!c.error.empty()) {
       ASSERT_FALSE(picture.has_value());
-      EXPECT_EQ(picture.error().code, 1);
+      EXPECT_EQ(picture.error().code, PngErrorCode::unreadable);
       EXPECT_EQ(picture.error().text, c.error);
       EXPECT_EQ(picture.error().warnings, c.warnings);
       continue;
@@ -664,12 +665,12 @@ TEST(PngReader, PictureModeFallsBackToBlackOrToAFreeIndex) {
 
 TEST(PngReader, CheckMapSizeNamesTheBrokenRule) {
   EXPECT_EQ(check_map_size(640, 32, false), std::nullopt);
-  EXPECT_EQ(check_map_size(639, 32, false), 7);
+  EXPECT_EQ(check_map_size(639, 32, false), PngErrorCode::too_small);
   EXPECT_EQ(check_map_size(32'504, 32'600, true), std::nullopt);
-  EXPECT_EQ(check_map_size(32'512, 32, true), 8);
-  EXPECT_EQ(check_map_size(28'416, 32, false), 9);
+  EXPECT_EQ(check_map_size(32'512, 32, true), PngErrorCode::too_large);
+  EXPECT_EQ(check_map_size(28'416, 32, false), PngErrorCode::too_large_for_island);
   EXPECT_EQ(check_map_size(28'416, 32, true), std::nullopt);
-  EXPECT_EQ(check_map_size(640, 33, false), 10);
+  EXPECT_EQ(check_map_size(640, 33, false), PngErrorCode::side_not_multiple_of_8);
 }
 
 }  // namespace
