@@ -103,9 +103,10 @@ std::expected<std::string, SchemeFileNameError> check_scheme_file_name(std::stri
   auto checked = pvr::filesystem::check_file_name(typed, kExtensions, kNameLimit);
   if (!checked) {
     const auto kind = static_cast<std::uint8_t>(checked.error());
-    return std::unexpected(kind <= 3 ? kind : SchemeFileNameError{5});
+    if (kind > 3) return std::unexpected(SchemeFileNameError::not_in_code_page);
+    return std::unexpected(static_cast<SchemeFileNameError>(kind));
   }
-  if (is_builtin_scheme_file_name(*checked)) return std::unexpected(SchemeFileNameError{4});
+  if (is_builtin_scheme_file_name(*checked)) return std::unexpected(SchemeFileNameError::builtin_copy);
   return std::move(*checked);
 }
 

@@ -17,10 +17,16 @@ class GameFolder;
 
 namespace pvr::assets {
 
-/// Why a typed scheme file name is refused: 0 empty, 1 too long, 2 a bad
-/// character, 3 a device name (as the file-name check gives them), 4 the name
-/// of a built-in scheme's copy, 5 a character the system code page lacks.
-using SchemeFileNameError = std::uint8_t;
+/// Why a typed scheme file name is refused; 0 to 3 as the file-name check
+/// gives them. The texts the player sees belong to the files window.
+enum class SchemeFileNameError : std::uint8_t {
+  empty = 0,
+  too_long = 1,
+  bad_character = 2,
+  device_name = 3,
+  builtin_copy = 4,       ///< the name of a built-in scheme's copy
+  not_in_code_page = 5,   ///< a character the system code page lacks
+};
 
 /// The saved schemes, in the folder's order; copies of built-in schemes and
 /// names that can't be listed are left out.

@@ -258,20 +258,20 @@ TEST_F(SchemesFolder, EditsChangeWhatTheSchemeIs) {
 }
 
 TEST(SchemeFileNames, TypedNamesAndBuiltinCopies) {
-  EXPECT_EQ(check_scheme_file_name("{{07}}a").error(), 4);
-  EXPECT_EQ(check_scheme_file_name("{{07}}.wsc").error(), 4);
+  EXPECT_EQ(check_scheme_file_name("{{07}}a").error(), SchemeFileNameError::builtin_copy);
+  EXPECT_EQ(check_scheme_file_name("{{07}}.wsc").error(), SchemeFileNameError::builtin_copy);
   EXPECT_EQ(check_scheme_file_name("{{14}}"), "{{14}}");
   EXPECT_EQ(check_scheme_file_name("{{7}}"), "{{7}}");
   EXPECT_EQ(check_scheme_file_name("  Mine.WSC "), "Mine");
-  EXPECT_EQ(check_scheme_file_name("   ").error(), 0);
-  EXPECT_EQ(check_scheme_file_name(std::string(33, 'a')).error(), 1);
+  EXPECT_EQ(check_scheme_file_name("   ").error(), SchemeFileNameError::empty);
+  EXPECT_EQ(check_scheme_file_name(std::string(33, 'a')).error(), SchemeFileNameError::too_long);
   EXPECT_TRUE(check_scheme_file_name(std::string(32, 'a')).has_value());
-  EXPECT_EQ(check_scheme_file_name("a<b").error(), 2);
-  EXPECT_EQ(check_scheme_file_name("CON").error(), 3);
+  EXPECT_EQ(check_scheme_file_name("a<b").error(), SchemeFileNameError::bad_character);
+  EXPECT_EQ(check_scheme_file_name("CON").error(), SchemeFileNameError::device_name);
   pvr::filesystem::set_system_code_page(pvr::filesystem::CodePage::windows_1252);
   const auto refused = check_scheme_file_name("\xC4\x80");  // U+0100, not in Windows-1252
   pvr::filesystem::set_system_code_page(pvr::filesystem::CodePage::utf8);
-  EXPECT_EQ(refused.error(), 5);
+  EXPECT_EQ(refused.error(), SchemeFileNameError::not_in_code_page);
   EXPECT_TRUE(is_builtin_scheme_file_name("{{13}}"));
   EXPECT_FALSE(is_builtin_scheme_file_name("{{00}} x"));
   EXPECT_FALSE(is_builtin_scheme_file_name("{{1a}} x"));
