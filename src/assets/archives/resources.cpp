@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "utils/ascii.h"
+
 namespace pvr::assets {
 
 using pvr::utils::ByteView;
@@ -44,11 +46,10 @@ std::expected<bool, ResourceError> name_matches(ByteView area, std::uint32_t off
     return std::unexpected(ResourceError::bad_directory);
   }
   if (*length != name.size()) return false;
-  const auto fold = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
   for (std::size_t i = 0; i < name.size(); ++i) {
     const unsigned unit = pvr::utils::get_u16(area, offset + 2 + 2 * i);
     if (unit > 0x7F) return false;
-    if (fold(unit) != fold(static_cast<unsigned char>(name[i]))) return false;
+    if (pvr::utils::fold_ascii(static_cast<char>(unit)) != pvr::utils::fold_ascii(name[i])) return false;
   }
   return true;
 }

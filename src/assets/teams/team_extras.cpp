@@ -23,9 +23,8 @@ constexpr std::array<std::string_view, 64> kWormNames = {
 };
 
 // A name field cut at its first NUL within its first 16 bytes.
-std::string_view cut_name(std::span<const char> name) {
-  const auto field = std::string_view(name.data(), std::min<std::size_t>(name.size(), 16));
-  return field.substr(0, field.find('\0'));
+std::string cut_name(std::span<const char> name) {
+  return text_of_fixed16({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
 }
 
 }  // namespace
