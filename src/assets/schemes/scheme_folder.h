@@ -7,9 +7,11 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assets/schemes/scheme_in_use.h"
+#include "filesystem/file_checks.h"
 
 namespace pvr::filesystem {
 class GameFolder;
@@ -17,15 +19,16 @@ class GameFolder;
 
 namespace pvr::assets {
 
-/// Why a typed scheme file name is refused; 0 to 3 as the file-name check
-/// gives them. The texts the player sees belong to the files window.
+/// Why a typed scheme file name is refused: the file-name check's first four
+/// kinds as it gives them, then 4 and 5. The texts the player sees belong to
+/// the files window.
 enum class SchemeFileNameError : std::uint8_t {
-  empty = 0,
-  too_long = 1,
-  bad_character = 2,
-  device_name = 3,
-  builtin_copy = 4,       ///< the name of a built-in scheme's copy
-  not_in_code_page = 5,   ///< a character the system code page lacks
+  empty = std::to_underlying(pvr::filesystem::FileNameError::empty),
+  too_long = std::to_underlying(pvr::filesystem::FileNameError::too_long),
+  bad_character = std::to_underlying(pvr::filesystem::FileNameError::bad_character),
+  device_name = std::to_underlying(pvr::filesystem::FileNameError::device_name),
+  builtin_copy = 4,      ///< the name of a built-in scheme's copy
+  not_in_code_page = 5,  ///< a character the system code page lacks
 };
 
 /// The saved schemes, in the folder's order; copies of built-in schemes and
