@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "assets/dir_archive.h"
-#include "assets/img.h"
-#include "assets/spr.h"
+#include "assets/archives/dir_archive.h"
+#include "assets/pictures/img.h"
+#include "assets/pictures/spr.h"
 #include "support/dir_writer.h"
 #include "support/img_writer.h"
 #include "support/lz_writer.h"
@@ -81,12 +81,12 @@ void img_packed(benchmark::State& state) {
 BENCHMARK(img_packed)->Unit(benchmark::kMillisecond);
 
 void img_plain(benchmark::State& state) {
-  test::ImgSpec spec;
-  spec.colours = colours(64);
-  spec.width = 1920;
-  spec.height = 696;
-  for (const auto v : land_values(1920, 696)) spec.pixel_data.push_back(static_cast<std::byte>(v));
-  const auto file = test::write_img(spec);
+  test::ImgFixture fixture;
+  fixture.colours = colours(64);
+  fixture.width = 1920;
+  fixture.height = 696;
+  for (const auto v : land_values(1920, 696)) fixture.pixel_data.push_back(static_cast<std::byte>(v));
+  const auto file = test::write_img(fixture);
   for (auto _ : state) {
     assets::Palette palette(1, 255);
     auto read = assets::read_img(file, palette, true, assets::img_archive_limit);
@@ -101,11 +101,11 @@ BENCHMARK(img_plain)->Unit(benchmark::kMillisecond);
 utils::Bytes sixty_frames(bool packed) {
   constexpr int side = 64;
   constexpr int frame_bytes = side * side;
-  test::SprSpec spec;
-  spec.colours = colours(40);
-  spec.width = side;
-  spec.height = side;
-  spec.animation_flags = 1;
+  test::SprFixture fixture;
+  fixture.colours = colours(40);
+  fixture.width = side;
+  fixture.height = side;
+  fixture.animation_flags = 1;
   std::vector<std::uint8_t> block;
   for (int f = 0; f < 60; ++f) {
     for (int i = 0; i < frame_bytes; ++i) {
@@ -113,20 +113,20 @@ utils::Bytes sixty_frames(bool packed) {
       block.push_back(x * x + y * y < (20 + f % 10) * (20 + f % 10) ? static_cast<std::uint8_t>((x + f) / 8 % 5 + 1) : 0);
     }
     const auto within = static_cast<std::uint32_t>((f % 15) * frame_bytes);
-    spec.frames.push_back({packed ? (static_cast<std::uint32_t>(f / 15) << 24) | within
+    fixture.frames.push_back({packed ? (static_cast<std::uint32_t>(f / 15) << 24) | within
                                   : static_cast<std::uint32_t>(f * frame_bytes),
                            -side / 2, -side / 2, side / 2, side / 2});
     if (packed && f % 15 == 14) {
-      spec.blocks.push_back({test::lz_pack(block, side), static_cast<std::uint32_t>(block.size())});
+      fixture.blocks.push_back({test::lz_pack(block, side), static_cast<std::uint32_t>(block.size())});
       block.clear();
     }
   }
   if (packed) {
-    spec.flags = assets::spr_packed_flag;
+    fixture.flags = assets::spr_packed_flag;
   } else {
-    for (const auto v : block) spec.pixel_data.push_back(static_cast<std::byte>(v));
+    for (const auto v : block) fixture.pixel_data.push_back(static_cast<std::byte>(v));
   }
-  return test::write_spr(spec);
+  return test::write_spr(fixture);
 }
 
 void sprite_frames(benchmark::State& state, bool packed) {

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "assets/colour_cut.h"
-#include "assets/png_reader.h"
-#include "assets/png_writer.h"
+#include "assets/pictures/colour_cut.h"
+#include "assets/maps/png_reader.h"
+#include "assets/maps/png_writer.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "sim/fixed_math.h"
-#include "sim/listeners.h"
-#include "sim/match_state.h"
-#include "sim/message.h"
+#include "sim/core/fixed_math.h"
+#include "sim/core/listeners.h"
+#include "sim/core/match_state.h"
+#include "sim/core/message.h"
 
 namespace {
 

@@ -9,7 +9,12 @@ endif()
 
 # pvr_module(NAME [DEPS targets...] [PRIVATE_DEPS targets...])
 # Makes the static library pvr_NAME from every .cpp file of the calling
-# directory. Headers are included as "NAME/file.h" from src/.
+# directory. Headers are included by their path below src/: "utils/bytes.h",
+# or "assets/maps/land_file.h" for the library of a sub-folder (named after
+# its path, pvr_assets_maps). A library declares every pvr_ library whose
+# headers it includes, in DEPS or PRIVATE_DEPS; the layers test checks that
+# against every #include of src/ and against the layer order in
+# cmake/layers.txt.
 function(pvr_module name)
   cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -22,6 +27,67 @@ function(pvr_module name)
   target_include_directories(pvr_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(pvr_${name} PUBLIC ${M_DEPS} PRIVATE pvr_warnings ${M_PRIVATE_DEPS})
   set_property(GLOBAL APPEND PROPERTY PVR_MODULES pvr_${name})
+endfunction()
+
+# pvr_subdirectories()
+# Adds every sub-folder of the calling directory that has a CMakeLists.txt:
+# a namespace directory split by subject (src/assets, src/sim) calls it and
+# holds no sources of its own.
+function(pvr_subdirectories)
+  file(GLOB lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(dir ${list_file} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
+# pvr_program(TARGET)
+# Marks an executable built from sources of src/ (the pellivar program) so
+# that the layers test checks its includes as it checks the libraries'.
+function(pvr_program target)
+  set_property(GLOBAL APPEND PROPERTY PVR_PROGRAMS ${target})
+endfunction()
+
+# pvr_write_library_list(FILE)
+# Writes one line per library and program of src/, once every target is
+# declared: its name, "library" or "program", its folder below the project,
+# its declared pvr_ libraries and its sources of src/, tab-separated (lists
+# separated by spaces). The layers test reads it.
+function(pvr_write_library_list file)
+  get_property(modules GLOBAL PROPERTY PVR_MODULES)
+  get_property(programs GLOBAL PROPERTY PVR_PROGRAMS)
+  set(src_root ${PROJECT_SOURCE_DIR}/src)
+  set(text "")
+  foreach(target IN LISTS modules programs)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${source_dir})
+    get_target_property(links ${target} LINK_LIBRARIES)
+    set(deps "")
+    foreach(link IN LISTS links)
+      if(link IN_LIST modules)
+        list(APPEND deps ${link})
+      endif()
+    endforeach()
+    get_target_property(target_sources ${target} SOURCES)
+    set(own "")
+    foreach(source IN LISTS target_sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE source)
+      cmake_path(IS_PREFIX src_root ${source} NORMALIZE inside)
+      if(inside)
+        file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${source})
+        list(APPEND own ${source})
+      endif()
+    endforeach()
+    list(JOIN deps " " deps)
+    list(JOIN own " " own)
+    if(target IN_LIST programs)
+      set(kind program)
+    else()
+      set(kind library)
+    endif()
+    string(APPEND text "${target}\t${kind}\t${dir}\t${deps}\t${own}\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
 endfunction()
 
 # pvr_test(NAME [DEPS targets...])

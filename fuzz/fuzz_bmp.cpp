@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/bmp.h"
+#include "assets/pictures/bmp.h"
 #include "support/bmp_writer.h"
 #include "support/fuzz_seeds.h"
 
@@ -30,22 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
-  pvr::test::BmpSpec eight;
+  pvr::test::BmpFixture eight;
   eight.width = 3;
   eight.height = 2;
   eight.colours = colours(8);
   eight.pixel_data = pvr::test::bmp_rows(8, 3, {{1, 2, 3}, {4, 5, 6}});
   pvr::test::add_seed(seeds, pvr::test::write_bmp(eight));
-  pvr::test::BmpSpec four = eight;
+  pvr::test::BmpFixture four = eight;
   four.bits = 4;
   four.compression = 2;
   four.pixel_data = pvr::utils::make_bytes({3, 0x12, 0, 0, 0, 3, 0x45, 0x60, 0, 1});
   pvr::test::add_seed(seeds, pvr::test::write_bmp(four));
-  pvr::test::BmpSpec rle8 = eight;
+  pvr::test::BmpFixture rle8 = eight;
   rle8.compression = 1;
   rle8.pixel_data = pvr::utils::make_bytes({2, 1, 1, 2, 0, 0, 0, 3, 4, 5, 6, 0, 0, 1});
   pvr::test::add_seed(seeds, pvr::test::write_bmp(rle8));
-  pvr::test::BmpSpec one = eight;
+  pvr::test::BmpFixture one = eight;
   one.bits = 1;
   one.width = 12;
   one.colours = colours(2);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/dir_archive.h"
+#include "assets/archives/dir_archive.h"
 #include "support/dir_writer.h"
 #include "support/fuzz_seeds.h"
 

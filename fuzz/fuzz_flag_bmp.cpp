@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/team_file.h"
+#include "assets/teams/team_file.h"
 #include "support/bmp_writer.h"
 #include "support/fuzz_seeds.h"
 
@@ -15,14 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
-  pvr::test::BmpSpec flag;
+  pvr::test::BmpFixture flag;
   flag.width = 20;
   flag.height = 17;
   flag.colours = {{1, 2, 3}, {1, 2, 3}, {4, 5, 6}};
   flag.colours.resize(256);
   flag.pixel_data.assign(20 * 17, std::byte{1});
   pvr::test::add_seed(seeds, pvr::test::write_bmp(flag));
-  pvr::test::BmpSpec grave;
+  pvr::test::BmpFixture grave;
   grave.width = 24;
   grave.height = 32;
   grave.colours = {{1, 2, 3}, {4, 5, 6}};

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/font.h"
+#include "assets/text/font.h"
 #include "support/font_writer.h"
 #include "support/fuzz_seeds.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/img.h"
+#include "assets/pictures/img.h"
 #include "support/fuzz_seeds.h"
 #include "support/img_writer.h"
 #include "support/lz_writer.h"
@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
-  pvr::test::ImgSpec plain;
+  pvr::test::ImgFixture plain;
   plain.name = "text";
   plain.colours = {{1, 2, 3}, {4, 5, 6}};
   plain.width = 5;
   plain.height = 3;
   plain.pixel_data = pvr::utils::make_bytes({1, 2, 0, 1, 2, 2, 1, 0, 2, 1, 0, 0, 1, 1, 2});
   pvr::test::add_seed(seeds, pvr::test::write_img(plain));
-  pvr::test::ImgSpec mono;
+  pvr::test::ImgFixture mono;
   mono.format = 0x0001;
   mono.width = 9;
   mono.height = 2;

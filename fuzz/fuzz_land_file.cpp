@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/land_file.h"
+#include "assets/maps/land_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/language.h"
+#include "assets/text/language.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto bytes = std::span(reinterpret_cast<const std::byte*>(data), size);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/lz.h"
+#include "assets/pictures/lz.h"
 #include "support/fuzz_seeds.h"
 #include "support/lz_writer.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/builtin_schemes.h"
-#include "assets/resources.h"
+#include "assets/schemes/builtin_schemes.h"
+#include "assets/archives/resources.h"
 #include "support/pe_writer.h"
 #include "support/scheme_writer.h"
 

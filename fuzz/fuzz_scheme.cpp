@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/scheme_file.h"
-#include "assets/scheme_options.h"
+#include "assets/schemes/scheme_file.h"
+#include "assets/schemes/scheme_options.h"
 #include "support/scheme_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

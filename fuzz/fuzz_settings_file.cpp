@@ -9,7 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "startup/settings_file.h"
+#include "startup/settings/settings_file.h"
 #include "support/temp_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

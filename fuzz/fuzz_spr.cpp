@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/spr.h"
+#include "assets/pictures/spr.h"
 #include "support/fuzz_seeds.h"
 #include "support/lz_writer.h"
 #include "support/spr_writer.h"
@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
-  pvr::test::SprSpec plain;
+  pvr::test::SprFixture plain;
   plain.colours = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
   plain.animation_flags = 3;
   plain.frames = {{0, 0, 0, 2, 2}, {4, -1, -1, 1, 1}};
   plain.pixel_data = pvr::utils::make_bytes({1, 2, 3, 0, 3, 2, 1, 0});
   pvr::test::add_seed(seeds, pvr::test::write_spr(plain));
-  pvr::test::SprSpec packed;
+  pvr::test::SprFixture packed;
   packed.flags = 0x4000;
   packed.colours = {{1, 1, 1}, {2, 2, 2}};
   packed.blocks = {{pvr::test::lz_pack(std::vector<std::uint8_t>(40, 1), 4), 40},

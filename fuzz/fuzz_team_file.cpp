@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "assets/team_extras.h"
-#include "assets/team_file.h"
+#include "assets/teams/team_extras.h"
+#include "assets/teams/team_file.h"
 #include "support/fuzz_seeds.h"
 #include "support/team_writer.h"
 

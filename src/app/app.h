@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "startup/app_start.h"
-#include "startup/settings.h"
+#include "startup/settings/app_start.h"
+#include "startup/settings/settings.h"
 
 namespace pvr::app {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "sim/input_message.h"
+#include "sim/core/input_message.h"
 #include "utils/bytes.h"
 
 namespace pvr::protocol::wagame {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "assets/scheme_file.h"
+#include "assets/schemes/scheme_file.h"
 
 namespace pvr::protocol::wagame {
 

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <expected>
 
+#include "filesystem/file_checks.h"
 #include "utils/bytes.h"
 
 namespace pvr::protocol::wagame {
 
-/// The largest recording file the readers take: 128 MiB, the cap of every
-/// whole-file reader of the program.
-inline constexpr std::size_t kRecordingFileCap = 134'217'728;
+/// The largest recording file the readers take: the cap of every whole-file
+/// reader of the program.
+inline constexpr std::size_t kRecordingFileCap = pvr::filesystem::kFileReadCap;
 
 /// A recording split into its parts; owns copies of their bytes.
 struct WagameContainer {

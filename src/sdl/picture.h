@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "assets/pictures.h"
+#include "assets/pictures/pictures.h"
 #include "utils/bytes.h"
 
 namespace pvr::sdl {

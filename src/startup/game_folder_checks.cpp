@@ -6,7 +6,7 @@
 
 #include "filesystem/game_folder.h"
 #include "filesystem/text.h"
-#include "assets/resources.h"
+#include "assets/archives/resources.h"
 #include "match_engine/recording_files.h"
 #include "startup/steam.h"
 

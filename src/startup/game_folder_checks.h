@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/builtin_schemes.h"
+#include "assets/schemes/builtin_schemes.h"
 
 namespace pvr::startup {
 

@@ -4,12 +4,12 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "assets/builtin_schemes.h"
+#include "assets/schemes/builtin_schemes.h"
 #include "filesystem/game_folder.h"
 #include "filesystem/text.h"
 #include "sdl/basics.h"
 #include "startup/game_folder_checks.h"
-#include "startup/app_start.h"
+#include "startup/settings/app_start.h"
 
 namespace pvr::startup {
 

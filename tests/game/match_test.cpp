@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/builtin_schemes.h"
+#include "assets/schemes/builtin_schemes.h"
 #include "support/temp_dir.h"
 #include "support/wagame_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "assets/scheme_file.h"
+#include "assets/schemes/scheme_file.h"
 #include "support/wagame_fixture.h"
 
 namespace pvr::protocol::wagame {

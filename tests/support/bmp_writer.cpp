@@ -3,23 +3,23 @@
 
 namespace pvr::test {
 
-utils::Bytes write_dib(const BmpSpec& spec) {
+utils::Bytes write_dib(const BmpFixture& fixture) {
   utils::ByteWriter out;
-  out.u32(spec.info_size).i32(spec.width).i32(spec.height).u16(spec.planes).u16(spec.bits);
-  out.u32(spec.compression).u32(static_cast<std::uint32_t>(spec.pixel_data.size())).u32(2835).u32(2835);
-  out.u32(spec.colours_used.value_or(static_cast<std::uint32_t>(spec.colours.size()))).u32(0);
-  if (spec.info_size > 40) out.zeros(spec.info_size - 40);
-  for (const auto& c : spec.colours) out.u8(c.blue).u8(c.green).u8(c.red).u8(0);
-  out.bytes(spec.pixel_data);
+  out.u32(fixture.info_size).i32(fixture.width).i32(fixture.height).u16(fixture.planes).u16(fixture.bits);
+  out.u32(fixture.compression).u32(static_cast<std::uint32_t>(fixture.pixel_data.size())).u32(2835).u32(2835);
+  out.u32(fixture.colours_used.value_or(static_cast<std::uint32_t>(fixture.colours.size()))).u32(0);
+  if (fixture.info_size > 40) out.zeros(fixture.info_size - 40);
+  for (const auto& c : fixture.colours) out.u8(c.blue).u8(c.green).u8(c.red).u8(0);
+  out.bytes(fixture.pixel_data);
   return out.take();
 }
 
-utils::Bytes write_bmp(const BmpSpec& spec) {
-  const utils::Bytes dib = write_dib(spec);
-  const std::uint32_t table_end = 14 + spec.info_size + 4 * static_cast<std::uint32_t>(spec.colours.size());
+utils::Bytes write_bmp(const BmpFixture& fixture) {
+  const utils::Bytes dib = write_dib(fixture);
+  const std::uint32_t table_end = 14 + fixture.info_size + 4 * static_cast<std::uint32_t>(fixture.colours.size());
   utils::ByteWriter out;
   out.text("BM").u32(static_cast<std::uint32_t>(dib.size() + 14)).u32(0);
-  out.u32(spec.pixel_offset.value_or(table_end));
+  out.u32(fixture.pixel_offset.value_or(table_end));
   out.bytes(dib);
   return out.take();
 }

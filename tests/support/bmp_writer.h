@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include "assets/pictures.h"
+#include "assets/pictures/pictures.h"
 #include "utils/bytes.h"
 
 namespace pvr::test {
 
-struct BmpSpec {
+struct BmpFixture {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::uint16_t bits = 8;
@@ -24,9 +24,9 @@ struct BmpSpec {
 };
 
 /// The whole file: "BM" header, info header, colour table, pixel data.
-pvr::utils::Bytes write_bmp(const BmpSpec& spec);
+pvr::utils::Bytes write_bmp(const BmpFixture& fixture);
 /// The same without the 14-byte file header, as WA.exe's resources hold it.
-pvr::utils::Bytes write_dib(const BmpSpec& spec);
+pvr::utils::Bytes write_dib(const BmpFixture& fixture);
 
 /// Plain pixel rows for a picture given top to bottom: stored bottom row
 /// first, packed at the depth (highest bits first) and padded to 4 bytes.

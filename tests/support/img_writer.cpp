@@ -5,21 +5,21 @@
 
 namespace pvr::test {
 
-utils::Bytes write_img(const ImgSpec& spec) {
+utils::Bytes write_img(const ImgFixture& fixture) {
   utils::ByteWriter out;
   out.text("IMG\x1A").u32(0);
-  if (!spec.name.empty()) out.text(spec.name).u8(0);
-  out.u16(spec.format);
-  if ((spec.format & 0x8000) != 0) {
-    out.u16(static_cast<std::uint16_t>(spec.colours.size()));
-    for (const auto& c : spec.colours) out.u8(c.red).u8(c.green).u8(c.blue);
+  if (!fixture.name.empty()) out.text(fixture.name).u8(0);
+  out.u16(fixture.format);
+  if ((fixture.format & 0x8000) != 0) {
+    out.u16(static_cast<std::uint16_t>(fixture.colours.size()));
+    for (const auto& c : fixture.colours) out.u8(c.red).u8(c.green).u8(c.blue);
   }
-  out.u16(spec.width).u16(spec.height);
-  if (spec.align) {
+  out.u16(fixture.width).u16(fixture.height);
+  if (fixture.align) {
     while (out.size() % 4 != 0) out.u8(0);
   }
-  out.bytes(spec.pixel_data);
-  out.patch_u32(4, spec.size_field.value_or(static_cast<std::uint32_t>(out.size())));
+  out.bytes(fixture.pixel_data);
+  out.patch_u32(4, fixture.size_field.value_or(static_cast<std::uint32_t>(out.size())));
   return out.take();
 }
 
@@ -31,13 +31,13 @@ utils::Bytes write_packed_img(std::uint16_t width, std::uint16_t height, const s
   for (std::size_t y = 0; y < height; ++y) {
     for (std::size_t x = 0; x < width; ++x) padded[y * stride + x] = values[y * width + x];
   }
-  ImgSpec spec;
-  spec.format = 0xC008;
-  spec.colours = colours;
-  spec.width = width;
-  spec.height = height;
-  spec.pixel_data = lz_pack(padded, stride);
-  return write_img(spec);
+  ImgFixture fixture;
+  fixture.format = 0xC008;
+  fixture.colours = colours;
+  fixture.width = width;
+  fixture.height = height;
+  fixture.pixel_data = lz_pack(padded, stride);
+  return write_img(fixture);
 }
 
 }  // namespace pvr::test

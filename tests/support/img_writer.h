@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "assets/pictures.h"
+#include "assets/pictures/pictures.h"
 #include "utils/bytes.h"
 
 namespace pvr::test {
 
-struct ImgSpec {
+struct ImgFixture {
   std::string name;                 ///< written with its NUL when not empty
   std::uint16_t format = 0x8008;    ///< bits in the low byte; 0x8000 palette, 0x4000 packed
   std::vector<pvr::assets::Rgb> colours;  ///< written when the palette flag is set
@@ -24,7 +24,7 @@ struct ImgSpec {
   std::optional<std::uint32_t> size_field;  ///< the whole IMG's length when not given
 };
 
-pvr::utils::Bytes write_img(const ImgSpec& spec);
+pvr::utils::Bytes write_img(const ImgFixture& fixture);
 
 /// An 8-bit picture with a palette and packed pixels of the given colour
 /// numbers (each 0..127; rows of width values, no padding), aligned.

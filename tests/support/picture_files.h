@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/pictures.h"
+#include "assets/pictures/pictures.h"
 #include "utils/bytes.h"
 
 namespace pvr::test {

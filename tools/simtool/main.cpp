@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "sim/fixed_math.h"
-#include "sim/listeners.h"
-#include "sim/match_state.h"
+#include "sim/core/fixed_math.h"
+#include "sim/core/listeners.h"
+#include "sim/core/match_state.h"
 
 namespace {
 

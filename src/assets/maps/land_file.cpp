@@ -1,0 +1,167 @@
+/// @file land_file.cpp Writing and reading land files.
+#include "assets/maps/land_file.h"
+
+#include <algorithm>
+
+namespace pvr::assets {
+
+namespace {
+
+constexpr std::uint32_t kLandMagic = 0x1A444E4C;  // "LND\x1A"
+constexpr std::uint32_t kImgMagic = 0x1A474D49;   // "IMG\x1A"
+constexpr std::size_t kLandImgLimit = 268'435'456;
+
+std::size_t row_length(const ImgPicture& picture) {
+  return (std::size_t{picture.bits} * picture.width + 7) / 8;
+}
+
+bool holds_its_rows(const ImgPicture& picture) {
+  return picture.stride >= row_length(picture) && picture.pixels.size() >= std::uint64_t{picture.height} * picture.stride;
+}
+
+bool is_mask(const std::optional<ImgPicture>& mask) { return mask && mask->bits == 1; }
+
+void write_name(utils::ByteWriter& out, const std::string& name) {
+  out.u8(static_cast<std::uint8_t>(name.size()));
+  out.text(name);
+}
+
+}  // namespace
+
+std::optional<ColourRemap> land_colour_remap(const ImgPicture& land, const Palette& palette) {
+  if (!holds_its_rows(land)) return std::nullopt;
+  std::array<bool, 256> occurs{};
+  for (std::size_t y = 0; y < land.height; ++y) {
+    const std::uint8_t* row = land.pixels.data() + y * land.stride;
+    for (std::size_t x = 0; x < land.width; ++x) occurs[row[x]] = true;
+  }
+  std::array<bool, 256> handed_out{};
+  for (std::size_t i = 0; i < palette.handed_out_count; ++i) handed_out[palette.handed_out[i]] = true;
+  ColourRemap remap;
+  for (std::size_t index = 1; index < 256; ++index) {
+    if (!occurs[index]) continue;
+    if (!handed_out[index]) return std::nullopt;
+    remap.colours.push_back(palette.colours[index]);
+    remap.table[index] = static_cast<std::uint8_t>(remap.colours.size());
+  }
+  return remap;
+}
+
+void write_img(utils::Bytes& out, const ImgPicture& picture, const ColourRemap* remap) {
+  const std::size_t start = out.size();
+  utils::ByteWriter img(std::move(out));
+  img.u32(kImgMagic).u32(0);
+  img.u16(static_cast<std::uint16_t>(picture.bits | (remap != nullptr ? 0x8000 : 0)));
+  if (remap != nullptr) {
+    img.u16(static_cast<std::uint16_t>(remap->colours.size()));
+    for (const auto& c : remap->colours) img.u8(c.red).u8(c.green).u8(c.blue);
+  }
+  img.u16(picture.width).u16(picture.height);
+  out = img.take();
+  const std::size_t length = row_length(picture);
+  out.reserve(out.size() + std::size_t{picture.height} * (remap != nullptr ? picture.width : length));
+  for (std::size_t y = 0; y < picture.height; ++y) {
+    const std::uint8_t* row = picture.pixels.data() + y * picture.stride;
+    if (remap != nullptr) {
+      for (std::size_t x = 0; x < picture.width; ++x) out.push_back(std::byte{remap->table[row[x]]});
+    } else {
+      const auto* first = reinterpret_cast<const std::byte*>(row);
+      out.insert(out.end(), first, first + length);
+    }
+  }
+  utils::store_u32(out, start + 4, static_cast<std::uint32_t>(out.size() - start));
+}
+
+std::expected<utils::Bytes, LandWriteError> write_land_file(const LandRecord& record, const Palette& palette) {
+  if (record.land.bits != 8) return std::unexpected(LandWriteError::land_not_8_bit);
+  if (!is_mask(record.solid_mask) || !is_mask(record.land_mask)) return std::unexpected(LandWriteError::mask_not_1_bit);
+  for (const ImgPicture* picture : {&record.land, &*record.solid_mask, &*record.land_mask}) {
+    if (!holds_its_rows(*picture)) return std::unexpected(LandWriteError::picture_too_short);
+  }
+  if (record.spawns.size() > kMaxLandSpawns) return std::unexpected(LandWriteError::too_many_spawns);
+  if (record.theme_path.size() > kMaxLandName || record.water_path.size() > kMaxLandName) {
+    return std::unexpected(LandWriteError::name_too_long);
+  }
+  const auto remap = land_colour_remap(record.land, palette);
+  if (!remap) return std::unexpected(LandWriteError::colour_not_handed_out);
+
+  utils::ByteWriter header;
+  header.u32(kLandMagic).u32(0).u32(record.land.width).u32(record.land.height);
+  header.u32(record.cavern).i32(record.water_level).u32(record.carved_places);
+  header.u32(static_cast<std::uint32_t>(record.spawns.size()));
+  for (const auto& spawn : record.spawns) header.i32(spawn.x).i32(spawn.y);
+  utils::Bytes out = header.take();
+  write_img(out, record.land, &*remap);
+  write_img(out, *record.solid_mask, nullptr);
+  write_img(out, *record.land_mask, nullptr);
+  utils::ByteWriter names(std::move(out));
+  write_name(names, record.theme_path);
+  write_name(names, record.water_path);
+  names.patch_u32(4, static_cast<std::uint32_t>(names.size()));
+  return names.take();
+}
+
+std::expected<std::string, LandReadKind> read_land_name(utils::ByteReader& reader) {
+  if (reader.at_end()) return std::string();
+  const std::uint8_t length = *reader.u8();
+  const auto bytes = reader.bytes(length);
+  if (!bytes) return std::unexpected(LandReadKind::name_cut_short);
+  return std::string(utils::text_of(*bytes));
+}
+
+std::expected<LandRecord, LandReadError> read_land(utils::ByteView bytes, Palette& palette) {
+  utils::ByteReader reader(bytes);
+  LandRecord record;
+  auto fail = [](LandReadKind kind, std::optional<ImgError> img = std::nullopt) {
+    return std::unexpected(LandReadError{kind, img});
+  };
+  std::array<std::uint32_t, 7> header{};
+  for (auto& value : header) {
+    const auto read = reader.u32();
+    if (!read) return fail(LandReadKind::cut_short);
+    value = *read;
+  }
+  record.magic = header[0];
+  record.size = header[1];
+  record.width = header[2];
+  record.height = header[3];
+  record.cavern = header[4];
+  record.water_level = static_cast<std::int32_t>(header[5]);
+  record.carved_places = header[6];
+  const auto count = reader.u32();
+  if (!count) return fail(LandReadKind::cut_short);
+  if (*count > kMaxLandSpawns) return fail(LandReadKind::too_many_spawns);
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    const auto x = reader.i32();
+    const auto y = reader.i32();
+    if (!x || !y) return fail(LandReadKind::cut_short);
+    record.spawns.push_back({*x, *y});
+  }
+
+  // The three pictures follow each other; each read moves on by what it used.
+  auto next_picture = [&](LandReadKind kind) -> std::expected<ImgPicture, LandReadError> {
+    auto read = read_img(reader.rest(), palette, false, kLandImgLimit);
+    if (!read) return fail(kind, read.error());
+    reader.skip(std::min(read->consumed, reader.remaining()));
+    return std::move(read->picture);
+  };
+  auto land = next_picture(LandReadKind::bad_land);
+  if (!land) return std::unexpected(land.error());
+  record.land = std::move(*land);
+  auto first_mask = next_picture(LandReadKind::bad_first_mask);
+  if (!first_mask) return std::unexpected(first_mask.error());
+  if (first_mask->bits == 1) record.solid_mask = std::move(*first_mask);
+  auto second_mask = next_picture(LandReadKind::bad_second_mask);
+  if (!second_mask) return std::unexpected(second_mask.error());
+  if (second_mask->bits == 1) record.land_mask = std::move(*second_mask);
+
+  auto theme = read_land_name(reader);
+  if (!theme) return fail(theme.error());
+  auto water = read_land_name(reader);
+  if (!water) return fail(water.error());
+  record.theme_path = std::move(*theme);
+  record.water_path = std::move(*water);
+  return record;
+}
+
+}  // namespace pvr::assets

@@ -1,0 +1,68 @@
+/// @file img.h IMG pictures, the outside game's single-picture format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "assets/pictures/palette.h"
+
+namespace pvr::assets {
+
+/// Format word flags (the high byte of the format word).
+inline constexpr std::uint16_t img_palette_flag = 0x8000;
+inline constexpr std::uint16_t img_packed_flag = 0x4000;
+/// The limit callers reading from DIR archives pass.
+inline constexpr std::size_t img_archive_limit = 0x1000000;
+
+/// A decoded IMG: rows of stride bytes top to bottom, then 32 more bytes.
+/// With a palette, every byte of an 8-bit picture is a shared-palette index;
+/// in a 1-bit picture bit x & 7 of byte x >> 3 of a row is pixel x.
+struct ImgPicture {
+  std::uint16_t format = 0;
+  std::uint8_t bits = 0;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::uint64_t stride = 0;
+  std::string name;
+  std::vector<Rgb> palette;
+  std::vector<std::uint8_t> pixels;
+
+  /// The stride bytes of row y; empty for a row outside the picture.
+  std::span<const std::uint8_t> row(std::uint16_t y) const;
+  /// The pixel value at (x, y); 0 outside the picture.
+  std::uint8_t pixel(std::int64_t x, std::int64_t y) const;
+};
+
+enum class ImgError : std::uint8_t {
+  cut_short = 0,
+  bad_magic = 1,
+  name_unended = 2,
+  palette_cut_short = 3,
+  too_many_colours = 4,
+  bad_depth = 5,
+  too_large = 6,
+  no_pixels = 7,
+  packed_without_palette = 8,
+  size_before_pixels = 9,
+  packed_too_long = 10,
+  lz_cut_short = 11,
+  lz_reference_before = 12,
+  lz_too_long = 13,
+};
+
+struct ImgRead {
+  ImgPicture picture;
+  std::size_t consumed = 0;  ///< the offset just after the picture's data
+};
+
+/// Parses one IMG. Its colours are merged into the palette (255 when it is
+/// full); align starts the pixels at a multiple of 4; limit bounds the
+/// picture's height x stride.
+std::expected<ImgRead, ImgError> read_img(std::span<const std::byte> bytes, Palette& palette, bool align,
+                                          std::size_t limit);
+
+}  // namespace pvr::assets

@@ -1,0 +1,36 @@
+/// @file bodies.cpp The message handlers of the object kinds.
+#include "sim/core/match_state.h"
+#include "sim/core/message.h"
+
+namespace pvr::sim {
+
+// Messages the root does not handle itself go down to its children.
+void Manager::receive(Manager& /*body*/, const Message& message, ObjectRef self) {
+  self.broadcast_to_children(message);
+}
+
+void Listener::receive(Listener& body, const Message& message, ObjectRef self) {
+  if (message.type > 97 || body.passes[message.type] != 0) {
+    self.broadcast_to_children(message);
+  }
+}
+
+// The kinds below handle no message yet.
+void Team::receive(Team&, const Message&, ObjectRef) {}
+void Worm::receive(Worm&, const Message&, ObjectRef) {}
+void Landscape::receive(Landscape&, const Message&, ObjectRef) {}
+void Decor::receive(Decor&, const Message&, ObjectRef) {}
+void Gravestone::receive(Gravestone&, const Message&, ObjectRef) {}
+void Projectile::receive(Projectile&, const Message&, ObjectRef) {}
+void Crate::receive(Crate&, const Message&, ObjectRef) {}
+void Mine::receive(Mine&, const Message&, ObjectRef) {}
+void OilDrum::receive(OilDrum&, const Message&, ObjectRef) {}
+void Fire::receive(Fire&, const Message&, ObjectRef) {}
+void Arrow::receive(Arrow&, const Message&, ObjectRef) {}
+void GasCloud::receive(GasCloud&, const Message&, ObjectRef) {}
+void Strike::receive(Strike&, const Message&, ObjectRef) {}
+void DragonBall::receive(DragonBall&, const Message&, ObjectRef) {}
+void TimedCharge::receive(TimedCharge&, const Message&, ObjectRef) {}
+void StrikeWorm::receive(StrikeWorm&, const Message&, ObjectRef) {}
+
+}  // namespace pvr::sim

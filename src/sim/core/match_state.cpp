@@ -1,0 +1,213 @@
+/// @file match_state.cpp The state's generators, roster accessors and
+/// fidelity notes.
+#include "sim/core/match_state.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <variant>
+
+#include "utils/bytes.h"
+
+namespace pvr::sim {
+
+namespace {
+
+[[noreturn]] void bad_roster_number() {
+  throw std::out_of_range("pvr::sim::MatchState: team or worm number out of range");
+}
+
+std::size_t team_index(std::int32_t t) {
+  if (t < 1 || t > 6) {
+    bad_roster_number();
+  }
+  return static_cast<std::size_t>(t - 1);
+}
+
+}  // namespace
+
+MatchSettings::MatchSettings() {
+  for (std::size_t t = 0; t < 6; ++t) {
+    bytes[team_offset(t)] = 255;
+  }
+}
+
+std::uint16_t MatchSettings::u16(std::size_t n) const {
+  return static_cast<std::uint16_t>(byte(n) | (byte(n + 1) << 8));
+}
+
+std::int32_t MatchSettings::i32(std::size_t n) const {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(byte(n)) | (static_cast<std::uint32_t>(byte(n + 1)) << 8) |
+                                   (static_cast<std::uint32_t>(byte(n + 2)) << 16) |
+                                   (static_cast<std::uint32_t>(byte(n + 3)) << 24));
+}
+
+void MatchSettings::set_u16(std::size_t n, std::uint16_t v) {
+  set_byte(n, static_cast<std::uint8_t>(v));
+  set_byte(n + 1, static_cast<std::uint8_t>(v >> 8));
+}
+
+void MatchSettings::set_i32(std::size_t n, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  for (std::size_t k = 0; k < 4; ++k) {
+    set_byte(n + k, static_cast<std::uint8_t>(u >> (8 * k)));
+  }
+}
+
+std::int8_t MatchSettings::team_player(std::size_t t) const {
+  return static_cast<std::int8_t>(team_byte(t, 0));
+}
+
+std::uint32_t MatchState::draw_main_random() {
+  main_random = (main_random + frame_block.frame) * kRandomMultiplier + kRandomIncrement;
+  return main_random;
+}
+
+std::uint32_t MatchState::draw_second_random() {
+  second_random = second_random * kRandomMultiplier + kRandomIncrement;
+  return second_random;
+}
+
+std::uint32_t MatchState::draw_placement_random() {
+  status.placement_random = status.placement_random * kRandomMultiplier + kRandomIncrement;
+  return status.placement_random;
+}
+
+TeamRecord& MatchState::team(std::int32_t t) {
+  return teams.records[team_index(t)];
+}
+
+const TeamRecord& MatchState::team(std::int32_t t) const {
+  return teams.records[team_index(t)];
+}
+
+WormRecord& MatchState::worm(std::int32_t t, std::int32_t w) {
+  if (w < 1 || w > 8) {
+    bad_roster_number();
+  }
+  return team(t).worms[static_cast<std::size_t>(w - 1)];
+}
+
+std::int32_t MatchState::stock_row(std::int32_t t) const {
+  // The outside game reads the word just before team t's record ends; for
+  // team 0 that is the region's second header word.
+  if (t == 0) {
+    return teams.header[1];
+  }
+  if (t >= 1 && t <= 5) {
+    return teams.records[static_cast<std::size_t>(t - 1)].alliance;
+  }
+  return teams.records[5].alliance;
+}
+
+WeaponStock& MatchState::stock(std::int32_t t) {
+  const std::int32_t row = stock_row(t);
+  if (row < 0 || row >= static_cast<std::int32_t>(teams.stocks.size())) {
+    throw std::out_of_range("pvr::sim::MatchState: stock row out of range");
+  }
+  return teams.stocks[static_cast<std::size_t>(row)];
+}
+
+const WeaponStock& MatchState::stock(std::int32_t t) const {
+  return const_cast<MatchState&>(*this).stock(t);
+}
+
+std::int32_t MatchState::ammo(std::int32_t t, std::int32_t weapon) const {
+  const WeaponStock& row = stock(t);
+  if (weapon < 0 || weapon >= static_cast<std::int32_t>(kWeaponCount)) {
+    throw std::out_of_range("pvr::sim::MatchState: weapon out of range");
+  }
+  const auto w = static_cast<std::size_t>(weapon);
+  const bool delay_lifted = teams.delay_gate != 0 && (stock_logic < 484 || weapon == 40);
+  if (row.delay[w] != 0 && !delay_lifted) {
+    return 0;
+  }
+  if (weapon == 59 && stock_logic >= -2 && !two_worms_alive(t)) {
+    return 0;
+  }
+  return row.ammo[w];
+}
+
+void MatchState::set_team_active(std::int32_t t, std::int32_t value) {
+  TeamRecord& record = team(t);
+  const bool was_active = record.active != 0;
+  record.active = value;
+  if (was_active == (value != 0)) {
+    return;
+  }
+  const std::int32_t step = value != 0 ? 1 : -1;
+  status.active_teams += step;
+  if (value != 0) {
+    status.active_last_team = t;
+    status.active_last_player = record.player;
+  }
+  if (record.player >= 0) {
+    status.active_with_player += step;
+    if (static_cast<std::uint32_t>(record.player) == local_player) {
+      status.active_local += step;
+    } else {
+      status.active_remote += step;
+    }
+  }
+}
+
+std::int32_t MatchState::set_lose_control_timer(std::int32_t n) {
+  const std::int32_t floor = -n;
+  if (!(frame_block.lose_control_twin < floor)) {
+    frame_block.lose_control_twin = n;
+  }
+  if (!(status.lose_control_timer < floor)) {
+    status.lose_control_timer = n;
+  }
+  return floor;
+}
+
+WormRecord* MatchState::find_worm(std::int32_t t, std::int32_t w) {
+  if (t < 1 || t > 6 || w < 1 || w > 8) {
+    return nullptr;
+  }
+  return &teams.records[static_cast<std::size_t>(t - 1)].worms[static_cast<std::size_t>(w - 1)];
+}
+
+bool MatchState::two_worms_alive(std::int32_t t) const {
+  const TeamRecord& record = team(t);
+  const std::int32_t count = std::clamp(record.worm_count, 0, 8);
+  int alive = 0;
+  for (std::int32_t w = 0; w < count; ++w) {
+    if (record.worms[static_cast<std::size_t>(w)].health() > 0) {
+      ++alive;
+    }
+  }
+  return alive > 1;
+}
+
+bool MatchState::player_in_alliance(std::int32_t player, std::int32_t alliance) const {
+  const std::size_t count = std::min<std::size_t>(settings.team_count(), 6);
+  for (std::size_t t = 0; t < count; ++t) {
+    if (settings.team_player(t) == player && settings.team_alliance(t) == alliance) {
+      return true;
+    }
+  }
+  return false;
+}
+
+ObjectId MatchState::worm_object(std::int32_t t, std::int32_t w) const {
+  return objects.find_by_tag(static_cast<std::uint8_t>(t * 16 + w), kClassWorm);
+}
+
+Worm& MatchState::worm_body(std::int32_t t, std::int32_t w) {
+  return std::get<Worm>(objects.at(worm_object(t, w)).body);
+}
+
+void note_fidelity(std::vector<std::string_view>& notes, std::string_view text) {
+  if (std::find(notes.begin(), notes.end(), text) == notes.end()) {
+    notes.push_back(text);
+  }
+}
+
+void note_quirk(std::vector<std::uint8_t>& codes, std::uint8_t code) {
+  if (std::find(codes.begin(), codes.end(), code) == codes.end()) {
+    codes.push_back(code);
+  }
+}
+
+}  // namespace pvr::sim

@@ -1,0 +1,530 @@
+/// @file match_state.h The whole state of one round in progress: one plain,
+/// copyable value that the frame step advances and the engine copies.
+///
+/// Members are in the order of the outside game's state; regions that the
+/// state image copies as bytes are laid out byte for byte (sizes fixed by
+/// static_assert). Nothing in the state points outside it; the only pointers
+/// into it are the object tree's own. Numbers are little-endian.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "sim/core/object_tree.h"
+
+namespace pvr::sim {
+
+/// The settings summary that heads the state, read by byte position.
+struct MatchSettings {
+  static constexpr std::size_t kSize = 348;
+  static constexpr std::size_t kTeamEntries = 100;
+  static constexpr std::size_t kTeamEntrySize = 16;
+
+  /// The empty value: all zero but each team entry's player byte (255).
+  MatchSettings();
+
+  std::array<std::uint8_t, kSize> bytes{};
+
+  std::uint8_t byte(std::size_t n) const { return bytes.at(n); }
+  std::uint16_t u16(std::size_t n) const;
+  std::int32_t i32(std::size_t n) const;
+  void set_byte(std::size_t n, std::uint8_t v) { bytes.at(n) = v; }
+  void set_u16(std::size_t n, std::uint16_t v);
+  void set_i32(std::size_t n, std::int32_t v);
+
+  // The fields the core reads, by name.
+  std::int32_t logic_version() const { return i32(0); }
+  std::uint8_t rules_301() const { return byte(4); }
+  std::uint8_t tracking() const { return byte(5); }
+  std::uint8_t border() const { return byte(14); }
+  std::uint16_t cursor_reach() const { return u16(16); }
+  std::uint8_t targets_over_objects() const { return byte(18); }
+  std::uint8_t cursor_limited() const { return byte(19); }
+  std::uint8_t periodic_drops() const { return byte(73); }
+  std::uint8_t crate_sheep_flag() const { return byte(74); }
+  std::uint8_t aim_levelling() const { return byte(89); }
+  std::uint8_t team_count() const { return byte(90); }
+  /// Team entry t (0 to 5): its session player, signed, negative for none.
+  std::int8_t team_player(std::size_t t) const;
+  std::uint8_t team_slot_alliance(std::size_t t) const { return team_byte(t, 1); }
+  std::uint8_t team_slot_flag(std::size_t t) const { return team_byte(t, 2); }
+  std::uint8_t team_alliance(std::size_t t) const { return team_byte(t, 3); }
+  std::int32_t team_worm_count(std::size_t t) const { return i32(team_offset(t) + 4); }
+  std::uint8_t takes_part() const { return byte(277); }
+  std::uint8_t host_announces() const { return byte(278); }
+  std::uint8_t stop_on_last_player() const { return byte(279); }
+  std::int32_t session_version() const { return i32(280); }
+  std::int32_t session_revision() const { return i32(284); }
+  std::uint8_t player_count() const { return byte(288); }
+  std::int8_t own_player() const { return static_cast<std::int8_t>(byte(289)); }
+  /// Player record j's (0 to 12) proposed logic version.
+  std::int32_t proposed_logic(std::size_t j) const { return i32(292 + 4 * j); }
+
+  friend bool operator==(const MatchSettings&, const MatchSettings&) = default;
+
+ private:
+  static std::size_t team_offset(std::size_t t) { return kTeamEntries + kTeamEntrySize * t; }
+  std::uint8_t team_byte(std::size_t t, std::size_t k) const { return byte(team_offset(t) + k); }
+};
+static_assert(sizeof(MatchSettings) == MatchSettings::kSize);
+
+/// One of the land's cursor target images: 1-bit rows, pixel (x, y) bit
+/// x % 8 (from the least significant) of byte y x row_bytes + x / 8.
+struct TargetImage {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t row_bytes = 0;
+  std::vector<std::uint8_t> pixels;
+  std::uint8_t present = 0;
+  friend bool operator==(const TargetImage&, const TargetImage&) = default;
+};
+
+struct LandInfo {
+  std::int32_t left_limit = 0;   ///< 16.16
+  std::int32_t right_limit = 0;  ///< 16.16
+  std::int32_t top_limit = 0;    ///< 16.16
+  std::int32_t width = 0;        ///< pixels
+  std::array<std::int32_t, 2> reach{};
+  std::int32_t scheme_value = 0;
+  std::uint8_t border = 0;  ///< the land has its 8-pixel border
+  std::int32_t water_percent = 0;
+  std::int32_t height = 0;  ///< pixels
+  std::uint8_t object_collision_level = 0;
+  std::uint8_t camera_byte = 0;
+  std::array<std::uint8_t, 16384> sprite_timing{};
+  std::array<std::array<std::uint8_t, 64>, 42> collision_shapes{};
+  std::array<std::array<std::uint8_t, 64>, 16> cut_shapes{};
+  std::vector<TargetImage> girder_images;
+  std::vector<TargetImage> full_images;
+  friend bool operator==(const LandInfo&, const LandInfo&) = default;
+};
+
+/// One row of the weapon table: 116 words.
+struct WeaponEntry {
+  std::array<std::int32_t, 116> words{};
+  friend bool operator==(const WeaponEntry&, const WeaponEntry&) = default;
+};
+static_assert(sizeof(WeaponEntry) == 464);
+
+inline constexpr std::size_t kWeaponCount = 71;
+
+/// Hashed as the image's "frame block": 14 words.
+struct FrameBlock {
+  std::int32_t frame_constant = 2048;  ///< 1792 below logic version -1
+  std::uint32_t frame = 0;             ///< frames completed in the round
+  std::int32_t in_frame = 0;
+  std::int32_t match_clock = 0;  ///< milliseconds
+  std::int32_t play_clock = 0;   ///< milliseconds
+  std::int32_t lose_control_twin = 0;
+  std::int32_t water_level = 0;  ///< pixels
+  std::int32_t deep_limit = 0;   ///< pixels
+  std::int32_t start_water_level = 0;
+  std::int32_t worm_select = 0;
+  std::int32_t damage_factor = 1;
+  std::int32_t gravity_percent = 100;
+  std::int32_t max_team_health = 0;
+  std::int32_t levelling_off = 0;
+  friend bool operator==(const FrameBlock&, const FrameBlock&) = default;
+};
+static_assert(sizeof(FrameBlock) == 14 * 4);
+static_assert(offsetof(FrameBlock, levelling_off) == 13 * 4);
+
+/// The entity-handle registry; only the first `capacity` entries count.
+struct HandleRegistry {
+  static constexpr std::size_t kMaxHandles = 1024;
+  /// 256 below logic version 60, else 1024.
+  static std::uint32_t capacity_for(std::int32_t logic_version) { return logic_version < 60 ? 256 : 1024; }
+
+  HandleRegistry() { depth.fill(-1); }
+
+  std::array<std::uint32_t, kMaxHandles> free_handles{};
+  std::uint32_t free_count = 0;
+  std::array<std::uint32_t, kMaxHandles> live{};
+  std::uint32_t live_count = 0;
+  /// -1 for a handle not in use.
+  std::array<std::int32_t, kMaxHandles> depth{};
+  std::uint32_t capacity = kMaxHandles;
+  friend bool operator==(const HandleRegistry&, const HandleRegistry&) = default;
+};
+
+struct ShuffleBag {
+  std::array<std::int32_t, 100> values{};
+  std::int32_t count = 0;
+  friend bool operator==(const ShuffleBag&, const ShuffleBag&) = default;
+};
+static_assert(sizeof(ShuffleBag) == 404);
+
+/// One worm of a team record: 39 words.
+struct WormRecord {
+  WormRecord() { words[0] = 100; }
+  std::array<std::int32_t, 39> words{};
+  /// The 24th word: the current health (non-positive: dead).
+  std::int32_t& health() { return words[23]; }
+  std::int32_t health() const { return words[23]; }
+  /// The 23rd word: the health at the start.
+  std::int32_t& start_health() { return words[22]; }
+  /// The name lies from byte 120.
+  static constexpr std::size_t kNameOffset = 120;
+  friend bool operator==(const WormRecord&, const WormRecord&) = default;
+};
+static_assert(sizeof(WormRecord) == 39 * 4);
+
+struct TeamRecord {
+  /// 16 bytes of the game's 8-bit text, a terminating zero, 3 spare bytes.
+  std::array<std::uint8_t, 20> name{};
+  std::int32_t start_health = 0;
+  std::array<WormRecord, 8> worms{};
+  std::int32_t reported = 0;
+  std::int32_t from_request = 0;
+  std::int32_t cleared_a = 0;
+  std::int32_t out = 0;
+  std::int32_t player = 0;  ///< negative for none
+  std::int32_t active = 0;
+  std::int32_t worm_count = 0;
+  std::int32_t cleared_b = 0;
+  /// Also the index of the team's stock row.
+  std::int32_t alliance = 0;
+  friend bool operator==(const TeamRecord&, const TeamRecord&) = default;
+};
+static_assert(sizeof(TeamRecord) == 1308);
+static_assert(offsetof(TeamRecord, alliance) == 1304);
+
+/// 71 ammo counts then 71 delays, by weapon id.
+struct WeaponStock {
+  std::array<std::int32_t, kWeaponCount> ammo{};
+  std::array<std::int32_t, kWeaponCount> delay{};
+  friend bool operator==(const WeaponStock&, const WeaponStock&) = default;
+};
+static_assert(sizeof(WeaponStock) == 568);
+
+/// The "team region" of the image.
+struct TeamRegion {
+  std::array<std::int32_t, 2> header{};
+  std::array<TeamRecord, 6> records{};
+  std::int32_t team_count = 0;
+  std::array<WeaponStock, 6> stocks{};
+  std::int32_t alliance_count = 0;
+  std::int32_t set_up_value = 0;
+  std::int32_t delay_gate = 0;
+  friend bool operator==(const TeamRegion&, const TeamRegion&) = default;
+};
+static_assert(std::is_standard_layout_v<TeamRegion>);
+static_assert(offsetof(TeamRegion, records) == 8);
+static_assert(offsetof(TeamRegion, stocks) == 8 + 6 * 1308 + 4);
+static_assert(sizeof(TeamRegion) == 8 + 6 * 1308 + 4 + 6 * 568 + 12);
+
+struct WorldWater {
+  std::int32_t water_line = 0;  ///< whole pixels
+  std::int32_t gravity = 0;     ///< 16.16 per frame
+  std::int32_t wind = 0;        ///< 16.16 per frame
+  friend bool operator==(const WorldWater&, const WorldWater&) = default;
+};
+
+struct TrackedPair {
+  std::uint16_t first = 0;   ///< team x 16 + worm
+  std::uint16_t second = 0;  ///< team x 16 + worm
+  std::uint32_t hit_frame = 0;
+  friend bool operator==(const TrackedPair&, const TrackedPair&) = default;
+};
+static_assert(sizeof(TrackedPair) == 8);
+
+struct LandBitmap {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t row_bytes = 0;
+  std::vector<std::uint8_t> bits;
+  friend bool operator==(const LandBitmap&, const LandBitmap&) = default;
+};
+
+struct PlaceEntry {
+  std::int32_t value = 0;
+  std::int32_t weight = 0;
+  friend bool operator==(const PlaceEntry&, const PlaceEntry&) = default;
+};
+
+/// Weighted places; for spawn places the value is (x << 16) + y.
+struct PlaceList {
+  std::vector<PlaceEntry> entries;
+  friend bool operator==(const PlaceList&, const PlaceList&) = default;
+};
+
+struct CameraBox {
+  std::uint32_t used = 0;
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  friend bool operator==(const CameraBox&, const CameraBox&) = default;
+};
+static_assert(sizeof(CameraBox) == 20);
+
+struct CollisionCache {
+  std::uint32_t object = 0;
+  std::int32_t shape = 0;
+  std::int32_t layers = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const CollisionCache&, const CollisionCache&) = default;
+};
+
+struct TurnOrderPanel {
+  std::array<std::uint8_t, 56> head{};
+  std::array<std::int32_t, 6> alliance_values{};
+  std::array<std::array<std::uint8_t, 56>, 6> alliance_teams{};
+  friend bool operator==(const TurnOrderPanel&, const TurnOrderPanel&) = default;
+};
+
+/// The on-screen message board.
+struct BoardState {
+  std::int32_t head = 0;
+  std::int32_t tail = 0;
+  std::int32_t state = 0;
+  std::int32_t hold = 0;
+  std::int32_t fade = 0;
+  std::array<std::int32_t, 20> long_hold{};
+  friend bool operator==(const BoardState&, const BoardState&) = default;
+};
+
+/// One input kept for a sync replay; 108 is stored as 2.
+struct ReplayLogEntry {
+  std::int32_t offset = 0;
+  std::int32_t kind = 0;
+  std::vector<std::uint32_t> words;
+  std::int32_t length = 0;
+  friend bool operator==(const ReplayLogEntry&, const ReplayLogEntry&) = default;
+};
+
+inline constexpr std::size_t kPlayerCount = 13;
+
+struct TeamLeaving {
+  std::array<std::uint8_t, 6> marks{};  ///< teams 1 to 6
+  std::int8_t team = 0;                 ///< the marked team, 0 when none
+  friend bool operator==(const TeamLeaving&, const TeamLeaving&) = default;
+};
+
+struct SessionChange {
+  std::int8_t state = 0;  ///< 0 none, 1 pending, -1 given up
+  std::array<std::uint8_t, kPlayerCount> saved_in_match{};
+  std::int32_t last_frame = -1;
+  friend bool operator==(const SessionChange&, const SessionChange&) = default;
+};
+
+/// The status and sync block; not part of the state image.
+struct StatusBlock {
+  std::int32_t lose_control_timer = 0;
+  std::int32_t drowning_worms = 0;
+  std::int32_t replay_wanted = 0;
+  std::int32_t queued_team_reaction = 0;
+  std::uint8_t announce_pending = 0;
+  std::uint8_t aim_levelled = 0;
+  std::int32_t sudden_death_begun = 0;
+  std::int32_t crate_count = 0;
+  std::int32_t weapon_load = 0;
+  std::int32_t spare_a = 0;
+  std::uint32_t placement_random = 0;
+  std::vector<ObjectId> mine_ids;
+  std::vector<ObjectId> fire_ids;
+  CollisionCache collision_cache;
+  std::int32_t camera_focus = -1;
+  CameraBox camera_set_box;
+  std::array<CameraBox, 14> camera_reason_boxes{};
+  std::int32_t cursor_x = 0;  ///< 16.16
+  std::int32_t cursor_y = 0;  ///< 16.16
+  TurnOrderPanel turn_order;
+  BoardState board;
+  std::int32_t sync_computer_turn = 0;
+  std::int32_t sync_snapshot_frame = 0;
+  std::int32_t sync_ready = 0;
+  std::int32_t sync_snapshot_taken = 0;
+  std::int32_t sync_replay_requested = 0;
+  std::int32_t sync_replaying = 0;
+  std::int32_t sync_replay_slowdown_over = 0;
+  std::int32_t extra_tick_mark = 0;
+  std::int32_t extra_ticks = 0;
+  std::int32_t spare_b = 0;
+  std::int32_t replay_log_write = 0;
+  std::int32_t replay_log_read = 0;
+  std::vector<ReplayLogEntry> replay_log;
+  std::int32_t active_teams = 0;
+  std::int32_t active_with_player = 0;
+  std::int32_t active_local = 0;
+  std::int32_t active_remote = 0;
+  std::int32_t active_last_team = 0;
+  std::int32_t active_last_player = 0;
+  std::array<std::int32_t, kPlayerCount> player_left{};
+  std::array<std::uint8_t, kPlayerCount> player_in_match{};
+  std::array<std::uint8_t, kPlayerCount> player_connected{};
+  std::array<std::uint8_t, kPlayerCount> player_leave_noted{};
+  std::uint8_t spare_c = 0;
+  std::array<std::int32_t, kPlayerCount> host_mark{};
+  std::int8_t host = -1;
+  TeamLeaving team_leaving;
+  SessionChange session_change;
+  friend bool operator==(const StatusBlock&, const StatusBlock&) = default;
+};
+
+/// The engine's options for one step; these are the defaults after a step.
+struct StepOptions {
+  std::uint8_t team_replay_request = 0;
+  std::uint8_t replay_request = 0;
+  std::uint8_t slowdown_end = 0;
+  std::uint8_t slowdown_over = 0;
+  std::uint8_t may_end_replay = 1;
+  std::int32_t ticks = 1;
+  std::uint8_t no_tick = 0;
+  std::int32_t cursor_x = 0;  ///< 16.16
+  std::int32_t cursor_y = 0;  ///< 16.16
+  std::uint8_t cursor_given = 0;
+  std::uint64_t stop_index = 0;
+  std::uint8_t stop_at_index = 0;
+  friend bool operator==(const StepOptions&, const StepOptions&) = default;
+};
+
+class MatchState {
+ public:
+  static constexpr std::uint32_t kRandomMultiplier = 1664525;
+  static constexpr std::uint32_t kRandomIncrement = 1013904223;
+  static constexpr std::size_t kLayerCount = 32;
+  static constexpr std::size_t kTrackedCount = 50;
+
+  MatchSettings settings;
+  LandInfo land;
+  std::array<WeaponEntry, kWeaponCount> weapons{};
+  // The session block and values after the weapon table.
+  std::array<std::uint8_t, 376> session{};
+  /// Gates the sync-replay and instant-replay requests.
+  std::uint8_t replay_rules = 0;
+  /// Gates the turn-start event, the pending team-out inputs, the absent-team
+  /// declarations and weapon 66 at set-up.
+  std::uint8_t announce_rules = 0;
+  /// The logic version as the stock rows were filled.
+  std::int32_t stock_logic = 0;
+  /// The session player whose teams are local.
+  std::uint32_t local_player = 0;
+  // Version flags that set-up derives, in their order.
+  std::uint8_t rules_68 = 0;
+  /// Team standings count health eightfold.
+  std::uint8_t eightfold_standing = 0;
+  /// Weapon rain and its sister event post an empty board line.
+  std::uint8_t effect_lines = 0;
+  std::uint8_t variant_3_rules = 0;
+  /// Board texts whose name starts with '!' keep their own text.
+  std::uint8_t plain_texts = 0;
+  std::uint8_t weapon59_super = 0;
+  std::array<std::uint8_t, kPlayerCount> version_57_72{};
+  std::uint8_t host_teamless = 0;
+  std::int8_t mode_33 = 0;  ///< -1, 0 or 1
+  std::uint8_t rules_109 = 0;
+  std::uint8_t rules_104 = 0;
+  /// One of the two Super Sheep rows is withheld at round start.
+  std::uint8_t single_super_sheep = 0;
+  std::uint8_t still_gas = 0;
+  std::uint8_t rules_369 = 0;
+  std::uint8_t no_control_hold = 0;
+  /// 0 to 8: the language of the round's board-text table.
+  std::uint8_t language = 0;
+  std::uint8_t second_language = 0;
+  std::array<std::uint8_t, kPlayerCount> old_player_mark{};
+  /// A short round does not count.
+  std::uint8_t short_round_rule = 0;
+  std::uint8_t result_layout = 0;  ///< 0 to 8
+  std::int32_t mode_33_value = 0;
+  FrameBlock frame_block;
+  HandleRegistry handles;
+  /// Bag 8 is drawn from; bag 9 keeps what was drawn until 8 is refilled.
+  std::array<ShuffleBag, 10> bags{};
+  // The rest of the random block.
+  std::int32_t crate_sheep_option = 0;
+  std::int32_t god_mode = 0;
+  std::int32_t fall_mark = 0;
+  std::array<std::int32_t, 3> random_cleared{};
+  std::uint32_t main_random = 0;
+  std::uint32_t second_random = 0;
+  std::int32_t outcome = 0;
+  std::array<std::int32_t, 12> random_tail{};
+  TeamRegion teams;
+  std::array<std::uint8_t, 24> weapon_drop_flags{};
+  WorldWater world_water;
+  std::array<std::uint8_t, 12> world_settling{};
+  IdList entities;
+  std::array<IdList, kLayerCount> layers{};
+  ObjectTree objects;
+  std::uint32_t frame_time_scale = 0;
+  std::array<TrackedPair, kTrackedCount> tracked{};
+  std::uint8_t tracking = 0;
+  LandBitmap land_bitmap;
+  LandBitmap solid_bitmap;
+  /// Left, top, right and bottom border lines.
+  std::array<std::uint32_t, 4> border_lines{};
+  std::uint8_t bitmap_flag = 0;
+  PlaceList places;
+  std::int32_t land_change_used = 0;
+  std::uint8_t land_change_armed = 0;
+  std::uint8_t land_change_over = 0;
+  StatusBlock status;
+  StepOptions step_options;
+  /// Each text once; the texts are string literals of the program.
+  std::vector<std::string_view> fidelity_notes;
+  /// Each code once: 0 strikes, 1 a worm weapon action, 2 projectiles.
+  std::vector<std::uint8_t> quirk_codes;
+
+  // The three generators; each draw returns the new 32-bit state.
+  /// (state + frame counter) x 1664525 + 1013904223.
+  std::uint32_t draw_main_random();
+  /// state x 1664525 + 1013904223.
+  std::uint32_t draw_second_random();
+  /// state x 1664525 + 1013904223, on the status block's generator.
+  std::uint32_t draw_placement_random();
+
+  /// Team t (1 to 6) and its worm w (1 to 8); other numbers throw
+  /// std::out_of_range.
+  TeamRecord& team(std::int32_t t);
+  const TeamRecord& team(std::int32_t t) const;
+  WormRecord& worm(std::int32_t t, std::int32_t w);
+  /// The alliance word of team t, which indexes its stock row: team 0 reads
+  /// the team region's second header word, and any t outside 0 to 5 reads
+  /// team 6's.
+  std::int32_t stock_row(std::int32_t t) const;
+  /// The stock row of stock_row(t); a row outside 0 to 5 throws
+  /// std::out_of_range.
+  WeaponStock& stock(std::int32_t t);
+  const WeaponStock& stock(std::int32_t t) const;
+  /// Team t's ammo of a weapon (0 to 70; others throw std::out_of_range):
+  /// 0 while the weapon's delay is running, unless the delay gate is set and
+  /// either `stock_logic` is below 484 or the weapon is 40; 0 for weapon 59
+  /// from `stock_logic` -2 on while the team has at most one living worm;
+  /// otherwise the row's count (negative: unlimited).
+  std::int32_t ammo(std::int32_t t, std::int32_t weapon) const;
+
+  /// Sets team t's `active` (the worm in play, 0 none) and keeps the status
+  /// block's active-team counters when it goes from 0 to non-zero or back.
+  void set_team_active(std::int32_t t, std::int32_t value);
+  /// Each of the two lose-control timers becomes n unless it is already
+  /// below -n; returns -n.
+  std::int32_t set_lose_control_timer(std::int32_t n);
+
+  /// Worm w of team t, or null unless 1 <= t <= 6 and 1 <= w <= 8.
+  WormRecord* find_worm(std::int32_t t, std::int32_t w);
+  /// More than one of the team's first worm-count worms (count clamped to
+  /// 0..8) has health above 0.
+  bool two_worms_alive(std::int32_t t) const;
+  /// One of the settings' first min(team count, 6) team entries has this
+  /// session player and this alliance.
+  bool player_in_alliance(std::int32_t player, std::int32_t alliance) const;
+  /// The last live object tagged as worm w of team t, or 0.
+  ObjectId worm_object(std::int32_t t, std::int32_t w) const;
+  /// That object's Worm body: std::out_of_range when there is none,
+  /// std::bad_variant_access when the node is not a worm.
+  Worm& worm_body(std::int32_t t, std::int32_t w);
+};
+
+/// Appends the text unless an equal text is already noted.
+void note_fidelity(std::vector<std::string_view>& notes, std::string_view text);
+/// Appends the quirk code unless it is already there.
+void note_quirk(std::vector<std::uint8_t>& codes, std::uint8_t code);
+
+}  // namespace pvr::sim

@@ -1,0 +1,265 @@
+/// @file land_file_test.cpp Land files: the written layout, the write
+/// refusals, and reading crafted files back.
+#include "assets/maps/land_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace pvr::assets {
+namespace {
+
+// A picture as the IMG reader gives it: rows of stride bytes, then 32 more.
+ImgPicture picture(std::uint8_t bits, std::uint16_t width, std::uint16_t height,
+                   const std::function<std::uint8_t(int, int)>& value) {
+  ImgPicture p;
+  p.bits = bits;
+  p.format = bits;
+  p.width = width;
+  p.height = height;
+  p.stride = ((bits * width + 7) / 8 + 3) / 4 * 4;
+  p.pixels.assign(p.stride * height + 32, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto v = value(x, y);
+      if (bits == 8) {
+        p.pixels[y * p.stride + x] = v;
+      } else if (v != 0) {
+        p.pixels[y * p.stride + x / 8] |= static_cast<std::uint8_t>(1 << (x % 8));
+      }
+    }
+  }
+  return p;
+}
+
+// A palette with colours 1..200 handed out; colour i is (i, 2i, 255 - i).
+Palette filled_palette() {
+  Palette palette(1, 255);
+  for (int i = 1; i <= 200; ++i) {
+    palette.index_of({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(2 * i), static_cast<std::uint8_t>(255 - i)});
+  }
+  return palette;
+}
+
+LandRecord sample_record() {
+  LandRecord record;
+  record.cavern = 1;
+  record.water_level = 12;
+  record.carved_places = 18;
+  record.spawns = {{5, 6}, {-7, 800}, {9, 10}};
+  record.land = picture(8, 10, 4, [](int x, int y) -> std::uint8_t { return (x + y) % 3 == 0 ? 0 : (x < 5 ? 7 : 200); });
+  record.solid_mask = picture(1, 10, 4, [](int x, int y) { return (x + y) % 3 != 0; });
+  record.land_mask = picture(1, 10, 4, [](int x, int) { return x % 2; });
+  record.theme_path = "data\\Level\\Forest";
+  record.water_path = "data\\Water";
+  return record;
+}
+
+// Reads the file's parts by the layout, independently of the reader.
+struct Parts {
+  std::size_t land_img = 0, solid_img = 0, mask_img = 0, names = 0;
+};
+
+Parts locate(const utils::Bytes& file) {
+  Parts parts;
+  parts.land_img = 32 + 8 * utils::get_u32(file, 28);
+  parts.solid_img = parts.land_img + utils::get_u32(file, parts.land_img + 4);
+  parts.mask_img = parts.solid_img + utils::get_u32(file, parts.solid_img + 4);
+  parts.names = parts.mask_img + utils::get_u32(file, parts.mask_img + 4);
+  return parts;
+}
+
+TEST(LandFile, WritesTheLayoutWithOnlyTheUsedColours) {
+  const auto record = sample_record();
+  const auto file = write_land_file(record, filled_palette());
+  ASSERT_TRUE(file.has_value());
+  const auto& bytes = *file;
+  EXPECT_EQ(utils::text_of(utils::ByteView(bytes).first(4)), "LND\x1A");
+  EXPECT_EQ(utils::get_u32(bytes, 4), bytes.size());
+  EXPECT_EQ(utils::get_u32(bytes, 8), 10u);
+  EXPECT_EQ(utils::get_u32(bytes, 12), 4u);
+  EXPECT_EQ(utils::get_u32(bytes, 16), 1u);
+  EXPECT_EQ(utils::get_u32(bytes, 20), 12u);
+  EXPECT_EQ(utils::get_u32(bytes, 24), 18u);
+  EXPECT_EQ(utils::get_u32(bytes, 28), 3u);
+  EXPECT_EQ(utils::load_i32(bytes, 40), -7);
+
+  const auto parts = locate(bytes);
+  // Land: 0x8008, two colours (those of 7 and 200), pixels as 0, 1, 2.
+  const auto land = parts.land_img;
+  EXPECT_EQ(utils::text_of(utils::ByteView(bytes).subspan(land, 4)), "IMG\x1A");
+  EXPECT_EQ(utils::get_u16(bytes, land + 8), 0x8008);
+  EXPECT_EQ(utils::get_u16(bytes, land + 10), 2);
+  EXPECT_EQ(utils::make_bytes({7, 14, 248, 200, 144, 55}), utils::Bytes(bytes.begin() + land + 12, bytes.begin() + land + 18));
+  EXPECT_EQ(utils::get_u16(bytes, land + 18), 10);
+  EXPECT_EQ(utils::get_u16(bytes, land + 20), 4);
+  EXPECT_EQ(utils::get_u32(bytes, land + 4), 22u + 40);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      const std::uint8_t expected = (x + y) % 3 == 0 ? 0 : (x < 5 ? 1 : 2);
+      ASSERT_EQ(bytes[land + 22 + y * 10 + x], std::byte{expected}) << x << "," << y;
+    }
+  }
+  // Masks: format 1, no palette, rows of 2 bytes (not the stride of 4).
+  for (const auto at : {parts.solid_img, parts.mask_img}) {
+    EXPECT_EQ(utils::get_u16(bytes, at + 8), 1);
+    EXPECT_EQ(utils::get_u16(bytes, at + 10), 10);
+    EXPECT_EQ(utils::get_u16(bytes, at + 12), 4);
+    EXPECT_EQ(utils::get_u32(bytes, at + 4), 14u + 4 * 2);
+  }
+  EXPECT_EQ(bytes[parts.mask_img + 14], std::byte{0b1010'1010});
+  // The names end the file.
+  EXPECT_EQ(std::to_integer<std::size_t>(bytes[parts.names]), record.theme_path.size());
+  EXPECT_EQ(parts.names + 2 + record.theme_path.size() + record.water_path.size(), bytes.size());
+}
+
+TEST(LandFile, ReadsBackWhatItWrites) {
+  auto record = sample_record();
+  record.spawns.resize(kMaxLandSpawns, {1, 2});
+  record.theme_path.assign(kMaxLandName, 'x');
+  const auto file = write_land_file(record, filled_palette());
+  ASSERT_TRUE(file.has_value());
+
+  Palette palette(1, 255);
+  const auto read = read_land(*file, palette);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->magic, 0x1A444E4Cu);
+  EXPECT_EQ(read->size, file->size());
+  EXPECT_EQ(read->width, 10u);
+  EXPECT_EQ(read->cavern, 1u);
+  EXPECT_EQ(read->water_level, 12);
+  EXPECT_EQ(read->carved_places, 18u);
+  EXPECT_EQ(read->spawns, record.spawns);
+  EXPECT_EQ(read->theme_path, record.theme_path);
+  EXPECT_EQ(read->water_path, record.water_path);
+  // The land's colours came into the fresh palette as 1 and 2.
+  EXPECT_EQ(palette.colours[1], (Rgb{7, 14, 248}));
+  EXPECT_EQ(palette.colours[2], (Rgb{200, 144, 55}));
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      EXPECT_EQ(read->land.pixel(x, y), (x + y) % 3 == 0 ? 0 : (x < 5 ? 1 : 2));
+      EXPECT_EQ(read->solid_mask->pixel(x, y), record.solid_mask->pixel(x, y));
+      EXPECT_EQ(read->land_mask->pixel(x, y), record.land_mask->pixel(x, y));
+    }
+  }
+}
+
+TEST(LandFile, RefusesRecordsItCannotWrite) {
+  struct Case {
+    LandWriteError error;
+    std::function<void(LandRecord&)> change;
+  };
+  const std::vector<Case> cases = {
+      {LandWriteError::land_not_8_bit, [](LandRecord& r) { r.land.bits = 1; }},
+      {LandWriteError::mask_not_1_bit, [](LandRecord& r) { r.solid_mask.reset(); }},
+      {LandWriteError::mask_not_1_bit, [](LandRecord& r) { r.land_mask->bits = 8; }},
+      {LandWriteError::picture_too_short, [](LandRecord& r) { r.land.stride = 9; }},
+      {LandWriteError::picture_too_short, [](LandRecord& r) { r.land_mask->pixels.resize(15); }},
+      {LandWriteError::colour_not_handed_out, [](LandRecord& r) { r.land.pixels[3] = 201; }},
+      {LandWriteError::too_many_spawns, [](LandRecord& r) { r.spawns.resize(302); }},
+      // The spawn test comes before the colour test.
+      {LandWriteError::too_many_spawns,
+       [](LandRecord& r) {
+         r.spawns.resize(302);
+         r.land.pixels[3] = 201;
+       }},
+      {LandWriteError::name_too_long, [](LandRecord& r) { r.water_path.assign(256, 'w'); }},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto record = sample_record();
+    cases[i].change(record);
+    const auto file = write_land_file(record, filled_palette());
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(file.error(), cases[i].error);
+  }
+  // Index 201 past the picture's width (in the row padding) is not looked at.
+  auto record = sample_record();
+  record.land.pixels[10] = 201;
+  EXPECT_TRUE(write_land_file(record, filled_palette()).has_value());
+}
+
+// A land file built by hand: header, spawns, pictures and names as given.
+utils::Bytes crafted(std::uint32_t spawns, const std::vector<utils::Bytes>& imgs, const utils::Bytes& names) {
+  utils::ByteWriter out;
+  out.text("LND\x1A").u32(0).u32(8).u32(2).u32(0).u32(5).u32(18).u32(spawns);
+  for (std::uint32_t i = 0; i < spawns; ++i) out.i32(static_cast<std::int32_t>(i)).i32(-1);
+  for (const auto& img : imgs) out.bytes(img);
+  out.bytes(names);
+  return out.take();
+}
+
+utils::Bytes img(std::uint16_t format, std::uint16_t width, std::uint16_t height, std::size_t row_bytes,
+                 std::vector<std::uint8_t> colours = {}) {
+  utils::ByteWriter out;
+  out.text("IMG\x1A").u32(0).u16(format);
+  if (format & 0x8000) {
+    out.u16(static_cast<std::uint16_t>(colours.size() / 3));
+    for (auto c : colours) out.u8(c);
+  }
+  out.u16(width).u16(height);
+  for (std::size_t i = 0; i < row_bytes * height; ++i) out.u8(static_cast<std::uint8_t>(i % 2));
+  auto bytes = out.take();
+  utils::store_u32(bytes, 4, static_cast<std::uint32_t>(bytes.size()));
+  return bytes;
+}
+
+TEST(LandFile, ReadsCraftedFilesAndNamesWhatIsBroken) {
+  const auto land = img(0x8008, 8, 2, 8, {10, 20, 30});
+  const auto mask = img(1, 8, 2, 1);
+  const auto names = utils::make_bytes({2, 'a', 'b', 1, 'c'});
+
+  // Ending right after the land mask: two empty names.
+  Palette palette(1, 255);
+  auto read = read_land(crafted(2, {land, mask, mask}, {}), palette);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(read->theme_path.empty());
+  EXPECT_TRUE(read->water_path.empty());
+  EXPECT_EQ(read->spawns, (std::vector<LandSpawn>{{0, -1}, {1, -1}}));
+  EXPECT_EQ(read->land.pixel(1, 0), 1);
+  EXPECT_TRUE(read->solid_mask && read->land_mask);
+
+  // An 8-bit second mask reads but is not taken.
+  read = read_land(crafted(0, {land, mask, land}, names), palette);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(read->solid_mask.has_value());
+  EXPECT_FALSE(read->land_mask.has_value());
+  EXPECT_EQ(read->theme_path, "ab");
+  EXPECT_EQ(read->water_path, "c");
+
+  auto bad_magic = mask;
+  bad_magic[0] = std::byte{'J'};
+  auto header_only = crafted(1, {}, {});
+  header_only.resize(30);
+  auto spawn_cut = crafted(2, {}, {});
+  spawn_cut.resize(spawn_cut.size() - 1);
+  struct Case {
+    utils::Bytes file;
+    LandReadError error;
+  };
+  const std::vector<Case> cases = {
+      {header_only, {LandReadKind::cut_short, std::nullopt}},
+      {spawn_cut, {LandReadKind::cut_short, std::nullopt}},
+      {crafted(302, {land, mask, mask}, names), {LandReadKind::too_many_spawns, std::nullopt}},
+      {crafted(0, {}, {}), {LandReadKind::bad_land, ImgError::cut_short}},
+      {crafted(0, {land, bad_magic, mask}, names), {LandReadKind::bad_first_mask, ImgError::bad_magic}},
+      {crafted(0, {land, mask, bad_magic}, names), {LandReadKind::bad_second_mask, ImgError::bad_magic}},
+      {crafted(0, {land, mask, mask}, utils::make_bytes({2, 'a', 'b', 3, 'c'})), {LandReadKind::name_cut_short, std::nullopt}},
+      {crafted(0, {land, mask, mask}, utils::make_bytes({5, 'a'})), {LandReadKind::name_cut_short, std::nullopt}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    Palette fresh(1, 255);
+    const auto result = read_land(cases[i].file, fresh);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), cases[i].error);
+  }
+  // A failure after the land picture leaves its colour in the palette.
+  Palette kept(1, 255);
+  EXPECT_FALSE(read_land(crafted(0, {land, bad_magic, mask}, names), kept).has_value());
+  EXPECT_EQ(kept.handed_out_count, 1);
+  EXPECT_EQ(kept.colours[1], (Rgb{10, 20, 30}));
+}
+
+}  // namespace
+}  // namespace pvr::assets
