@@ -120,14 +120,11 @@ TEST(Connection, ClosingWithNothingQueuedEndsAtOnce) {
   EXPECT_EQ(resolving.state(), ConnectionState::closed);
   EXPECT_EQ(resolving.poll(), ConnectionState::closed);
 
-  test::Server server;
-  Connection open_one("127.0.0.1", server.endpoint.port);
-  Connection peer = server.accept(open_one);
-  ASSERT_TRUE(poll_until(open_one, ConnectionState::open));
-  open_one.close();
-  EXPECT_EQ(open_one.state(), ConnectionState::closed);
-  EXPECT_FALSE(open_one.peer_endpoint().has_value());
-  EXPECT_TRUE(poll_until(peer, ConnectionState::closed)) << "the peer sees the close";
+  test::OpenPair pair;
+  pair.client.close();
+  EXPECT_EQ(pair.client.state(), ConnectionState::closed);
+  EXPECT_FALSE(pair.client.peer_endpoint().has_value());
+  EXPECT_TRUE(poll_until(pair.peer, ConnectionState::closed)) << "the peer sees the close";
 }
 
 TEST(Connection, ClosingWithBytesQueuedSendsThemFirst) {
@@ -152,10 +149,9 @@ TEST(Connection, ClosingWithBytesQueuedSendsThemFirst) {
 }
 
 TEST(Connection, KeepsWhatAPeerSentBeforeClosing) {
-  test::Server server;
-  Connection client("127.0.0.1", server.endpoint.port);
-  Connection peer = server.accept(client);
-  ASSERT_TRUE(poll_until(client, ConnectionState::open));
+  test::OpenPair pair;
+  Connection& client = pair.client;
+  Connection& peer = pair.peer;
   peer.send(filled(100, 6));
   peer.close();
   ASSERT_EQ(peer.poll(), ConnectionState::closed);
@@ -183,10 +179,9 @@ TEST(Connection, APeerThatResetsFailsTheConnection) {
 }
 
 TEST(Connection, OnePollReadsAtMost64KiB) {
-  test::Server server;
-  Connection client("127.0.0.1", server.endpoint.port);
-  Connection peer = server.accept(client);
-  ASSERT_TRUE(poll_until(client, ConnectionState::open));
+  test::OpenPair pair;
+  Connection& client = pair.client;
+  Connection& peer = pair.peer;
   peer.send(filled(100000, 7));
   ASSERT_TRUE(eventually([&] { return peer.poll() == ConnectionState::open && peer.unsent() == 0; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -205,10 +200,9 @@ TEST(Connection, OnePollReadsAtMost64KiB) {
 }
 
 TEST(Connection, ASendThatWouldBlockWaitsForTheNextPoll) {
-  test::Server server;
-  Connection client("127.0.0.1", server.endpoint.port);
-  Connection peer = server.accept(client);
-  ASSERT_TRUE(poll_until(client, ConnectionState::open));
+  test::OpenPair pair;
+  Connection& client = pair.client;
+  Connection& peer = pair.peer;
   // More than the platform's buffers hold while the peer reads nothing.
   const std::size_t size = std::size_t{32} << 20;
   client.send(filled(size, 8));
@@ -231,10 +225,8 @@ TEST(Connection, ASendThatWouldBlockWaitsForTheNextPoll) {
 }
 
 TEST(Connection, MovesKeepTheStreamGoing) {
-  test::Server server;
-  Connection first("127.0.0.1", server.endpoint.port);
-  Connection peer = server.accept(first);
-  ASSERT_TRUE(poll_until(first, ConnectionState::open));
+  test::OpenPair pair;
+  Connection& first = pair.client;
   first.send(filled(50, 9));
   Connection second(std::move(first));
   EXPECT_EQ(first.unsent(), 0u);
@@ -243,7 +235,7 @@ TEST(Connection, MovesKeepTheStreamGoing) {
   EXPECT_EQ(third.unsent(), 50u);
   utils::Bytes got;
   third.poll();
-  ASSERT_TRUE(receive_all(third, peer, got, 50));
+  ASSERT_TRUE(receive_all(third, pair.peer, got, 50));
   EXPECT_EQ(got, filled(50, 9));
 }
 

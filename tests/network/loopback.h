@@ -52,4 +52,15 @@ struct Server {
   Endpoint endpoint;
 };
 
+/// A client connected to a loopback server, both ends open.
+struct OpenPair {
+  OpenPair() : client(ipv4_text(kLoopback), server.endpoint.port), peer(server.accept(client)) {
+    EXPECT_TRUE(poll_until(client, ConnectionState::open));
+  }
+
+  Server server;
+  Connection client;
+  Connection peer;
+};
+
 }  // namespace pvr::network::test
