@@ -173,6 +173,7 @@ TEST(Connection, APeerThatResetsFailsTheConnection) {
   const linger abort{1, 0};
   ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort)), 0);
   os::close_socket(peer);
+  // Sending to the reset peer must fail the connection, not raise SIGPIPE.
   client.send(filled(10, 0));
   EXPECT_TRUE(poll_until(client, ConnectionState::failed));
   EXPECT_EQ(client.unsent(), 0u);
