@@ -32,6 +32,9 @@ class NameLookup {
   };
 
   explicit NameLookup(std::string host);
+  /// A lookup whose answer another party fills (its addresses, then done
+  /// with a release store): no thread is started.
+  explicit NameLookup(std::shared_ptr<Answer> answer) : answer_(std::move(answer)) {}
 
   bool done() const { return answer_->done.load(std::memory_order_acquire); }
   /// The addresses found; empty until done.

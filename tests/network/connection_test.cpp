@@ -1,0 +1,244 @@
+/// @file connection_test.cpp TCP connections against test servers on the
+/// loopback addresses: connecting through address lists, refusals, peers
+/// that close or fail, graceful closes, per-poll limits and full buffers.
+#include "network/connection.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include "loopback.h"
+
+namespace pvr::network {
+namespace {
+
+using test::eventually;
+using test::kLoopback;
+using test::poll_until;
+
+utils::Bytes filled(std::size_t size, int seed) {
+  utils::Bytes out(size);
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::byte>((seed + i * 13) & 0xFF);
+  return out;
+}
+
+/// Polls both ends until the receiver has `count` bytes, appending them.
+bool receive_all(Connection& sender, Connection& connection, utils::Bytes& into, std::size_t count) {
+  return eventually([&] {
+    sender.poll();
+    connection.poll();
+    const auto got = connection.take_received();
+    into.insert(into.end(), got.begin(), got.end());
+    return into.size() >= count;
+  });
+}
+
+/// A loopback port that nothing listens on.
+std::uint16_t closed_port() {
+  test::Server server;
+  return server.endpoint.port;
+}
+
+TEST(Connection, ConnectsToADottedAddressWithoutALookup) {
+  test::Server server;
+  Connection client("127.0.0.1", server.endpoint.port);
+  EXPECT_EQ(client.state(), ConnectionState::resolving);
+  // The first poll makes the first connect attempt.
+  EXPECT_NE(client.poll(), ConnectionState::resolving);
+  Connection peer = server.accept(client);
+  ASSERT_TRUE(poll_until(client, ConnectionState::open));
+  EXPECT_EQ(client.peer_endpoint(), server.endpoint);
+  ASSERT_TRUE(client.local_endpoint().has_value());
+  EXPECT_EQ(client.local_endpoint()->address, kLoopback);
+
+  client.send(filled(300, 1));
+  peer.send(filled(200, 2));
+  utils::Bytes at_peer;
+  utils::Bytes at_client;
+  ASSERT_TRUE(receive_all(client, peer, at_peer, 300));
+  ASSERT_TRUE(receive_all(peer, client, at_client, 200));
+  EXPECT_EQ(at_peer, filled(300, 1));
+  EXPECT_EQ(at_client, filled(200, 2));
+}
+
+TEST(Connection, BytesQueuedBeforeOpeningGoOutOnceOpen) {
+  test::Server server;
+  Connection client(ipv4_text(kLoopback), server.endpoint.port);
+  client.send(filled(1000, 3));
+  EXPECT_EQ(client.unsent(), 1000u);
+  Connection peer = server.accept(client);
+  ASSERT_TRUE(eventually([&] { return client.poll() == ConnectionState::open && client.unsent() == 0; }));
+  utils::Bytes got;
+  ASSERT_TRUE(receive_all(client, peer, got, 1000));
+  EXPECT_EQ(got, filled(1000, 3));
+}
+
+TEST(Connection, ARefusedConnectionFailsForGood) {
+  Connection client("127.0.0.1", closed_port());
+  client.send(filled(10, 0));
+  ASSERT_TRUE(poll_until(client, ConnectionState::failed));
+  EXPECT_EQ(client.unsent(), 0u);
+  EXPECT_EQ(client.poll(), ConnectionState::failed);
+  EXPECT_FALSE(client.peer_endpoint().has_value());
+  client.send(filled(10, 0));
+  EXPECT_EQ(client.unsent(), 0u) << "bytes after the end are dropped";
+}
+
+TEST(Connection, TriesTheNextAddressWhenOneRefuses) {
+  // 127.0.0.1 refuses the port that the server holds on 127.0.0.2.
+  test::Server server(0x7F000002);
+  auto answer = std::make_shared<NameLookup::Answer>();
+  answer->addresses = {kLoopback, 0x7F000002};
+  answer->done.store(true, std::memory_order_release);
+  Connection client(NameLookup(answer), server.endpoint.port);
+  ASSERT_TRUE(poll_until(client, ConnectionState::open));
+  EXPECT_EQ(client.peer_endpoint(), server.endpoint);
+}
+
+TEST(Connection, WaitsForTheLookupAndFailsOnAnEmptyAnswer) {
+  auto answer = std::make_shared<NameLookup::Answer>();
+  Connection client(NameLookup(answer), 17011);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(client.poll(), ConnectionState::resolving);
+  answer->done.store(true, std::memory_order_release);
+  EXPECT_EQ(client.poll(), ConnectionState::failed);
+
+  // The empty host text is looked up too, and finds nothing without asking anyone.
+  Connection unnamed("", 17011);
+  EXPECT_TRUE(poll_until(unnamed, ConnectionState::failed));
+}
+
+TEST(Connection, ConnectsThroughALookupOfTheLoopbackName) {
+  test::Server server;
+  Connection client("localhost", server.endpoint.port);
+  ASSERT_TRUE(poll_until(client, ConnectionState::open));
+  // Dropping a connection whose lookup still runs leaves the thread to end alone.
+  { Connection dropped("localhost", server.endpoint.port); }
+}
+
+TEST(Connection, ClosingWithNothingQueuedEndsAtOnce) {
+  Connection resolving("127.0.0.1", closed_port());
+  resolving.close();
+  EXPECT_EQ(resolving.state(), ConnectionState::closed);
+  EXPECT_EQ(resolving.poll(), ConnectionState::closed);
+
+  test::OpenPair pair;
+  pair.client.close();
+  EXPECT_EQ(pair.client.state(), ConnectionState::closed);
+  EXPECT_FALSE(pair.client.peer_endpoint().has_value());
+  EXPECT_TRUE(poll_until(pair.peer, ConnectionState::closed)) << "the peer sees the close";
+}
+
+TEST(Connection, ClosingWithBytesQueuedSendsThemFirst) {
+  test::Server server;
+  Connection client("127.0.0.1", server.endpoint.port);
+  client.send(filled(10000, 4));
+  client.close();
+  EXPECT_EQ(client.state(), ConnectionState::resolving);
+  client.send(filled(5, 5));
+  EXPECT_EQ(client.unsent(), 10000u) << "a send after close is dropped";
+  Connection peer = server.accept(client);
+  utils::Bytes got;
+  ASSERT_TRUE(eventually([&] {
+    client.poll();
+    const auto state = peer.poll();
+    const auto more = peer.take_received();
+    got.insert(got.end(), more.begin(), more.end());
+    return state == ConnectionState::closed;
+  }));
+  EXPECT_EQ(got, filled(10000, 4));
+  EXPECT_EQ(client.state(), ConnectionState::closed);
+}
+
+TEST(Connection, KeepsWhatAPeerSentBeforeClosing) {
+  test::OpenPair pair;
+  Connection& client = pair.client;
+  Connection& peer = pair.peer;
+  peer.send(filled(100, 6));
+  peer.close();
+  ASSERT_EQ(peer.poll(), ConnectionState::closed);
+  ASSERT_TRUE(poll_until(client, ConnectionState::closed));
+  EXPECT_EQ(client.take_received(), filled(100, 6));
+  EXPECT_TRUE(client.take_received().empty());
+}
+
+TEST(Connection, APeerThatResetsFailsTheConnection) {
+  test::Server server;
+  Connection client("127.0.0.1", server.endpoint.port);
+  os::Handle peer = os::kInvalidHandle;
+  ASSERT_TRUE(eventually([&] {
+    client.poll();
+    return (peer = os::accept_socket(server.socket.handle())) != os::kInvalidHandle;
+  }));
+  ASSERT_TRUE(poll_until(client, ConnectionState::open));
+  // Closing with a zero linger time resets the connection.
+  const linger abort{1, 0};
+  ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort)), 0);
+  os::close_socket(peer);
+  // Sending to the reset peer must fail the connection, not raise SIGPIPE.
+  client.send(filled(10, 0));
+  EXPECT_TRUE(poll_until(client, ConnectionState::failed));
+  EXPECT_EQ(client.unsent(), 0u);
+}
+
+TEST(Connection, OnePollReadsAtMost64KiB) {
+  test::OpenPair pair;
+  Connection& client = pair.client;
+  Connection& peer = pair.peer;
+  peer.send(filled(100000, 7));
+  ASSERT_TRUE(eventually([&] { return peer.poll() == ConnectionState::open && peer.unsent() == 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  utils::Bytes got;
+  int polls = 0;
+  ASSERT_TRUE(eventually([&] {
+    client.poll();
+    ++polls;
+    const auto more = client.take_received();
+    EXPECT_LE(more.size(), std::size_t{65536});
+    got.insert(got.end(), more.begin(), more.end());
+    return got.size() >= 100000;
+  }));
+  EXPECT_GE(polls, 2);
+  EXPECT_EQ(got, filled(100000, 7));
+}
+
+TEST(Connection, ASendThatWouldBlockWaitsForTheNextPoll) {
+  test::OpenPair pair;
+  Connection& client = pair.client;
+  Connection& peer = pair.peer;
+  // More than the platform's buffers hold while the peer reads nothing.
+  const std::size_t size = std::size_t{32} << 20;
+  client.send(filled(size, 8));
+  std::uint64_t left = client.unsent();
+  ASSERT_TRUE(eventually([&] {
+    EXPECT_EQ(client.poll(), ConnectionState::open);
+    const bool stuck = client.unsent() == left;
+    left = client.unsent();
+    return stuck && left > 0;
+  }));
+  std::size_t received = 0;
+  ASSERT_TRUE(eventually([&] {
+    client.poll();
+    peer.poll();
+    received += peer.take_received().size();
+    return received == size;
+  }));
+  EXPECT_EQ(client.unsent(), 0u);
+  EXPECT_EQ(client.state(), ConnectionState::open);
+}
+
+TEST(Connection, MovesKeepTheStreamGoing) {
+  test::OpenPair pair;
+  Connection& first = pair.client;
+  first.send(filled(50, 9));
+  Connection second(std::move(first));
+  EXPECT_EQ(first.unsent(), 0u);
+  Connection third("127.0.0.1", closed_port());
+  third = std::move(second);
+  EXPECT_EQ(third.unsent(), 50u);
+  utils::Bytes got;
+  third.poll();
+  ASSERT_TRUE(receive_all(third, pair.peer, got, 50));
+  EXPECT_EQ(got, filled(50, 9));
+}
+
+}  // namespace
+}  // namespace pvr::network
