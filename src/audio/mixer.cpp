@@ -1,0 +1,149 @@
+/// @file mixer.cpp Voices and music mixed a frame at a time.
+#include "audio/mixer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "audio/volume.h"
+
+namespace pvr::audio {
+
+Mixer::Mixer(const SoundBank& bank, std::uint32_t rate) : bank_(bank), rate_(rate) {}
+
+std::uint64_t Mixer::step_of(std::uint32_t frequency) const {
+  // A rate of 0 could only come from a broken caller; it leaves the voice still.
+  return rate_ == 0 ? 0 : (std::uint64_t{frequency} << 32) / rate_;
+}
+
+Mixer::Voice* Mixer::find(std::uint32_t handle) {
+  auto it = std::find_if(voices_.begin(), voices_.end(), [handle](const Voice& v) { return v.handle == handle; });
+  return it == voices_.end() ? nullptr : &*it;
+}
+
+const Mixer::Voice* Mixer::find(std::uint32_t handle) const { return const_cast<Mixer*>(this)->find(handle); }
+
+std::uint32_t Mixer::play(const VoicePlay& request) {
+  const Sound* sound = bank_.sound(request.id);
+  if (sound == nullptr) return 0;
+  Voice voice;
+  voice.handle = next_handle_++;
+  voice.sound = sound;
+  voice.length = sound->frames;
+  voice.step = step_of(request.frequency);
+  voice.loop = request.loop != 0;
+  voice.finished = voice.length == 0;
+  voice.volume = request.volume;
+  voice.pan = request.pan;
+  const auto gains = voice_gains(request.volume, request.pan);
+  voice.left_gain = gains.left;
+  voice.right_gain = gains.right;
+  voices_.push_back(voice);
+  return voice.handle;
+}
+
+void Mixer::stop(std::uint32_t handle) {
+  std::erase_if(voices_, [handle](const Voice& v) { return v.handle == handle; });
+}
+
+void Mixer::set_frequency(std::uint32_t handle, std::uint32_t frequency) {
+  if (Voice* voice = find(handle)) voice->step = step_of(frequency);
+}
+
+void Mixer::set_volume(std::uint32_t handle, std::int32_t volume) {
+  if (Voice* voice = find(handle)) {
+    voice->volume = volume;
+    const auto gains = voice_gains(voice->volume, voice->pan);
+    voice->left_gain = gains.left;
+    voice->right_gain = gains.right;
+  }
+}
+
+void Mixer::set_pan(std::uint32_t handle, std::int32_t pan) {
+  if (Voice* voice = find(handle)) {
+    voice->pan = pan;
+    const auto gains = voice_gains(voice->volume, voice->pan);
+    voice->left_gain = gains.left;
+    voice->right_gain = gains.right;
+  }
+}
+
+bool Mixer::playing(std::uint32_t handle) const {
+  const Voice* voice = find(handle);
+  return voice != nullptr && !voice->finished;
+}
+
+void Mixer::play_music(const MusicPlay& request) {
+  music_.reset();
+  if (request.sound == nullptr) return;
+  Voice music;
+  music.sound = request.sound;
+  music.length = std::min(request.frames, request.sound->frames);
+  music.loop = request.loop != 0;
+  music.loop_start = request.loop_start < music.length ? request.loop_start : 0;
+  music.step = step_of(request.sound->rate);
+  music.finished = music.length == 0;
+  music.volume = request.volume;
+  const auto gains = voice_gains(request.volume, 0);
+  music.left_gain = gains.left;
+  music.right_gain = gains.right;
+  music_ = music;
+}
+
+void Mixer::stop_music() { music_.reset(); }
+
+void Mixer::set_music_volume(std::int32_t volume) {
+  if (!music_) return;
+  music_->volume = volume;
+  const auto gains = voice_gains(volume, 0);
+  music_->left_gain = gains.left;
+  music_->right_gain = gains.right;
+}
+
+bool Mixer::music_playing() const { return music_ && !music_->finished; }
+
+void Mixer::advance(Voice& voice, std::int32_t& left, std::int32_t& right) {
+  if (voice.finished) return;
+  const Sound& sound = *voice.sound;
+  const std::uint64_t i = voice.position >> 32;
+  const bool inside = i + 1 < voice.length;
+  const bool has_next = inside || voice.loop;
+  const std::uint64_t n = inside ? i + 1 : voice.loop_start;
+  const auto f = static_cast<std::int32_t>(static_cast<std::uint32_t>(voice.position) >> 17);
+
+  const std::int32_t l0 = sound.sample(i, 0);
+  const std::int32_t l1 = has_next ? sound.sample(n, 0) : 0;
+  const std::int32_t lv = l0 + (((l1 - l0) * f) >> 15);
+  left += (lv * voice.left_gain) >> 15;
+  const std::int32_t r0 = sound.sample(i, 1);
+  const std::int32_t r1 = has_next ? sound.sample(n, 1) : 0;
+  const std::int32_t rv = r0 + (((r1 - r0) * f) >> 15);
+  right += (rv * voice.right_gain) >> 15;
+
+  voice.position += voice.step;
+  const std::uint64_t end = voice.length << 32;
+  if (voice.position >= end) {
+    if (voice.loop) {
+      const std::uint64_t span = (voice.length - voice.loop_start) << 32;
+      voice.position = (voice.loop_start << 32) + (voice.position - end) % span;
+    } else {
+      voice.finished = true;
+    }
+  }
+}
+
+void Mixer::mix(std::span<std::int16_t> out) {
+  constexpr std::int32_t low = std::numeric_limits<std::int16_t>::min();
+  constexpr std::int32_t high = std::numeric_limits<std::int16_t>::max();
+  const std::size_t n = out.size();
+  for (std::size_t i = 0; i + 1 < n; i += 2) {
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    for (Voice& voice : voices_) advance(voice, left, right);
+    if (music_) advance(*music_, left, right);
+    out[i] = static_cast<std::int16_t>(std::clamp(left, low, high));
+    out[i + 1] = static_cast<std::int16_t>(std::clamp(right, low, high));
+  }
+  if (n % 2 == 1) out[n - 1] = 0;
+}
+
+}  // namespace pvr::audio
