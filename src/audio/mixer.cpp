@@ -2,6 +2,7 @@
 #include "audio/mixer.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "audio/volume.h"
@@ -101,32 +102,40 @@ void Mixer::set_music_volume(std::int32_t volume) {
 
 bool Mixer::music_playing() const { return music_ && !music_->finished; }
 
-void Mixer::advance(Voice& voice, std::int32_t& left, std::int32_t& right) {
-  if (voice.finished) return;
+// One voice over a run of output frames, added into the interleaved
+// accumulators. Sums wrap in 32 bits, so adding voice after voice over a
+// block gives the same sums as adding every voice frame by frame.
+void Mixer::advance(Voice& voice, std::span<std::int32_t> sums) {
   const Sound& sound = *voice.sound;
-  const std::uint64_t i = voice.position >> 32;
-  const bool inside = i + 1 < voice.length;
-  const bool has_next = inside || voice.loop;
-  const std::uint64_t n = inside ? i + 1 : voice.loop_start;
-  const auto f = static_cast<std::int32_t>(static_cast<std::uint32_t>(voice.position) >> 17);
-
-  const std::int32_t l0 = sound.sample(i, 0);
-  const std::int32_t l1 = has_next ? sound.sample(n, 0) : 0;
-  const std::int32_t lv = l0 + (((l1 - l0) * f) >> 15);
-  left += (lv * voice.left_gain) >> 15;
-  const std::int32_t r0 = sound.sample(i, 1);
-  const std::int32_t r1 = has_next ? sound.sample(n, 1) : 0;
-  const std::int32_t rv = r0 + (((r1 - r0) * f) >> 15);
-  right += (rv * voice.right_gain) >> 15;
-
-  voice.position += voice.step;
+  const bool mono = sound.channels != 2;
   const std::uint64_t end = voice.length << 32;
-  if (voice.position >= end) {
-    if (voice.loop) {
-      const std::uint64_t span = (voice.length - voice.loop_start) << 32;
-      voice.position = (voice.loop_start << 32) + (voice.position - end) % span;
-    } else {
-      voice.finished = true;
+  for (std::size_t k = 0; k + 1 < sums.size() && !voice.finished; k += 2) {
+    const std::uint64_t i = voice.position >> 32;
+    const bool inside = i + 1 < voice.length;
+    const bool has_next = inside || voice.loop;
+    const std::uint64_t n = inside ? i + 1 : voice.loop_start;
+    const auto f = static_cast<std::int32_t>(static_cast<std::uint32_t>(voice.position) >> 17);
+
+    const std::int32_t l0 = sound.sample(i, 0);
+    const std::int32_t l1 = has_next ? sound.sample(n, 0) : 0;
+    const std::int32_t lv = l0 + (((l1 - l0) * f) >> 15);
+    std::int32_t rv = lv;  // a mono sound reads the same sample on both sides
+    if (!mono) {
+      const std::int32_t r0 = sound.sample(i, 1);
+      const std::int32_t r1 = has_next ? sound.sample(n, 1) : 0;
+      rv = r0 + (((r1 - r0) * f) >> 15);
+    }
+    sums[k] += (lv * voice.left_gain) >> 15;
+    sums[k + 1] += (rv * voice.right_gain) >> 15;
+
+    voice.position += voice.step;
+    if (voice.position >= end) {
+      if (voice.loop) {
+        const std::uint64_t span = (voice.length - voice.loop_start) << 32;
+        voice.position = (voice.loop_start << 32) + (voice.position - end) % span;
+      } else {
+        voice.finished = true;
+      }
     }
   }
 }
@@ -134,16 +143,20 @@ void Mixer::advance(Voice& voice, std::int32_t& left, std::int32_t& right) {
 void Mixer::mix(std::span<std::int16_t> out) {
   constexpr std::int32_t low = std::numeric_limits<std::int16_t>::min();
   constexpr std::int32_t high = std::numeric_limits<std::int16_t>::max();
-  const std::size_t n = out.size();
-  for (std::size_t i = 0; i + 1 < n; i += 2) {
-    std::int32_t left = 0;
-    std::int32_t right = 0;
-    for (Voice& voice : voices_) advance(voice, left, right);
-    if (music_) advance(*music_, left, right);
-    out[i] = static_cast<std::int16_t>(std::clamp(left, low, high));
-    out[i + 1] = static_cast<std::int16_t>(std::clamp(right, low, high));
+  // Blocks of frames on the stack: each voice runs through a block at a time.
+  constexpr std::size_t kBlockValues = 512;
+  std::array<std::int32_t, kBlockValues> sums;
+  const std::size_t whole = out.size() - out.size() % 2;
+  for (std::size_t first = 0; first < whole; first += kBlockValues) {
+    const std::span<std::int32_t> block(sums.data(), std::min(kBlockValues, whole - first));
+    std::fill(block.begin(), block.end(), 0);
+    for (Voice& voice : voices_) advance(voice, block);
+    if (music_) advance(*music_, block);
+    for (std::size_t k = 0; k < block.size(); ++k) {
+      out[first + k] = static_cast<std::int16_t>(std::clamp(block[k], low, high));
+    }
   }
-  if (n % 2 == 1) out[n - 1] = 0;
+  if (out.size() % 2 == 1) out[out.size() - 1] = 0;
 }
 
 }  // namespace pvr::audio

@@ -107,7 +107,7 @@ class Mixer final : public VoiceSink, public MusicSink {
   Voice* find(std::uint32_t handle);
   const Voice* find(std::uint32_t handle) const;
   std::uint64_t step_of(std::uint32_t frequency) const;
-  static void advance(Voice& voice, std::int32_t& left, std::int32_t& right);
+  static void advance(Voice& voice, std::span<std::int32_t> sums);
 
   const SoundBank& bank_;
   std::uint32_t rate_ = 0;
