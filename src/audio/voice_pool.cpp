@@ -39,7 +39,7 @@ std::int32_t VoicePool::volume_of(const Channel& channel) const {
 }
 
 int VoicePool::play(const SoundRequest& request) {
-  if (master_ == 0 || request.id == 0 || request.id >= 500) return -1;
+  if (master_ == 0 || request.id == 0 || request.id >= kSoundNumbers) return -1;
   const Sound* sound = bank_.sound(request.id);
   if (sound == nullptr) return -1;
 

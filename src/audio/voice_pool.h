@@ -29,6 +29,8 @@ class VoicePool {
   static constexpr std::size_t kChannels = 8;
   static constexpr std::size_t kTokens = 64;
   static constexpr std::uint32_t kMaxFrequency = 200000;
+  /// Sound numbers are below this, as a match's bank has them.
+  static constexpr std::uint16_t kSoundNumbers = 500;
 
   /// Over a bank and a sink that both outlive the pool.
   VoicePool(const SoundBank& bank, VoiceSink& sink);
