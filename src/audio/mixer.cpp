@@ -16,6 +16,12 @@ std::uint64_t Mixer::step_of(std::uint32_t frequency) const {
   return rate_ == 0 ? 0 : (std::uint64_t{frequency} << 32) / rate_;
 }
 
+void Mixer::update_gains(Voice& voice) {
+  const auto gains = voice_gains(voice.volume, voice.pan);
+  voice.left_gain = gains.left;
+  voice.right_gain = gains.right;
+}
+
 Mixer::Voice* Mixer::find(std::uint32_t handle) {
   auto it = std::find_if(voices_.begin(), voices_.end(), [handle](const Voice& v) { return v.handle == handle; });
   return it == voices_.end() ? nullptr : &*it;
@@ -35,9 +41,7 @@ std::uint32_t Mixer::play(const VoicePlay& request) {
   voice.finished = voice.length == 0;
   voice.volume = request.volume;
   voice.pan = request.pan;
-  const auto gains = voice_gains(request.volume, request.pan);
-  voice.left_gain = gains.left;
-  voice.right_gain = gains.right;
+  update_gains(voice);
   voices_.push_back(voice);
   return voice.handle;
 }
@@ -53,18 +57,14 @@ void Mixer::set_frequency(std::uint32_t handle, std::uint32_t frequency) {
 void Mixer::set_volume(std::uint32_t handle, std::int32_t volume) {
   if (Voice* voice = find(handle)) {
     voice->volume = volume;
-    const auto gains = voice_gains(voice->volume, voice->pan);
-    voice->left_gain = gains.left;
-    voice->right_gain = gains.right;
+    update_gains(*voice);
   }
 }
 
 void Mixer::set_pan(std::uint32_t handle, std::int32_t pan) {
   if (Voice* voice = find(handle)) {
     voice->pan = pan;
-    const auto gains = voice_gains(voice->volume, voice->pan);
-    voice->left_gain = gains.left;
-    voice->right_gain = gains.right;
+    update_gains(*voice);
   }
 }
 
@@ -84,9 +84,7 @@ void Mixer::play_music(const MusicPlay& request) {
   music.step = step_of(request.sound->rate);
   music.finished = music.length == 0;
   music.volume = request.volume;
-  const auto gains = voice_gains(request.volume, 0);
-  music.left_gain = gains.left;
-  music.right_gain = gains.right;
+  update_gains(music);
   music_ = music;
 }
 
@@ -95,9 +93,7 @@ void Mixer::stop_music() { music_.reset(); }
 void Mixer::set_music_volume(std::int32_t volume) {
   if (!music_) return;
   music_->volume = volume;
-  const auto gains = voice_gains(volume, 0);
-  music_->left_gain = gains.left;
-  music_->right_gain = gains.right;
+  update_gains(*music_);
 }
 
 bool Mixer::music_playing() const { return music_ && !music_->finished; }

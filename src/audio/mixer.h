@@ -104,6 +104,8 @@ class Mixer final : public VoiceSink, public MusicSink {
     std::int32_t right_gain = 0;  ///< Q15
   };
 
+  /// Both Q15 gains from the voice's volume and pan (0 for the music).
+  static void update_gains(Voice& voice);
   Voice* find(std::uint32_t handle);
   const Voice* find(std::uint32_t handle) const;
   std::uint64_t step_of(std::uint32_t frequency) const;
