@@ -1,11 +1,13 @@
 /// @file app.cpp The application: a window on the chosen screen, cleared
-/// through the GPU device every frame, that ends when it is closed.
+/// through the GPU device every frame, with the menu's sound, that ends when
+/// it is closed.
 #include "app/app.h"
 
 #include <spdlog/spdlog.h>
 
 #include <variant>
 
+#include "app/app_sound.h"
 #include "app/frame_pacing.h"
 #include "sdl/basics.h"
 #include "sdl/events.h"
@@ -30,6 +32,7 @@ struct App::State {
   pvr::sdl::GpuDevice device;
   pvr::sdl::GpuWindow target;
   pvr::sdl::Gamepads gamepads;
+  std::optional<AppSound> sound;
   FramePacer pacer;
   bool run = true;
   bool hidden = false;
@@ -69,6 +72,18 @@ std::expected<App, std::string> App::create(pvr::startup::AppStart start) {
     if (auto shown = pvr::sdl::show_window(state->window); !shown) return std::unexpected(shown.error());
   }
   state->hidden = start.start_hidden;
+
+  // The sound settings apply from the start; the menu's music plays while
+  // the menu is the first screen.
+  auto& sound = state->sound.emplace(start.game_folder);
+  sound.set_menu_volume(settings.ui_audio);
+  sound.set_menu_music_volume(settings.ui_music);
+  sound.set_match_volume(settings.game_volume);
+  sound.set_match_music_volume(settings.game_music);
+  sound.set_sound_in_background(settings.in_background);
+  sound.set_focused(pvr::sdl::has_input_focus(state->window));
+  sound.set_menu_music(!start.replay_match.has_value());
+
   state->start = std::move(start);
   return App(std::move(state));
 }
@@ -84,7 +99,12 @@ void App::handle_events() {
   while (event) {
     if (std::holds_alternative<pvr::sdl::events::Quit>(*event) ||
         std::holds_alternative<pvr::sdl::events::CloseRequested>(*event)) {
+      if (state.run) state.sound->set_menu_music(false);
       state.run = false;
+    } else if (std::holds_alternative<pvr::sdl::events::FocusGained>(*event)) {
+      state.sound->set_focused(true);
+    } else if (std::holds_alternative<pvr::sdl::events::FocusLost>(*event)) {
+      state.sound->set_focused(false);
     } else if (const auto* resized = std::get_if<pvr::sdl::events::Resized>(&*event)) {
       auto& settings = state.start.settings;
       if (!settings.maximized && !settings.fullscreen &&
