@@ -471,6 +471,24 @@ std::expected<std::vector<RecordedMessage>, BodyDecodeError> decode_recorded_mes
   return messages;
 }
 
+std::expected<std::uint64_t, BodyDecodeError> walk_recorded_messages(
+    ByteView body, const MessageContext& context, const std::function<void(const RecordedMessage&)>& visit) {
+  RecordedMessage scratch;
+  std::uint64_t count = 0;
+  for (std::size_t offset = 0; offset < body.size(); ++count) {
+    const auto taken = decode_into(body.subspan(offset), context, scratch);
+    if (!taken) return std::unexpected(BodyDecodeError{taken.error(), offset});
+    scratch.body_offset = offset;
+    visit(scratch);
+    // Decoding writes only below the length it raises: clearing that much
+    // gives the next message a cleared record.
+    std::fill_n(scratch.payload.begin(), std::min<std::size_t>(scratch.length, kPayloadBytes), std::byte{0});
+    scratch.length = 0;
+    offset += *taken;
+  }
+  return count;
+}
+
 std::expected<Bytes, BodyEncodeError> encode_recorded_messages(std::span<const RecordedMessage> messages,
                                                                const MessageContext& context) {
   Bytes body;

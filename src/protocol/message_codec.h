@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -106,6 +107,14 @@ std::expected<std::size_t, EncodeError> encode_input_message(std::span<const std
 /// more than 128 MiB, or of more than max_messages messages, is too large.
 std::expected<std::vector<RecordedMessage>, BodyDecodeError> decode_recorded_messages(
     pvr::utils::ByteView body, const MessageContext& context, std::size_t max_messages = kMaxRecordedMessages);
+
+/// Walks a body message by message through one reused record and keeps
+/// nothing: calls visit with each decoded message (its body offset set) and
+/// stops at the first that fails. Gives the number of messages walked. Each
+/// message takes at least its kind byte, so a walk ends within the body.
+std::expected<std::uint64_t, BodyDecodeError> walk_recorded_messages(
+    pvr::utils::ByteView body, const MessageContext& context,
+    const std::function<void(const RecordedMessage&)>& visit);
 
 /// Encodes messages in order; those the encoder's table refuses are left out.
 std::expected<pvr::utils::Bytes, BodyEncodeError> encode_recorded_messages(std::span<const RecordedMessage> messages,
