@@ -333,16 +333,24 @@ bool encode_fields(std::uint8_t kind, std::span<const std::byte, kPayloadBytes> 
   }
 }
 
-/// Decodes one message into a cleared record; gives the bytes it took.
-std::expected<std::size_t, DecodeError> decode_into(ByteView input, const MessageContext& context,
-                                                    RecordedMessage& message) {
-  if (input.empty()) return std::unexpected(DecodeError::cut_short);
+/// Decodes one message whose kind byte, first in the input, is allowed.
+std::expected<std::size_t, DecodeError> decode_allowed(ByteView input, const MessageContext& context,
+                                                       RecordedMessage& message) {
   const auto kind_byte = std::to_integer<std::uint8_t>(input[0]);
-  if (!message_allowed(kind_byte, context)) return std::unexpected(DecodeError::not_allowed);
   message.kind = kind_byte >= 112 && kind_byte <= 115 ? 112 : kind_byte;
   ByteReader in(input.subspan(1));
   if (auto fields = decode_fields(kind_byte, in, context, message); !fields) return std::unexpected(fields.error());
   return 1 + in.position();
+}
+
+/// Decodes one message into a cleared record; gives the bytes it took.
+std::expected<std::size_t, DecodeError> decode_into(ByteView input, const MessageContext& context,
+                                                    RecordedMessage& message) {
+  if (input.empty()) return std::unexpected(DecodeError::cut_short);
+  if (!message_allowed(std::to_integer<std::uint8_t>(input[0]), context)) {
+    return std::unexpected(DecodeError::not_allowed);
+  }
+  return decode_allowed(input, context, message);
 }
 
 }  // namespace
@@ -357,12 +365,17 @@ void store_word_le(std::span<std::byte, kPayloadBytes> payload, std::size_t inde
 
 pvr::sim::InputMessage to_input_message(const RecordedMessage& message) {
   pvr::sim::InputMessage input;
-  input.kind = message.kind;
-  const std::size_t words = std::min<std::size_t>((std::size_t{message.length} + 3) / 4, kPayloadBytes / 4);
-  input.words.reserve(words);
-  for (std::size_t i = 0; i < words; ++i) input.words.push_back(load_word_le(message.payload, i));
-  input.length = static_cast<std::int32_t>(std::min<std::uint32_t>(message.length, kPayloadBytes));
+  to_input_message(message, input);
   return input;
+}
+
+void to_input_message(const RecordedMessage& message, pvr::sim::InputMessage& input) {
+  input.kind = message.kind;
+  input.spare = 0;
+  const std::size_t words = std::min<std::size_t>((std::size_t{message.length} + 3) / 4, kPayloadBytes / 4);
+  input.words.resize(words);
+  for (std::size_t i = 0; i < words; ++i) input.words[i] = load_word_le(message.payload, i);
+  input.length = static_cast<std::int32_t>(std::min<std::uint32_t>(message.length, kPayloadBytes));
 }
 
 RecordedMessage to_recorded_message(const pvr::sim::InputMessage& input) {
@@ -473,10 +486,38 @@ std::expected<std::vector<RecordedMessage>, BodyDecodeError> decode_recorded_mes
 
 std::expected<std::uint64_t, BodyDecodeError> walk_recorded_messages(
     ByteView body, const MessageContext& context, const std::function<void(const RecordedMessage&)>& visit) {
+  // What each kind byte gives in this context, found once rather than per
+  // message: whether it is allowed, and for a kind stored as its byte alone
+  // (a frame tick, most often) the record it always decodes to.
+  std::array<bool, 256> allowed{};
+  std::array<bool, 256> byte_alone{};
+  std::array<RecordedMessage, 8> alone_records{};
+  std::array<std::uint8_t, 256> alone_index{};
+  std::size_t alone_count = 0;
+  for (std::size_t kind = 0; kind < allowed.size(); ++kind) {
+    allowed[kind] = message_allowed(static_cast<std::uint8_t>(kind), context);
+    if (!allowed[kind] || alone_count == alone_records.size()) continue;
+    const std::array<std::byte, 1> only{static_cast<std::byte>(kind)};
+    RecordedMessage record;
+    if (const auto taken = decode_allowed(only, context, record); taken && *taken == 1) {
+      byte_alone[kind] = true;
+      alone_index[kind] = static_cast<std::uint8_t>(alone_count);
+      alone_records[alone_count++] = record;
+    }
+  }
   RecordedMessage scratch;
   std::uint64_t count = 0;
   for (std::size_t offset = 0; offset < body.size(); ++count) {
-    const auto taken = decode_into(body.subspan(offset), context, scratch);
+    const auto kind = std::to_integer<std::uint8_t>(body[offset]);
+    if (!allowed[kind]) return std::unexpected(BodyDecodeError{DecodeError::not_allowed, offset});
+    if (byte_alone[kind]) {
+      RecordedMessage& record = alone_records[alone_index[kind]];
+      record.body_offset = offset;
+      visit(record);
+      ++offset;
+      continue;
+    }
+    const auto taken = decode_allowed(body.subspan(offset), context, scratch);
     if (!taken) return std::unexpected(BodyDecodeError{taken.error(), offset});
     scratch.body_offset = offset;
     visit(scratch);

@@ -123,6 +123,8 @@ std::expected<pvr::utils::Bytes, BodyEncodeError> encode_recorded_messages(std::
 /// The input message of a record: its kind, the first (length + 3) / 4
 /// words of its payload, and its length.
 pvr::sim::InputMessage to_input_message(const RecordedMessage& message);
+/// The same into an existing input message, reusing its words' storage.
+void to_input_message(const RecordedMessage& message, pvr::sim::InputMessage& input);
 /// The record of an input message, to be written (body offset 0). At most
 /// 258 words are kept; the length is kept within 0 to 1,032.
 RecordedMessage to_recorded_message(const pvr::sim::InputMessage& message);
