@@ -43,37 +43,60 @@ std::uint32_t first_word(const RecordedMessage& message) {
   return pvr::protocol::wagame::load_word_le(message.payload, 0);
 }
 
+/// Overwrites an item with a message: copies the bytes below its length and
+/// clears those of the old item past it, so that every byte past an item's
+/// length stays 0, as in a decoded message.
+void set_message(HeardItem& item, const RecordedMessage& from) {
+  RecordedMessage& to = item.message;
+  const std::size_t old_length = std::min<std::size_t>(to.length, pvr::protocol::wagame::kPayloadBytes);
+  const std::size_t length = std::min<std::size_t>(from.length, pvr::protocol::wagame::kPayloadBytes);
+  std::copy_n(from.payload.begin(), length, to.payload.begin());
+  if (old_length > length) std::fill(to.payload.begin() + length, to.payload.begin() + old_length, std::byte{0});
+  to.body_offset = from.body_offset;
+  to.kind = from.kind;
+  to.length = from.length;
+}
+
+void set_item(HeardItem& to, const HeardItem& from) {
+  set_message(to, from.message);
+  to.put_back = from.put_back;
+  to.made_up = from.made_up;
+}
+
 }  // namespace
 
-HeardItem HeardQueue::Pending::take_front() {
-  HeardItem item = std::move(items_[head_]);
+void HeardQueue::Slots::pop_front() {
   ++head_;
-  if (head_ == items_.size()) clear();
-  return item;
+  if (head_ == end_) clear();
 }
 
-void HeardQueue::Pending::push_back(HeardItem item) {
-  // Items taken from the front stay in the vector until it is compacted, so
-  // that a queue that never quite drains doesn't keep growing.
-  if (head_ >= kCompactAt && head_ * 2 >= items_.size()) {
-    items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+HeardItem& HeardQueue::Slots::add() {
+  // Slots taken from the front are reused once they are half the vector,
+  // so that a queue that never quite drains doesn't keep growing.
+  if (head_ >= kCompactAt && head_ * 2 >= end_) {
+    for (std::size_t i = head_; i < end_; ++i) set_item(items_[i - head_], items_[i]);
+    end_ -= head_;
     head_ = 0;
   }
-  items_.push_back(std::move(item));
+  if (end_ == items_.size()) items_.emplace_back();
+  return items_[end_++];
 }
 
-void HeardQueue::Pending::push_front(HeardItem item) {
-  if (head_ > 0) {
-    --head_;
-    items_[head_] = std::move(item);
-  } else {
-    items_.insert(items_.begin(), std::move(item));
+void HeardQueue::Slots::push_front_marked(std::span<const HeardItem> items) {
+  const std::size_t count = items.size();
+  if (head_ < count) {
+    // Moves the live items back to make room, within the vector's slots.
+    const std::size_t shift = count - head_;
+    while (items_.size() < end_ + shift) items_.emplace_back();
+    for (std::size_t i = end_; i > head_; --i) set_item(items_[i - 1 + shift], items_[i - 1]);
+    head_ += shift;
+    end_ += shift;
   }
-}
-
-void HeardQueue::Pending::clear() {
-  items_.clear();
-  head_ = 0;
+  head_ -= count;
+  for (std::size_t i = 0; i < count; ++i) {
+    set_item(items_[head_ + i], items[i]);
+    items_[head_ + i].put_back = true;
+  }
 }
 
 HeardQueue::HeardQueue(std::span<const RecordedMessage> messages, bool tick_reader)
@@ -98,31 +121,34 @@ bool HeardQueue::count_empty_step() {
   return true;
 }
 
-HeardItem HeardQueue::item_at_cursor(Simulation& simulation, pvr::sim::MatchState& state) const {
-  HeardItem item{message_at(cursor_), false, false};
+void HeardQueue::read_at_cursor(HeardItem& item, Simulation& simulation, pvr::sim::MatchState& state) const {
+  set_message(item, message_at(cursor_));
+  item.put_back = false;
+  item.made_up = false;
   RecordedMessage& message = item.message;
-  if (message.kind == kPlayerMessage) {
-    const std::uint32_t first = first_word(message);
-    const auto player =
-        simulation.player_of_message(state, first, pvr::protocol::wagame::load_word_le(message.payload, 1));
-    if (player) {
-      message.kind = kPlayerCommand;
-      message.payload.fill(std::byte{0});
-      pvr::protocol::wagame::store_word_le(message.payload, 0, *player);
-      pvr::protocol::wagame::store_word_le(message.payload, 1, first & 0x00FFFFFFu);
-      message.length = 8;
-    }
-  }
-  return item;
+  if (message.kind != kPlayerMessage) return;
+  const std::uint32_t first = first_word(message);
+  const auto player =
+      simulation.player_of_message(state, first, pvr::protocol::wagame::load_word_le(message.payload, 1));
+  if (!player) return;
+  RecordedMessage rewritten;
+  rewritten.body_offset = message.body_offset;
+  rewritten.kind = kPlayerCommand;
+  pvr::protocol::wagame::store_word_le(rewritten.payload, 0, *player);
+  pvr::protocol::wagame::store_word_le(rewritten.payload, 1, first & 0x00FFFFFFu);
+  rewritten.length = 8;
+  set_message(item, rewritten);
 }
 
-HeardItem HeardQueue::made_up(std::uint8_t kind) const {
-  HeardItem item;
+void HeardQueue::add_made_up(std::uint8_t kind) {
+  HeardItem& item = pending_.add();
+  static const RecordedMessage kEmpty;
+  set_message(item, kEmpty);
   item.message.body_offset =
       cursor_ < message_count() ? message_at(cursor_).body_offset : std::numeric_limits<std::uint64_t>::max();
   item.message.kind = kind;
+  item.put_back = false;
   item.made_up = true;
-  return item;
 }
 
 std::optional<std::span<const pvr::sim::InputMessage>> HeardQueue::take_step_items(Simulation& simulation,
@@ -131,10 +157,10 @@ std::optional<std::span<const pvr::sim::InputMessage>> HeardQueue::take_step_ite
   if (exhausted_ && pending_.empty()) return std::nullopt;
   const bool got = tick_reader_ ? read_ticks(simulation, state) : read_plain(simulation, state);
   if (!got) return std::nullopt;
-  step_items_ = taken_;
-  step_messages_.resize(taken_.size());
-  for (std::size_t i = 0; i < taken_.size(); ++i) {
-    step_messages_[i] = pvr::protocol::wagame::to_input_message(taken_[i].message);
+  step_items_ = taken_.items();
+  step_messages_.resize(step_items_.size());
+  for (std::size_t i = 0; i < step_items_.size(); ++i) {
+    pvr::protocol::wagame::to_input_message(step_items_[i].message, step_messages_[i]);
   }
   return std::span<const pvr::sim::InputMessage>(step_messages_);
 }
@@ -142,8 +168,10 @@ std::optional<std::span<const pvr::sim::InputMessage>> HeardQueue::take_step_ite
 void HeardQueue::take_pending(bool ends_at_108) {
   taken_.clear();
   while (!pending_.empty()) {
-    taken_.push_back(pending_.take_front());
-    if (step_ends_at(taken_.back().message.kind, ends_at_108)) break;
+    HeardItem& item = taken_.add();
+    set_item(item, pending_.front());
+    pending_.pop_front();
+    if (step_ends_at(item.message.kind, ends_at_108)) break;
   }
 }
 
@@ -154,9 +182,10 @@ bool HeardQueue::read_plain(Simulation& simulation, pvr::sim::MatchState& state)
   }
   taken_.clear();
   while (cursor_ < message_count() && taken_.size() < kMaxStepMessages) {
-    taken_.push_back(item_at_cursor(simulation, state));
+    HeardItem& item = taken_.add();
+    read_at_cursor(item, simulation, state);
     ++cursor_;
-    if (taken_.back().message.kind == kTick) return true;
+    if (item.message.kind == kTick) return true;
   }
   if (cursor_ >= message_count()) exhausted_ = true;
   return !taken_.empty();
@@ -178,9 +207,9 @@ bool HeardQueue::read_ticks(Simulation& simulation, pvr::sim::MatchState& state)
       return false;
     }
     for (const auto& input : simulation.pending_inputs(state, Presence{})) {
-      pending_.push_back(made_up(static_cast<std::uint8_t>(input.kind)));
+      add_made_up(static_cast<std::uint8_t>(input.kind));
     }
-    pending_.push_back(made_up(kTick));
+    add_made_up(kTick);
   }
   take_pending(true);
   if (taken_.empty()) {
@@ -194,19 +223,19 @@ void HeardQueue::scan_with_players(Simulation& simulation, pvr::sim::MatchState&
   const std::int64_t frame = state.frame_block.frame;
   bool passed_zero = false;
   while (cursor_ < message_count() && pending_.size() < kMaxStepMessages) {
-    HeardItem item = item_at_cursor(simulation, state);
-    if (item.message.length >= 4) last_frame_ = static_cast<std::int32_t>(first_word(item.message));
-    const std::uint8_t cls = class_of(item.message.kind);
+    read_at_cursor(scratch_, simulation, state);
+    if (scratch_.message.length >= 4) last_frame_ = static_cast<std::int32_t>(first_word(scratch_.message));
+    const std::uint8_t cls = class_of(scratch_.message.kind);
     if (passed_zero) {
       // The message after a frame start: ticks up to its frame.
       const std::int64_t d = std::int64_t{last_frame_} - frame;
-      if (d >= 1) pending_.push_back(made_up(kTick));
+      if (d >= 1) add_made_up(kTick);
       if (cls == kSync && (d == 0 || d == 1)) {
-        pending_.push_back(std::move(item));
+        set_item(pending_.add(), scratch_);
         ++cursor_;
       }
-      if (d == 0) pending_.push_back(made_up(kTick));
-      pending_.push_back(made_up(0));
+      if (d == 0) add_made_up(kTick);
+      add_made_up(0);
       return;
     }
     if (cls == 0) {
@@ -214,11 +243,11 @@ void HeardQueue::scan_with_players(Simulation& simulation, pvr::sim::MatchState&
       passed_zero = true;
       continue;
     }
-    if (item.message.kind == kLogMark) {
+    if (scratch_.message.kind == kLogMark) {
       ++cursor_;
       continue;
     }
-    pending_.push_back(std::move(item));
+    set_item(pending_.add(), scratch_);
     ++cursor_;
     if (cls == kTick) return;
   }
@@ -227,36 +256,33 @@ void HeardQueue::scan_with_players(Simulation& simulation, pvr::sim::MatchState&
 void HeardQueue::scan_without_players(Simulation& simulation, pvr::sim::MatchState& state) {
   const std::int64_t frame = state.frame_block.frame;
   while (cursor_ < message_count() && pending_.size() < kMaxStepMessages) {
-    HeardItem item = item_at_cursor(simulation, state);
-    if (item.message.length >= 4) last_frame_ = static_cast<std::int32_t>(first_word(item.message));
-    const std::uint8_t cls = class_of(item.message.kind);
+    read_at_cursor(scratch_, simulation, state);
+    if (scratch_.message.length >= 4) last_frame_ = static_cast<std::int32_t>(first_word(scratch_.message));
+    const std::uint8_t cls = class_of(scratch_.message.kind);
     if (cls == kSync) {
       // A sync point waits for its frame.
       if (last_frame_ > frame) return;
-      pending_.push_back(std::move(item));
+      set_item(pending_.add(), scratch_);
       ++cursor_;
       continue;
     }
-    if (item.message.kind == kLogMark) {
+    if (scratch_.message.kind == kLogMark) {
       ++cursor_;
       continue;
     }
     if (!passes_without_players(cls)) return;
-    pending_.push_back(std::move(item));
+    set_item(pending_.add(), scratch_);
     ++cursor_;
   }
 }
 
 void HeardQueue::put_back(std::uint64_t consumed) {
-  const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(consumed, taken_.size()));
+  const auto items = taken_.items();
+  const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(consumed, items.size()));
   const bool from_recording =
-      std::any_of(taken_.begin(), taken_.begin() + static_cast<std::ptrdiff_t>(kept),
+      std::any_of(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(kept),
                   [](const HeardItem& item) { return !item.made_up; });
-  for (std::size_t i = taken_.size(); i > kept; --i) {
-    HeardItem item = taken_[i - 1];
-    item.put_back = true;
-    pending_.push_front(std::move(item));
-  }
+  pending_.push_front_marked(items.subspan(kept));
   if (from_recording) {
     steps_without_recording_ = 0;
   } else if (++steps_without_recording_ >= kMaxStepsWithoutRecording) {

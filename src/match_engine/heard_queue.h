@@ -67,30 +67,37 @@ class HeardQueue {
   bool count_empty_step();
 
  private:
-  /// Items taken before the recording's messages: put-back items at the
-  /// front, made-up ones at the back. A vector with a moving head, so that
-  /// a step's items are not allocated one by one.
-  class Pending {
+  /// Items in reused slots, so that a step's items are neither allocated
+  /// nor cleared one by one: writing an item into a slot clears only what
+  /// the slot's last item used beyond the new one.
+  class Slots {
    public:
-    bool empty() const { return head_ == items_.size(); }
-    std::size_t size() const { return items_.size() - head_; }
+    bool empty() const { return head_ == end_; }
+    std::size_t size() const { return end_ - head_; }
     const HeardItem& front() const { return items_[head_]; }
-    HeardItem take_front();
-    void push_back(HeardItem item);
-    void push_front(HeardItem item);
-    void clear();
+    const HeardItem& back() const { return items_[end_ - 1]; }
+    std::span<const HeardItem> items() const { return {items_.data() + head_, end_ - head_}; }
+    void pop_front();
+    /// A slot at the back, holding an old item for the caller to overwrite.
+    HeardItem& add();
+    /// The items at the front, in their order, marked as put back.
+    void push_front_marked(std::span<const HeardItem> items);
+    void clear() { head_ = end_ = 0; }
 
    private:
     std::vector<HeardItem> items_;
     std::size_t head_ = 0;
+    std::size_t end_ = 0;
   };
 
   /// The one way to the recording's messages.
   const pvr::protocol::wagame::RecordedMessage& message_at(std::uint64_t index) const { return messages_[index]; }
   std::uint64_t message_count() const { return messages_.size(); }
 
-  HeardItem item_at_cursor(Simulation& simulation, pvr::sim::MatchState& state) const;
-  HeardItem made_up(std::uint8_t kind) const;
+  /// Writes the message at the cursor into a slot, a message 12 that names
+  /// a player rewritten as 119.
+  void read_at_cursor(HeardItem& item, Simulation& simulation, pvr::sim::MatchState& state) const;
+  void add_made_up(std::uint8_t kind);
   bool read_plain(Simulation& simulation, pvr::sim::MatchState& state);
   bool read_ticks(Simulation& simulation, pvr::sim::MatchState& state);
   void scan_with_players(Simulation& simulation, pvr::sim::MatchState& state);
@@ -104,12 +111,16 @@ class HeardQueue {
   std::uint64_t cursor_ = 0;
   std::uint64_t complete_end_ = 0;
   bool exhausted_ = false;
-  Pending pending_;
-  std::vector<HeardItem> taken_;
+  /// Taken before the recording's messages: put-back items at the front,
+  /// made-up ones at the back.
+  Slots pending_;
+  Slots taken_;
   std::int32_t last_frame_ = 0;
   std::span<const HeardItem> step_items_;
   std::uint64_t empty_steps_ = 0;
   std::vector<pvr::sim::InputMessage> step_messages_;
+  /// The message a scan looks at before it decides where it goes.
+  HeardItem scratch_;
   /// Steps in a row whose consumed items were all made up.
   std::uint64_t steps_without_recording_ = 0;
   bool gave_up_ = false;
