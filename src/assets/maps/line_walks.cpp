@@ -6,6 +6,8 @@
 /// divisions take sign-extended 32-bit operands and keep the low 32 bits).
 #include "assets/maps/line_walks.h"
 
+#include <algorithm>
+
 #include "assets/maps/land_picture.h"
 #include "sim/fixed_math.h"
 
@@ -63,11 +65,43 @@ struct WalkA {
   }
 };
 
+/// The steps k of a walk from major pixel i0 in direction dir (n steps)
+/// whose pixel lies in 0 .. extent - 1; the others only write outside the
+/// picture or read 0 there, so the walk may start at first with m moved on
+/// by first steps (wrapping, as the single steps would).
+struct Steps {
+  i32 first = 0;
+  i32 end = 0;
+};
+
+Steps steps_inside(i32 i0, i32 dir, i32 n, i32 extent) {
+  const std::int64_t lo = dir > 0 ? -std::int64_t{i0} : std::int64_t{i0} - extent + 1;
+  const std::int64_t hi = dir > 0 ? std::int64_t{extent} - i0 : std::int64_t{i0} + 1;
+  const std::int64_t first = std::max<std::int64_t>(0, lo);
+  const std::int64_t end = std::min<std::int64_t>(n, hi);
+  if (end <= first) return {0, 0};
+  return {static_cast<i32>(first), static_cast<i32>(end)};
+}
+
+i32 advance(i32 m, i32 step, i32 count) {
+  return static_cast<i32>(static_cast<std::uint32_t>(m) +
+                          static_cast<std::uint32_t>(step) * static_cast<std::uint32_t>(count));
+}
+
+/// Moves the walk to the first step inside the picture and gives the end.
+i32 clip(WalkA& walk, const ImgPicture& picture) {
+  const Steps steps = steps_inside(walk.i, walk.dir, walk.n, walk.steep ? picture.height : picture.width);
+  walk.m = advance(walk.m, walk.step, steps.first);
+  walk.i += walk.dir * steps.first;
+  return steps.end - steps.first;
+}
+
 }  // namespace
 
 void draw_line(ImgPicture& picture, LandPoint a, LandPoint b, std::uint8_t v) {
   WalkA walk(a, b);
-  for (i32 k = 0; k < walk.n; ++k) {
+  const i32 count = clip(walk, picture);
+  for (i32 k = 0; k < count; ++k) {
     const i32 minor = walk.m >> 16;
     if (walk.steep) {
       put(picture, minor, walk.i, v);
@@ -85,7 +119,8 @@ std::int32_t test_line(const ImgPicture& picture, LandPoint a, LandPoint b) {
   const auto read = [&](i32 minor) {
     return walk.steep ? pixel(picture, minor, walk.i) : pixel(picture, walk.i, minor);
   };
-  for (i32 k = 0; k < walk.n; ++k) {
+  const i32 count = clip(walk, picture);
+  for (i32 k = 0; k < count; ++k) {
     const i32 minor = walk.m >> 16;
     const i32 next = (walk.m + walk.step) >> 16;
     sum += read(minor);
@@ -117,8 +152,10 @@ void toggle_line(ImgPicture& picture, LandPoint a, LandPoint b) {
   i32 m = y0 * 256 + (i0 * 256 - x0 + 128) * s + 32768;
   const i32 n = i1 - i0;
   const i32 step = div((i1 * 256 - x1 + 128) * s + y1 * 256 - m, n);
-  i32 i = i0;
-  for (i32 k = 0; k < n; ++k) {
+  const Steps steps = steps_inside(i0, 1, n, picture.width);
+  m = advance(m, step, steps.first);
+  i32 i = i0 + steps.first;
+  for (i32 k = steps.first; k < steps.end; ++k) {
     i32 y = m >> 16;
     if (y < 0) y = 0;
     put(picture, i, y, static_cast<std::uint8_t>(pixel(picture, i, y) ^ 1u));
