@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <utility>
@@ -134,6 +135,50 @@ TEST(ToggleWalk, TogglesCancel) {
   put(p, kOff + 1, kOff, 6);  // XOR 1 of any value
   toggle_line(p, at(1, 0), at(2, 0));
   EXPECT_EQ(pixel(p, kOff + 1, kOff), 7);
+}
+
+TEST(Walks, PixelsInsideDoNotDependOnTheOnesOutside) {
+  // Long sloped segments that start and end off an 8 x 8 picture give the
+  // same pixels in it as the same segments moved by 100 whole pixels into a
+  // picture that holds them along that axis. (The toggle walk takes rows
+  // above the picture as row 0, so it is moved along x only.)
+  const std::vector<std::array<double, 4>> segments{
+      {-50.3, -20.7, 30.1, 10.2}, {40.5, 7.25, -33.0, 1.5}, {3.3, -60.0, 5.9, 70.1}, {6.0, 50.0, 1.0, -45.5}};
+  for (const bool along_x : {true, false}) {
+    const int dx = along_x ? 100 : 0;
+    const int dy = along_x ? 0 : 100;
+    const auto at = [](double x, double y) {
+      return LandPoint{static_cast<std::int32_t>(x * 65536), static_cast<std::int32_t>(y * 65536)};
+    };
+    for (const auto& [x0, y0, x1, y1] : segments) {
+      const LandPoint a = at(x0, y0);
+      const LandPoint b = at(x1, y1);
+      const LandPoint a_moved = at(x0 + dx, y0 + dy);
+      const LandPoint b_moved = at(x1 + dx, y1 + dy);
+      for (int walk = 0; walk < (along_x ? 3 : 2); ++walk) {
+        ImgPicture small = blank_picture(8, 8, 8);
+        ImgPicture whole = blank_picture(8, static_cast<std::uint16_t>(8 + dx), static_cast<std::uint16_t>(8 + dy));
+        for (int i = 0; i < 8; ++i) {
+          put(small, i, 7 - i, 1);
+          put(whole, i + dx, 7 - i + dy, 1);
+        }
+        if (walk == 0) {
+          draw_line(small, a, b, 2);
+          draw_line(whole, a_moved, b_moved, 2);
+        } else if (walk == 1) {
+          EXPECT_EQ(test_line(small, a, b), test_line(whole, a_moved, b_moved)) << x0 << " " << along_x;
+        } else {
+          toggle_line(small, a, b);
+          toggle_line(whole, a_moved, b_moved);
+        }
+        for (int y = 0; y < 8; ++y) {
+          for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(pixel(small, x, y), pixel(whole, x + dx, y + dy)) << walk << " " << x0 << " " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
