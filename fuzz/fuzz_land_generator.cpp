@@ -108,26 +108,27 @@ extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   const auto girder = test::write_img(bar);
 
   // A cavern whose middle band crosses the land, with every picture.
-  auto cavern = header(777, 1, 1, 0, 31, 31);
+  auto cavern = header(777, 1, 1, 30, 31, 23);
   append_picture(cavern, texture);
   append_picture(cavern, grass);
   append_picture(cavern, girder);
   test::add_seed(seeds, cavern.take());
 
-  // High water: holes are carved, with girders.
-  auto carved = header(4242, 1, 3, 40, 31, 31);
+  // No place on the surface: a hole is carved, with its girder.
+  auto carved = header(4242, 1, 3, 0, 31, 31);
   append_picture(carved, texture);
   append_picture(carved, grass);
   append_picture(carved, girder);
   test::add_seed(seeds, carved.take());
 
-  // A 1-bit grass picture where an 8-bit one is expected, and no girder.
+  // A 1-bit grass picture where an 8-bit one is expected, and no girder
+  // for the hole.
   test::ImgSpec mono;
   mono.format = 0x0001;
   mono.width = 136;
   mono.height = 2;
   for (int i = 0; i < 17 * 2; ++i) mono.pixel_data.push_back(static_cast<std::byte>(i % 5 == 0 ? 0xFF : 0x0F));
-  auto odd = header(-5, 1, 3, 30, 30, 31);
+  auto odd = header(-5, 1, 3, 0, 30, 31);
   append_picture(odd, small_texture);
   append_picture(odd, test::write_img(mono));
   odd.u32(0xFFFFFFFFu);

@@ -60,22 +60,41 @@ bool cells_empty(const ImgPicture& cells, i32 r0, i32 c0, i32 c1, i32 r1) {
 /// then from mid upward to row 21, where a worm of 48 x 48 pixels stands on
 /// the solid mask 60 rows below its top and all its cells are empty.
 std::expected<std::optional<i32>, SpawnFailure> probe_column(const LandGenerator& g, i32 x, i32 mid, i32 low) {
-  const auto fits = [&](i32 y) -> std::expected<bool, SpawnFailure> {
-    if (!inside(g.solid_mask, x + 20, y + 60)) return std::unexpected(SpawnFailure::no_room);
-    if (pixel(g.solid_mask, x + 20, y + 60) == 0) return false;
-    return cells_empty(g.cells, y / 8, x / 8, (x + 47) / 8, (y + 47) / 8);
+  enum Fit { outside, no, yes };
+  const auto fits = [&](i32 y) {
+    if (!inside(g.solid_mask, x + 20, y + 60)) return outside;
+    if (pixel(g.solid_mask, x + 20, y + 60) == 0) return no;
+    return cells_empty(g.cells, y / 8, x / 8, (x + 47) / 8, (y + 47) / 8) ? yes : no;
   };
   for (i32 y = mid; y < low; ++y) {
-    const auto fit = fits(y);
-    if (!fit) return std::unexpected(fit.error());
-    if (*fit) return y;
+    const Fit fit = fits(y);
+    if (fit == outside) return std::unexpected(SpawnFailure::no_room);
+    if (fit == yes) return y;
   }
   for (i32 y = mid; y >= 21; --y) {
-    const auto fit = fits(y);
-    if (!fit) return std::unexpected(fit.error());
-    if (*fit) return y;
+    const Fit fit = fits(y);
+    if (fit == outside) return std::unexpected(SpawnFailure::no_room);
+    if (fit == yes) return y;
   }
   return std::nullopt;
+}
+
+/// The carving brush (a disc of radius 50) and the ring round it (radius
+/// 55 without the brush), 111 x 111 with the centre at (55, 55). Made once;
+/// only read after.
+struct Brushes {
+  ImgPicture brush = blank_picture(1, 111, 111);
+  ImgPicture ring = blank_picture(1, 111, 111);
+  Brushes() {
+    disc(brush, 1, 55, 55, 50);
+    disc(ring, 1, 55, 55, 55);
+    disc(ring, 0, 55, 55, 50);
+  }
+};
+
+const Brushes& brushes() {
+  static const Brushes made;
+  return made;
 }
 
 /// Clears the brush's disc out of the land (where the solid mask is set)
@@ -181,11 +200,7 @@ std::expected<std::vector<LandSpawn>, SpawnFailure> find_spawn_places(LandGenera
 
   // Too few: carve holes, each with a girder, up to the limit.
   if (wanted >= 1 && count() < wanted && count() < carved_limit) {
-    ImgPicture brush = blank_picture(1, 111, 111);
-    disc(brush, 1, 55, 55, 50);
-    ImgPicture ring = blank_picture(1, 111, 111);
-    disc(ring, 1, 55, 55, 55);
-    disc(ring, 0, 55, 55, 50);
+    const Brushes& b = brushes();
     while (count() < carved_limit) {
       const i32 wx = g.width - 130;
       const i32 wy = ((100 - g.water_level) * g.height) / 100 - 130;
@@ -201,7 +216,7 @@ std::expected<std::vector<LandSpawn>, SpawnFailure> find_spawn_places(LandGenera
       }
       if (!spot) break;
       if (g.grass == nullptr) return std::unexpected(SpawnFailure::no_grass);
-      carve_hole(g, brush, ring, spot->x, spot->y);
+      carve_hole(g, b.brush, b.ring, spot->x, spot->y);
       if (g.bridge_middle == nullptr) return std::unexpected(SpawnFailure::no_girder);
       const ImgPicture& girder = *g.bridge_middle;
       const i32 gx = spot->x - girder.width / 2;
