@@ -91,15 +91,19 @@ std::span<const LandPoint> shape_polygon(std::int32_t cavern, std::int32_t shape
 bool make_outline(LandGenerator& generator, std::span<const LandPoint> polygon, bool closed,
                   std::uint64_t max_points);
 
-/// Paints every land pixel with the texture's byte of its row (mod 256) and
-/// column within its block of 256 columns. Texture bytes past the picture's
-/// pixel bytes (and a missing texture) read as 0.
+/// Paints every non-zero land pixel with the texture's byte (row mod 256) x
+/// 256 + (column within its block of 256 columns), the texture's bytes taken
+/// as 256 x 256 whatever its stride; a last, shorter block is cut to a
+/// multiple of 8 columns. Bytes past the picture's pixel bytes (and a
+/// missing texture) read as 0.
 void texture(LandGenerator& generator);
 
 /// Puts the grass picture's top edge (columns 0..63) on the top of every run
 /// of land in a column and its bottom edge (64..127) under it, erasing the
-/// land that the edges leave clear. Logic versions below -1 place the bottom
-/// edge one row lower. Nothing without a grass picture.
+/// land that the edges leave clear. From logic version -1 on, the top edge
+/// starts at its first grass row and the bottom edge ends at the picture's
+/// last row; older versions take the rows as they stand, the bottom edge's
+/// one higher. Nothing without a grass picture.
 void grass_edges(LandGenerator& generator, std::int32_t logic_version);
 
 /// mask(x, y) = land(x, y) is not 0 for every row and the columns
