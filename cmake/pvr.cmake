@@ -107,9 +107,4 @@ function(pvr_test name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
-  # The virtual display refuses connections now and then when several test
-  # programs open windows on it at once: display tests take turns.
-  if("display" IN_LIST T_LABELS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
-  endif()
 endfunction()

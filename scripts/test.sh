@@ -11,6 +11,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$root/build/test"
 jobs=$(nproc)
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -screen 1 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"
+  # -noreset: the server would otherwise reset whenever its last client
+  # leaves, and a test that starts the video again at that moment finds no
+  # display.
+  exec xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -screen 1 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"
 fi
 exec ctest --output-on-failure -j "$jobs" "$@"
