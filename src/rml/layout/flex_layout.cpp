@@ -186,7 +186,7 @@ float layout_flex(Node& node, float content_width, std::optional<float> content_
       item.min_main = *least + extras;
     } else if (!cs.clips() && c.kind != Node::Kind::Replaced) {
       // Automatic minimum: the content's least size, or a smaller given size.
-      float content_least = row ? intrinsic_width(c, true) : 0.0f;
+      float content_least = row ? content_extent(c, true) : 0.0f;
       if (const auto specified = specified_content(main_size, main_available, c, row)) {
         content_least = std::min(content_least, *specified + extras);
       }

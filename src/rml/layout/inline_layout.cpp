@@ -127,8 +127,11 @@ float layout_inline(Node& container, std::span<Node* const> run, Vector2f origin
       if (breaks) last_break = line.placed.size();
       if (has_content && (item.kind == Item::Kind::Word || item.kind == Item::Kind::Atomic) &&
           x + item.width > width + 0.01f && last_break > 0) {
-        i = line.placed[last_break].item;
-        line.placed.resize(last_break);
+        // Back to the last opportunity: the current item, or an earlier one.
+        if (last_break < line.placed.size()) {
+          i = line.placed[last_break].item;
+          line.placed.resize(last_break);
+        }
         break;
       }
       line.placed.push_back({i, x});

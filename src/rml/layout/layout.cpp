@@ -106,6 +106,18 @@ float intrinsic_width(Node& node, bool least) {
   } else if (const auto width = specified_content(s.width, std::nullopt, node, true)) {
     result = *width + extras;
   } else {
+    result = content_extent(node, least);
+  }
+  cached = result;
+  return result;
+}
+
+float content_extent(Node& node, bool least) {
+  const auto& s = *node.style;
+  resolve_edges(node, 0.0f);
+  const float extras = extras_x(node);
+  float result = 0.0f;
+  {
     const bool flex_row = s.display() == Display::Flex && (s.flex_direction == Style::FlexDirection::Row ||
                                                            s.flex_direction == Style::FlexDirection::RowReverse);
     float inline_run = 0.0f;
@@ -131,7 +143,6 @@ float intrinsic_width(Node& node, bool least) {
     }
     result = clamp_content(result, s.min_width, s.max_width, std::nullopt, node, true) + extras;
   }
-  cached = result;
   return result;
 }
 

@@ -40,6 +40,8 @@ float clamp_content(float value, const Style::Length& min, const Style::Length& 
                     const Node& node, bool horizontal);
 /// The border-box width of the content at its narrowest (least) or widest.
 float intrinsic_width(Node& node, bool least);
+/// The same from the content alone, whatever width the node is given.
+float content_extent(Node& node, bool least);
 Vector2f position_in(const Node* node, const Node* ancestor);
 
 /// Lays out a box (not its position, which the caller sets). Absolutely
