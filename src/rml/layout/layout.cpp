@@ -336,7 +336,22 @@ void layout_root(Node& root, Vector2f viewport) {
   request.containing_width = viewport.x;
   request.containing_height = viewport.y;
   detail::layout_box(root, request, nullptr);
+  // A positioned root (a document placed in the context) moves by its insets.
+  const auto& s = *root.style;
+  const Vector2f size = root.border_size();
   root.offset = {root.margin.left, root.margin.top};
+  if (s.position != Position::Static) {
+    if (!s.inset.left.is_auto()) {
+      root.offset.x += s.inset.left.resolve(viewport.x);
+    } else if (!s.inset.right.is_auto()) {
+      root.offset.x = viewport.x - s.inset.right.resolve(viewport.x) - root.margin.right - size.x;
+    }
+    if (!s.inset.top.is_auto()) {
+      root.offset.y += s.inset.top.resolve(viewport.y);
+    } else if (!s.inset.bottom.is_auto()) {
+      root.offset.y = viewport.y - s.inset.bottom.resolve(viewport.y) - root.margin.bottom - size.y;
+    }
+  }
   detail::shift_relative(root);
 }
 
