@@ -6,15 +6,9 @@
 #include <string>
 
 #include "rml/core.h"
-#include "rml/support/recording_render.h"
-#include "rml/support/test_fonts.h"
+#include "rml/support/headless_toolkit.h"
 
 namespace {
-
-class QuietSystem : public Rml::SystemInterface {
- public:
-  bool LogMessage(Rml::Log::Type, const Rml::String&) override { return true; }
-};
 
 std::string page() {
   std::string rml =
@@ -32,24 +26,12 @@ std::string page() {
   return rml + "</body></rml>";
 }
 
-struct Page {
-  Page() {
-    Rml::SetSystemInterface(&system);
-    Rml::Initialise();
-    fonts.load();
-    context = Rml::CreateContext("main", {1280, 720}, &render);
+struct Page : pvr::test::HeadlessToolkit {
+  Page() : HeadlessToolkit({1280, 720}) {
     context->LoadDocumentFromMemory(page())->Show();
     context->Update();
     context->Render();
   }
-  ~Page() {
-    Rml::Shutdown();
-    Rml::SetSystemInterface(nullptr);
-  }
-  QuietSystem system;
-  pvr::test::TestFonts fonts;
-  pvr::test::RecordingRenderInterface render;
-  Rml::Context* context = nullptr;
 };
 
 void BM_RmlFullLayout(benchmark::State& state) {

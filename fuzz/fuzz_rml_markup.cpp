@@ -6,34 +6,11 @@
 #include <vector>
 
 #include "rml/core.h"
-#include "rml/support/recording_render.h"
-#include "rml/support/test_fonts.h"
-
-namespace {
-
-class QuietSystem : public Rml::SystemInterface {
- public:
-  bool LogMessage(Rml::Log::Type, const Rml::String&) override { return true; }
-};
-
-struct Toolkit {
-  Toolkit() {
-    Rml::SetSystemInterface(&system);
-    Rml::Initialise();
-    fonts.load();
-    render.pictures["picture:p"] = {4, 4};
-    context = Rml::CreateContext("main", {320, 240}, &render);
-  }
-  QuietSystem system;
-  pvr::test::TestFonts fonts;
-  pvr::test::RecordingRenderInterface render;
-  Rml::Context* context = nullptr;
-};
-
-}  // namespace
+#include "rml/support/headless_toolkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Toolkit toolkit;
+  static pvr::test::HeadlessToolkit toolkit({320, 240});
+  toolkit.render.pictures.try_emplace("picture:p", Rml::Vector2i{4, 4});
   const std::string text(reinterpret_cast<const char*>(data), size);
   Rml::ElementDocument* document = toolkit.context->LoadDocumentFromMemory(text, "fuzz.rml");
   document->Show();

@@ -9,38 +9,19 @@
 
 #include "rml/core.h"
 #include "rml/style/style_sheet.h"
-#include "rml/support/recording_render.h"
-#include "rml/support/test_fonts.h"
+#include "rml/support/headless_toolkit.h"
 
 namespace {
-
-class QuietSystem : public Rml::SystemInterface {
- public:
-  bool LogMessage(Rml::Log::Type, const Rml::String&) override { return true; }
-};
 
 constexpr const char* document_rml =
     "<rml><body><div id='a' class='x'><p class='y'>some text <span>in a span</span> and more</p>"
     "<img src='picture:p'/><div class='z' action='q'><div>a</div><div>b</div></div></div></body></rml>";
 
-struct Toolkit {
-  Toolkit() {
-    Rml::SetSystemInterface(&system);
-    Rml::Initialise();
-    fonts.load();
-    render.pictures["picture:p"] = {8, 8};
-    context = Rml::CreateContext("main", {320, 240}, &render);
-  }
-  QuietSystem system;
-  pvr::test::TestFonts fonts;
-  pvr::test::RecordingRenderInterface render;
-  Rml::Context* context = nullptr;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Toolkit toolkit;
+  static pvr::test::HeadlessToolkit toolkit({320, 240});
+  toolkit.render.pictures.try_emplace("picture:p", Rml::Vector2i{8, 8});
   const std::string text(reinterpret_cast<const char*>(data), size);
   Rml::ElementDocument* document = toolkit.context->LoadDocumentFromMemory(document_rml, "fuzz.rml");
   auto sheet = std::make_shared<Rml::Style::StyleSheet>(document->GetStyleSheet());
