@@ -70,7 +70,7 @@ void build(Element& element, RenderInterface& render, Text::FontEngine& fonts) {
   Render::Mesh mesh;
   if (!node.fragments.empty()) {
     for (const auto& f : node.fragments) add_box(mesh, s, Rectanglef::FromPositionSize(f.position, f.size), node, opacity);
-  } else if (node.style->display() != Style::Display::Inline || node.kind == Layout::Node::Kind::Replaced) {
+  } else {
     add_box(mesh, s, Rectanglef::FromPositionSize({}, node.border_size()), node, opacity);
   }
   if (const auto handle = compile(render, mesh)) state.geometry.push_back({handle});

@@ -105,7 +105,7 @@ struct Restyler {
       state.opacity = opacity;
       state.geometry_dirty = true;
     }
-    if (changed) {
+    if (changed || state.font < 0) {
       if (auto* c = core()) {
         const int font = c->fonts.font_for(state.computed.font_family, state.computed.font_weight,
                                            state.computed.font_size);

@@ -63,6 +63,15 @@ TEST_F(ToolkitTest, BadDocumentsLogAndShowWhatTheyCan) {
   EXPECT_FALSE(system.problems.empty());
 }
 
+TEST_F(ToolkitTest, TextWithoutAnyStyleShows) {
+  // Nothing set on the elements: their style equals the starting one.
+  show("<rml><body><span>plain</span> text</body></rml>");
+  frame();
+  int textured = 0;
+  for (const auto& draw : render.draws) textured += draw.texture != 0 ? 1 : 0;
+  EXPECT_EQ(textured, 2);
+}
+
 TEST_F(ToolkitTest, AMissingFileGivesNoDocument) {
   EXPECT_EQ(context->LoadDocument("no/such/page.rml"), nullptr);
   EXPECT_TRUE(system.logged("the document no/such/page.rml doesn't open"));

@@ -140,15 +140,44 @@ float layout_flex(Node& node, float content_width, std::optional<float> content_
   const float cross_gap = row ? s.row_gap : s.column_gap;
   const Vector2f origin{node.border.left + node.padding.left, node.border.top + node.padding.top};
 
-  std::vector<FlexItem> items;
-  for (Node* child : node.children) {
+  // Runs of text become anonymous blocks; a run of nothing but collapsible
+  // spaces is dropped.
+  std::vector<Node*> flow;
+  node.anonymous.clear();
+  for (std::size_t i = 0; i < node.children.size();) {
+    Node* child = node.children[i];
     if (out_of_flow(*child)) {
       absolutes.push_back({child, &node, origin});
+      ++i;
       continue;
     }
-    // Text directly inside a flex container is laid out as an anonymous
-    // block would be: text nodes have no box of their own, so they are skipped.
-    if (child->kind == Node::Kind::Text) continue;
+    // Every child element is an item, whatever its display.
+    if (child->kind != Node::Kind::Text) {
+      flow.push_back(child);
+      ++i;
+      continue;
+    }
+    auto box = std::make_unique<AnonymousBox>();
+    box->style = Style::initial_values(node.style);
+    box->style.display_value = Style::Display::Block;
+    box->node.style = &box->style;
+    box->node.font = node.font;
+    box->node.parent = &node;
+    bool visible = false;
+    for (; i < node.children.size() && node.children[i]->kind == Node::Kind::Text; ++i) {
+      Node* run_child = node.children[i];
+      box->node.children.push_back(run_child);
+      visible = visible || keeps_spaces(*run_child->style) ||
+                std::any_of(run_child->words->begin(), run_child->words->end(),
+                            [](const Word& w) { return w.width > 0.0f || w.line_break; });
+    }
+    if (!visible) continue;
+    flow.push_back(&box->node);
+    node.anonymous.push_back(std::move(box));
+  }
+
+  std::vector<FlexItem> items;
+  for (Node* child : flow) {
     Node& c = *child;
     const auto& cs = *c.style;
     resolve_edges(c, content_width);
@@ -316,6 +345,10 @@ float layout_flex(Node& node, float content_width, std::optional<float> content_
       }
       at += item.main + item.margin_main + main_gap + between;
     }
+  }
+  // What an anonymous block holds is placed relative to the container.
+  for (const auto& box : node.anonymous) {
+    for (Node* child : box->node.children) child->offset += box->node.offset;
   }
   return row ? cross_size : main_size;
 }

@@ -49,6 +49,8 @@ class Flattener {
       : items_(items), width_(width), content_height_(content_height), absolutes_(absolutes) {}
 
   void add(Node& node) {
+    // A box may be laid out more than once in a pass (a flex item stretched).
+    node.fragments.clear();
     if (node.kind == Node::Kind::Text) {
       add_text(node);
     } else if (out_of_flow(node)) {

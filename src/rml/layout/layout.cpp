@@ -13,6 +13,9 @@ using Style::Display;
 using Style::Length;
 using Style::Position;
 
+Node::Node() = default;
+Node::~Node() = default;
+
 bool wraps(const Style::ComputedValues& style) {
   return style.white_space != Style::WhiteSpace::Nowrap && style.white_space != Style::WhiteSpace::Pre;
 }
@@ -306,6 +309,7 @@ void reset_intrinsic(Node& node) {
   node.min_content = -1.0f;
   node.max_content = -1.0f;
   node.fragments.clear();
+  node.anonymous.clear();
   for (Node* child : node.children) reset_intrinsic(*child);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "rml/base/types.h"
@@ -48,9 +49,16 @@ struct Fragment {
   bool operator==(const Fragment&) const = default;
 };
 
+struct AnonymousBox;
+
 class Node {
  public:
   enum class Kind : std::uint8_t { Box, Text, Replaced };
+
+  Node();
+  ~Node();
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
 
   Kind kind = Kind::Box;
   /// The node's style; a text node has its parent's.
@@ -82,6 +90,15 @@ class Node {
   // Intrinsic widths of a layout pass (border box), cached.
   float min_content = -1.0f;
   float max_content = -1.0f;
+
+  /// The blocks a flex container makes around runs of its text and inline
+  /// children, for one layout pass.
+  std::vector<std::unique_ptr<AnonymousBox>> anonymous;
+};
+
+struct AnonymousBox {
+  Node node;
+  Style::ComputedValues style;
 };
 
 /// Lays out a tree whose root is a document laid out in a viewport at (0, 0):

@@ -191,6 +191,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {"height: 50px; width: 10px", "flex: 1 1 0px; width: 20px; margin: 5px"},
                  {{290, 0}, {275, 55}}, {{10, 50}, {20, 140}}}));
 
+TEST(Layout, TextInAFlexContainerIsAnItemAndSpacesAreNone) {
+  Tree tree;
+  Node& root = tree.box(nullptr, "display: flex; width: 300px; justify-content: space-between; line-height: 10px");
+  Node& first = tree.box(&root, "width: 50px; height: 20px");
+  tree.text(&root, {0}, true);  // only a space between the boxes: no item
+  Node& second = tree.box(&root, "width: 50px; height: 20px");
+  Node& text = tree.text(&root, {30, 40});
+  Node& span = tree.box(&root, "display: inline; width: 20px");
+  tree.text(&span, {10});
+  layout_root(root, {1000, 1000});
+  // Four items: the boxes, the text's anonymous block 74 wide, the span as a box.
+  EXPECT_EQ(at(first).x, 0);
+  const float between = (300 - 194) / 3.0f;
+  EXPECT_EQ(at(second).x, 50 + between);
+  ASSERT_EQ(text.fragments.size(), 1u);
+  EXPECT_EQ(at(text).x + text.fragments[0].position.x, 100 + 2 * between);
+  EXPECT_EQ(at(span).x, 300 - 20);
+  EXPECT_EQ(span.border_size().x, 20);
+}
+
+TEST(Layout, APositionedRootMovesByItsInsets) {
+  Tree tree;
+  Node& root = tree.box(nullptr, "position: absolute; right: 10px; bottom: 5%; width: 100px; height: 50px; "
+                                 "margin: 2px");
+  layout_root(root, {400, 200});
+  EXPECT_EQ(root.offset, (Vector2f{400 - 10 - 2 - 100, 200 - 10 - 2 - 50}));
+}
+
 TEST(Layout, AbsoluteBoxesUseTheirContainingBlock) {
   Tree tree;
   Node& root = tree.box(nullptr, "width: 400px; height: 300px");
