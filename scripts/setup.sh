@@ -11,7 +11,9 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git xz-utils patch
   libspdlog-dev libfmt-dev libtomlplusplus-dev libcxxopts-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libfreetype-dev libjpeg-dev libpng-dev
+  zlib1g-dev libfreetype-dev libharfbuzz-dev libjpeg-dev libpng-dev
+  # the interface toolkit's fonts
+  fonts-jetbrains-mono
   glslang-tools spirv-cross
   xvfb xauth mesa-vulkan-drivers libvulkan-dev
   # what SDL3 is built against
@@ -30,6 +32,34 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The fonts of the interface pages and of the toolkit's tests, in fonts/ (never
+# committed): two from fixed versions of registry packages, checked by their
+# digests, one from Debian's package.
+if ! command -v npm >/dev/null; then
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm
+fi
+fonts="$(cd "$(dirname "$0")/.." && pwd)/fonts"
+mkdir -p "$fonts"
+fetch_font() {  # $1 package@version, $2 file inside the package, $3 name in fonts/, $4 SHA-256
+  if [ -s "$fonts/$3" ] && echo "$4  $fonts/$3" | sha256sum -c --status; then return 0; fi
+  local tmp
+  tmp=$(mktemp -d)
+  (cd "$tmp" && npm pack --silent "$1" >/dev/null)
+  tar -xzf "$tmp"/*.tgz -C "$tmp" "package/$2"
+  if ! echo "$4  $tmp/package/$2" | sha256sum -c --status; then
+    rm -rf "$tmp"
+    echo "setup: $2 of $1 isn't the font expected" >&2
+    exit 1
+  fi
+  cp "$tmp/package/$2" "$fonts/$3"
+  rm -rf "$tmp"
+}
+fetch_font @expo-google-fonts/nunito@0.4.2 700Bold/Nunito_700Bold.ttf Nunito-Bold.ttf \
+  ad443e47990c5fc4b263693b3018b7807868263b8c42ccb1115e030158931960
+fetch_font @expo-google-fonts/lilita-one@0.4.1 400Regular/LilitaOne_400Regular.ttf LilitaOne-Regular.ttf \
+  4444c23631884f411aa7f2fee35061b1756a9927940c62d2a5572acf470b3ffa
+[ -s "$fonts/JetBrainsMono-Bold.ttf" ] || cp /usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Bold.ttf "$fonts/"
 
 have_sdl3() {
   PKG_CONFIG_PATH=/usr/local/lib/pkgconfig:/usr/local/lib/x86_64-linux-gnu/pkgconfig:${PKG_CONFIG_PATH:-} \
