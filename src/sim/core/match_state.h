@@ -520,6 +520,8 @@ class MatchState {
   /// That object's Worm body: std::out_of_range when there is none,
   /// std::bad_variant_access when the node is not a worm.
   Worm& worm_body(std::int32_t t, std::int32_t w);
+
+  friend bool operator==(const MatchState&, const MatchState&) = default;
 };
 
 /// Appends the text unless an equal text is already noted.
