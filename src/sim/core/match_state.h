@@ -252,12 +252,16 @@ struct PlaceList {
   friend bool operator==(const PlaceList&, const PlaceList&) = default;
 };
 
+/// A box of 16.16 positions the camera should show; unused until its
+/// first point.
 struct CameraBox {
   std::uint32_t used = 0;
   std::int32_t left = 0;
   std::int32_t top = 0;
   std::int32_t right = 0;
   std::int32_t bottom = 0;
+  /// An unused box becomes the point; a used one grows to hold it.
+  void extend(std::int32_t x, std::int32_t y);
   friend bool operator==(const CameraBox&, const CameraBox&) = default;
 };
 static_assert(sizeof(CameraBox) == 20);
@@ -465,6 +469,9 @@ class MatchState {
   std::int32_t land_change_used = 0;
   std::uint8_t land_change_armed = 0;
   std::uint8_t land_change_over = 0;
+  /// While non-zero (an earthquake or a weapon rain runs) no camera reason
+  /// box changes.
+  std::int32_t camera_hold = 0;
   StatusBlock status;
   StepOptions step_options;
   /// Each text once; the texts are string literals of the program.
@@ -520,6 +527,10 @@ class MatchState {
   /// That object's Worm body: std::out_of_range when there is none,
   /// std::bad_variant_access when the node is not a worm.
   Worm& worm_body(std::int32_t t, std::int32_t w);
+
+  /// The camera reason of a flying object at (x, y): 10 when its kind marks
+  /// it as followed, else 5 inside the map's limits and 8 outside them.
+  void follow_flyer(std::int32_t x, std::int32_t y, bool followed);
 
   friend bool operator==(const MatchState&, const MatchState&) = default;
 };

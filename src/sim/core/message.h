@@ -89,6 +89,10 @@ class ObjectRef {
   /// spare field, and the same buffer as the reply.
   void post_message_53(std::int32_t team, std::int32_t length) const;
 
+  /// Stores the value (9 or 14) in the camera focus word, clears the camera
+  /// reasons and the set box, and tells event 48.
+  void focus_camera(std::int32_t value) const;
+
  private:
   StepContext* context_;
   ObjectId id_;
