@@ -282,14 +282,16 @@ struct TurnOrderPanel {
   friend bool operator==(const TurnOrderPanel&, const TurnOrderPanel&) = default;
 };
 
-/// The on-screen message board.
+/// The on-screen message board: a ring of 20 slots of which 19 can be
+/// queued. State 0 idle, 1 fading in, 2 holding, 3 fading out.
 struct BoardState {
+  static constexpr std::int32_t kSlots = 20;
   std::int32_t head = 0;
   std::int32_t tail = 0;
   std::int32_t state = 0;
-  std::int32_t hold = 0;
-  std::int32_t fade = 0;
-  std::array<std::int32_t, 20> long_hold{};
+  std::int32_t hold = 0;  ///< ms shown so far
+  std::int32_t fade = 0;  ///< 16.16
+  std::array<std::int32_t, kSlots> long_hold{};
   friend bool operator==(const BoardState&, const BoardState&) = default;
 };
 
@@ -369,6 +371,13 @@ struct StatusBlock {
   TeamLeaving team_leaving;
   SessionChange session_change;
   friend bool operator==(const StatusBlock&, const StatusBlock&) = default;
+};
+
+/// Where reserve_board_line put a line; ok is false when the ring was full.
+struct BoardSlot {
+  std::int32_t slot = 0;
+  bool ok = false;
+  friend bool operator==(const BoardSlot&, const BoardSlot&) = default;
 };
 
 /// The engine's options for one step; these are the defaults after a step.
@@ -531,6 +540,12 @@ class MatchState {
   /// The camera reason of a flying object at (x, y): 10 when its kind marks
   /// it as followed, else 5 inside the map's limits and 8 outside them.
   void follow_flyer(std::int32_t x, std::int32_t y, bool followed);
+
+  /// No board line is queued.
+  bool board_empty() const { return status.board.head == status.board.tail; }
+  /// Queues a board line of this colour; with drop set the queued lines are
+  /// dropped first. A full ring drops the new line.
+  BoardSlot reserve_board_line(std::int32_t colour, bool drop);
 
   friend bool operator==(const MatchState&, const MatchState&) = default;
 };

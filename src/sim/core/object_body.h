@@ -156,6 +156,9 @@ struct Manager {
   std::int32_t announce_flag = 0;
 
   static void receive(Manager& body, const Message& message, ObjectRef self);
+  /// Messages the first table does not take: board lines, and the rest
+  /// passed to the children.
+  static void receive_other(Manager& body, const Message& message, ObjectRef self);
   friend bool operator==(const Manager&, const Manager&) = default;
 };
 static_assert(std::is_standard_layout_v<Manager>);
