@@ -19,6 +19,9 @@ void Manager::receive_other(Manager& /*body*/, const Message& message, ObjectRef
   self.broadcast_to_children(message);
 }
 
+// Crates come with their own rules; until then the drop makes none.
+void Manager::periodic_crate_drop(Manager& /*body*/, ObjectRef /*self*/) {}
+
 void Listener::receive(Listener& body, const Message& message, ObjectRef self) {
   if (message.type > 97 || body.passes[message.type] != 0) {
     self.broadcast_to_children(message);

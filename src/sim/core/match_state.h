@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -446,6 +447,8 @@ class MatchState {
   std::uint8_t short_round_rule = 0;
   std::uint8_t result_layout = 0;  ///< 0 to 8
   std::int32_t mode_33_value = 0;
+  /// Each player record's game version, as set-up reads it from the request.
+  std::array<std::int32_t, kPlayerCount> player_game_versions{};
   FrameBlock frame_block;
   HandleRegistry handles;
   /// Bag 8 is drawn from; bag 9 keeps what was drawn until 8 is refilled.
@@ -546,6 +549,21 @@ class MatchState {
   /// Queues a board line of this colour; with drop set the queued lines are
   /// dropped first. A full ring drops the new line.
   BoardSlot reserve_board_line(std::int32_t colour, bool drop);
+
+  // The engine's session calls (players 0 to 12; others are ignored or
+  // noted as each says).
+  /// A player's session state code s (0 and 9 are never stored).
+  void note_player_state(std::int32_t player, std::int32_t state);
+  /// A player quit for a reason (-1, 0, 1, 2 or 4 act).
+  void note_player_quit(std::int32_t player, std::int32_t reason);
+  /// The player's leave is noted; negative players are ignored.
+  void mark_player_left(std::int32_t player);
+  /// The player that a message of this kind names in the top byte of its
+  /// packed value, when the session (from version 12) and that player's
+  /// reference player say it may quit.
+  std::optional<std::int32_t> player_of_message(std::uint32_t value, std::int32_t kind);
+  /// As player_of_message, for every session version.
+  std::optional<std::int32_t> player_of_message_always(std::uint32_t value, std::int32_t kind);
 
   friend bool operator==(const MatchState&, const MatchState&) = default;
 };

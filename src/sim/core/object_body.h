@@ -159,6 +159,8 @@ struct Manager {
   /// Messages the first table does not take: board lines, and the rest
   /// passed to the children.
   static void receive_other(Manager& body, const Message& message, ObjectRef self);
+  /// The crate drop that falls every 250 frames when the settings ask for it.
+  static void periodic_crate_drop(Manager& body, ObjectRef self);
   friend bool operator==(const Manager&, const Manager&) = default;
 };
 static_assert(std::is_standard_layout_v<Manager>);
