@@ -4,44 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "sim/core/listeners.h"
 #include "sim/core/match_state.h"
+#include "sim/core/observer_log.h"
 
 namespace pvr::sim {
 namespace {
 
-struct Seen {
-  ObjectId receiver = 0;
-  std::uint32_t type = 0;
-  friend bool operator==(const Seen&, const Seen&) = default;
-};
-
-/// Records deliveries and events; `hook` lets a test act inside a delivery
-/// as a handler would.
-class RecordingObserver : public MatchObserver {
- public:
-  void on_message(ObjectId receiver, const Message& message) override {
-    seen.push_back({receiver, message.type});
-    last = message;
-    last_payload.assign(message.payload.begin(), message.payload.end());
-    if (hook) {
-      hook(receiver, message);
-    }
-  }
-  void on_event(const Event& event) override { events.push_back(event); }
-  void on_command(const InputMessage&) override {}
-
-  std::vector<Seen> seen;
-  std::vector<Event> events;
-  Message last;
-  std::vector<std::uint32_t> last_payload;
-  std::function<void(ObjectId, const Message&)> hook;
-};
+using test::Seen;
+using RecordingObserver = test::ObserverLog;
 
 Listener passing_all() {
   Listener body;
