@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "assets/png_writer.h"
+#include "assets/maps/png_writer.h"
 
 namespace pvr::test {
 
