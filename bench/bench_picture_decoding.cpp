@@ -94,8 +94,9 @@ void lz_output_copy_baseline(benchmark::State& state) {
 BENCHMARK(lz_output_copy_baseline)->Unit(benchmark::kMicrosecond);
 
 /// The yardstick decoder: the same commands with no checks at all, literals
-/// through the table and references as block copies (a byte loop where the
-/// source overlaps the destination).
+/// through the table and references as block copies (a repeated byte for
+/// distance 1, a byte loop where the source overlaps the destination
+/// otherwise).
 std::size_t unchecked_unpack(const std::byte* in, const assets::ColourTable& table, std::uint8_t* out) {
   std::size_t size = 0;
   for (;;) {
@@ -117,6 +118,8 @@ std::size_t unchecked_unpack(const std::byte* in, const assets::ColourTable& tab
     const std::uint8_t* from = to - distance;
     if (distance >= length) {
       std::memcpy(to, from, length);
+    } else if (distance == 1) {
+      std::memset(to, *from, length);
     } else {
       for (std::size_t i = 0; i < length; ++i) to[i] = from[i];
     }
