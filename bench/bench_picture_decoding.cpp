@@ -287,6 +287,25 @@ void sprite_frames_one_by_one(benchmark::State& state) {
 }
 BENCHMARK(sprite_frames_one_by_one)->Unit(benchmark::kMicrosecond);
 
+void sprite_frames_all_at_once(benchmark::State& state) {
+  const auto file = packed_sprite();
+  assets::Palette palette(1, 255);
+  const auto sprite = assets::read_spr(file, palette);
+  const auto first = sprite ? assets::decode_spr_frames(*sprite) : std::unexpected(assets::SprFrameError::no_frame);
+  bool right = first && first->size() == kFrames;
+  for (int f = 0; right && f < kFrames; ++f) right = frame_holds((*first)[static_cast<std::size_t>(f)], f);
+  if (!right) {
+    state.SkipWithError("the frames decode wrongly");
+    return;
+  }
+  for (auto _ : state) {
+    auto frames = assets::decode_spr_frames(*sprite);
+    benchmark::DoNotOptimize(frames);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(sprite_frames_all_at_once)->Unit(benchmark::kMicrosecond);
+
 void sprite_frames_copy_baseline(benchmark::State& state) {
   std::vector<std::uint8_t> source(kFrameBytes * kFrames, 1);
   for (auto _ : state) {
