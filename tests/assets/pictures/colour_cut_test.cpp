@@ -183,6 +183,23 @@ TEST(ColourCut, MapCuttingKeepsTransparentPixelsAndLiftsBlackOffZero) {
   EXPECT_EQ(cut.colour_count, 113);
 }
 
+TEST(ColourCut, EqualDistancesGoToTheLowerIndex) {
+  // Ten pixels each of (10, 0, 0) and (20, 0, 0), one of (5, 0, 0) and one
+  // of (15, 0, 0): two boxes whose means are exactly 10 and 20. (5, 0, 0) is
+  // as far from black as from colour 1, (15, 0, 0) as far from colour 1 as
+  // from colour 2.
+  std::vector<Rgb> colours(10, Rgb{10, 0, 0});
+  colours.insert(colours.end(), 10, Rgb{20, 0, 0});
+  colours.push_back({5, 0, 0});
+  colours.push_back({15, 0, 0});
+  const auto cut = cut_colours(rgb_picture(22, 1, colours), {.colours = 2, .dither = false});
+  ASSERT_EQ(cut.colour_count, 3);
+  EXPECT_EQ(cut.palette[1], (Rgb{10, 0, 0}));
+  EXPECT_EQ(cut.palette[2], (Rgb{20, 0, 0}));
+  EXPECT_EQ(cut.pixels[20], 0);
+  EXPECT_EQ(cut.pixels[21], 1);
+}
+
 /// A photo-like picture: smooth gradients under fine noise, two flat
 /// patches and a black frame.
 RgbPicture photo_like(std::uint32_t width, std::uint32_t height) {
