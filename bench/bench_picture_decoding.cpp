@@ -41,7 +41,8 @@ std::vector<std::uint8_t> land_rows(std::size_t width, std::size_t height) {
 std::vector<assets::Rgb> colours(int n) {
   std::vector<assets::Rgb> out;
   for (int i = 0; i < n; ++i) {
-    out.push_back({static_cast<std::uint8_t>(i * 4), static_cast<std::uint8_t>(255 - i * 3), static_cast<std::uint8_t>(i)});
+    out.push_back(
+        {static_cast<std::uint8_t>(i * 4), static_cast<std::uint8_t>(255 - i * 3), static_cast<std::uint8_t>(i)});
   }
   return out;
 }
@@ -194,7 +195,8 @@ bool holds_the_rows(const assets::ImgRead& read) {
 }
 
 void img_read(benchmark::State& state, bool packed) {
-  const auto file = packed ? test::write_packed_img(kWidth, kHeight, colours(64), land_rows(kWidth, kHeight)) : plain_img();
+  const auto file =
+      packed ? test::write_packed_img(kWidth, kHeight, colours(64), land_rows(kWidth, kHeight)) : plain_img();
   {
     assets::Palette palette(1, 255);
     const auto read = assets::read_img(file, palette, true, assets::img_archive_limit);

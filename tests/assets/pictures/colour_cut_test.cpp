@@ -218,7 +218,8 @@ RgbPicture photo_like(std::uint32_t width, std::uint32_t height) {
         const int noise = static_cast<int>(random() % 21) - 10;
         c.red = static_cast<std::uint8_t>(std::clamp<int>(static_cast<int>(x * 255 / width) + noise, 0, 255));
         c.green = static_cast<std::uint8_t>(std::clamp<int>(static_cast<int>(y * 255 / height) - noise, 0, 255));
-        c.blue = static_cast<std::uint8_t>(std::clamp<int>(static_cast<int>((x + y) * 128 / (width + height)) + 60 + noise, 0, 255));
+        const int diagonal = static_cast<int>((x + y) * 128 / (width + height));
+        c.blue = static_cast<std::uint8_t>(std::clamp<int>(diagonal + 60 + noise, 0, 255));
       }
       picture.pixels.insert(picture.pixels.end(), {c.red, c.green, c.blue});
     }

@@ -274,7 +274,8 @@ TEST(ReadSpr, AllFramesAtOnceStopAtTheFirstFaultyFrame) {
     SprFrameError error;
   };
   const Case cases[] = {
-      {"a block past the table", {packed_frame(0, 0), packed_frame(3, 0), packed_frame(1, 20)}, SprFrameError::bad_block},
+      {"a block past the table", {packed_frame(0, 0), packed_frame(3, 0), packed_frame(1, 20)},
+       SprFrameError::bad_block},
       {"pixels past the block", {packed_frame(1, 0), packed_frame(1, 10), packed_frame(9, 0)},
        SprFrameError::pixels_outside},
       {"a box ending before it starts", {packed_frame(0, 0), {0, 2, 0, 1, 2}}, SprFrameError::bad_rectangle},
