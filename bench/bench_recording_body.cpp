@@ -29,12 +29,13 @@ pvr::utils::Bytes typical_body(std::size_t size) {
 
 constexpr MessageContext kContext{-1, 100, 20};
 
-/// The baseline: every message decoded into a fixed-size record of its own.
+/// The baseline: every message decoded into a fixed-size record of its own,
+/// up to the first that doesn't decode.
 std::vector<RecordedMessage> fixed_records(pvr::utils::ByteView body) {
   std::vector<RecordedMessage> messages;
   for (std::size_t offset = 0; offset < body.size();) {
     auto decoded = decode_input_message(body.subspan(offset), kContext);
-    if (!decoded) return {};
+    if (!decoded) break;
     decoded->message.body_offset = offset;
     messages.push_back(decoded->message);
     offset += decoded->taken;
@@ -45,7 +46,8 @@ std::vector<RecordedMessage> fixed_records(pvr::utils::ByteView body) {
 void decode_body_fixed_records_baseline(benchmark::State& state) {
   const auto body = typical_body(static_cast<std::size_t>(state.range(0)));
   const auto first = fixed_records(body);
-  if (first.empty()) state.SkipWithError("the body doesn't decode");
+  const auto back = encode_recorded_messages(first, kContext);
+  if (!back || *back != body) state.SkipWithError("the body doesn't decode whole");
   for (auto _ : state) {
     auto messages = fixed_records(body);
     benchmark::DoNotOptimize(messages);
@@ -57,10 +59,21 @@ void decode_body_fixed_records_baseline(benchmark::State& state) {
 }
 BENCHMARK(decode_body_fixed_records_baseline)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
+/// Whether a compact body holds the messages of the fixed-record decode;
+/// the 10 MB body is checked on its first mebibyte's worth of messages.
+bool decodes_as_fixed_records(const RecordedBody& decoded, pvr::utils::ByteView body) {
+  const auto fixed = fixed_records(body.first(std::min<std::size_t>(body.size(), 1 << 20)));
+  if (fixed.empty() || decoded.size() < fixed.size()) return false;
+  for (std::size_t i = 0; i < fixed.size(); ++i) {
+    if (decoded.at(i) != fixed[i]) return false;
+  }
+  return true;
+}
+
 void decode_body(benchmark::State& state) {
   const auto body = typical_body(static_cast<std::size_t>(state.range(0)));
   const auto first = decode_recorded_messages(body, kContext);
-  if (!first || first->size() != fixed_records(body).size()) state.SkipWithError("the body decodes wrongly");
+  if (!first || !decodes_as_fixed_records(*first, body)) state.SkipWithError("the body decodes wrongly");
   for (auto _ : state) {
     auto messages = decode_recorded_messages(body, kContext);
     benchmark::DoNotOptimize(messages);
@@ -69,10 +82,10 @@ void decode_body(benchmark::State& state) {
   if (first) {
     state.counters["messages"] = static_cast<double>(first->size());
     state.counters["held_per_body_byte"] =
-        static_cast<double>(first->capacity() * sizeof(RecordedMessage)) / static_cast<double>(body.size());
+        static_cast<double>(first->held_bytes()) / static_cast<double>(body.size());
   }
 }
-BENCHMARK(decode_body)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(decode_body)->Arg(1 << 16)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 void encode_body(benchmark::State& state) {
   const auto body = typical_body(static_cast<std::size_t>(state.range(0)));
