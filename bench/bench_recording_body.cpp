@@ -87,6 +87,29 @@ void decode_body(benchmark::State& state) {
 }
 BENCHMARK(decode_body)->Arg(1 << 16)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
+/// Ten hours of a round: 50 frame messages a second, a checksum each second.
+void decode_ten_hour_round(benchmark::State& state) {
+  pvr::utils::ByteWriter out;
+  for (std::uint32_t second = 0; second < 10 * 3600; ++second) {
+    out.u8(9).u32(second);
+    for (int frame = 0; frame < 50; ++frame) out.u8(2);
+  }
+  const auto body = out.take();
+  const auto first = decode_recorded_messages(body, kContext);
+  if (!first || !decodes_as_fixed_records(*first, body)) {
+    state.SkipWithError("the round decodes wrongly");
+    return;
+  }
+  for (auto _ : state) {
+    auto messages = decode_recorded_messages(body, kContext);
+    benchmark::DoNotOptimize(messages);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+  state.counters["messages"] = static_cast<double>(first->size());
+  state.counters["held_per_body_byte"] = static_cast<double>(first->held_bytes()) / static_cast<double>(body.size());
+}
+BENCHMARK(decode_ten_hour_round)->Unit(benchmark::kMillisecond);
+
 void encode_body(benchmark::State& state) {
   const auto body = typical_body(static_cast<std::size_t>(state.range(0)));
   const auto messages = fixed_records(body);
