@@ -105,7 +105,7 @@ TEST_F(PellivarRun, AGameDirWithoutTheArchiveIsUsedWithAWarningAndSteamIsNotSear
   EXPECT_NE(text.find("game folder " + game.path().string()), std::string::npos) << text;
   EXPECT_NE(text.find("the game folder has no DATA\\Gfx\\Gfx.dir"), std::string::npos) << text;
   EXPECT_EQ(text.find("Steam"), std::string::npos) << text;
-  EXPECT_NE(text.find("WormNET h:80, WormNAT2 proxy.worms2d.info:9301"), std::string::npos) << text;
+  EXPECT_NE(text.find("WormNET h:80, WormNAT2 wormnat.invalid:9301"), std::string::npos) << text;
 }
 
 TEST_F(PellivarRun, WithoutAGameFolderSteamIsSearchedAndARecordingIsNotPlayed) {

@@ -261,7 +261,7 @@ TEST(WriteSettings, EveryFieldReadsBack) {
   s.game_music = 5;
   s.in_background = true;
   s.ui_scale = UiScale::x2_5;
-  s.game_folder = "/home/\u00e5sa/Worms \"Armageddon\"";
+  s.game_folder = "/home/\u00e5sa/Vizid \"Ezezaridev\"";
   s.player_name = "\u00c5sa \U0001F41B";
   s.wormnat2 = false;
   s.detail = 0;
