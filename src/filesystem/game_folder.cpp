@@ -248,13 +248,7 @@ FileResult GameFolder::remove_file(std::string_view game_path) const {
 FileResult GameFolder::overwrite(std::string_view game_path, pvr::utils::ByteView bytes) const {
   auto found = find(game_path);
   if (!found) return std::unexpected(generic(ENOENT));
-  fs::path target = *found;
-  std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(*found, error))) {
-    target = fs::canonical(*found, error);
-    if (error) return std::unexpected(error);
-  }
-  return write_atomically(target, bytes);
+  return write_atomically(*found, bytes);
 }
 
 FileResult GameFolder::write(std::string_view game_path, pvr::utils::ByteView bytes) const {
@@ -326,10 +320,25 @@ ReadResult read_file_bounded(const fs::path& path, std::uintmax_t limit) {
   return result;
 }
 
-FileResult write_atomically(const fs::path& target, pvr::utils::ByteView bytes) {
+FileResult write_atomically(const fs::path& link_or_file, pvr::utils::ByteView bytes) {
+  // A symbolic link is followed to the file it finally names, which is
+  // replaced in its own folder: the link stays a link.
+  fs::path target = link_or_file;
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(link_or_file, error))) {
+    target = fs::canonical(link_or_file, error);
+    if (error) return std::unexpected(error);
+  }
+  struct stat replaced {};
+  const bool replacing = ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+
   fs::path temporary = target;
   temporary += ".new";
   if (auto written = write_durably(temporary, bytes); !written) return written;
+  // The new file keeps the replaced one's permission bits (a private file
+  // stays private). A file system without permission bits refuses the
+  // change, and the file keeps what that file system gives.
+  if (replacing) ::chmod(temporary.c_str(), replaced.st_mode & 0777);
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     const int number = errno;
     ::unlink(temporary.c_str());

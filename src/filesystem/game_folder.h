@@ -82,7 +82,9 @@ class GameFolder {
 /// size was taken) but never past limit bytes. No allocation failure escapes.
 ReadResult read_file_bounded(const std::filesystem::path& path, std::uintmax_t limit);
 /// Writes bytes to target + ".new", forces them to disk and renames that
-/// file over the target. The target is untouched until the rename.
+/// file over the target. The target is untouched until the rename. A target
+/// that is a symbolic link is followed to the file it names, which is the one
+/// replaced (the link stays); a replaced file's permission bits are kept.
 FileResult write_atomically(const std::filesystem::path& target, pvr::utils::ByteView bytes);
 /// Writes bytes to a path and forces them to disk; a failed write deletes it.
 FileResult write_durably(const std::filesystem::path& path, pvr::utils::ByteView bytes);

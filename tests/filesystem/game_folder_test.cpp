@@ -186,6 +186,25 @@ TEST(WriteAtomically, AFailedRenameRemovesTheTemporary) {
   EXPECT_TRUE(fs::is_directory(dir.path() / "target/inside"));
 }
 
+TEST(WriteAtomically, ReplacesALinksTargetWhereItLiesAndKeepsItsPermissionBits) {
+  TempDir preferences;
+  TempDir elsewhere;
+  const auto target = elsewhere.write_text("settings.toml", "old");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  const auto link = preferences.path() / "settings.toml";
+  fs::create_symlink(target, link);
+  ASSERT_TRUE(write_atomically(link, bytes_of("new")));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(pvr::test::read_text(target), "new");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(preferences.path() / "settings.toml.new"));
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "settings.toml.new"));
+  // A link that names nothing is an error, and stays a link.
+  fs::remove(target);
+  EXPECT_FALSE(write_atomically(link, bytes_of("x")));
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
 TEST_F(GameFolderTest, AFailedWriteLeavesTheTargetAloneWhoeverWrites) {
   // A folder in the temporary's place makes the write fail for root too.
   auto target = dir.write_text("Teams/WG.WGT", "old");
