@@ -24,6 +24,8 @@ constexpr std::array<float, 4> kClearColour = {0.06f, 0.09f, 0.16f, 1.0f};
 }  // namespace
 
 struct App::State {
+  explicit State(pvr::sdl::VideoSubsystem started_video) : video(std::move(started_video)) {}
+
   pvr::startup::AppStart start;
   pvr::sdl::VideoSubsystem video;
   pvr::sdl::Window window;
@@ -47,8 +49,11 @@ App& App::operator=(App&&) noexcept = default;
 App::~App() = default;
 
 std::expected<App, std::string> App::create(pvr::startup::AppStart start) {
-  auto state = std::make_unique<State>();
-  if (!state->video.started()) return std::unexpected(pvr::sdl::error_text());
+  // SDL's error says why the video didn't start only until the next SDL
+  // call (starting the gamepads clears it), so it is read first.
+  pvr::sdl::VideoSubsystem video;
+  if (!video.started()) return std::unexpected(pvr::sdl::error_text());
+  auto state = std::make_unique<State>(std::move(video));
   const auto& settings = start.settings;
   auto window = pvr::sdl::create_window("PELLIVAR", settings.width, settings.height, settings.maximized,
                                         settings.fullscreen, settings.screen);
