@@ -118,6 +118,10 @@ TEST_F(PellivarRun, WithoutAGameFolderSteamIsSearchedAndARecordingIsNotPlayed) {
 
 TEST_F(PellivarRun, OpensItsWindowAndStopsInOrderWhenAskedToQuit) {
   if (std::getenv("DISPLAY") == nullptr) FAIL() << "this test needs a display (the tests run under Xvfb)";
+  // Settings copied from another system name a GPU driver this one lacks:
+  // SDL picks one instead, and the setting is cleared and saved.
+  home.write_text("data/tandrel/pellivar/settings.toml",
+                  "[window]\nwidth = 800\nheight = 600\ngpu_driver = \"direct3d12\"\nvsync = false\n");
   const auto output = home.path() / "window.txt";
   const pid_t pid = start({}, true, output);
   // Give the main loop time to run (the log is written out at the end),
@@ -125,9 +129,20 @@ TEST_F(PellivarRun, OpensItsWindowAndStopsInOrderWhenAskedToQuit) {
   std::this_thread::sleep_for(std::chrono::seconds(4));
   kill(pid, SIGTERM);
   EXPECT_EQ(wait_for(pid), 0) << read_text(output) << read_text(output.string() + ".err");
-  EXPECT_NE(log().find("GPU driver"), std::string::npos) << log();
-  EXPECT_NE(log().find("stopped"), std::string::npos) << log();
-  EXPECT_TRUE(fs::exists(preferences() / "settings.toml"));
+  const auto text = log();
+  const auto window = text.find("window 800x600, on screen ");
+  const auto fallback = text.find("[warning] the GPU driver direct3d12 doesn't start, so SDL picks one: ");
+  const auto driver = text.find("GPU driver vulkan, debug layer off");
+  const auto stopped = text.find("stopped");
+  ASSERT_NE(window, std::string::npos) << text;
+  ASSERT_NE(fallback, std::string::npos) << text;
+  ASSERT_NE(driver, std::string::npos) << text;
+  ASSERT_NE(stopped, std::string::npos) << text;
+  EXPECT_LT(window, fallback);
+  EXPECT_LT(fallback, driver);
+  EXPECT_LT(driver, stopped);
+  const auto saved = read_text(preferences() / "settings.toml");
+  EXPECT_NE(saved.find("gpu_driver = \"\""), std::string::npos) << saved;
 }
 
 }  // namespace
