@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,8 @@ struct Outcome {
 class PellivarRun : public ::testing::Test {
  protected:
   TempDir home;
+  /// What XDG_DATA_HOME is set to; none: the "data" folder of HOME.
+  std::optional<std::string> data_home;
 
   fs::path preferences() const { return home.path() / "data" / "tandrel" / "pellivar"; }
   std::string log() const { return read_text(preferences() / "pellivar.log"); }
@@ -37,7 +40,7 @@ class PellivarRun : public ::testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("HOME", home.path().c_str(), 1);
-      setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+      setenv("XDG_DATA_HOME", data_home.value_or((home.path() / "data").string()).c_str(), 1);
       unsetenv("SPDLOG_LEVEL");
       if (!with_display) unsetenv("DISPLAY");
       setenv("SDL_AUDIO_DRIVER", "dummy", 1);
@@ -114,6 +117,16 @@ TEST_F(PellivarRun, WithoutAGameFolderSteamIsSearchedAndARecordingIsNotPlayed) {
   EXPECT_NE(text.find("Steam has no copy of the game"), std::string::npos) << text;
   EXPECT_NE(text.find("no game folder"), std::string::npos) << text;
   EXPECT_NE(text.find("match.WAgame isn't played: there's no game folder"), std::string::npos) << text;
+}
+
+TEST_F(PellivarRun, AnEmptyXdgDataHomeCountsAsUnset) {
+  data_home = "";
+  // A broken library list in the Steam folder under ~/.local/share shows
+  // that Steam is looked for there too.
+  home.write_text(".local/share/Steam/steamapps/libraryfolders.vdf", "\"libraryfolders\" {");
+  run({});
+  const auto text = read_text(home.path() / ".local/share/tandrel/pellivar/pellivar.log");
+  EXPECT_NE(text.find("Steam's libraryfolders.vdf: "), std::string::npos) << text;
 }
 
 TEST_F(PellivarRun, OpensItsWindowAndStopsInOrderWhenAskedToQuit) {
