@@ -24,7 +24,6 @@ PalettedPicture fresh_picture(std::uint32_t width, std::uint32_t height) {
   PalettedPicture picture;
   picture.width = width;
   picture.height = height;
-  picture.colour_count = 1;
   return picture;
 }
 
