@@ -30,6 +30,10 @@ constexpr MessageContext kContext{-1, 100, 20};
 
 void decode_body(benchmark::State& state) {
   const auto body = typical_body(static_cast<std::size_t>(state.range(0)));
+  if (!decode_recorded_messages(body, kContext)) {
+    state.SkipWithError("the body doesn't decode");
+    return;
+  }
   for (auto _ : state) {
     auto messages = decode_recorded_messages(body, kContext);
     benchmark::DoNotOptimize(messages);
@@ -39,7 +43,13 @@ void decode_body(benchmark::State& state) {
 BENCHMARK(decode_body)->Arg(1 << 16)->Arg(1 << 20);
 
 void encode_body(benchmark::State& state) {
-  const auto messages = *decode_recorded_messages(typical_body(static_cast<std::size_t>(state.range(0))), kContext);
+  const auto body = typical_body(static_cast<std::size_t>(state.range(0)));
+  const auto decoded = decode_recorded_messages(body, kContext);
+  if (!decoded || encode_recorded_messages(*decoded, kContext) != body) {
+    state.SkipWithError("the body doesn't decode and encode back");
+    return;
+  }
+  const auto& messages = *decoded;
   for (auto _ : state) {
     auto body = encode_recorded_messages(messages, kContext);
     benchmark::DoNotOptimize(body);
