@@ -329,16 +329,16 @@ FileResult write_atomically(const fs::path& link_or_file, pvr::utils::ByteView b
     target = fs::canonical(link_or_file, error);
     if (error) return std::unexpected(error);
   }
-  struct stat replaced {};
-  const bool replacing = ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  // The new file keeps the replaced one's permission bits: a private file
+  // stays private.
+  std::optional<std::uint32_t> permissions;
+  if (struct stat replaced {}; ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    permissions = replaced.st_mode & 0777;
+  }
 
   fs::path temporary = target;
   temporary += ".new";
-  if (auto written = write_durably(temporary, bytes); !written) return written;
-  // The new file keeps the replaced one's permission bits (a private file
-  // stays private). A file system without permission bits refuses the
-  // change, and the file keeps what that file system gives.
-  if (replacing) ::chmod(temporary.c_str(), replaced.st_mode & 0777);
+  if (auto written = write_durably(temporary, bytes, permissions); !written) return written;
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     const int number = errno;
     ::unlink(temporary.c_str());
@@ -347,9 +347,13 @@ FileResult write_atomically(const fs::path& link_or_file, pvr::utils::ByteView b
   return {};
 }
 
-FileResult write_durably(const fs::path& path, pvr::utils::ByteView bytes) {
+FileResult write_durably(const fs::path& path, pvr::utils::ByteView bytes, std::optional<std::uint32_t> permissions) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(generic(errno));
+  // The bits are set before any byte goes in, so that no reader sees the
+  // bytes with wider ones. A file system without permission bits refuses
+  // the change, and the file keeps what that file system gives.
+  if (permissions) ::fchmod(fd, static_cast<mode_t>(*permissions));
 
   int first_error = 0;
   std::size_t done = 0;

@@ -87,7 +87,9 @@ ReadResult read_file_bounded(const std::filesystem::path& path, std::uintmax_t l
 /// replaced (the link stays); a replaced file's permission bits are kept.
 FileResult write_atomically(const std::filesystem::path& target, pvr::utils::ByteView bytes);
 /// Writes bytes to a path and forces them to disk; a failed write deletes it.
-FileResult write_durably(const std::filesystem::path& path, pvr::utils::ByteView bytes);
+/// With permissions, the file takes these bits (of 0777) before any byte.
+FileResult write_durably(const std::filesystem::path& path, pvr::utils::ByteView bytes,
+                         std::optional<std::uint32_t> permissions = std::nullopt);
 /// Calls back for each entry of a folder in listing order until the callback
 /// returns true; a folder that can't be listed calls nothing.
 void for_each_entry(const std::filesystem::path& folder,
