@@ -73,7 +73,10 @@ bool decodes_as_fixed_records(const RecordedBody& decoded, pvr::utils::ByteView 
 void decode_body(benchmark::State& state) {
   const auto body = typical_body(static_cast<std::size_t>(state.range(0)));
   const auto first = decode_recorded_messages(body, kContext);
-  if (!first || !decodes_as_fixed_records(*first, body)) state.SkipWithError("the body decodes wrongly");
+  if (!first || !decodes_as_fixed_records(*first, body)) {
+    state.SkipWithError("the body decodes wrongly");
+    return;
+  }
   for (auto _ : state) {
     auto messages = decode_recorded_messages(body, kContext);
     benchmark::DoNotOptimize(messages);

@@ -43,6 +43,10 @@ BENCHMARK(BM_ExactDivide);
 
 void BM_ExactSqrt(benchmark::State& s) {
   std::uint64_t a = 1174991954159512717ull;
+  if (!exact_sqrt(a)) {
+    s.SkipWithError("no square root");
+    return;
+  }
   for (auto _ : s) {
     benchmark::DoNotOptimize(exact_sqrt(a));
     a += 7919;

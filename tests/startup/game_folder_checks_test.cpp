@@ -68,6 +68,16 @@ TEST(CheckGameFolder, ReportsWhatTheFolderHolds) {
   EXPECT_TRUE(full.schemes);
   EXPECT_EQ(full.recordings, 2u);
 
+  // A WA.exe that is there but doesn't read (reading /proc/self/mem from its
+  // start fails for root too) isn't missing: it doesn't read as a program.
+  TempDir unreadable;
+  std::filesystem::create_symlink("/proc/self/mem", unreadable.path() / "WA.exe");
+  auto unread = check_game_folder(unreadable.path());
+  EXPECT_TRUE(unread.has_exe);
+  ASSERT_FALSE(unread.schemes);
+  EXPECT_EQ(builtin_schemes_error_text(unread.schemes.error()),
+            "The game folder's WA.exe doesn't read as a program, so its built-in schemes don't either.");
+
   auto empty = check_game_folder("");
   EXPECT_FALSE(empty.has_exe || empty.has_archive);
   EXPECT_EQ(empty.recordings, 0u);

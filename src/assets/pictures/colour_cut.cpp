@@ -28,7 +28,6 @@ PalettedPicture fresh_picture(std::uint32_t width, std::uint32_t height) {
   PalettedPicture picture;
   picture.width = width;
   picture.height = height;
-  picture.colour_count = 1;
   return picture;
 }
 
@@ -186,8 +185,10 @@ std::vector<ColourCount> palette_histogram(const PalettedPicture& picture) {
   for (std::size_t i = 1; i < 256; ++i) {
     if (counts[i] != 0 && picture.palette[i] != kBlack) entries.push_back({picture.palette[i], counts[i]});
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const ColourCount& a, const ColourCount& b) { return key_of(a.colour) < key_of(b.colour); });
+  // Entries of one colour are folded into one below, so their order among
+  // themselves doesn't matter.
+  std::sort(entries.begin(), entries.end(),
+            [](const ColourCount& a, const ColourCount& b) { return key_of(a.colour) < key_of(b.colour); });
   std::vector<ColourCount> folded;
   for (const auto& entry : entries) {
     if (!folded.empty() && folded.back().colour == entry.colour) {

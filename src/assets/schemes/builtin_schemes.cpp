@@ -170,9 +170,17 @@ namespace pvr::filesystem {
 
 std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError> read_builtin_schemes(
     const GameFolder& folder) {
-  const auto exe = folder.read_whole("WA.exe");
-  if (!exe) return std::unexpected(pvr::assets::BuiltinSchemesError{2, 5, 0});
-  return pvr::assets::builtin_schemes_of(*exe);
+  const auto exe = folder.read_file("WA.exe");
+  if (exe) return pvr::assets::builtin_schemes_of(*exe);
+  // Only a WA.exe that isn't there (or isn't a file) is missing. One that is
+  // there but doesn't read is taken as holding no bytes, so it is reported as
+  // a WA.exe that doesn't read as a program.
+  const auto error = exe.error();
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::is_a_directory ||
+      error == std::errc::invalid_argument) {
+    return std::unexpected(pvr::assets::BuiltinSchemesError{2, 5, 0});
+  }
+  return pvr::assets::builtin_schemes_of({});
 }
 
 }  // namespace pvr::filesystem

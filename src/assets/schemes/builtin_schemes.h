@@ -106,7 +106,8 @@ std::span<const std::string_view> theme_names();
 namespace pvr::filesystem {
 
 /// The built-in schemes of the game folder's "WA.exe"; kind 2 (detail 5,
-/// scheme 0) when the file isn't there.
+/// scheme 0) when the file isn't there, and what no bytes give when it is
+/// there but doesn't read.
 std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError> read_builtin_schemes(
     const GameFolder& folder);
 

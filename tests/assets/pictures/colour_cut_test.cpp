@@ -26,6 +26,8 @@ TEST(ColourCut, AllBlackAndMismatchedPicturesGiveOnlyColourZero) {
   EXPECT_EQ(mismatched.width, 3u);
   EXPECT_EQ(mismatched.colour_count, 1);
   EXPECT_TRUE(mismatched.pixels.empty());
+  // The fresh picture every reader and cut starts from holds colour 0 alone.
+  EXPECT_EQ(PalettedPicture{}, (PalettedPicture{0, 0, {}, 1, {}}));
 }
 
 TEST(ColourCut, TwoColoursGetTwoBoxesAndMapExactly) {

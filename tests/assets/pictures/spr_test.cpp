@@ -104,8 +104,13 @@ TEST(ReadSpr, ShortFileIsExtendedTo266Bytes) {
 
 TEST(ReadSpr, PackedBlocks) {
   const std::vector<std::uint8_t> block0 = {1, 2, 3, 4};
-  std::vector<std::uint8_t> block1(16, 3);
-  block1.insert(block1.end(), {1, 2, 2, 1});
+  // Sixteen 3s, then 1, 2, 2, 1 (set in place: g++ 12 takes an insert here
+  // for a write out of bounds).
+  std::vector<std::uint8_t> block1(20, 3);
+  block1[16] = 1;
+  block1[17] = 2;
+  block1[18] = 2;
+  block1[19] = 1;
   SprFixture fixture;
   fixture.flags = spr_packed_flag;
   fixture.colours = many_colours(5);

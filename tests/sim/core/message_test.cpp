@@ -190,11 +190,34 @@ TEST(RootMessages, Message53TellsTheTeamReactionFirst) {
   EXPECT_EQ(observer.last.spare, 3);
 }
 
-TEST(RootMessages, DeliverWithoutAnObserver) {
-  SmallRound round;
-  StepContext context(round.state, nullptr);
-  ObjectRef{context, round.first}.post_message_53(2, 4);
-  context.deliver_message(round.root, empty_message(2));
+TEST(RootMessages, DeliverWithoutAnObserverAsWithOne) {
+  // The observer only watches: the same posts leave a round as they leave
+  // a watched one, and a missing observer is never called.
+  SmallRound watched;
+  SmallRound unwatched;
+  RecordingObserver observer;
+  const auto post = [](SmallRound& round, MatchObserver* seen_by) {
+    round.state.settings.set_i32(0, 100);
+    StepContext context(round.state, seen_by);
+    ObjectRef{context, round.first}.post_message_53(2, 4);
+    context.deliver_message(round.root, empty_message(2));
+    post_message_117(round.state, seen_by);
+  };
+  post(watched, &observer);
+  EXPECT_NO_THROW(post(unwatched, nullptr));
+  ASSERT_EQ(observer.seen.size(), 15u);  // three deliveries to each of the five objects
+  ASSERT_EQ(unwatched.state.objects.size(), watched.state.objects.size());
+  for (const ObjectId id : {unwatched.root, unwatched.listener, unwatched.first, unwatched.second, unwatched.team}) {
+    const auto* alone = unwatched.state.objects.find(id);
+    const auto* seen = watched.state.objects.find(id);
+    ASSERT_NE(alone, nullptr);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(alone->dead, seen->dead) << id;
+    EXPECT_EQ(alone->children, seen->children) << id;
+    EXPECT_EQ(alone->body.index(), seen->body.index()) << id;
+  }
+  EXPECT_EQ(unwatched.state.main_random, watched.state.main_random);
+  EXPECT_EQ(unwatched.state.second_random, watched.state.second_random);
 }
 
 }  // namespace
