@@ -28,17 +28,10 @@ using namespace pvr::sdl;
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The virtual display now and then drops a connection made right after
-    // another one closed (as the previous test's did); a start is tried again
-    // after a pause of 20 ms, up to five times.
-    std::string failure;
-    for (int tries = 0; tries < 5; ++tries) {
-      video_.emplace();
-      if (video_->started()) break;
-      failure = error_text();
-      SDL_Delay(20);
-    }
-    ASSERT_TRUE(video_->started()) << "no display: " << failure;
+    // The tests' virtual display runs with -noreset: a start right after the
+    // previous test closed its connection finds the server still there.
+    video_.emplace();
+    ASSERT_TRUE(video_->started()) << "no display: " << error_text();
     ASSERT_NE(video_driver(), "dummy");
     ASSERT_NE(video_driver(), "offscreen");
   }
