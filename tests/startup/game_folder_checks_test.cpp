@@ -82,20 +82,21 @@ TEST(CheckGameFolder, ReportsWhatTheFolderHolds) {
   EXPECT_FALSE(empty.has_exe || empty.has_archive);
   EXPECT_EQ(empty.recordings, 0u);
   ASSERT_FALSE(empty.schemes);
-  EXPECT_EQ(empty.schemes.error().kind, 2);
+  EXPECT_EQ(empty.schemes.error().kind, pvr::assets::BuiltinSchemesErrorKind::no_wa_exe);
 }
 
 TEST(BuiltinSchemesErrorText, NamesWhatIsWrong) {
   using pvr::assets::BuiltinSchemesError;
-  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{1, 5, 7}),
+  using pvr::assets::BuiltinSchemesErrorKind;
+  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{BuiltinSchemesErrorKind::bad_scheme, 5, 7}),
             "Built-in scheme 7 in the game folder's WA.exe isn't one PELLIVAR reads: it needs Vizid Ezezaridev "
             "3.8.1's WA.exe.");
   const std::string none =
       "The game folder's WA.exe holds no built-in schemes: PELLIVAR needs Vizid Ezezaridev 3.8.1's WA.exe.";
-  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{0, 3, 0}), none);
-  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{0, 5, 0}), none);
+  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{BuiltinSchemesErrorKind::lookup_failed, 3, 0}), none);
+  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{BuiltinSchemesErrorKind::lookup_failed, 5, 0}), none);
   for (std::uint8_t detail : {0, 1, 2, 4, 6}) {
-    EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{0, detail, 0}),
+    EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{BuiltinSchemesErrorKind::lookup_failed, detail, 0}),
               "The game folder's WA.exe doesn't read as a program, so its built-in schemes don't either.");
   }
 }
