@@ -15,8 +15,8 @@ using namespace pvr::sim::setup;
 MatchRequest six_team_record() {
   auto record = pvr::test::offline_record(6, 3, 0x5EED);
   for (std::size_t p = 0; p < 6; ++p) {
-    record.players[p] = pvr::test::player("Player",
-                                          pvr::test::item_version_record({{2, 3, 0x01F4}, {1, 2, 1}, {2, 1, 0x0101}}));
+    record.players[p] =
+        pvr::test::player("Player", pvr::test::item_version_record({{2, 3, 0x01F4}, {1, 2, 1}, {2, 1, 0x0101}}));
     record.teams[p].player = static_cast<std::int8_t>(p);
   }
   for (std::size_t n = 36; n < 216; ++n) record.scheme[n] = static_cast<std::uint8_t>(n % 5);

@@ -7,6 +7,7 @@
 
 #include "sim/setup/names.h"
 #include "sim/setup/option_tables.h"
+#include "utils/bytes.h"
 
 namespace pvr::sim::setup {
 
@@ -179,45 +180,42 @@ std::uint32_t setup_draw(std::uint32_t& state, std::uint32_t n) {
 // Version records.
 
 void read_version_item(std::span<const std::uint8_t> buffer, std::size_t position, PlayerVersion& version) {
-  if (position + 2 > buffer.size()) return;
-  const std::int8_t length = signed_byte(buffer[position]);
-  const std::uint8_t tag = buffer[position + 1];
+  const auto bytes = std::as_bytes(buffer);
+  const auto length = pvr::utils::load_u8(bytes, position);
+  const auto tag = pvr::utils::load_u8(bytes, position + 1);
+  if (!length || !tag) return;
   const std::size_t at = position + 2;
-  if (length <= 0 || at + static_cast<std::size_t>(length) > buffer.size()) return;
-  const auto value = [&](std::size_t k) -> std::uint64_t {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < k; ++i) v |= static_cast<std::uint64_t>(buffer[at + i]) << (8 * i);
-    return v;
-  };
-  const auto u16 = [&] { return static_cast<std::uint16_t>(value(2)); };
-  const auto u32 = [&] { return static_cast<std::uint32_t>(value(4)); };
-  switch (tag) {
+  // Each value is read only where it lies wholly inside the buffer.
+  const auto u16 = pvr::utils::load_u16(bytes, at);
+  const auto u32 = pvr::utils::load_u32(bytes, at);
+  const auto u64 = pvr::utils::load_u64(bytes, at);
+  switch (*tag) {
     case 0:
-      if (length == 2) version.game_version = static_cast<std::int16_t>(u16());
-      if (length == 4) version.game_version = static_cast<std::int32_t>(u32());
+      if (*length == 2 && u16) version.game_version = static_cast<std::int16_t>(*u16);
+      if (*length == 4 && u32) version.game_version = static_cast<std::int32_t>(*u32);
       break;
     case 1:
-      if (length == 2) version.tag1 = u16();
+      if (*length == 2 && u16) version.tag1 = *u16;
       break;
-    case 2:
-      if (length == 1 || length == 2) {
-        const auto language = length == 1 ? buffer[at] : u16();
-        if (language < 9) version.language = language;
-      }
+    case 2: {
+      std::optional<std::uint16_t> language;
+      if (*length == 1) language = pvr::utils::load_u8(bytes, at);
+      if (*length == 2) language = u16;
+      if (language && *language < 9) version.language = *language;
       break;
+    }
     case 3:
-      if (length == 2) version.proposed_logic = static_cast<std::int16_t>(u16());
-      if (length == 4) version.proposed_logic = static_cast<std::int32_t>(u32());
+      if (*length == 2 && u16) version.proposed_logic = static_cast<std::int16_t>(*u16);
+      if (*length == 4 && u32) version.proposed_logic = static_cast<std::int32_t>(*u32);
       break;
     case 4:
-      if (length == 4) version.tag4 = u32() ^ kVersionItemMasks.tag4;
+      if (*length == 4 && u32) version.tag4 = *u32 ^ kVersionItemMasks.tag4;
       break;
     case 5:
-      if (length == 4) version.tag5 = u32() ^ kVersionItemMasks.tag5_short;
-      if (length == 8) {
-        const std::uint64_t v = value(8);
-        const std::uint64_t low = static_cast<std::uint32_t>(v) ^ kVersionItemMasks.tag5_low;
-        const std::uint64_t high = static_cast<std::uint32_t>(v >> 32) ^ kVersionItemMasks.tag5_high;
+      if (*length == 4 && u32) version.tag5 = *u32 ^ kVersionItemMasks.tag5_short;
+      if (*length == 8 && u64) {
+        const std::uint64_t low = static_cast<std::uint32_t>(*u64) ^ kVersionItemMasks.tag5_low;
+        const std::uint64_t high = static_cast<std::uint32_t>(*u64 >> 32) ^ kVersionItemMasks.tag5_high;
         version.tag5 = low | (high << 32);
       }
       break;
@@ -230,9 +228,8 @@ std::expected<PlayerVersion, SetupFailure> parse_version_record(std::span<const 
   std::array<std::uint8_t, kVersionBuffer> buffer{};
   std::ranges::copy(record, buffer.begin());
   PlayerVersion version;
-  const std::uint32_t magic = static_cast<std::uint32_t>(buffer[0]) | (static_cast<std::uint32_t>(buffer[1]) << 8) |
-                              (static_cast<std::uint32_t>(buffer[2]) << 16) |
-                              (static_cast<std::uint32_t>(buffer[3]) << 24);
+  const auto bytes = std::as_bytes(std::span(buffer));
+  const std::uint32_t magic = pvr::utils::get_u32(bytes, 0);
   if (magic == kPlainVersionMagic) {
     version.game_version = buffer[4];
     return version;
@@ -263,8 +260,7 @@ std::expected<PlayerVersion, SetupFailure> parse_version_record(std::span<const 
   }
   if (p != n) return version;
 
-  const auto u16_at = [&](std::size_t at) { return buffer[at] | (buffer[at + 1] << 8); };
-  version.plain_record = n >= 17 && u16_at(5) == 0x0304 && u16_at(11) == 0x0404;
+  version.plain_record = n >= 17 && pvr::utils::get_u16(bytes, 5) == 0x0304 && pvr::utils::get_u16(bytes, 11) == 0x0404;
   for (p = 5; p < n; p += signed_byte(buffer[static_cast<std::size_t>(p)]) + 2) {
     read_version_item(buffer, static_cast<std::size_t>(p), version);
   }
@@ -284,8 +280,10 @@ void copy_description(const MatchRequest& record, SettingsRecord& request) {
       for (std::size_t k = 0; k < 4; ++k) block.map_bytes[k] = static_cast<std::uint8_t>(number >> (8 * k));
     }
     if (record.map.kind == -2) {
-      const auto name = std::span<const std::byte>(record.map.name).first(std::min<std::size_t>(32, record.map.name.size()));
-      std::ranges::transform(name, block.map_bytes.begin(), [](std::byte b) { return std::to_integer<std::uint8_t>(b); });
+      const auto name =
+          std::span<const std::byte>(record.map.name).first(std::min<std::size_t>(32, record.map.name.size()));
+      std::ranges::transform(name, block.map_bytes.begin(),
+                             [](std::byte b) { return std::to_integer<std::uint8_t>(b); });
     }
   }
   block.own_game_version = record.game_version;
@@ -305,8 +303,7 @@ std::expected<void, SetupFailure> check_description(const MatchRequest& record, 
   auto& block = request.block;
   for (const auto& slot : record.teams) {
     if (!slot.present) continue;
-    if (slot.colour >= 6 || slot.player >= static_cast<std::int8_t>(kPlayerSlots) || slot.worms < 0 ||
-        slot.worms > 8) {
+    if (slot.colour >= 6 || slot.player >= static_cast<std::int8_t>(kPlayerSlots) || slot.worms < 0 || slot.worms > 8) {
       return std::unexpected(kPastTables);
     }
   }
@@ -401,8 +398,9 @@ void draw_turn_order(SettingsRecord& request) {
   if (block.alliance_count == 0) return;
   block.first_alliance = static_cast<std::uint8_t>(setup_draw(request.setup_random, block.alliance_count));
   for (std::size_t i = 0; i < block.alliance_count; ++i) {
-    const auto teams = std::count_if(block.teams.begin(), block.teams.begin() + std::min<std::size_t>(block.team_count, 6),
-                                     [&](const RequestTeam& team) { return team.alliance == static_cast<std::int8_t>(i); });
+    const auto teams =
+        std::count_if(block.teams.begin(), block.teams.begin() + std::min<std::size_t>(block.team_count, 6),
+                      [&](const RequestTeam& team) { return team.alliance == static_cast<std::int8_t>(i); });
     if (teams > 0) {
       block.alliance_rows[i].first_team =
           static_cast<std::uint8_t>(setup_draw(request.setup_random, static_cast<std::uint32_t>(teams)));
@@ -462,7 +460,8 @@ void stock_alliances(const MatchRequest& record, SettingsRecord& request) {
         const std::int8_t m = static_cast<std::int8_t>(record.teams[*k].special_weapon);
         if (m >= 0 && m <= 7 && (lv < 21 || option_482 < 0 || placed[r] == row.first_team)) {
           const auto& bonus = kTeamWeapons[static_cast<std::size_t>(m)];
-          row.ammo_counts[bonus.weapon] = wrap16(row.ammo_counts[bonus.weapon] + (lv < -2 ? bonus.old_amount : bonus.amount));
+          row.ammo_counts[bonus.weapon] =
+              wrap16(row.ammo_counts[bonus.weapon] + (lv < -2 ? bonus.old_amount : bonus.amount));
         }
       }
     }

@@ -29,11 +29,11 @@ inline std::span<const std::byte> name_until_nul(std::span<const std::byte> name
 /// Stores at most `limit` bytes of a name into a zeroed field: raw, or cut at
 /// the first NUL.
 template <std::size_t N>
-void store_name(std::array<std::uint8_t, N>& field, std::span<const std::byte> name, std::size_t limit,
-                bool raw) {
+void store_name(std::array<std::uint8_t, N>& field, std::span<const std::byte> name, std::size_t limit, bool raw) {
   field.fill(0);
   const auto taken = raw ? name.first(std::min({limit, name.size(), N})) : name_until_nul(name, std::min(limit, N));
-  std::transform(taken.begin(), taken.end(), field.begin(), [](std::byte b) { return std::to_integer<std::uint8_t>(b); });
+  std::transform(taken.begin(), taken.end(), field.begin(),
+                 [](std::byte b) { return std::to_integer<std::uint8_t>(b); });
 }
 
 /// Two names are equal when their bytes up to the first NUL within 17 are.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "assets/schemes/version_codes.h"
+#include "utils/bytes.h"
 
 namespace pvr::sim::setup {
 
@@ -261,7 +262,9 @@ void run_tables(SchemePass& pass) {
   pass.table(10);
   pass.options().set_low(472, 2, 200 * pass.signed_s(129) + 200);
   pass.table(11);
-  constexpr std::array<std::array<std::uint8_t, 3>, 5> kRope{{{0, 70, 2}, {1, 80, 2}, {1, 90, 1}, {3, 100, 1}, {255, 110, 1}}};
+  // The Ninja Rope's three bytes by s133.
+  constexpr std::array<std::array<std::uint8_t, 3>, 5> kRope{
+      {{0, 70, 2}, {1, 80, 2}, {1, 90, 1}, {3, 100, 1}, {255, 110, 1}}};
   const auto& rope = kRope[std::min<std::size_t>(s(133), 4)];
   pass.area(278, 1, rope[0]);
   pass.area(279, 1, rope[1]);
@@ -300,9 +303,7 @@ void hazard_options(const SchemeBlock& scheme, std::int32_t lv, OptionArea& opti
 }
 
 std::int32_t le32(const SchemeBlock& scheme, std::size_t n) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(scheme[n]) | (static_cast<std::uint32_t>(scheme[n + 1]) << 8) |
-                                   (static_cast<std::uint32_t>(scheme[n + 2]) << 16) |
-                                   (static_cast<std::uint32_t>(scheme[n + 3]) << 24));
+  return static_cast<std::int32_t>(pvr::utils::get_u32(std::as_bytes(std::span(scheme)), n));
 }
 
 void scheme_to_options(const MatchRequest& record, SettingsRecord& request) {

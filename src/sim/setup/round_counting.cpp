@@ -112,8 +112,8 @@ std::optional<std::size_t> find_slot_of_team(const MatchRequest& record, std::sp
   return find_slot_by_name(record, name);
 }
 
-MatchRequest next_round_setup(const MatchRequest& finished, const SettingsRecord& request,
-                              const RoundResult& result, const MatchRequest& fresh) {
+MatchRequest next_round_setup(const MatchRequest& finished, const SettingsRecord& request, const RoundResult& result,
+                              const MatchRequest& fresh) {
   MatchRequest next = merge_round_teams(finished, fresh);
   const auto groups = slot_groups(next);
   std::int32_t g = 0;

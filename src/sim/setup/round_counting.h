@@ -49,8 +49,8 @@ namespace pvr::sim::setup {
 /// The next round's set-up record: the finished one with the players and
 /// teams of `fresh` (an online lobby may have changed them) and the carry-over
 /// filled.
-MatchRequest next_round_setup(const MatchRequest& finished, const SettingsRecord& request,
-                              const RoundResult& result, const MatchRequest& fresh);
+MatchRequest next_round_setup(const MatchRequest& finished, const SettingsRecord& request, const RoundResult& result,
+                              const MatchRequest& fresh);
 /// next_round_setup with the finished record in both places (offline).
 MatchRequest next_round_setup_same(const MatchRequest& finished, const SettingsRecord& request,
                                    const RoundResult& result);

@@ -14,13 +14,13 @@ namespace pvr::sim::setup {
 
 /// How a byte of the area becomes a word.
 enum class ByteConversion : std::uint8_t {
-  plain,                ///< the byte, unsigned
-  times_1000,           ///< the byte x 1000
-  times_50,             ///< the byte x 50
-  signed_times_1000,    ///< the byte read as signed, x 1000
-  ten_thousand_over,    ///< 10000 / the byte, rounded down; a byte of 0 divides as 1
-  u16,                  ///< the byte and the next as a little-endian 16-bit number
-  rope,                 ///< this byte and the next two as bits 0-23; bits 24-31 kept
+  plain,              ///< the byte, unsigned
+  times_1000,         ///< the byte x 1000
+  times_50,           ///< the byte x 50
+  signed_times_1000,  ///< the byte read as signed, x 1000
+  ten_thousand_over,  ///< 10000 / the byte, rounded down; a byte of 0 divides as 1
+  u16,                ///< the byte and the next as a little-endian 16-bit number
+  rope,               ///< this byte and the next two as bits 0-23; bits 24-31 kept
 };
 
 struct AppliedWord {

@@ -3,9 +3,7 @@
 
 namespace pvr::sim::setup {
 
-std::uint16_t OptionArea::u16(std::size_t p) const {
-  return static_cast<std::uint16_t>(u8(p) | (u8(p + 1) << 8));
-}
+std::uint16_t OptionArea::u16(std::size_t p) const { return static_cast<std::uint16_t>(u8(p) | (u8(p + 1) << 8)); }
 
 std::int32_t OptionArea::i32(std::size_t p) const {
   std::uint32_t v = 0;

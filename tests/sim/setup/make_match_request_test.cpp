@@ -88,8 +88,8 @@ TEST(MakeMatchRequest, GivesHealthByHandicapTruncatedTowardZero) {
     std::uint16_t health;
   };
   const Case cases[] = {
-      {100, 0, 100}, {100, -1, 75}, {100, 1, 125}, {3, -1, 3}, {3, 1, 3}, {200, 2, 300}, {100, -4, 0},
-      {100, -5, static_cast<std::uint16_t>(-25)},
+      {100, 0, 100}, {100, -1, 75}, {100, 1, 125}, {3, -1, 3},
+      {3, 1, 3},     {200, 2, 300}, {100, -4, 0},  {100, -5, static_cast<std::uint16_t>(-25)},
   };
   for (const auto& c : cases) {
     auto record = offline_record(1, 1);
@@ -220,14 +220,14 @@ TEST(MakeMatchRequest, TellsWhetherTheHostRunsThePlainRecord) {
 
 TEST(VersionRecord, ReadsItemsOfKnownTagsAndLengths) {
   const auto record = pvr::test::item_version_record({
-      {2, 3, 0x0141},       // proposed logic 321
-      {1, 2, 0x07},         // language 7
-      {2, 1, 0x0102},       // a 16-bit value
-      {4, 4, 0x0A0B0C0D},   // masked 32-bit
+      {2, 3, 0x0141},      // proposed logic 321
+      {1, 2, 0x07},        // language 7
+      {2, 1, 0x0102},      // a 16-bit value
+      {4, 4, 0x0A0B0C0D},  // masked 32-bit
       {8, 5, 0x0102030405060708},
-      {3, 3, 0x010101},     // a length that tag doesn't have: skipped
-      {1, 2, 0x09},         // language 9: not kept
-      {1, 9, 0x33},         // an unknown tag: skipped
+      {3, 3, 0x010101},  // a length that tag doesn't have: skipped
+      {1, 2, 0x09},      // language 9: not kept
+      {1, 9, 0x33},      // an unknown tag: skipped
   });
   std::array<std::uint8_t, 49> field{};
   ASSERT_LE(record.size(), 48u);
@@ -309,7 +309,9 @@ TEST(MakeMatchRequest, RefusesRecordsPastTheOutsideGamesTables) {
       {"9 worms", [](MatchRequest& r) { r.teams[0].worms = 9; }, kPastTables},
       {"a negative worm count", [](MatchRequest& r) { r.teams[0].worms = -1; }, kPastTables},
       {"a version record walking forever",
-       [](MatchRequest& r) { r.players[3] = pvr::test::player("P", pvr::test::item_version_bytes({3, 0xFE, 0x41})); },
+       [](MatchRequest& r) {
+         r.players[3] = pvr::test::player("P", pvr::test::item_version_bytes({3, 0xFE, 0x41}));
+       },
        kEndlessVersionRecord},
       {"a strength index past the tables",
        [](MatchRequest& r) {
@@ -507,10 +509,10 @@ TEST(StockAlliances, TakesTheBuiltInSchemesOwnBytes) {
   record.builtin_scheme = 3;
   record.builtin_scheme_bytes.assign(5 + pvr::assets::kSchemeBlockSize, std::byte{0});
   const auto own = [&record](std::size_t n) -> std::byte& { return record.builtin_scheme_bytes[5 + n]; };
-  own(36 + 4 * 39) = std::byte{3};    // Jet Pack: 3 more
+  own(36 + 4 * 39) = std::byte{3};     // Jet Pack: 3 more
   own(38 + 4 * 39) = std::byte{0xFE};  // its delay becomes -2
-  own(36 + 4 * 40) = std::byte{10};   // Low Gravity: 10 gives -2
-  own(216 + 4 * 0) = std::byte{4};    // Freeze (super weapon 0)
+  own(36 + 4 * 40) = std::byte{10};    // Low Gravity: 10 gives -2
+  own(216 + 4 * 0) = std::byte{4};     // Freeze (super weapon 0)
   auto row = made(record).block.alliance_rows[0];
   EXPECT_EQ(row.ammo_counts[62], 5);
   EXPECT_EQ(row.delays[62], -2);

@@ -46,12 +46,29 @@ TEST(StrengthPercent, ReadsTheTablesOrFailsWhereTheOutsideGameReadsPast) {
     std::optional<std::int32_t> percent;
   };
   const Case cases[] = {
-      {500, 0, 0, 80},  {500, 4, 0, 120}, {500, 5, 0, 80},   {500, 0, 2, 50}, {500, 4, 2, 200},
-      {500, 2, 3, 100}, {500, 19, 0, 150}, {500, 25, 0, 0},  {34, 25, 0, {}}, {41, 20, 0, {}},
-      {42, 16, 1, {}},  {34, -1, 0, 0},   {500, -6, 1, 0},   {500, -1, 1, 120},
+      {500, 0, 0, 80},
+      {500, 4, 0, 120},
+      {500, 5, 0, 80},
+      {500, 0, 2, 50},
+      {500, 4, 2, 200},
+      {500, 2, 3, 100},
+      {500, 19, 0, 150},
+      {500, 25, 0, 0},
+      {34, 25, 0, {}},
+      {41, 20, 0, {}},
+      {42, 16, 1, {}},
+      {34, -1, 0, 0},
+      {500, -6, 1, 0},
+      {500, -1, 1, 120},
       // Logic version 29 reads its 15-byte form by eights.
-      {29, 0, 0, 80},   {29, 4, 0, 120},  {29, 5, 0, {}},    {29, 0, 2, 50},  {29, 4, 3, 150},
-      {29, 8, 0, 50},   {29, 8, 3, {}},   {29, -1, 0, 0},
+      {29, 0, 0, 80},
+      {29, 4, 0, 120},
+      {29, 5, 0, {}},
+      {29, 0, 2, 50},
+      {29, 4, 3, 150},
+      {29, 8, 0, 50},
+      {29, 8, 3, {}},
+      {29, -1, 0, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(strength_percent(c.logic, c.index, c.row), c.percent)
@@ -72,8 +89,8 @@ TEST(ApplyScheme, ScalesTheWeaponAreaByStrength) {
     EXPECT_EQ(area(o, 4), c.half) << int{c.power};
   }
   const auto o = options_of([](MatchRequest& r) {
-    r.scheme[39] = 13;   // area 0 = 20 x s39
-    r.scheme[1] = 77;    // area 3 = s1
+    r.scheme[39] = 13;  // area 0 = 20 x s39
+    r.scheme[1] = 77;   // area 3 = s1
     r.scheme[129] = 0xFF;
   });
   EXPECT_EQ(area(o, 0), static_cast<std::uint8_t>(260));
@@ -104,8 +121,8 @@ TEST(ApplyScheme, FailsAfterEveryRowHasRun) {
   ASSERT_TRUE(check_description(record, request).has_value());
   EXPECT_EQ(apply_scheme(record, request).error(), kStrengthPastTables);
   EXPECT_EQ(area(request.block.options, 4), 0);
-  EXPECT_EQ(area(request.block.options, 361), 5);   // the last table ran
-  EXPECT_EQ(request.block.options.u8(466), 0);      // the rule options did not
+  EXPECT_EQ(area(request.block.options, 361), 5);  // the last table ran
+  EXPECT_EQ(request.block.options.u8(466), 0);     // the rule options did not
 }
 
 TEST(ApplyScheme, GivesTheRoundAndTurnTimes) {
@@ -132,10 +149,10 @@ TEST(ApplyScheme, AppliesTheHazardRule) {
   };
   // s19 is 7 throughout.
   const Case cases[] = {
-      {500, 0, 2, {0, 0, 2, 0}},     {500, 0, 4, {0, 0, 255, 0}},  {500, 1, 1, {8, 0, 1, 7}},
-      {500, 5, 0, {8, 2, 0, 7}},     {500, 2, 1, {8, 1, 3, 0}},    {58, 13, 1, {1, 0, 1, 7}},
-      {57, 13, 1, {0, 0, 3, 0}},     {500, 131, 1, {30, 2, 1, 7}}, {500, 255, 4, {250, 2, 255, 7}},
-      {500, 12, 1, {0, 0, 3, 0}},    {500, 6, 1, {0, 0, 3, 0}},    {500, 186, 1, {100, 1, 1, 7}},
+      {500, 0, 2, {0, 0, 2, 0}},  {500, 0, 4, {0, 0, 255, 0}},  {500, 1, 1, {8, 0, 1, 7}},
+      {500, 5, 0, {8, 2, 0, 7}},  {500, 2, 1, {8, 1, 3, 0}},    {58, 13, 1, {1, 0, 1, 7}},
+      {57, 13, 1, {0, 0, 3, 0}},  {500, 131, 1, {30, 2, 1, 7}}, {500, 255, 4, {250, 2, 255, 7}},
+      {500, 12, 1, {0, 0, 3, 0}}, {500, 6, 1, {0, 0, 3, 0}},    {500, 186, 1, {100, 1, 1, 7}},
   };
   for (const auto& c : cases) {
     const auto o = options_of([&](MatchRequest& r) {
@@ -245,8 +262,8 @@ TEST(ApplyScheme, GivesTheDefaultsOfTheLogicVersion) {
   };
   // s324 is non-zero.
   const Case cases[] = {
-      {13, 255, 24, 9, 0}, {14, 1, 24, 9, 0}, {17, 1, 24, 9, 0},  {18, 0, 24, 9, 0},
-      {58, 0, 250, 9, 0},  {483, 0, 250, 9, 0}, {484, 0, 250, 10, 0}, {485, 0, 250, 10, 0}, {486, 0, 250, 10, 35},
+      {13, 255, 24, 9, 0}, {14, 1, 24, 9, 0},    {17, 1, 24, 9, 0},    {18, 0, 24, 9, 0},     {58, 0, 250, 9, 0},
+      {483, 0, 250, 9, 0}, {484, 0, 250, 10, 0}, {485, 0, 250, 10, 0}, {486, 0, 250, 10, 35},
   };
   for (const auto& c : cases) {
     const auto o = options_of([&](MatchRequest& r) {
@@ -281,9 +298,9 @@ TEST(ApplyScheme, RewritesTheTeamWeaponsBytes) {
 
 TEST(VersionCode, FollowsTheLogicVersionsRuns) {
   const std::pair<std::int32_t, std::uint8_t> cases[] = {
-      {-1, 0},  {0, 0},   {11, 2},  {13, 1},  {99, 20},  {166, 22}, {167, 0},  {183, 8},  {187, 22},
-      {225, 8}, {229, 22}, {230, 0}, {232, 9}, {233, 19}, {234, 18}, {239, 9},  {477, 9},  {481, 22},
-      {482, 0}, {500, 0}, {501, 0},
+      {-1, 0},   {0, 0},    {11, 2},  {13, 1},   {99, 20}, {166, 22}, {167, 0},
+      {183, 8},  {187, 22}, {225, 8}, {229, 22}, {230, 0}, {232, 9},  {233, 19},
+      {234, 18}, {239, 9},  {477, 9}, {481, 22}, {482, 0}, {500, 0},  {501, 0},
   };
   for (const auto& [logic, code] : cases) EXPECT_EQ(version_code(logic), code) << logic;
 }
@@ -332,7 +349,7 @@ TEST(SetLogicVersion, GivesTheBuildOfEachTypeAndCapsTheLogicVersion) {
   struct Case {
     std::uint8_t type;
     std::uint64_t stamp;
-    std::int32_t logic;      // before
+    std::int32_t logic;  // before
     std::uint8_t s259, s219;
     std::int8_t build;
     std::int32_t logic_after;
@@ -494,9 +511,8 @@ TEST(RopeOption, PacksTheRopesSettings) {
     std::uint8_t p590;
   };
   const Case cases[] = {
-      {0x85, 3, 2, 5 << 13, 0},  {0x85, 2, 2, 5 << 13, 1},      {0xE5, 3, 3, -81 * (1 << 18), 1},
-      {0x85, 9, 1, 27307, 0},    {0x45, 3, 1, -316757, 0},      {0x7F, 3, 1, 0, 0},
-      {0x3F, 3, 1, (16384 * 63 + 1) / 3, 0},
+      {0x85, 3, 2, 5 << 13, 0}, {0x85, 2, 2, 5 << 13, 1}, {0xE5, 3, 3, -81 * (1 << 18), 1},      {0x85, 9, 1, 27307, 0},
+      {0x45, 3, 1, -316757, 0}, {0x7F, 3, 1, 0, 0},       {0x3F, 3, 1, (16384 * 63 + 1) / 3, 0},
   };
   for (const auto& c : cases) {
     OptionArea o;
@@ -508,10 +524,9 @@ TEST(RopeOption, PacksTheRopesSettings) {
 }
 
 TEST(ExtensionRank, RanksTheKnownBuilds) {
-  const std::pair<std::int32_t, std::uint8_t> cases[] = {{-1, 0}, {0, 0},  {1, 8},  {2, 8},  {3, 13}, {4, 12},
-                                                         {6, 11}, {7, 10}, {8, 9},  {9, 8},  {12, 8}, {13, 7},
-                                                         {15, 6}, {17, 5}, {19, 4}, {22, 3}, {23, 2}, {24, 1},
-                                                         {34, 1}, {35, 0}};
+  const std::pair<std::int32_t, std::uint8_t> cases[] = {{-1, 0}, {0, 0},  {1, 8},  {2, 8},  {3, 13}, {4, 12}, {6, 11},
+                                                         {7, 10}, {8, 9},  {9, 8},  {12, 8}, {13, 7}, {15, 6}, {17, 5},
+                                                         {19, 4}, {22, 3}, {23, 2}, {24, 1}, {34, 1}, {35, 0}};
   for (const auto& [build, rank] : cases) EXPECT_EQ(extension_rank(build), rank) << build;
 }
 

@@ -10,9 +10,9 @@
 namespace pvr::sim {
 namespace {
 
+using pvr::test::offline_record;
 using setup::MatchRequest;
 using setup::SettingsRecord;
-using pvr::test::offline_record;
 
 struct Round {
   MatchRequest record;
@@ -104,9 +104,9 @@ TEST(CountedWinner, NamesTheCreditedTeam) {
     std::optional<std::int32_t> team;
   };
   const Case cases[] = {
-      {3, 2, 60000, 30000, 0, 1}, {3, 0, 60000, 30000, 0, {}}, {2, 2, 60000, 30000, 0, {}},
-      {9, 2, 60000, 30000, 0, {}}, {5, 6, 60000, 30000, 0, 5}, {3, 2, 15000, 5000, 1, 1},
-      {3, 2, 14999, 5000, 1, {}}, {3, 2, 15000, 4999, 1, {}}, {3, 2, 100, 100, 0, 1},
+      {3, 2, 60000, 30000, 0, 1},  {3, 0, 60000, 30000, 0, {}}, {2, 2, 60000, 30000, 0, {}},
+      {9, 2, 60000, 30000, 0, {}}, {5, 6, 60000, 30000, 0, 5},  {3, 2, 15000, 5000, 1, 1},
+      {3, 2, 14999, 5000, 1, {}},  {3, 2, 15000, 4999, 1, {}},  {3, 2, 100, 100, 0, 1},
   };
   for (const auto& c : cases) {
     auto result = won_by(c.winner, c.kind);

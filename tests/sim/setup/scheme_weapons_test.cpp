@@ -36,7 +36,7 @@ TEST(ApplySchemeWeapons, ApplyingTwiceGivesTheSameTable) {
 }
 
 TEST(ApplySchemeWeapons, LeavesTheWeaponsWithoutSettingsAlone) {
-  const std::set<std::int32_t> untouched{0, 10, 19, 29, 30, 31, 36, 41, 42, 45, 46,
+  const std::set<std::int32_t> untouched{0,  10, 19, 29, 30, 31, 36, 41, 42, 45, 46,
                                          49, 50, 51, 54, 55, 56, 57, 58, 60, 61};
   auto table = defaults();
   apply_scheme_weapons(table, pattern_area());
@@ -63,7 +63,7 @@ TEST(ApplySchemeWeapons, SetsTheCommonWordsFromEachBase) {
   const Case cases[] = {{0, 0}, {3, 3000}, {127, 127000}, {128, -128000}, {255, -1000}};
   for (const auto& c : cases) {
     Area area{};
-    area[0] = 9;    // Bazooka from byte 0
+    area[0] = 9;  // Bazooka from byte 0
     area[1] = 2;
     area[2] = 1;
     area[3] = c.retreat;

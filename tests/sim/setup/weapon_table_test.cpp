@@ -39,7 +39,8 @@ void expect_dump(const WeaponFlags& flags, const std::string& dump) {
   for (int w = 0; w < static_cast<int>(kWeaponCount); ++w) {
     for (int k = 0; k < 116; ++k) {
       const auto it = expected.find({w, k});
-      EXPECT_EQ(table[static_cast<std::size_t>(w)].words[static_cast<std::size_t>(k)], it == expected.end() ? 0 : it->second)
+      EXPECT_EQ(table[static_cast<std::size_t>(w)].words[static_cast<std::size_t>(k)],
+                it == expected.end() ? 0 : it->second)
           << dump << ": weapon " << w << " word " << k;
     }
   }
@@ -60,8 +61,8 @@ TEST(WeaponFlags, FollowTheLogicVersionAndOption) {
     WeaponFlags flags;
   };
   const Case cases[] = {
-      {30, 1, {0, 0, 0, 1, 700}},    {31, 1, {1, 0, 0, 1, 700}},    {32, 2, {1, 0, 0, 0, 700}},
-      {33, 1, {1, 1, 0, 1, 700}},    {49, 1, {1, 1, 0, 1, 700}},    {50, 1, {1, 1, 0, 1, 32767}},
+      {30, 1, {0, 0, 0, 1, 700}},    {31, 1, {1, 0, 0, 1, 700}},      {32, 2, {1, 0, 0, 0, 700}},
+      {33, 1, {1, 1, 0, 1, 700}},    {49, 1, {1, 1, 0, 1, 700}},      {50, 1, {1, 1, 0, 1, 32767}},
       {495, 1, {1, 1, 0, 1, 32767}}, {496, 255, {1, 1, 1, 0, 32767}},
   };
   for (const auto& c : cases) EXPECT_EQ(make_weapon_flags(c.logic, c.option, 700), c.flags) << c.logic;
