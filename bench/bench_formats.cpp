@@ -29,6 +29,10 @@ void dir_lookup(benchmark::State& state) {
   const auto archive = assets::read_dir_archive(test::write_dir_archive(archive_files(3000)));
   std::vector<std::string> names;
   for (int i = 0; i < 3000; i += 7) names.push_back(fmt::format("nothing.img|LAYER\\OBJECT{:04}.IMG", i));
+  if (!archive || !assets::find_in_dir(*archive, names.back())) {
+    state.SkipWithError("the name isn't found");
+    return;
+  }
   std::size_t i = 0;
   for (auto _ : state) {
     const auto found = assets::find_in_dir(*archive, names[i++ % names.size()]);
@@ -40,6 +44,10 @@ BENCHMARK(dir_lookup);
 
 void dir_read(benchmark::State& state) {
   const auto bytes = test::write_dir_archive(archive_files(3000));
+  if (!assets::read_dir_archive(bytes)) {
+    state.SkipWithError("the archive doesn't read");
+    return;
+  }
   for (auto _ : state) {
     auto archive = assets::read_dir_archive(bytes);  // includes copying the bytes in
     benchmark::DoNotOptimize(archive);
@@ -68,8 +76,18 @@ std::vector<assets::Rgb> colours(int n) {
   return out;
 }
 
+// Reads the picture once, untimed: a benchmark of a failing read times
+// nothing worth knowing.
+bool read_checked(const utils::Bytes& file, benchmark::State& state) {
+  assets::Palette palette(1, 255);
+  if (assets::read_img(file, palette, true, assets::img_archive_limit)) return true;
+  state.SkipWithError("the picture doesn't read");
+  return false;
+}
+
 void img_packed(benchmark::State& state) {
   const auto file = test::write_packed_img(1920, 696, colours(64), land_values(1920, 696));
+  if (!read_checked(file, state)) return;
   for (auto _ : state) {
     assets::Palette palette(1, 255);
     auto read = assets::read_img(file, palette, true, assets::img_archive_limit);
@@ -87,6 +105,7 @@ void img_plain(benchmark::State& state) {
   fixture.height = 696;
   for (const auto v : land_values(1920, 696)) fixture.pixel_data.push_back(static_cast<std::byte>(v));
   const auto file = test::write_img(fixture);
+  if (!read_checked(file, state)) return;
   for (auto _ : state) {
     assets::Palette palette(1, 255);
     auto read = assets::read_img(file, palette, true, assets::img_archive_limit);
@@ -109,8 +128,11 @@ utils::Bytes sixty_frames(bool packed) {
   std::vector<std::uint8_t> block;
   for (int f = 0; f < 60; ++f) {
     for (int i = 0; i < frame_bytes; ++i) {
-      const int x = i % side - side / 2, y = i / side - side / 2;
-      block.push_back(x * x + y * y < (20 + f % 10) * (20 + f % 10) ? static_cast<std::uint8_t>((x + f) / 8 % 5 + 1) : 0);
+      const int column = i % side;
+      const int x = column - side / 2, y = i / side - side / 2;
+      // Colours 1 to 5: packed data holds values below 0x80 only.
+      block.push_back(x * x + y * y < (20 + f % 10) * (20 + f % 10) ? static_cast<std::uint8_t>((column + f) / 8 % 5 + 1)
+                                                                    : 0);
     }
     const auto within = static_cast<std::uint32_t>((f % 15) * frame_bytes);
     fixture.frames.push_back({packed ? (static_cast<std::uint32_t>(f / 15) << 24) | within
@@ -133,6 +155,16 @@ void sprite_frames(benchmark::State& state, bool packed) {
   const auto file = sixty_frames(packed);
   assets::Palette palette(1, 255);
   const auto sprite = assets::read_spr(file, palette);
+  if (!sprite) {
+    state.SkipWithError("the sprite doesn't read");
+    return;
+  }
+  for (std::uint64_t f = 0; f < 60; ++f) {
+    if (!assets::decode_spr_frame(*sprite, f)) {
+      state.SkipWithError("a frame doesn't decode");
+      return;
+    }
+  }
   for (auto _ : state) {
     for (std::uint64_t f = 0; f < 60; ++f) {
       auto frame = assets::decode_spr_frame(*sprite, f);
@@ -146,6 +178,10 @@ BENCHMARK_CAPTURE(sprite_frames, plain, false)->Unit(benchmark::kMicrosecond);
 
 void sprite_read(benchmark::State& state) {
   const auto file = sixty_frames(false);
+  if (assets::Palette palette(1, 255); !assets::read_spr(file, palette)) {
+    state.SkipWithError("the sprite doesn't read");
+    return;
+  }
   for (auto _ : state) {
     assets::Palette palette(1, 255);
     auto sprite = assets::read_spr(file, palette);

@@ -47,6 +47,10 @@ const pvr::utils::Bytes& map_file() {
 }
 
 void BM_WritePngMap(benchmark::State& state) {
+  if (!write_png_map(picture())) {
+    state.SkipWithError("the map isn't written");
+    return;
+  }
   for (auto _ : state) {
     auto halves = write_png_map(picture());
     benchmark::DoNotOptimize(halves);
@@ -57,9 +61,12 @@ BENCHMARK(BM_WritePngMap)->Unit(benchmark::kMillisecond);
 
 void BM_ReadPngMap(benchmark::State& state) {
   const auto& bytes = map_file();
+  if (!read_png_map(bytes, PngReadOptions{})) {
+    state.SkipWithError("the map doesn't read");
+    return;
+  }
   for (auto _ : state) {
     auto read = read_png_map(bytes, PngReadOptions{});
-    if (!read) state.SkipWithError("the map doesn't read");
     benchmark::DoNotOptimize(read);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 4096 * 2048);
@@ -71,10 +78,17 @@ BENCHMARK(BM_ReadPngMap)->Unit(benchmark::kMillisecond);
 void BM_InflateAlone(benchmark::State& state) {
   const auto stream = deflate_map_rows(picture());
   std::vector<Bytef> out(std::size_t{4097} * 2048);
-  for (auto _ : state) {
+  const auto inflate = [&] {
     uLongf length = out.size();
-    const int result = uncompress(out.data(), &length, reinterpret_cast<const Bytef*>(stream->data()), stream->size());
-    if (result != Z_OK) state.SkipWithError("inflate failed");
+    return uncompress(out.data(), &length, reinterpret_cast<const Bytef*>(stream->data()), stream->size()) == Z_OK &&
+           length == out.size();
+  };
+  if (!stream || !inflate()) {
+    state.SkipWithError("inflate failed");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(inflate());
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 4096 * 2048);
@@ -99,6 +113,10 @@ pvr::assets::RgbPicture photo() {
 
 void BM_CutColours64Dithered(benchmark::State& state) {
   const auto picture = photo();
+  if (cut_colours(picture, {.colours = 64, .dither = true}).colour_count < 2) {
+    state.SkipWithError("the cut holds no colour");
+    return;
+  }
   for (auto _ : state) {
     auto cut = cut_colours(picture, {.colours = 64, .dither = true});
     benchmark::DoNotOptimize(cut);

@@ -23,6 +23,12 @@ void BM_AudioRequest(benchmark::State& state) {
                                },
                                {}};
   std::vector<std::uint8_t> drain(static_cast<std::size_t>(bytes) + 4);
+  pvr::sdl::on_audio_wanted(&feeder, stream, bytes, bytes);
+  if (stream == nullptr || SDL_GetAudioStreamData(stream, drain.data(), static_cast<int>(drain.size())) != bytes) {
+    state.SkipWithError("the request isn't filled");
+    SDL_DestroyAudioStream(stream);
+    return;
+  }
   for (auto _ : state) {
     pvr::sdl::on_audio_wanted(&feeder, stream, bytes, bytes);
     benchmark::DoNotOptimize(SDL_GetAudioStreamData(stream, drain.data(), static_cast<int>(drain.size())));
@@ -38,6 +44,10 @@ void BM_DecodeBmp(benchmark::State& state) {
   pvr::assets::RgbPicture picture{side, side, std::vector<std::uint8_t>(std::size_t{side} * side * 3)};
   for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<std::uint8_t>(i * 7);
   const auto file = pvr::test::bmp_file(picture);
+  if (const auto decoded = pvr::sdl::decode_picture(file, pvr::sdl::PictureType::bmp); !decoded || *decoded != picture) {
+    state.SkipWithError("the picture doesn't decode to itself");
+    return;
+  }
   for (auto _ : state) {
     auto decoded = pvr::sdl::decode_picture(file, pvr::sdl::PictureType::bmp);
     benchmark::DoNotOptimize(decoded);

@@ -1,10 +1,11 @@
 /// @file bench_sim_core.cpp Speed of the simulation's arithmetic, of a
-/// whole-state copy and of a broadcast down a wide tree.
+/// whole-state copy, of a broadcast down a wide tree and of idle frames.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "sim/core/fixed_math.h"
+#include "sim/core/frame_step.h"
 #include "sim/core/listeners.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
@@ -42,6 +43,10 @@ BENCHMARK(BM_ExactDivide);
 
 void BM_ExactSqrt(benchmark::State& s) {
   std::uint64_t a = 1174991954159512717ull;
+  if (!exact_sqrt(a)) {
+    s.SkipWithError("no square root");
+    return;
+  }
   for (auto _ : s) {
     benchmark::DoNotOptimize(exact_sqrt(a));
     a += 7919;
@@ -82,5 +87,47 @@ void BM_Broadcast(benchmark::State& s) {
   s.SetItemsProcessed(s.iterations() * s.range(0));
 }
 BENCHMARK(BM_Broadcast)->Arg(16)->Arg(256);
+
+/// Counts what it is told, as the cheapest real observer would.
+class CountingObserver : public MatchObserver {
+ public:
+  void on_message(ObjectId, const Message&) override { ++messages; }
+  void on_event(const Event&) override { ++events; }
+  void on_command(const InputMessage&) override { ++commands; }
+  std::uint64_t messages = 0, events = 0, commands = 0;
+};
+
+// An otherwise idle round (the root and its three build-time listeners)
+// stepped 10,000 frames without inputs; items are frames.
+void idle_frames(benchmark::State& s, MatchObserver* observer) {
+  constexpr int kFrames = 10'000;
+  for (auto _ : s) {
+    s.PauseTiming();
+    MatchState state;
+    state.settings.set_i32(0, 500);
+    state.objects.add_root(Manager{});
+    setup::make_listener_25(state);
+    setup::make_listener_24(state);
+    setup::make_listener_23(state);
+    s.ResumeTiming();
+    for (int frame = 0; frame < kFrames; ++frame) {
+      step_frame(state, {}, StepOptions{}, observer);
+    }
+    benchmark::DoNotOptimize(state.frame_block.frame);
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_IdleFramesNullObserver(benchmark::State& s) {
+  idle_frames(s, nullptr);
+}
+BENCHMARK(BM_IdleFramesNullObserver)->Unit(benchmark::kMillisecond);
+
+void BM_IdleFramesCountingObserver(benchmark::State& s) {
+  CountingObserver observer;
+  idle_frames(s, &observer);
+  benchmark::DoNotOptimize(observer.messages);
+}
+BENCHMARK(BM_IdleFramesCountingObserver)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,19 +25,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (messages.error().offset >= body.size() && !body.empty()) std::abort();
     return 0;
   }
-  for (const auto& m : *messages) {
-    if (m.length > kPayloadBytes) std::abort();
+  // The compact body holds what decoding one message at a time gives.
+  std::vector<RecordedMessage> records;
+  std::size_t offset = 0;
+  for (const MessageView& view : *messages) {
+    const auto one = decode_input_message(body.subspan(offset), context);
+    if (!one || view.body_offset != offset || view.length() > kPayloadBytes) std::abort();
+    RecordedMessage record = one->message;
+    record.body_offset = offset;
+    if (view.record() != record || messages->at(records.size()) != record) std::abort();
+    records.push_back(record);
+    offset += one->taken;
+  }
+  if (offset != body.size()) std::abort();
+  for (const auto& m : records) {
     if (!std::all_of(m.payload.begin() + m.length, m.payload.end(), [](std::byte b) { return b == std::byte{0}; })) {
       std::abort();
     }
   }
-  const auto encoded = encode_recorded_messages(*messages, context);
+  const auto encoded = encode_recorded_messages(records, context);
   if (!encoded || context.format_version != 20) return 0;
   const auto again = decode_recorded_messages(*encoded, context);
-  if (!again || again->size() != messages->size()) std::abort();
-  for (std::size_t i = 0; i < again->size(); ++i) {
-    if ((*again)[i].kind != (*messages)[i].kind || (*again)[i].payload != (*messages)[i].payload ||
-        (*again)[i].length != (*messages)[i].length) {
+  if (!again || again->size() != records.size()) std::abort();
+  std::size_t i = 0;
+  for (const MessageView& view : *again) {
+    const RecordedMessage& before = records[i++];
+    if (view.kind != before.kind || view.length() != before.length ||
+        !std::equal(view.payload.begin(), view.payload.end(), before.payload.begin())) {
       std::abort();
     }
   }

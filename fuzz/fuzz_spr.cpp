@@ -16,8 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t total = 0;
   // A packed sprite unpacks its block once per frame: a few frames are enough.
   const std::uint64_t frames = std::min<std::uint64_t>(sprite->frames.size() + 1, 16);
+  // All frames at once give the frames one by one, or the first one's error.
+  const auto all = pvr::assets::decode_spr_frames(*sprite);
   for (std::uint64_t f = 0; f < frames; ++f) {
-    if (const auto frame = pvr::assets::decode_spr_frame(*sprite, f)) total += frame->pixels.size();
+    const auto frame = pvr::assets::decode_spr_frame(*sprite, f);
+    if (frame) total += frame->pixels.size();
+    if (f == sprite->frames.size()) break;
+    if (all && (!frame || (*all)[f].pixels != frame->pixels)) __builtin_trap();
+    if (!all && !frame) {
+      if (all.error() != frame.error()) __builtin_trap();
+      break;
+    }
   }
   for (const std::int32_t t : {-5, 0, 0x3FFF, 0x8000, 0xFFFF, 0x10000, 70000}) {
     total += sprite->frame_at(t, false) + sprite->frame_at(t, true);

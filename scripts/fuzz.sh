@@ -7,15 +7,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?"which target? (a fuzz/fuzz_*.cpp name)"}
 seconds=${2:-60}
-"$root/scripts/setup.sh"
+# The set-up script's functions, as_root among them.
+source "$root/scripts/setup.sh"
+main
 if ! command -v clang++-19 >/dev/null; then
-  if [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq clang-19 libclang-rt-19-dev >/dev/null
-  else sudo apt-get install -y -qq clang-19 libclang-rt-19-dev >/dev/null; fi
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang-19 libclang-rt-19-dev >/dev/null
 fi
 dir="$root/build/fuzz"
 if [ ! -f "$dir/build.ninja" ]; then
   CC=clang-19 CXX=clang++-19 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPVR_SANITIZE=ON -DPVR_LIBFUZZER=ON -DPVR_WERROR=OFF -DPVR_BENCHMARKS=OFF >/dev/null
+    -DPVR_SANITIZE=ON -DPVR_LIBFUZZER=ON -DPVR_BENCHMARKS=OFF >/dev/null
 fi
 cmake --build "$dir" --target "$target" "${target}_replay"
 corpus="$dir/corpus/$target"

@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test. Tests that need a display
-# get a virtual one (Xvfb); the GPU runs on Mesa's software Vulkan driver.
+# UndefinedBehaviorSanitizer and runs every test, then builds everything
+# optimised (the benchmarks' build, warnings as errors as in every build) and
+# runs the tests again there, all but those that need a display. Tests that
+# need a display get a virtual one (Xvfb); the GPU runs on Mesa's software
+# Vulkan driver. Arguments go to both CTest runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+jobs=$(nproc)
+
+echo "test: the sanitizer build"
 "$root/scripts/build.sh" test
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$root/build/test"
-jobs=$(nproc)
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -screen 1 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"
+  # -noreset: the server would otherwise reset whenever its last client
+  # leaves, and a test that starts the video again at that moment finds no
+  # display.
+  xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -screen 1 1280x1024x24" \
+    ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "$@"
+else
+  ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "$@"
 fi
-exec ctest --output-on-failure -j "$jobs" "$@"
+
+echo "test: the optimised build"
+"$root/scripts/build.sh" bench
+ctest --test-dir "$root/build/bench" --output-on-failure -j "$jobs" --label-exclude display "$@"

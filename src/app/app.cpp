@@ -26,6 +26,8 @@ constexpr std::array<float, 4> kClearColour = {0.06f, 0.09f, 0.16f, 1.0f};
 }  // namespace
 
 struct App::State {
+  explicit State(pvr::sdl::VideoSubsystem started_video) : video(std::move(started_video)) {}
+
   pvr::startup::AppStart start;
   pvr::sdl::VideoSubsystem video;
   pvr::sdl::Window window;
@@ -50,24 +52,44 @@ App& App::operator=(App&&) noexcept = default;
 App::~App() = default;
 
 std::expected<App, std::string> App::create(pvr::startup::AppStart start) {
-  auto state = std::make_unique<State>();
-  if (!state->video.started()) return std::unexpected(pvr::sdl::error_text());
-  const auto& settings = start.settings;
+  // SDL's error says why the video didn't start only until the next SDL
+  // call (starting the gamepads clears it), so it is read first.
+  pvr::sdl::VideoSubsystem video;
+  if (!video.started()) return std::unexpected(pvr::sdl::error_text());
+  spdlog::info("PELLIVAR on SDL {}, video driver {}", pvr::sdl::sdl_version_text(), pvr::sdl::video_driver());
+  auto state = std::make_unique<State>(std::move(video));
+  auto& settings = start.settings;
   auto window = pvr::sdl::create_window("PELLIVAR", settings.width, settings.height, settings.maximized,
                                         settings.fullscreen, settings.screen);
   if (!window) return std::unexpected(window.error());
   state->window = std::move(*window);
+  spdlog::info("window {}x{}{}{}, on screen {}", settings.width, settings.height,
+               settings.maximized ? ", maximized" : "", settings.fullscreen ? ", fullscreen" : "",
+               pvr::sdl::window_screen(state->window).name);
+
+  // A driver this machine lacks (a settings file copied from another
+  // system) is no reason not to start: SDL picks one, and the cleared
+  // setting is saved on the first turn.
   auto device = pvr::sdl::create_gpu_device(settings.gpu_driver);
+  if (!device && !settings.gpu_driver.empty()) {
+    spdlog::warn("the GPU driver {} doesn't start, so SDL picks one: {}", settings.gpu_driver, device.error());
+    settings.gpu_driver.clear();
+    state->settings_changed = true;
+    device = pvr::sdl::create_gpu_device(settings.gpu_driver);
+  }
   if (!device) return std::unexpected(device.error());
   state->device = std::move(*device);
+  spdlog::info("GPU driver {}, debug layer {}", pvr::sdl::gpu_driver_name(state->device.get()), "off");
   auto target = pvr::sdl::claim_window(state->device.get(), state->window);
   if (!target) return std::unexpected(target.error());
   state->target = *target;
-  if (auto vsync = pvr::sdl::set_vsync(state->target, settings.vsync); !vsync) {
-    spdlog::warn("the window's V-sync stays as it was: {}", vsync.error());
+  // A claimed window starts with V-sync on.
+  if (!settings.vsync) {
+    if (auto vsync = pvr::sdl::set_vsync(state->target, false); !vsync) {
+      spdlog::warn("vsync stays on: {}", vsync.error());
+      settings.vsync = true;
+    }
   }
-  spdlog::info("PELLIVAR on SDL {}, video driver {}", pvr::sdl::sdl_version_text(), pvr::sdl::video_driver());
-  spdlog::info("GPU driver {}", pvr::sdl::gpu_driver_name(state->device.get()));
   if (!start.start_hidden) {
     if (auto shown = pvr::sdl::show_window(state->window); !shown) return std::unexpected(shown.error());
   }

@@ -66,17 +66,36 @@ std::optional<std::uint8_t> position_of(const std::array<std::string_view, N>& n
   return std::nullopt;
 }
 
-// The name lists are short; an index past their end is named by its number so
-// that naming never reads outside a list.
+// The name lists are short (a gamepad has buttons past the named ones); an
+// index past their end is named by its number, "#" and two hexadecimal
+// digits as a key without a name is, so that naming never reads outside a
+// list and every name reads back.
 template <std::size_t N>
-std::string_view name_in(const std::array<std::string_view, N>& names, std::uint8_t index) {
-  return index < N ? names[index] : std::string_view{"?"};
+std::string name_in(const std::array<std::string_view, N>& names, std::uint8_t index) {
+  return index < N ? std::string(names[index]) : fmt::format("#{:02X}", index);
 }
 
 std::optional<std::uint8_t> hex_digit(char c) {
   if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
   if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
   if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  return std::nullopt;
+}
+
+// "#" and two hexadecimal digits: the number they make.
+std::optional<std::uint8_t> hex_number(std::string_view text) {
+  if (text.size() != 3 || text[0] != '#') return std::nullopt;
+  const auto high = hex_digit(text[1]);
+  const auto low = hex_digit(text[2]);
+  if (!high || !low) return std::nullopt;
+  return static_cast<std::uint8_t>(*high * 16 + *low);
+}
+
+// A name of the list or a number past its end.
+template <std::size_t N>
+std::optional<std::uint8_t> index_named(const std::array<std::string_view, N>& names, std::string_view text) {
+  if (auto index = position_of(names, text)) return index;
+  if (auto number = hex_number(text); number && *number >= N) return number;
   return std::nullopt;
 }
 
@@ -102,16 +121,16 @@ std::string input_code_name(InputCode code) {
 
 std::optional<InputCode> parse_input_code(std::string_view text) {
   if (starts_with_letters(text, mouse_prefix)) {
-    if (auto index = position_of(mouse_names, text.substr(mouse_prefix.size()))) {
+    if (auto index = index_named(mouse_names, text.substr(mouse_prefix.size()))) {
       return InputCode{DeviceKind::mouse_button, *index};
     }
     return std::nullopt;
   }
   if (starts_with_letters(text, gamepad_prefix)) {
     const auto rest = text.substr(gamepad_prefix.size());
-    if (auto index = position_of(button_names, rest)) return InputCode{DeviceKind::gamepad_button, *index};
+    if (auto index = index_named(button_names, rest)) return InputCode{DeviceKind::gamepad_button, *index};
     if (!rest.empty() && (rest.back() == '+' || rest.back() == '-')) {
-      if (auto axis = position_of(axis_names, rest.substr(0, rest.size() - 1))) {
+      if (auto axis = index_named(axis_names, rest.substr(0, rest.size() - 1))) {
         return InputCode{rest.back() == '+' ? DeviceKind::axis_positive : DeviceKind::axis_negative, *axis};
       }
     }
@@ -120,10 +139,8 @@ std::optional<InputCode> parse_input_code(std::string_view text) {
   for (const auto& row : key_names) {
     if (same_letters(row.name, text)) return InputCode{DeviceKind::key, row.index};
   }
-  if (text.size() == 6 && starts_with_letters(text, "Key#")) {
-    const auto high = hex_digit(text[4]);
-    const auto low = hex_digit(text[5]);
-    if (high && low) return InputCode{DeviceKind::key, static_cast<std::uint8_t>(*high * 16 + *low)};
+  if (starts_with_letters(text, "Key#")) {
+    if (auto number = hex_number(text.substr(3))) return InputCode{DeviceKind::key, *number};
   }
   return std::nullopt;
 }

@@ -12,8 +12,8 @@ namespace pvr::controls {
 
 /// The code's name: a key name ("Space", "Key#E8" for a scancode without a
 /// name), "Mouse.Left", "Gamepad.South", "Gamepad.LeftX-", "Gamepad.RightTrigger+".
-/// The index is not checked: codes come only from parse_input_code, the
-/// default bindings and the platform conversions.
+/// An index without a name is named by its number as a key is: "Mouse.#05",
+/// "Gamepad.#0F", "Gamepad.#06+"; every name reads back.
 std::string input_code_name(InputCode code);
 
 /// The code whose name the whole text is, comparing ASCII letters without

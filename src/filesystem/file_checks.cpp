@@ -5,7 +5,6 @@
 #include "utils/ascii.h"
 
 #include <array>
-#include <cstdio>
 #include <fmt/format.h>
 
 #include "filesystem/game_folder.h"
@@ -76,38 +75,9 @@ std::expected<std::string, FileNameError> check_file_name(std::string_view typed
 bool listable_name(std::string_view name) { return name.find_first_of("<>\\") == std::string_view::npos; }
 
 std::optional<pvr::utils::Bytes> read_file_capped(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  if (size > kFileReadCap) {
-    std::fclose(file);
-    return std::nullopt;
-  }
-  pvr::utils::Bytes bytes;
-  bytes.reserve(size);
-  // Read to the end even when the file grew since its size was taken, but
-  // never past the cap: a file that keeps growing is given up on.
-  std::array<std::byte, 65536> buffer{};
-  bool failed = false;
-  for (;;) {
-    const auto got = std::fread(buffer.data(), 1, buffer.size(), file);
-    if (got > 0) {
-      if (bytes.size() + got > kFileReadCap) {
-        failed = true;
-        break;
-      }
-      bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
-    }
-    if (got < buffer.size()) {
-      failed = std::ferror(file) != 0;
-      break;
-    }
-  }
-  std::fclose(file);
-  if (failed) return std::nullopt;
-  return bytes;
+  auto bytes = read_file_bounded(path, kFileReadCap);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 }  // namespace pvr::filesystem

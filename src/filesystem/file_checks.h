@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "filesystem/game_folder.h"
 #include "utils/bytes.h"
 
 namespace pvr::filesystem {
@@ -40,8 +41,6 @@ std::expected<std::string, FileNameError> check_file_name(std::string_view typed
 /// True when the name holds none of '<', '>' and '\'.
 bool listable_name(std::string_view name);
 
-/// The largest file read_file_capped reads: 128 MiB.
-inline constexpr std::uintmax_t kFileReadCap = 134'217'728;
 /// The whole file at a full path; none when it can't be read or holds more
 /// than kFileReadCap bytes (also when it grows past the cap while read).
 std::optional<pvr::utils::Bytes> read_file_capped(const std::filesystem::path& path);

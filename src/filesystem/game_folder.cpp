@@ -5,13 +5,16 @@
 #include "utils/ascii.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <new>
+#include <stdexcept>
 
 #include "filesystem/text.h"
 
@@ -217,22 +220,16 @@ std::vector<std::string> GameFolder::entries(std::string_view game_path, EntryKi
   return names;
 }
 
-std::optional<pvr::utils::Bytes> GameFolder::read_whole(std::string_view game_path) const {
+std::optional<pvr::utils::Bytes> GameFolder::read_whole(std::string_view game_path, std::uintmax_t limit) const {
+  auto bytes = read_file(game_path, limit);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+ReadResult GameFolder::read_file(std::string_view game_path, std::uintmax_t limit) const {
   auto found = find(game_path);
-  if (!found) return std::nullopt;
-  std::error_code error;
-  if (!fs::is_regular_file(*found, error)) return std::nullopt;
-  std::ifstream in(*found, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const auto end = static_cast<std::streamoff>(in.tellg());
-  if (end < 0) return std::nullopt;
-  pvr::utils::Bytes bytes(static_cast<std::size_t>(end));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), end);
-  // Only a complete read is content: a file that can't be read, or that
-  // shrank while it was read, gives nothing rather than a short array.
-  if (in.gcount() != end || in.bad()) return std::nullopt;
-  return bytes;
+  if (!found) return std::unexpected(generic(ENOENT));
+  return read_file_bounded(*found, limit);
 }
 
 FileResult GameFolder::remove_file(std::string_view game_path) const {
@@ -251,13 +248,7 @@ FileResult GameFolder::remove_file(std::string_view game_path) const {
 FileResult GameFolder::overwrite(std::string_view game_path, pvr::utils::ByteView bytes) const {
   auto found = find(game_path);
   if (!found) return std::unexpected(generic(ENOENT));
-  fs::path target = *found;
-  std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(*found, error))) {
-    target = fs::canonical(*found, error);
-    if (error) return std::unexpected(error);
-  }
-  return write_atomically(target, bytes);
+  return write_atomically(*found, bytes);
 }
 
 FileResult GameFolder::write(std::string_view game_path, pvr::utils::ByteView bytes) const {
@@ -286,10 +277,68 @@ FileResult GameFolder::write(std::string_view game_path, pvr::utils::ByteView by
   return write_atomically(folder / *disk_name, bytes);
 }
 
-FileResult write_atomically(const fs::path& target, pvr::utils::ByteView bytes) {
+ReadResult read_file_bounded(const fs::path& path, std::uintmax_t limit) {
+  // Only regular files are read: a pipe or device in a file's place would
+  // block or never end. The type is looked at before the open (opening some
+  // devices does something) and again on what was opened, in case the entry
+  // was replaced in between; O_NONBLOCK keeps a pipe from blocking the open.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::unexpected(generic(errno));
+  if (S_ISDIR(status.st_mode)) return std::unexpected(generic(EISDIR));
+  if (!S_ISREG(status.st_mode)) return std::unexpected(generic(EINVAL));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::unexpected(generic(errno));
+  const auto read_open = [&]() -> ReadResult {
+    if (::fstat(fd, &status) != 0) return std::unexpected(generic(errno));
+    if (!S_ISREG(status.st_mode)) return std::unexpected(generic(S_ISDIR(status.st_mode) ? EISDIR : EINVAL));
+    const auto size = static_cast<std::uintmax_t>(std::max<off_t>(status.st_size, 0));
+    if (size > limit) return std::unexpected(generic(EFBIG));
+    pvr::utils::Bytes bytes;
+    try {
+      bytes.reserve(static_cast<std::size_t>(size));
+      // Read to the end even when the file grew since its size was taken,
+      // but never past the limit: a file that keeps growing is given up on.
+      std::array<std::byte, 65536> buffer;
+      for (;;) {
+        const auto got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          return std::unexpected(generic(errno));
+        }
+        if (got == 0) return bytes;
+        if (bytes.size() + static_cast<std::size_t>(got) > limit) return std::unexpected(generic(EFBIG));
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
+      }
+    } catch (const std::bad_alloc&) {
+      return std::unexpected(generic(ENOMEM));
+    } catch (const std::length_error&) {
+      return std::unexpected(generic(ENOMEM));
+    }
+  };
+  auto result = read_open();
+  ::close(fd);
+  return result;
+}
+
+FileResult write_atomically(const fs::path& link_or_file, pvr::utils::ByteView bytes) {
+  // A symbolic link is followed to the file it finally names, which is
+  // replaced in its own folder: the link stays a link.
+  fs::path target = link_or_file;
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(link_or_file, error))) {
+    target = fs::canonical(link_or_file, error);
+    if (error) return std::unexpected(error);
+  }
+  // The new file keeps the replaced one's permission bits: a private file
+  // stays private.
+  std::optional<std::uint32_t> permissions;
+  if (struct stat replaced {}; ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    permissions = replaced.st_mode & 0777;
+  }
+
   fs::path temporary = target;
   temporary += ".new";
-  if (auto written = write_durably(temporary, bytes); !written) return written;
+  if (auto written = write_durably(temporary, bytes, permissions); !written) return written;
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     const int number = errno;
     ::unlink(temporary.c_str());
@@ -298,9 +347,13 @@ FileResult write_atomically(const fs::path& target, pvr::utils::ByteView bytes) 
   return {};
 }
 
-FileResult write_durably(const fs::path& path, pvr::utils::ByteView bytes) {
+FileResult write_durably(const fs::path& path, pvr::utils::ByteView bytes, std::optional<std::uint32_t> permissions) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(generic(errno));
+  // The bits are set before any byte goes in, so that no reader sees the
+  // bytes with wider ones. A file system without permission bits refuses
+  // the change, and the file keeps what that file system gives.
+  if (permissions) ::fchmod(fd, static_cast<mode_t>(*permissions));
 
   int first_error = 0;
   std::size_t done = 0;

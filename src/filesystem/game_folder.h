@@ -29,6 +29,15 @@ namespace pvr::filesystem {
 /// generic category (2 ENOENT, 5 EIO, 20 ENOTDIR, 21 EISDIR, 22 EINVAL), or
 /// the platform's own number in the system category.
 using FileResult = std::expected<void, std::error_code>;
+/// A whole file, or why it can't be had: 2 ENOENT (nothing there), 21 EISDIR
+/// (a folder), 22 EINVAL (no regular file: a pipe or device), 27 EFBIG (more
+/// bytes than the reader takes), 12 ENOMEM (no memory for it), or the errno of
+/// the failed open or read; all of the generic category.
+using ReadResult = std::expected<pvr::utils::Bytes, std::error_code>;
+
+/// The most any whole-file read takes when its format sets no smaller bound:
+/// 128 MiB.
+inline constexpr std::uintmax_t kFileReadCap = 134'217'728;
 
 /// Which entries GameFolder::entries lists.
 enum class EntryKind : std::uint8_t { files = 0, folders = 1 };
@@ -52,8 +61,13 @@ class GameFolder {
   /// Names (system code page) of the folder's regular files or folders, in
   /// the case-folded order; empty when the folder isn't there.
   std::vector<std::string> entries(std::string_view game_path, EntryKind kind) const;
-  /// The whole file; none when it isn't a regular file or can't be read whole.
-  std::optional<pvr::utils::Bytes> read_whole(std::string_view game_path) const;
+  /// The whole file; none when it isn't a regular file, can't be read whole
+  /// or holds more than limit bytes (its format's largest size, where it has
+  /// one).
+  std::optional<pvr::utils::Bytes> read_whole(std::string_view game_path,
+                                              std::uintmax_t limit = kFileReadCap) const;
+  /// read_whole with the reason of a failure.
+  ReadResult read_file(std::string_view game_path, std::uintmax_t limit = kFileReadCap) const;
   FileResult remove_file(std::string_view game_path) const;
   /// Replaces an existing file (through a symbolic link, where the link points).
   FileResult overwrite(std::string_view game_path, pvr::utils::ByteView bytes) const;
@@ -64,11 +78,18 @@ class GameFolder {
   std::filesystem::path folder_;
 };
 
+/// A whole file at a full path, read to its end (also when it grew since its
+/// size was taken) but never past limit bytes. No allocation failure escapes.
+ReadResult read_file_bounded(const std::filesystem::path& path, std::uintmax_t limit);
 /// Writes bytes to target + ".new", forces them to disk and renames that
-/// file over the target. The target is untouched until the rename.
+/// file over the target. The target is untouched until the rename. A target
+/// that is a symbolic link is followed to the file it names, which is the one
+/// replaced (the link stays); a replaced file's permission bits are kept.
 FileResult write_atomically(const std::filesystem::path& target, pvr::utils::ByteView bytes);
 /// Writes bytes to a path and forces them to disk; a failed write deletes it.
-FileResult write_durably(const std::filesystem::path& path, pvr::utils::ByteView bytes);
+/// With permissions, the file takes these bits (of 0777) before any byte.
+FileResult write_durably(const std::filesystem::path& path, pvr::utils::ByteView bytes,
+                         std::optional<std::uint32_t> permissions = std::nullopt);
 /// Calls back for each entry of a folder in listing order until the callback
 /// returns true; a folder that can't be listed calls nothing.
 void for_each_entry(const std::filesystem::path& folder,

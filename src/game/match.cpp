@@ -18,14 +18,14 @@ std::expected<Match, std::string> Match::from_recording(const std::filesystem::p
                                                         const MatchLoadSteps& /*steps*/) {
   namespace wagame = pvr::protocol::wagame;
   const auto bytes = pvr::filesystem::read_file_capped(recording);
-  if (!bytes) return std::unexpected(std::string("the file doesn't read"));
+  if (!bytes) return std::unexpected(std::string("the file doesn't open"));
   const auto container = wagame::read_wagame_container(*bytes);
   if (!container) {
-    return std::unexpected(fmt::format("it isn't a recording (error {})", wagame::container_error_code(container.error())));
+    return std::unexpected(fmt::format("not a .WAgame file (WA's error {})", wagame::container_error_code(container.error())));
   }
   const auto header = wagame::read_recording_header(container->header_block, container->file_version);
   if (!header) {
-    return std::unexpected(fmt::format("its header doesn't read (error {})", wagame::header_error_code(header.error())));
+    return std::unexpected(fmt::format("its header doesn't read (WA's error {})", wagame::header_error_code(header.error())));
   }
   // The simulation that plays a recording's rounds comes with the match
   // engine; until then a recording is read but not played.

@@ -8,6 +8,7 @@
 
 namespace pvr::match_engine {
 
+using pvr::protocol::wagame::MessageView;
 using pvr::protocol::wagame::RecordedMessage;
 
 namespace {
@@ -43,22 +44,26 @@ std::uint32_t first_word(const RecordedMessage& message) {
   return pvr::protocol::wagame::load_word_le(message.payload, 0);
 }
 
-/// Overwrites an item with a message: copies the bytes below its length and
-/// clears those of the old item past it, so that every byte past an item's
-/// length stays 0, as in a decoded message.
-void set_message(HeardItem& item, const RecordedMessage& from) {
+constexpr std::uint64_t kNoOffset = std::numeric_limits<std::uint64_t>::max();
+
+/// Overwrites an item with a message: copies the payload's bytes below its
+/// length and clears those of the old item past it, so that every byte past
+/// an item's length stays 0, as in a decoded message.
+void set_message(HeardItem& item, std::uint64_t body_offset, std::uint8_t kind, pvr::utils::ByteView payload) {
   RecordedMessage& to = item.message;
   const std::size_t old_length = std::min<std::size_t>(to.length, pvr::protocol::wagame::kPayloadBytes);
-  const std::size_t length = std::min<std::size_t>(from.length, pvr::protocol::wagame::kPayloadBytes);
-  std::copy_n(from.payload.begin(), length, to.payload.begin());
+  const std::size_t length = std::min(payload.size(), pvr::protocol::wagame::kPayloadBytes);
+  std::copy_n(payload.begin(), length, to.payload.begin());
   if (old_length > length) std::fill(to.payload.begin() + length, to.payload.begin() + old_length, std::byte{0});
-  to.body_offset = from.body_offset;
-  to.kind = from.kind;
-  to.length = from.length;
+  to.body_offset = body_offset;
+  to.kind = kind;
+  to.length = static_cast<std::uint32_t>(length);
 }
 
 void set_item(HeardItem& to, const HeardItem& from) {
-  set_message(to, from.message);
+  const RecordedMessage& message = from.message;
+  set_message(to, message.body_offset, message.kind,
+              pvr::utils::ByteView(message.payload).first(std::min<std::size_t>(message.length, message.payload.size())));
   to.put_back = from.put_back;
   to.made_up = from.made_up;
 }
@@ -99,14 +104,12 @@ void HeardQueue::Slots::push_front_marked(std::span<const HeardItem> items) {
   }
 }
 
-HeardQueue::HeardQueue(std::span<const RecordedMessage> messages, bool tick_reader)
-    : messages_(messages), tick_reader_(tick_reader) {
-  for (std::uint64_t i = message_count(); i > 0; --i) {
-    const std::uint8_t kind = message_at(i - 1).kind;
-    if (kind == kTick || kind == kExtraTick || kind == kSync) {
-      complete_end_ = i;
-      break;
-    }
+HeardQueue::HeardQueue(const pvr::protocol::wagame::RecordedBody& body, bool tick_reader)
+    : body_(&body), tick_reader_(tick_reader), at_cursor_(body.begin()) {
+  std::uint64_t index = 0;
+  for (const MessageView message : body) {
+    ++index;
+    if (message.kind == kTick || message.kind == kExtraTick || message.kind == kSync) complete_end_ = index;
   }
 }
 
@@ -122,7 +125,8 @@ bool HeardQueue::count_empty_step() {
 }
 
 void HeardQueue::read_at_cursor(HeardItem& item, Simulation& simulation, pvr::sim::MatchState& state) const {
-  set_message(item, message_at(cursor_));
+  const MessageView message_here = current();
+  set_message(item, message_here.body_offset, message_here.kind, message_here.payload);
   item.put_back = false;
   item.made_up = false;
   RecordedMessage& message = item.message;
@@ -131,22 +135,14 @@ void HeardQueue::read_at_cursor(HeardItem& item, Simulation& simulation, pvr::si
   const auto player =
       simulation.player_of_message(state, first, pvr::protocol::wagame::load_word_le(message.payload, 1));
   if (!player) return;
-  RecordedMessage rewritten;
-  rewritten.body_offset = message.body_offset;
-  rewritten.kind = kPlayerCommand;
-  pvr::protocol::wagame::store_word_le(rewritten.payload, 0, *player);
-  pvr::protocol::wagame::store_word_le(rewritten.payload, 1, first & 0x00FFFFFFu);
-  rewritten.length = 8;
-  set_message(item, rewritten);
+  pvr::utils::ByteWriter words;
+  words.u32(*player).u32(first & 0x00FFFFFFu);
+  set_message(item, message.body_offset, kPlayerCommand, words.bytes());
 }
 
 void HeardQueue::add_made_up(std::uint8_t kind) {
   HeardItem& item = pending_.add();
-  static const RecordedMessage kEmpty;
-  set_message(item, kEmpty);
-  item.message.body_offset =
-      cursor_ < message_count() ? message_at(cursor_).body_offset : std::numeric_limits<std::uint64_t>::max();
-  item.message.kind = kind;
+  set_message(item, cursor_ < message_count() ? current().body_offset : kNoOffset, kind, {});
   item.put_back = false;
   item.made_up = true;
 }
@@ -184,7 +180,7 @@ bool HeardQueue::read_plain(Simulation& simulation, pvr::sim::MatchState& state)
   while (cursor_ < message_count() && taken_.size() < kMaxStepMessages) {
     HeardItem& item = taken_.add();
     read_at_cursor(item, simulation, state);
-    ++cursor_;
+    advance();
     if (item.message.kind == kTick) return true;
   }
   if (cursor_ >= message_count()) exhausted_ = true;
@@ -201,7 +197,7 @@ bool HeardQueue::read_ticks(Simulation& simulation, pvr::sim::MatchState& state)
     scan_with_players(simulation, state);
   } else {
     scan_without_players(simulation, state);
-    const bool at_sync = cursor_ < message_count() && message_at(cursor_).kind == kSync;
+    const bool at_sync = cursor_ < message_count() && current().kind == kSync;
     if (cursor_ == start && pending_.empty() && simulation.round_status(state).round_over && !at_sync) {
       exhausted_ = true;
       return false;
@@ -232,23 +228,23 @@ void HeardQueue::scan_with_players(Simulation& simulation, pvr::sim::MatchState&
       if (d >= 1) add_made_up(kTick);
       if (cls == kSync && (d == 0 || d == 1)) {
         set_item(pending_.add(), scratch_);
-        ++cursor_;
+        advance();
       }
       if (d == 0) add_made_up(kTick);
       add_made_up(0);
       return;
     }
     if (cls == 0) {
-      ++cursor_;
+      advance();
       passed_zero = true;
       continue;
     }
     if (scratch_.message.kind == kLogMark) {
-      ++cursor_;
+      advance();
       continue;
     }
     set_item(pending_.add(), scratch_);
-    ++cursor_;
+    advance();
     if (cls == kTick) return;
   }
 }
@@ -263,16 +259,16 @@ void HeardQueue::scan_without_players(Simulation& simulation, pvr::sim::MatchSta
       // A sync point waits for its frame.
       if (last_frame_ > frame) return;
       set_item(pending_.add(), scratch_);
-      ++cursor_;
+      advance();
       continue;
     }
     if (scratch_.message.kind == kLogMark) {
-      ++cursor_;
+      advance();
       continue;
     }
     if (!passes_without_players(cls)) return;
     set_item(pending_.add(), scratch_);
-    ++cursor_;
+    advance();
   }
 }
 

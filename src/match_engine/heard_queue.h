@@ -41,10 +41,10 @@ class HeardQueue {
   /// Empty steps run after the recording ran out while the round goes on.
   static constexpr std::uint64_t kMaxEmptySteps = 3000;
 
-  /// The messages stay the caller's and must outlive the queue. With
+  /// The decoded body stays the caller's and must outlive the queue. With
   /// tick_reader set, a step also ends at a message 108 and the frame ticks
   /// of the round are made up where the recording implies them.
-  HeardQueue(std::span<const pvr::protocol::wagame::RecordedMessage> messages, bool tick_reader);
+  HeardQueue(const pvr::protocol::wagame::RecordedBody& body, bool tick_reader);
 
   /// True once the recording has no more steps: past its last frame tick,
   /// 108 or 8 message with the tick reader, past its last message without.
@@ -90,9 +90,14 @@ class HeardQueue {
     std::size_t end_ = 0;
   };
 
-  /// The one way to the recording's messages.
-  const pvr::protocol::wagame::RecordedMessage& message_at(std::uint64_t index) const { return messages_[index]; }
-  std::uint64_t message_count() const { return messages_.size(); }
+  /// The one way to the recording's messages: the message at the cursor,
+  /// read in place (valid while the cursor is before the end).
+  pvr::protocol::wagame::MessageView current() const { return *at_cursor_; }
+  std::uint64_t message_count() const { return body_->size(); }
+  void advance() {
+    ++cursor_;
+    ++at_cursor_;
+  }
 
   /// Writes the message at the cursor into a slot, a message 12 that names
   /// a player rewritten as 119.
@@ -106,9 +111,10 @@ class HeardQueue {
   /// of the given ending kinds has been moved.
   void take_pending(bool ends_at_108);
 
-  std::span<const pvr::protocol::wagame::RecordedMessage> messages_;
+  const pvr::protocol::wagame::RecordedBody* body_;
   bool tick_reader_ = false;
   std::uint64_t cursor_ = 0;
+  pvr::protocol::wagame::RecordedBody::Iterator at_cursor_;
   std::uint64_t complete_end_ = 0;
   bool exhausted_ = false;
   /// Taken before the recording's messages: put-back items at the front,

@@ -25,6 +25,34 @@ constexpr std::size_t kTextStart = 12;
 /// Every encoded message fits in this much.
 constexpr std::size_t kScratchBytes = 4096;
 
+/// A number in 7-bit groups, lowest first, the top bit marking that more
+/// follow: a body's records keep lengths and sizes so. Gives the byte after.
+std::byte* put_count(std::byte* out, std::size_t value) {
+  while (value >= 0x80) {
+    *out++ = static_cast<std::byte>((value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  *out++ = static_cast<std::byte>(value);
+  return out;
+}
+
+std::size_t count_bytes(std::size_t value) {
+  std::size_t bytes = 1;
+  for (; value >= 0x80; value >>= 7) ++bytes;
+  return bytes;
+}
+
+/// Reads a number put_count wrote; the records are the body's own, so no
+/// bounds are checked.
+std::size_t get_count(const std::byte* records, std::size_t& position) {
+  std::size_t value = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const auto byte = std::to_integer<std::size_t>(records[position++]);
+    value |= (byte & 0x7F) << shift;
+    if (byte < 0x80) return value;
+  }
+}
+
 constexpr std::uint32_t sign_extend_8(std::uint8_t value) {
   return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(value)));
 }
@@ -333,24 +361,29 @@ bool encode_fields(std::uint8_t kind, std::span<const std::byte, kPayloadBytes> 
   }
 }
 
-/// Decodes one message whose kind byte, first in the input, is allowed.
-std::expected<std::size_t, DecodeError> decode_allowed(ByteView input, const MessageContext& context,
-                                                       RecordedMessage& message) {
+/// Which kind bytes a context allows, looked up once for a whole body.
+using AllowedKinds = std::array<bool, 256>;
+
+AllowedKinds allowed_kinds(const MessageContext& context) {
+  AllowedKinds allowed{};
+  for (std::size_t kind = 0; kind < allowed.size(); ++kind) {
+    allowed[kind] = message_allowed(static_cast<std::uint8_t>(kind), context);
+  }
+  return allowed;
+}
+
+/// Decodes one message into a cleared record; gives the bytes it took.
+/// allowed(kind byte) says whether the context allows a kind.
+template <class Allowed>
+std::expected<std::size_t, DecodeError> decode_into(ByteView input, const MessageContext& context,
+                                                    const Allowed& allowed, RecordedMessage& message) {
+  if (input.empty()) return std::unexpected(DecodeError::cut_short);
   const auto kind_byte = std::to_integer<std::uint8_t>(input[0]);
+  if (!allowed(kind_byte)) return std::unexpected(DecodeError::not_allowed);
   message.kind = kind_byte >= 112 && kind_byte <= 115 ? 112 : kind_byte;
   ByteReader in(input.subspan(1));
   if (auto fields = decode_fields(kind_byte, in, context, message); !fields) return std::unexpected(fields.error());
   return 1 + in.position();
-}
-
-/// Decodes one message into a cleared record; gives the bytes it took.
-std::expected<std::size_t, DecodeError> decode_into(ByteView input, const MessageContext& context,
-                                                    RecordedMessage& message) {
-  if (input.empty()) return std::unexpected(DecodeError::cut_short);
-  if (!message_allowed(std::to_integer<std::uint8_t>(input[0]), context)) {
-    return std::unexpected(DecodeError::not_allowed);
-  }
-  return decode_allowed(input, context, message);
 }
 
 }  // namespace
@@ -425,7 +458,8 @@ MessageContext recording_context(std::uint16_t file_version, const RecordingHead
 
 std::expected<DecodedMessage, DecodeError> decode_input_message(ByteView input, const MessageContext& context) {
   DecodedMessage decoded;
-  const auto taken = decode_into(input, context, decoded.message);
+  const auto allowed = [&context](std::uint8_t kind) { return message_allowed(kind, context); };
+  const auto taken = decode_into(input, context, allowed, decoded.message);
   if (!taken) return std::unexpected(taken.error());
   decoded.taken = *taken;
   return decoded;
@@ -458,30 +492,126 @@ std::expected<std::size_t, EncodeError> encode_input_message(std::span<const std
   return fields.size() + 1;
 }
 
-std::expected<std::vector<RecordedMessage>, BodyDecodeError> decode_recorded_messages(ByteView body,
-                                                                                      const MessageContext& context,
-                                                                                      std::size_t max_messages) {
+std::uint32_t MessageView::word(std::size_t index) const {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4 && 4 * index + i < payload.size(); ++i) {
+    value |= std::to_integer<std::uint32_t>(payload[4 * index + i]) << (8 * i);
+  }
+  return value;
+}
+
+RecordedMessage MessageView::record() const {
+  RecordedMessage message;
+  message.body_offset = body_offset;
+  message.kind = kind;
+  std::copy(payload.begin(), payload.end(), message.payload.begin());
+  message.length = length();
+  return message;
+}
+
+// A record: the kind byte, the length and the bytes taken as counts, then
+// the payload's length bytes.
+
+inline std::size_t RecordedBody::bytes_with(std::size_t length, std::size_t taken) const {
+  const std::size_t entries = index_.size() + (size_ % kIndexStep == 0 ? 1 : 0);
+  return record_bytes_ + 1 + count_bytes(length) + count_bytes(taken) + length + entries * sizeof(IndexEntry);
+}
+
+inline void RecordedBody::append(std::uint64_t body_offset, std::uint8_t kind, ByteView payload, std::size_t taken) {
+  const std::size_t bytes = 1 + count_bytes(payload.size()) + count_bytes(taken) + payload.size();
+  if (blocks_.empty() || kBlockBytes - filled_.back() < bytes) {
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockBytes));
+    filled_.push_back(0);
+  }
+  const auto block = static_cast<std::uint32_t>(blocks_.size() - 1);
+  if (size_ % kIndexStep == 0) {
+    index_.push_back({(block << kBlockBits) | filled_.back(), static_cast<std::uint32_t>(body_offset)});
+  }
+  std::byte* out = blocks_.back().get() + filled_.back();
+  *out++ = std::byte{kind};
+  out = put_count(out, payload.size());
+  out = put_count(out, taken);
+  std::copy(payload.begin(), payload.end(), out);
+  filled_.back() += static_cast<std::uint32_t>(bytes);
+  record_bytes_ += bytes;
+  ++size_;
+}
+
+RecordedBody::Iterator::Iterator(const RecordedBody& body, std::size_t number, std::uint32_t place,
+                                 std::uint64_t body_offset)
+    : body_(&body), number_(number), next_place_(place), next_offset_(body_offset) {
+  if (number_ < body_->size_) read();
+}
+
+void RecordedBody::Iterator::read() {
+  std::size_t block = next_place_ >> kBlockBits;
+  std::size_t at = next_place_ & (kBlockBytes - 1);
+  if (at == body_->filled_[block]) {
+    // The rest of the block was too small for this record.
+    ++block;
+    at = 0;
+  }
+  const std::byte* records = body_->blocks_[block].get();
+  view_.body_offset = next_offset_;
+  view_.kind = std::to_integer<std::uint8_t>(records[at++]);
+  const std::size_t length = get_count(records, at);
+  next_offset_ += get_count(records, at);
+  view_.payload = ByteView(records + at, length);
+  // A record that fills its block to the end leads to the next block's start.
+  next_place_ = static_cast<std::uint32_t>((block << kBlockBits) + at + length);
+}
+
+RecordedBody::Iterator& RecordedBody::Iterator::operator++() {
+  if (++number_ < body_->size_) read();
+  return *this;
+}
+
+RecordedBody::Iterator RecordedBody::begin() const { return Iterator(*this, 0, 0, 0); }
+
+RecordedBody::Iterator RecordedBody::end() const {
+  Iterator end;
+  end.body_ = this;
+  end.number_ = size_;
+  return end;
+}
+
+MessageView RecordedBody::view(std::size_t index) const {
+  const IndexEntry& entry = index_[index / kIndexStep];
+  Iterator it(*this, index - index % kIndexStep, entry.place, entry.body_offset);
+  for (std::size_t skip = index % kIndexStep; skip > 0; --skip) ++it;
+  return *it;
+}
+
+std::size_t RecordedBody::held_bytes() const {
+  return blocks_.size() * kBlockBytes + blocks_.capacity() * sizeof(blocks_[0]) +
+         filled_.capacity() * sizeof(filled_[0]) + index_.capacity() * sizeof(IndexEntry);
+}
+
+std::expected<RecordedBody, BodyDecodeError> decode_recorded_messages(ByteView body, const MessageContext& context,
+                                                                      std::size_t max_bytes) {
   if (body.size() > kRecordingFileCap) return std::unexpected(BodyDecodeError{DecodeError::too_large, 0});
-  // A first pass finds the message count (or the fault) with one scratch
-  // record, so that a record of about a kilobyte is made once per message,
-  // in a list allocated once, and nothing is allocated for a body that
-  // fails or asks for more than the bound.
+  RecordedBody decoded;
+  // One scratch record: decoding writes only its first length bytes, which
+  // are cleared again after each message.
   RecordedMessage scratch;
-  std::size_t count = 0;
-  for (std::size_t offset = 0; offset < body.size(); ++count) {
-    if (count >= max_messages) return std::unexpected(BodyDecodeError{DecodeError::too_large, offset});
-    const auto taken = decode_into(body.subspan(offset), context, scratch);
+  const AllowedKinds kinds = allowed_kinds(context);
+  const auto allowed = [&kinds](std::uint8_t kind) { return kinds[kind]; };
+  for (std::size_t offset = 0; offset < body.size();) {
+    const auto taken = decode_into(body.subspan(offset), context, allowed, scratch);
     if (!taken) return std::unexpected(BodyDecodeError{taken.error(), offset});
+    if (decoded.bytes_with(scratch.length, *taken) > max_bytes) {
+      return std::unexpected(BodyDecodeError{DecodeError::too_large, offset});
+    }
+    const auto payload = ByteView(scratch.payload).first(scratch.length);
+    decoded.append(offset, scratch.kind, payload, *taken);
+    if (scratch.length != 0) std::memset(scratch.payload.data(), 0, scratch.length);
+    scratch.length = 0;
     offset += *taken;
   }
-  std::vector<RecordedMessage> messages;
-  messages.reserve(count);
-  for (std::size_t offset = 0; offset < body.size();) {
-    RecordedMessage& message = messages.emplace_back();
-    message.body_offset = offset;
-    offset += *decode_into(body.subspan(offset), context, message);
-  }
-  return messages;
+  decoded.blocks_.shrink_to_fit();
+  decoded.filled_.shrink_to_fit();
+  decoded.index_.shrink_to_fit();
+  return decoded;
 }
 
 std::expected<std::uint64_t, BodyDecodeError> walk_recorded_messages(
@@ -489,17 +619,16 @@ std::expected<std::uint64_t, BodyDecodeError> walk_recorded_messages(
   // What each kind byte gives in this context, found once rather than per
   // message: whether it is allowed, and for a kind stored as its byte alone
   // (a frame tick, most often) the record it always decodes to.
-  std::array<bool, 256> allowed{};
+  const AllowedKinds kinds = allowed_kinds(context);
+  const auto allowed = [&kinds](std::uint8_t kind) { return kinds[kind]; };
   std::array<bool, 256> byte_alone{};
   std::array<RecordedMessage, 8> alone_records{};
   std::array<std::uint8_t, 256> alone_index{};
   std::size_t alone_count = 0;
-  for (std::size_t kind = 0; kind < allowed.size(); ++kind) {
-    allowed[kind] = message_allowed(static_cast<std::uint8_t>(kind), context);
-    if (!allowed[kind] || alone_count == alone_records.size()) continue;
+  for (std::size_t kind = 0; kind < kinds.size() && alone_count < alone_records.size(); ++kind) {
     const std::array<std::byte, 1> only{static_cast<std::byte>(kind)};
     RecordedMessage record;
-    if (const auto taken = decode_allowed(only, context, record); taken && *taken == 1) {
+    if (const auto taken = decode_into(only, context, allowed, record); taken && *taken == 1) {
       byte_alone[kind] = true;
       alone_index[kind] = static_cast<std::uint8_t>(alone_count);
       alone_records[alone_count++] = record;
@@ -509,7 +638,6 @@ std::expected<std::uint64_t, BodyDecodeError> walk_recorded_messages(
   std::uint64_t count = 0;
   for (std::size_t offset = 0; offset < body.size(); ++count) {
     const auto kind = std::to_integer<std::uint8_t>(body[offset]);
-    if (!allowed[kind]) return std::unexpected(BodyDecodeError{DecodeError::not_allowed, offset});
     if (byte_alone[kind]) {
       RecordedMessage& record = alone_records[alone_index[kind]];
       record.body_offset = offset;
@@ -517,7 +645,7 @@ std::expected<std::uint64_t, BodyDecodeError> walk_recorded_messages(
       ++offset;
       continue;
     }
-    const auto taken = decode_allowed(body.subspan(offset), context, scratch);
+    const auto taken = decode_into(body.subspan(offset), context, allowed, scratch);
     if (!taken) return std::unexpected(BodyDecodeError{taken.error(), offset});
     scratch.body_offset = offset;
     visit(scratch);

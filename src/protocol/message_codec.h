@@ -1,6 +1,7 @@
 /// @file message_codec.h The body of a `.WAgame` recording: input messages
-/// in their stored layouts, decoded into fixed-size records and encoded back.
-/// The in-game session uses the same one-message codec with its own context.
+/// in their stored layouts, decoded into a compact body read one fixed-size
+/// record at a time, and encoded back from records. The in-game session uses
+/// the same one-message codec with its own context.
 #pragma once
 
 #include <array>
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,10 +25,10 @@ struct RecordingHeader;
 inline constexpr std::size_t kPayloadBytes = 1032;
 /// The largest n of a length-carrying message (kinds 103, 110, 111, 112).
 inline constexpr std::uint32_t kMaxBlobBytes = 1024;
-/// The most messages one decoded body may hold (about 550 MB of records, some
-/// three hours of play at 50 steps a second); a body asking for more is
-/// refused as too large rather than exhausting memory.
-inline constexpr std::size_t kMaxRecordedMessages = std::size_t{1} << 19;
+/// The most bytes one decoded body may hold. A frame message takes 3, so
+/// this is days of play; a body asking for more is refused as too large
+/// rather than exhausting memory.
+inline constexpr std::size_t kMaxDecodedBodyBytes = std::size_t{256} << 20;
 
 using Payload = std::array<std::byte, kPayloadBytes>;
 
@@ -56,7 +59,7 @@ enum class DecodeError : std::uint8_t {
   cut_short = 0,      ///< the bytes end too early (or a text lacks its NUL)
   not_allowed = 1,    ///< the kind isn't allowed here, or a length above 1024
   text_too_long = 2,  ///< a text above 280 bytes from an old session peer
-  too_large = 3,      ///< the body asks for more than the decoder holds
+  too_large = 3,      ///< the decoded body would pass its bound
 };
 
 enum class EncodeError : std::uint8_t {
@@ -86,6 +89,95 @@ struct DecodedMessage {
   std::size_t taken = 0;
 };
 
+/// One message of a decoded body, read in place: valid while the body lives.
+struct MessageView {
+  std::uint64_t body_offset = 0;
+  std::uint8_t kind = 0;
+  /// The payload's first length bytes; every byte after them is 0.
+  pvr::utils::ByteView payload;
+
+  std::uint32_t length() const { return static_cast<std::uint32_t>(payload.size()); }
+  /// Word i of the payload (bytes 4i to 4i + 3, those past the length 0).
+  std::uint32_t word(std::size_t index) const;
+  /// The message in its fixed-size form.
+  RecordedMessage record() const;
+};
+
+/// A decoded body, kept compact: each message as its kind, its length, the
+/// bytes it took in the body and its payload's length bytes, one after
+/// another in blocks of 64 KiB, with an index of every 32nd message. A frame
+/// message takes 3 bytes. Reading in order costs a step per message;
+/// reading message i reads at most 31 messages before it.
+class RecordedBody {
+ public:
+  /// Messages in order, as views.
+  class Iterator {
+   public:
+    using iterator_concept = std::forward_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
+    using value_type = MessageView;
+    using difference_type = std::ptrdiff_t;
+    using reference = MessageView;
+
+    Iterator() = default;
+    MessageView operator*() const { return view_; }
+    Iterator& operator++();
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    /// Iterators of one body compare by position.
+    bool operator==(const Iterator& other) const { return number_ == other.number_; }
+
+   private:
+    friend class RecordedBody;
+    Iterator(const RecordedBody& body, std::size_t number, std::uint32_t place, std::uint64_t body_offset);
+    void read();
+
+    const RecordedBody* body_ = nullptr;
+    std::size_t number_ = 0;
+    std::uint32_t next_place_ = 0;
+    std::uint64_t next_offset_ = 0;
+    MessageView view_;
+  };
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  /// Message i (below size()), viewed.
+  MessageView view(std::size_t index) const;
+  /// Message i (below size()) in its fixed-size form.
+  RecordedMessage at(std::size_t index) const { return view(index).record(); }
+  Iterator begin() const;
+  Iterator end() const;
+  /// The memory the body holds, in bytes.
+  std::size_t held_bytes() const;
+
+ private:
+  friend std::expected<RecordedBody, BodyDecodeError> decode_recorded_messages(pvr::utils::ByteView,
+                                                                               const MessageContext&, std::size_t);
+  /// Messages from one index entry to the next.
+  static constexpr std::size_t kIndexStep = 32;
+  /// Records live in blocks of 2^kBlockBits bytes; none spans two, and a
+  /// record's place is its block << kBlockBits | its offset in the block.
+  static constexpr unsigned kBlockBits = 16;
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << kBlockBits;
+  struct IndexEntry {
+    std::uint32_t place = 0;
+    std::uint32_t body_offset = 0;
+  };
+  /// The bytes records and index would take with one more message.
+  std::size_t bytes_with(std::size_t length, std::size_t taken) const;
+  void append(std::uint64_t body_offset, std::uint8_t kind, pvr::utils::ByteView payload, std::size_t taken);
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  /// The bytes of each block that records fill.
+  std::vector<std::uint32_t> filled_;
+  std::size_t record_bytes_ = 0;
+  std::vector<IndexEntry> index_;
+  std::size_t size_ = 0;
+};
+
 /// Whether a kind byte may be decoded in a context.
 bool message_allowed(std::uint8_t kind, const MessageContext& context);
 
@@ -104,9 +196,11 @@ std::expected<std::size_t, EncodeError> encode_input_message(std::span<const std
                                                              std::span<std::byte> output);
 
 /// Decodes a whole body; stops at the first message that fails. A body of
-/// more than 128 MiB, or of more than max_messages messages, is too large.
-std::expected<std::vector<RecordedMessage>, BodyDecodeError> decode_recorded_messages(
-    pvr::utils::ByteView body, const MessageContext& context, std::size_t max_messages = kMaxRecordedMessages);
+/// more than 128 MiB is too large, and so is one whose records and index
+/// would take more than max_bytes.
+std::expected<RecordedBody, BodyDecodeError> decode_recorded_messages(pvr::utils::ByteView body,
+                                                                      const MessageContext& context,
+                                                                      std::size_t max_bytes = kMaxDecodedBodyBytes);
 
 /// Walks a body message by message through one reused record and keeps
 /// nothing: calls visit with each decoded message (its body offset set) and

@@ -15,7 +15,6 @@ using pvr::utils::ByteView;
 
 namespace {
 
-constexpr std::size_t kTeamPlaces = 6;
 constexpr std::size_t kPlayerPlaces = 13;
 constexpr std::size_t kStockBytes = 142;
 constexpr std::uint32_t kSchemeSizeV1 = 221;

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "sim/setup/match_request.h"
 #include "utils/bytes.h"
 
 namespace pvr::protocol::wagame {
@@ -58,12 +59,8 @@ enum class HeaderError : std::uint8_t {
   file_version_one = 29,
 };
 
-struct TimeItem {
-  std::uint32_t time = 0;
-  /// 0 ends the list; 1 and 2 go on.
-  std::uint8_t continuation = 0;
-  friend bool operator==(const TimeItem&, const TimeItem&) = default;
-};
+/// The header's time entries and short names are the set-up record's.
+using pvr::sim::setup::TimeItem;
 
 /// The fields read_header_prefix gives.
 struct HeaderPrefix {
@@ -79,8 +76,8 @@ struct HeaderPrefix {
 
 /// A short name: 17 raw bytes up to logic version 9, else a counted text of
 /// at most 16 bytes.
-using RawName = std::array<std::byte, 17>;
-using ShortName = std::variant<RawName, pvr::utils::Bytes>;
+using pvr::sim::setup::RawName;
+using pvr::sim::setup::ShortName;
 
 struct PlayerEntry {
   std::uint8_t code = 0;

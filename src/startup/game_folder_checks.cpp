@@ -52,19 +52,21 @@ GameFolderCheck check_game_folder(const fs::path& folder) {
     auto schemes = pvr::filesystem::read_builtin_schemes(pvr::filesystem::GameFolder(folder));
     if (!schemes) check.schemes = std::unexpected(schemes.error());
   } else {
-    check.schemes = std::unexpected(pvr::assets::BuiltinSchemesError{2, 5, 0});
+    check.schemes = std::unexpected(pvr::assets::BuiltinSchemesError{
+        pvr::assets::BuiltinSchemesErrorKind::no_wa_exe, 5, 0});
   }
   return check;
 }
 
-std::string builtin_schemes_error_text(const pvr::assets::BuiltinSchemesError& error) {
-  if (error.kind == 1) {
-    return fmt::format(
-        "Built-in scheme {} in the game folder's WA.exe isn't one PELLIVAR reads: it needs Vizid Ezezaridev "
-        "3.8.1's WA.exe.",
-        error.scheme_number);
+std::string
+builtin_schemes_error_text(const pvr::assets::BuiltinSchemesError &error) {
+  if (error.kind == pvr::assets::BuiltinSchemesErrorKind::bad_scheme) {
+    return fmt::format("Built-in scheme {} in the game folder's WA.exe isn't "
+                       "one PELLIVAR reads: it needs Vizid Ezezaridev "
+                       "3.8.1's WA.exe.",
+                       error.scheme_number);
   }
-  if (error.kind == 2) return "The game folder has no WA.exe, which holds the game's built-in schemes.";
+  if (error.kind == pvr::assets::BuiltinSchemesErrorKind::no_wa_exe) return "The game folder has no WA.exe, which holds the game's built-in schemes.";
   using pvr::assets::ResourceError;
   if (error.detail == static_cast<std::uint8_t>(ResourceError::no_resources) ||
       error.detail == static_cast<std::uint8_t>(ResourceError::not_found)) {

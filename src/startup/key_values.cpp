@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include <fstream>
-#include <iterator>
+#include <new>
 
+#include "filesystem/file_checks.h"
 #include "filesystem/text.h"
 
 namespace pvr::startup {
@@ -126,9 +126,13 @@ const KeyValuesNode* find_key(const std::vector<KeyValuesNode>& nodes, std::stri
 }
 
 std::optional<std::string> read_file_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto bytes = pvr::filesystem::read_file_capped(path);
+  if (!bytes) return std::nullopt;
+  try {
+    return std::string(pvr::utils::text_of(*bytes));
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<std::vector<KeyValuesNode>> read_key_values_file(const std::filesystem::path& path) {

@@ -28,7 +28,7 @@ inline constexpr int kKeyValuesMaxDepth = 63;
 std::expected<std::vector<KeyValuesNode>, std::string> parse_key_values(std::string_view text);
 /// The first node whose key equals the key, letter case of A-Z ignored.
 const KeyValuesNode* find_key(const std::vector<KeyValuesNode>& nodes, std::string_view key);
-/// The whole file; none when it can't be opened.
+/// The whole file; none when it can't be read or holds more than 128 MiB.
 std::optional<std::string> read_file_text(const std::filesystem::path& path);
 /// The parsed file; none when it can't be read, or (with a warning "Steam's
 /// {}: {}") when it doesn't parse.

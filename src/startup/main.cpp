@@ -29,6 +29,7 @@ using namespace pvr::startup;
 using pvr::filesystem::utf8_of_path;
 
 int run(int argc, char** argv) {
+  set_aside_empty_data_home();
   const auto version = version_text(version_info());
   const auto line = parse_command_line(argc, argv);
   if (line && line->version) {

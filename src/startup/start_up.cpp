@@ -3,6 +3,9 @@
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
+#include <stdlib.h>
+
+#include <cstdlib>
 
 #include "assets/schemes/builtin_schemes.h"
 #include "filesystem/game_folder.h"
@@ -12,6 +15,10 @@
 #include "startup/settings/app_start.h"
 
 namespace pvr::startup {
+
+void set_aside_empty_data_home() {
+  if (const char* value = std::getenv("XDG_DATA_HOME"); value != nullptr && *value == '\0') unsetenv("XDG_DATA_HOME");
+}
 
 int report_fatal(const std::string& text) {
   spdlog::error("{}", text);

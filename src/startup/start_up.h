@@ -16,6 +16,11 @@ namespace pvr::startup {
 /// The product name: every error box's title and the application's name.
 inline constexpr const char* kProductName = "PELLIVAR";
 
+/// Unsets XDG_DATA_HOME when it is set but empty, as the XDG rules read such
+/// a value, before SDL (which would put the preference folder at the root)
+/// or the Steam search reads it.
+void set_aside_empty_data_home();
+
 /// Logs the text as an error, shows it in an error box titled "PELLIVAR"
 /// where a display exists, and gives 1 for main to return.
 int report_fatal(const std::string& text);

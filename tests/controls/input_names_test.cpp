@@ -37,8 +37,17 @@ TEST(InputCodeName, NamesEveryDeviceKind) {
       {{K::gamepad_button, 14}, "Gamepad.DpadRight"},
       {{K::axis_negative, 0}, "Gamepad.LeftX-"},
       {{K::axis_positive, 5}, "Gamepad.RightTrigger+"},
+      // Indices past the names: by their number, and they read back.
+      {{K::mouse_button, 5}, "Mouse.#05"},
+      {{K::mouse_button, 255}, "Mouse.#FF"},
+      {{K::gamepad_button, 15}, "Gamepad.#0F"},
+      {{K::axis_negative, 6}, "Gamepad.#06-"},
+      {{K::axis_positive, 200}, "Gamepad.#C8+"},
   };
-  for (const auto& c : cases) EXPECT_EQ(input_code_name(c.code), c.name);
+  for (const auto& c : cases) {
+    EXPECT_EQ(input_code_name(c.code), c.name);
+    EXPECT_EQ(parse_input_code(c.name), c.code) << c.name;
+  }
 }
 
 TEST(InputCodeName, HasOneHundredAndSevenKeyNamesThatReadBack) {
@@ -84,6 +93,12 @@ TEST(ParseInputCode, ReadsNamesInAnyLetterCaseAndNothingElse) {
       {"Mouse.Button4", std::nullopt},
       {"Mouse.", std::nullopt},
       {"Mouse.Space", std::nullopt},  // no fall-back to the key names
+      {"mouse.#0a", InputCode{K::mouse_button, 10}},
+      {"Mouse.#04", std::nullopt},  // a named index has only its name
+      {"Mouse.#5", std::nullopt},
+      {"Mouse.05", std::nullopt},
+      {"Gamepad.#0e", std::nullopt},
+      {"Gamepad.#05+", std::nullopt},
       {"Gamepad.south", InputCode{K::gamepad_button, 0}},
       {"Gamepad.Back", InputCode{K::gamepad_button, 4}},
       {"Gamepad.leftx-", InputCode{K::axis_negative, 0}},

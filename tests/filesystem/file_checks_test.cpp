@@ -98,9 +98,17 @@ TEST(ReadFileCapped, ReadsUpToTheCapAndNotBeyond) {
   EXPECT_EQ(read_file_capped(over_cap), std::nullopt);
 }
 
-TEST(ReadFileCapped, GivesUpOnAFileThatGrowsPastTheCap) {
-  // A device that never ends stands for a file that keeps growing; its size
-  // reads as 0, so only the bound on what is read stops the reading.
+TEST(ReadFileBounded, ReadsAFileThatGrewToItsEndButNeverPastTheLimit) {
+  // A /proc file reports a size of 0 and then holds more: it is a file that
+  // grew after its size was taken, whose reading only the limit stops.
+  const std::filesystem::path grown = "/proc/self/status";
+  ASSERT_EQ(std::filesystem::file_size(grown), 0U);
+  const auto whole = read_file_bounded(grown, kFileReadCap);
+  ASSERT_TRUE(whole);
+  EXPECT_GT(whole->size(), 64U);
+  EXPECT_EQ(read_file_bounded(grown, 64).error(), std::errc::file_too_large);
+  // A device that never ends is no regular file and isn't read at all.
+  EXPECT_EQ(read_file_bounded("/dev/zero", kFileReadCap).error(), std::errc::invalid_argument);
   EXPECT_EQ(read_file_capped("/dev/zero"), std::nullopt);
 }
 

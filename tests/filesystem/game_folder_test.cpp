@@ -94,6 +94,31 @@ TEST_F(GameFolderTest, ReadsWholeFilesAndNothingElse) {
   EXPECT_EQ(game.read_whole("missing"), std::nullopt);
 }
 
+TEST_F(GameFolderTest, ReadFailuresGiveNothingAndTheirReasonsWhoeverReads) {
+  dir.make_folder("Data/folder");
+  ASSERT_EQ(::mkfifo((dir.path() / "Data/pipe").c_str(), 0600), 0);
+  // Reading /proc/self/mem from its start fails with EIO for every user,
+  // root too: a regular file whose read fails.
+  fs::create_symlink("/proc/self/mem", dir.path() / "Data/unreadable");
+  const std::pair<std::string_view, std::errc> cases[] = {
+      {"data/missing", std::errc::no_such_file_or_directory},
+      {"data/folder", std::errc::is_a_directory},
+      {"data/pipe", std::errc::invalid_argument},
+      {"data/unreadable", std::errc::io_error},
+  };
+  for (const auto& [path, reason] : cases) {
+    EXPECT_EQ(game.read_whole(path), std::nullopt) << path;
+    EXPECT_EQ(game.read_file(path).error(), reason) << path;
+  }
+}
+
+TEST_F(GameFolderTest, ReadsNoMoreThanTheLimit) {
+  dir.write_text("Data/five.bin", "12345");
+  EXPECT_EQ(game.read_whole("data/five.bin", 5), pvr::utils::make_bytes({'1', '2', '3', '4', '5'}));
+  EXPECT_EQ(game.read_whole("data/five.bin", 4), std::nullopt);
+  EXPECT_EQ(game.read_file("data/five.bin", 4).error(), std::errc::file_too_large);
+}
+
 TEST_F(GameFolderTest, AFileThatCannotBeOpenedGivesNothingRatherThanEmptyContent) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   auto locked = dir.write_text("locked.bin", "secret");
@@ -159,6 +184,33 @@ TEST(WriteAtomically, AFailedRenameRemovesTheTemporary) {
   EXPECT_FALSE(result);
   EXPECT_FALSE(fs::exists(dir.path() / "target.new"));
   EXPECT_TRUE(fs::is_directory(dir.path() / "target/inside"));
+}
+
+TEST(WriteAtomically, ReplacesALinksTargetWhereItLiesAndKeepsItsPermissionBits) {
+  TempDir preferences;
+  TempDir elsewhere;
+  const auto target = elsewhere.write_text("settings.toml", "old");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  const auto link = preferences.path() / "settings.toml";
+  fs::create_symlink(target, link);
+  ASSERT_TRUE(write_atomically(link, bytes_of("new")));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(pvr::test::read_text(target), "new");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(preferences.path() / "settings.toml.new"));
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "settings.toml.new"));
+  // A link that names nothing is an error, and stays a link.
+  fs::remove(target);
+  EXPECT_FALSE(write_atomically(link, bytes_of("x")));
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST_F(GameFolderTest, AFailedWriteLeavesTheTargetAloneWhoeverWrites) {
+  // A folder in the temporary's place makes the write fail for root too.
+  auto target = dir.write_text("Teams/WG.WGT", "old");
+  dir.make_folder("Teams/WG.WGT.new");
+  EXPECT_EQ(game.write("teams/wg.wgt", bytes_of("new")).error(), std::errc::is_a_directory);
+  EXPECT_EQ(pvr::test::read_text(target), "old");
 }
 
 TEST(WriteDurably, FailsWhereTheFileCannotBeMade) {

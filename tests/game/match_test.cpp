@@ -17,13 +17,14 @@ TEST(MatchFromRecording, SaysHowFarTheRecordingRead) {
     auto match = Match::from_recording(path, dir.path(), schemes, bindings, {});
     return match ? std::string("(a match)") : match.error();
   };
-  EXPECT_EQ(error_of(dir.path() / "missing.WAgame"), "the file doesn't read");
-  EXPECT_EQ(error_of(dir.write_text("text.WAgame", "not a recording")).rfind("it isn't a recording (error ", 0), 0u);
+  EXPECT_EQ(error_of(dir.path() / "missing.WAgame"), "the file doesn't open");
+  // A file that doesn't start with "WA" is the outside game's error -2.
+  EXPECT_EQ(error_of(dir.write_text("text.WAgame", "not a recording")), "not a .WAgame file (WA's error -2)");
 
   const auto map = pvr::utils::make_bytes({1, 0, 0, 0});
   const auto bad_header = pvr::utils::make_bytes({0xFF});
   EXPECT_EQ(error_of(dir.write("cut.WAgame", pvr::test::write_wagame_file(20, map, bad_header, {})))
-                .rfind("its header doesn't read (error ", 0),
+                .rfind("its header doesn't read (WA's error ", 0),
             0u);
 
   const auto header = pvr::test::write_header_block(pvr::test::FixtureHeader{});

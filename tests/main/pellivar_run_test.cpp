@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,8 @@ struct Outcome {
 class PellivarRun : public ::testing::Test {
  protected:
   TempDir home;
+  /// What XDG_DATA_HOME is set to; none: the "data" folder of HOME.
+  std::optional<std::string> data_home;
 
   fs::path preferences() const { return home.path() / "data" / "tandrel" / "pellivar"; }
   std::string log() const { return read_text(preferences() / "pellivar.log"); }
@@ -37,7 +40,7 @@ class PellivarRun : public ::testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("HOME", home.path().c_str(), 1);
-      setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+      setenv("XDG_DATA_HOME", data_home.value_or((home.path() / "data").string()).c_str(), 1);
       unsetenv("SPDLOG_LEVEL");
       if (!with_display) unsetenv("DISPLAY");
       setenv("SDL_AUDIO_DRIVER", "dummy", 1);
@@ -105,7 +108,7 @@ TEST_F(PellivarRun, AGameDirWithoutTheArchiveIsUsedWithAWarningAndSteamIsNotSear
   EXPECT_NE(text.find("game folder " + game.path().string()), std::string::npos) << text;
   EXPECT_NE(text.find("the game folder has no DATA\\Gfx\\Gfx.dir"), std::string::npos) << text;
   EXPECT_EQ(text.find("Steam"), std::string::npos) << text;
-  EXPECT_NE(text.find("WormNET h:80, WormNAT2 proxy.worms2d.info:9301"), std::string::npos) << text;
+  EXPECT_NE(text.find("WormNET h:80, WormNAT2 wormnat.invalid:9301"), std::string::npos) << text;
 }
 
 TEST_F(PellivarRun, WithoutAGameFolderSteamIsSearchedAndARecordingIsNotPlayed) {
@@ -116,8 +119,22 @@ TEST_F(PellivarRun, WithoutAGameFolderSteamIsSearchedAndARecordingIsNotPlayed) {
   EXPECT_NE(text.find("match.WAgame isn't played: there's no game folder"), std::string::npos) << text;
 }
 
+TEST_F(PellivarRun, AnEmptyXdgDataHomeCountsAsUnset) {
+  data_home = "";
+  // A broken library list in the Steam folder under ~/.local/share shows
+  // that Steam is looked for there too.
+  home.write_text(".local/share/Steam/steamapps/libraryfolders.vdf", "\"libraryfolders\" {");
+  run({});
+  const auto text = read_text(home.path() / ".local/share/tandrel/pellivar/pellivar.log");
+  EXPECT_NE(text.find("Steam's libraryfolders.vdf: "), std::string::npos) << text;
+}
+
 TEST_F(PellivarRun, OpensItsWindowAndStopsInOrderWhenAskedToQuit) {
   if (std::getenv("DISPLAY") == nullptr) FAIL() << "this test needs a display (the tests run under Xvfb)";
+  // Settings copied from another system name a GPU driver this one lacks:
+  // SDL picks one instead, and the setting is cleared and saved.
+  home.write_text("data/tandrel/pellivar/settings.toml",
+                  "[window]\nwidth = 800\nheight = 600\ngpu_driver = \"direct3d12\"\nvsync = false\n");
   const auto output = home.path() / "window.txt";
   const pid_t pid = start({}, true, output);
   // Give the main loop time to run (the log is written out at the end),
@@ -125,9 +142,20 @@ TEST_F(PellivarRun, OpensItsWindowAndStopsInOrderWhenAskedToQuit) {
   std::this_thread::sleep_for(std::chrono::seconds(4));
   kill(pid, SIGTERM);
   EXPECT_EQ(wait_for(pid), 0) << read_text(output) << read_text(output.string() + ".err");
-  EXPECT_NE(log().find("GPU driver"), std::string::npos) << log();
-  EXPECT_NE(log().find("stopped"), std::string::npos) << log();
-  EXPECT_TRUE(fs::exists(preferences() / "settings.toml"));
+  const auto text = log();
+  const auto window = text.find("window 800x600, on screen ");
+  const auto fallback = text.find("[warning] the GPU driver direct3d12 doesn't start, so SDL picks one: ");
+  const auto driver = text.find("GPU driver vulkan, debug layer off");
+  const auto stopped = text.find("stopped");
+  ASSERT_NE(window, std::string::npos) << text;
+  ASSERT_NE(fallback, std::string::npos) << text;
+  ASSERT_NE(driver, std::string::npos) << text;
+  ASSERT_NE(stopped, std::string::npos) << text;
+  EXPECT_LT(window, fallback);
+  EXPECT_LT(fallback, driver);
+  EXPECT_LT(driver, stopped);
+  const auto saved = read_text(preferences() / "settings.toml");
+  EXPECT_NE(saved.find("gpu_driver = \"\""), std::string::npos) << saved;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class CountingObserver final : public pvr::sim::MatchObserver {
 };
 
 struct Rig {
-  std::vector<RecordedMessage> body;
+  pvr::protocol::wagame::RecordedBody body;
   test::ScriptedSimulation simulation;
   CountingObserver observer;
   std::vector<std::string> zones;
@@ -45,8 +45,8 @@ struct Rig {
     o.taken_step = [this](const pvr::sim::MatchState&, const TakenStep& t) { taken.push_back(t); };
     return o;
   }
-  void heard(std::vector<RecordedMessage> messages, bool tick_reader = false) {
-    body = std::move(messages);
+  void heard(const std::vector<RecordedMessage>& messages, bool tick_reader = false) {
+    body = test::body_of(messages);
     engine = std::make_unique<Engine>(simulation, pvr::sim::MatchState{}, 7, options(), HeardQueue(body, tick_reader));
   }
   void live(EngineOptions o) {
@@ -69,7 +69,7 @@ TEST(EngineHeard, StepsTheRecordingWithItsCallbacksAndTheMatchsObserver) {
   ASSERT_EQ(rig.ahead.size(), 1u);
   EXPECT_TRUE(rig.ahead[0].from_queue);
   ASSERT_EQ(rig.ahead[0].items.size(), 2u);
-  EXPECT_EQ(rig.ahead[0].items[1].message.body_offset, 10u);
+  EXPECT_EQ(rig.ahead[0].items[1].message.body_offset, rig.body.view(1).body_offset);
   ASSERT_EQ(rig.taken.size(), 1u);
   EXPECT_EQ(rig.taken[0].consumed, 2u);
   EXPECT_FALSE(rig.taken[0].checksummed);
@@ -119,8 +119,7 @@ TEST(EngineHeard, EndsTheRoundWhenTheSimulationDoesAndFadesOut) {
 
 TEST(EngineHeard, TakesTheRoundsEndFromARecordedMessage22) {
   Rig rig;
-  std::vector<RecordedMessage> body = {test::message(22, {1, 1}), test::message(2), test::message(2)};
-  rig.heard(std::move(body));
+  rig.heard({test::message(22, {1, 1}), test::message(2), test::message(2)});
   rig.engine->advance_frame();
   EXPECT_EQ(rig.engine->round_end().reason(), 1);
   EXPECT_EQ(rig.engine->round_end().phase(), 4);

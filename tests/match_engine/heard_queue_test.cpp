@@ -18,9 +18,9 @@ using test::messages_of_kinds;
 using Kinds = std::vector<std::vector<std::int32_t>>;
 
 struct Queue {
-  explicit Queue(std::vector<RecordedMessage> body, bool tick_reader)
-      : messages(std::move(body)), queue(messages, tick_reader) {}
-  std::vector<RecordedMessage> messages;
+  explicit Queue(const std::vector<RecordedMessage>& messages, bool tick_reader)
+      : body(test::body_of(messages)), queue(body, tick_reader) {}
+  pvr::protocol::wagame::RecordedBody body;
   test::ScriptedSimulation simulation;
   std::unique_ptr<pvr::sim::MatchState> state = std::make_unique<pvr::sim::MatchState>();
   HeardQueue queue;
@@ -71,17 +71,16 @@ TEST(HeardQueue, PutsBackWhatAStepLeavesInItsOrderAndMarked) {
   ASSERT_TRUE(second);
   const auto items = q.queue.step_items();
   ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(items[0].message.body_offset, 20u);
-  EXPECT_EQ(items[1].message.body_offset, 30u);
-  EXPECT_EQ(items[2].message.body_offset, 40u);
+  EXPECT_EQ(items[0].message.body_offset, q.body.view(2).body_offset);
+  EXPECT_EQ(items[1].message.body_offset, q.body.view(3).body_offset);
+  EXPECT_EQ(items[2].message.body_offset, q.body.view(4).body_offset);
   for (const HeardItem& item : items) EXPECT_TRUE(item.put_back);
   q.queue.put_back(q.simulation.step_frame(*q.state, *second, {}, nullptr));
   EXPECT_EQ(q.steps(), (Kinds{{6, 2}}));
 }
 
 TEST(HeardQueue, RewritesTheMessage12sThatNameAPlayer) {
-  std::vector<RecordedMessage> body = {message(12, {0x05ABCDEF, 32}), message(12, {0x05ABCDEF, 31}), message(2)};
-  Queue q(std::move(body), false);
+  Queue q({message(12, {0x05ABCDEF, 32}), message(12, {0x05ABCDEF, 31}), message(2)}, false);
   q.simulation.message_12_player = 4;
   const auto step = q.queue.take_step_items(q.simulation, *q.state);
   ASSERT_TRUE(step);
@@ -115,8 +114,7 @@ TEST(HeardQueue, GivesTheLastPartialStepOfARecordingCutShort) {
 TEST(HeardQueue, MakesUpTicksUntilASyncPointsFrameWithoutPlayers) {
   // No team of a player is in play: the recording's sync point for frame 3
   // waits while ticks are made up, each after the round's pending inputs.
-  std::vector<RecordedMessage> body = {message(6), message(8, {3, 0xAA}), message(15, {1, 2, 3})};
-  Queue q(std::move(body), true);
+  Queue q({message(6), message(8, {3, 0xAA}), message(15, {1, 2, 3})}, true);
   q.simulation.pending = {{43, 0, {2}, 4}};
   const auto first = q.queue.take_step_items(q.simulation, *q.state);
   ASSERT_TRUE(first);
@@ -126,7 +124,7 @@ TEST(HeardQueue, MakesUpTicksUntilASyncPointsFrameWithoutPlayers) {
   EXPECT_FALSE(items[0].made_up);
   EXPECT_TRUE(items[1].made_up);
   EXPECT_EQ((*first)[1], (pvr::sim::InputMessage{43, 0, {}, 0}));
-  EXPECT_EQ(items[1].message.body_offset, q.messages[1].body_offset);
+  EXPECT_EQ(items[1].message.body_offset, q.body.view(1).body_offset);
   q.queue.put_back(q.simulation.step_frame(*q.state, *first, {}, nullptr));
   EXPECT_EQ(q.steps(), (Kinds{{43, 2}, {43, 2}, {8, 15, 43, 2}}));
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "match_engine/simulation.h"
@@ -88,11 +89,25 @@ inline pvr::protocol::wagame::RecordedMessage message(std::uint8_t kind, std::ve
   return m;
 }
 
-/// Messages of the given kinds, without payloads, at offsets 0, 10, 20...
+/// Messages of the given kinds, without payloads.
 inline std::vector<pvr::protocol::wagame::RecordedMessage> messages_of_kinds(std::initializer_list<std::uint8_t> kinds) {
   std::vector<pvr::protocol::wagame::RecordedMessage> out;
-  for (std::uint8_t kind : kinds) out.push_back(message(kind, {}, 10 * out.size()));
+  for (std::uint8_t kind : kinds) out.push_back(message(kind));
   return out;
+}
+
+/// The context the test bodies are written and decoded in: a recording of
+/// class 1, where every kind the tests use is allowed.
+inline constexpr pvr::protocol::wagame::MessageContext kBodyContext{-2, 100, 20};
+
+/// The messages as a recording's decoded body: written in their stored
+/// layouts and decoded again, so that their offsets are their places in the
+/// body.
+inline pvr::protocol::wagame::RecordedBody body_of(const std::vector<pvr::protocol::wagame::RecordedMessage>& messages) {
+  const auto bytes = pvr::protocol::wagame::encode_recorded_messages(messages, kBodyContext);
+  auto body = pvr::protocol::wagame::decode_recorded_messages(bytes.value(), kBodyContext);
+  if (!body || body->size() != messages.size()) throw std::logic_error("a test body that doesn't decode whole");
+  return std::move(*body);
 }
 
 }  // namespace pvr::match_engine::test

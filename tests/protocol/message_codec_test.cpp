@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "protocol/recording_header.h"
@@ -47,6 +48,13 @@ RecordedMessage message(std::uint8_t kind, std::vector<std::uint32_t> words, std
 }
 
 constexpr std::uint32_t neg(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+
+/// A decoded body's messages in their fixed-size form, in order.
+std::vector<RecordedMessage> records_of(const RecordedBody& body) {
+  std::vector<RecordedMessage> records;
+  for (const MessageView& view : body) records.push_back(view.record());
+  return records;
+}
 
 struct LayoutCase {
   const char* label;
@@ -267,12 +275,13 @@ TEST(MessageCodec, ABodyDecodesWithOffsetsAndEncodesBack) {
   const auto messages = decode_recorded_messages(body, kRecording);
   ASSERT_TRUE(messages.has_value());
   ASSERT_EQ(messages->size(), 4u);
-  EXPECT_EQ((*messages)[0].body_offset, 0u);
-  EXPECT_EQ((*messages)[1].body_offset, 1u);
-  EXPECT_EQ((*messages)[2].body_offset, 6u);
-  EXPECT_EQ((*messages)[3].body_offset, 8u);
-  EXPECT_EQ((*messages)[3].kind, 112);
-  const auto encoded = encode_recorded_messages(*messages, kRecording);
+  EXPECT_EQ(messages->view(0).body_offset, 0u);
+  EXPECT_EQ(messages->view(1).body_offset, 1u);
+  EXPECT_EQ(messages->view(2).body_offset, 6u);
+  EXPECT_EQ(messages->view(3).body_offset, 8u);
+  EXPECT_EQ(messages->view(3).kind, 112);
+  EXPECT_EQ(messages->at(2), (RecordedMessage{6, 22, message(22, {7, 1}, 8).payload, 8}));
+  const auto encoded = encode_recorded_messages(records_of(*messages), kRecording);
   ASSERT_TRUE(encoded.has_value());
   EXPECT_EQ(*encoded, body);
 
@@ -305,7 +314,9 @@ TEST(MessageCodec, AWalkSeesWhatDecodingGivesInEveryLayout) {
     const Bytes body = concat(concat(concat(c.stored, bytes({2})), c.stored), bytes({2}));
     const auto decoded = decode_recorded_messages(body, c.context);
     ASSERT_TRUE(decoded.has_value()) << c.label;
-    EXPECT_EQ(walked(body, c.context), decoded) << c.label;
+    std::vector<RecordedMessage> records;
+    for (const MessageView view : *decoded) records.push_back(view.record());
+    EXPECT_EQ(walked(body, c.context), records) << c.label;
   }
   for (const Bytes& body : {bytes({2, 2, 9, 1, 0, 0}), bytes({2, 22, 7, 1, 2})}) {
     EXPECT_EQ(walked(body, kRecording).error(), decode_recorded_messages(body, kRecording).error());
@@ -313,12 +324,77 @@ TEST(MessageCodec, AWalkSeesWhatDecodingGivesInEveryLayout) {
   EXPECT_EQ(walked({}, kRecording), std::vector<RecordedMessage>{});
 }
 
-TEST(MessageCodec, ABodyOfMoreMessagesThanTheBoundIsTooLarge) {
-  const Bytes body(10, std::byte{2});
-  EXPECT_EQ(decode_recorded_messages(body, kRecording, 10)->size(), 10u);
-  const auto over = decode_recorded_messages(body, kRecording, 9);
+TEST(MessageCodec, ABodyWhoseDecodedBytesPassTheBoundIsTooLarge) {
+  // A frame message takes 3 bytes, and every 32nd message an index entry
+  // of 8: 40 frames take 120 + 16.
+  const Bytes frames(40, std::byte{2});
+  EXPECT_EQ(decode_recorded_messages(frames, kRecording, 136)->size(), 40u);
+  const auto over = decode_recorded_messages(frames, kRecording, 135);
   ASSERT_FALSE(over.has_value());
-  EXPECT_EQ(over.error(), (BodyDecodeError{DecodeError::too_large, 9}));
+  EXPECT_EQ(over.error(), (BodyDecodeError{DecodeError::too_large, 39}));
+  // The 33rd frame brings the second index entry: 99 + 16 bytes.
+  EXPECT_EQ(decode_recorded_messages(frames, kRecording, 114).error(), (BodyDecodeError{DecodeError::too_large, 32}));
+}
+
+TEST(MessageCodec, ATenHourRoundDecodes) {
+  // 50 frames a second for ten hours, a checksum each second.
+  pvr::utils::ByteWriter out;
+  for (int second = 0; second < 10 * 3600; ++second) {
+    out.u8(9).u32(static_cast<std::uint32_t>(second));
+    for (int frame = 0; frame < 50; ++frame) out.u8(2);
+  }
+  const auto body = decode_recorded_messages(out.bytes(), kRecording);
+  ASSERT_TRUE(body.has_value());
+  ASSERT_EQ(body->size(), std::size_t{10 * 3600 * 51});
+  RecordedMessage last_checksum = message(9, {10 * 3600 - 1}, 4);
+  last_checksum.body_offset = (10 * 3600 - 1) * 55;
+  EXPECT_EQ(body->at(body->size() - 51), last_checksum);
+}
+
+TEST(MessageCodec, ALongBodyReadsAsItsMessagesOneByOne) {
+  // Every stored layout, long and short, from a seeded generator: some
+  // 200 KB of records, so that records meet the ends of their blocks.
+  const auto cases = layout_cases();
+  std::mt19937 random(5);
+  pvr::utils::ByteWriter out;
+  while (out.size() < 100'000) {
+    const auto& c = cases[random() % cases.size()];
+    const bool recording = c.context.sender == kRecording.sender && c.context.logic_version == kRecording.logic_version &&
+                           c.context.format_version == kRecording.format_version;
+    if (recording) out.bytes(c.stored);
+    for (int frames = random() % 4; frames > 0; --frames) out.u8(2);
+  }
+  const Bytes stored = out.take();
+  const auto body = decode_recorded_messages(stored, kRecording);
+  ASSERT_TRUE(body.has_value());
+  std::vector<RecordedMessage> expected;
+  for (std::size_t offset = 0; offset < stored.size();) {
+    auto one = decode_input_message(std::span(stored).subspan(offset), kRecording);
+    ASSERT_TRUE(one.has_value());
+    one->message.body_offset = offset;
+    expected.push_back(one->message);
+    offset += one->taken;
+  }
+  ASSERT_EQ(body->size(), expected.size());
+  EXPECT_TRUE(records_of(*body) == expected);
+  // Reading message i alone, from the last to the first.
+  for (std::size_t i = expected.size(); i-- > 0;) ASSERT_EQ(body->at(i), expected[i]) << i;
+}
+
+TEST(MessageCodec, AViewReadsWordsAsTheFixedFormHasThem) {
+  const auto body = decode_recorded_messages(bytes({15, 1, 2, 3, 'h', 'i', 0, 2}), kRecording);
+  ASSERT_TRUE(body.has_value());
+  const MessageView text = body->view(0);
+  EXPECT_EQ(text.length(), 15u);
+  EXPECT_EQ(text.word(1), 2u);
+  EXPECT_EQ(text.word(3), 0x00006968u);  // "hi", its NUL and one byte past the length
+  EXPECT_EQ(text.word(4), 0u);
+  EXPECT_EQ(text.word(257), 0u);
+  const MessageView frame = body->view(1);
+  EXPECT_EQ(frame.body_offset, 7u);
+  EXPECT_EQ(frame.length(), 0u);
+  EXPECT_EQ(frame.word(0), 0u);
+  EXPECT_EQ(frame.record(), (RecordedMessage{7, 2, {}, 0}));
 }
 
 TEST(MessageCodec, BodyEncodingLeavesOutRefusedKindsAndNamesAFailingMessage) {

@@ -68,24 +68,35 @@ TEST(CheckGameFolder, ReportsWhatTheFolderHolds) {
   EXPECT_TRUE(full.schemes);
   EXPECT_EQ(full.recordings, 2u);
 
+  // A WA.exe that is there but doesn't read (reading /proc/self/mem from its
+  // start fails for root too) isn't missing: it doesn't read as a program.
+  TempDir unreadable;
+  std::filesystem::create_symlink("/proc/self/mem", unreadable.path() / "WA.exe");
+  auto unread = check_game_folder(unreadable.path());
+  EXPECT_TRUE(unread.has_exe);
+  ASSERT_FALSE(unread.schemes);
+  EXPECT_EQ(builtin_schemes_error_text(unread.schemes.error()),
+            "The game folder's WA.exe doesn't read as a program, so its built-in schemes don't either.");
+
   auto empty = check_game_folder("");
   EXPECT_FALSE(empty.has_exe || empty.has_archive);
   EXPECT_EQ(empty.recordings, 0u);
   ASSERT_FALSE(empty.schemes);
-  EXPECT_EQ(empty.schemes.error().kind, 2);
+  EXPECT_EQ(empty.schemes.error().kind, pvr::assets::BuiltinSchemesErrorKind::no_wa_exe);
 }
 
 TEST(BuiltinSchemesErrorText, NamesWhatIsWrong) {
   using pvr::assets::BuiltinSchemesError;
-  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{1, 5, 7}),
+  using pvr::assets::BuiltinSchemesErrorKind;
+  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{BuiltinSchemesErrorKind::bad_scheme, 5, 7}),
             "Built-in scheme 7 in the game folder's WA.exe isn't one PELLIVAR reads: it needs Vizid Ezezaridev "
             "3.8.1's WA.exe.");
   const std::string none =
       "The game folder's WA.exe holds no built-in schemes: PELLIVAR needs Vizid Ezezaridev 3.8.1's WA.exe.";
-  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{0, 3, 0}), none);
-  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{0, 5, 0}), none);
+  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{BuiltinSchemesErrorKind::lookup_failed, 3, 0}), none);
+  EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{BuiltinSchemesErrorKind::lookup_failed, 5, 0}), none);
   for (std::uint8_t detail : {0, 1, 2, 4, 6}) {
-    EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{0, detail, 0}),
+    EXPECT_EQ(builtin_schemes_error_text(BuiltinSchemesError{BuiltinSchemesErrorKind::lookup_failed, detail, 0}),
               "The game folder's WA.exe doesn't read as a program, so its built-in schemes don't either.");
   }
 }

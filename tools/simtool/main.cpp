@@ -1,19 +1,26 @@
 /// @file main.cpp pvr-simtool: builds a match state with the root and the
 /// build-time listeners and prints its figures: region sizes, objects,
-/// generator draws and the angle routines at chosen angles.
+/// generator draws and the angle routines at chosen angles. Its `step`
+/// command steps a small round over a script of inputs (see step_script.h)
+/// and prints each step's counters and the fidelity notes.
 #include <cxxopts.hpp>
 #include <fmt/format.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "sim/core/fixed_math.h"
+#include "sim/core/frame_step.h"
 #include "sim/core/listeners.h"
 #include "sim/core/match_state.h"
+#include "sim/core/session_players.h"
+#include "step_script.h"
 
 namespace {
 
@@ -49,21 +56,110 @@ void print_objects(const MatchState& state) {
   }
 }
 
+/// Counts what one step tells.
+class CountingObserver : public pvr::sim::MatchObserver {
+ public:
+  void on_message(pvr::sim::ObjectId, const pvr::sim::Message&) override { ++messages; }
+  void on_event(const pvr::sim::Event&) override { ++events; }
+  void on_command(const pvr::sim::InputMessage&) override { ++commands; }
+  int messages = 0;
+  int events = 0;
+  int commands = 0;
+};
+
+/// The root, the three build-time listeners, team 1's object with its worm,
+/// and two teams of players 0 and 1 in an online round of player 0 (or a
+/// replay of it).
+MatchState fixture_round(std::int32_t logic, bool replay) {
+  MatchState state;
+  pvr::sim::MatchSettings& settings = state.settings;
+  settings.set_i32(0, logic);
+  settings.set_byte(90, 2);
+  settings.set_byte(100, 0);
+  settings.set_byte(116, 1);
+  settings.set_byte(277, replay ? 0 : 1);
+  settings.set_i32(280, 16);
+  settings.set_byte(288, 2);
+  settings.set_byte(289, replay ? 0xFF : 0);
+  state.teams.team_count = 2;
+  for (std::int32_t t = 1; t <= 2; ++t) {
+    state.team(t).player = t - 1;
+    state.team(t).worm_count = 1;
+    state.team(t).worms[0].health() = 100;
+  }
+  state.handles.capacity = pvr::sim::HandleRegistry::capacity_for(logic);
+  const pvr::sim::ObjectId root = state.objects.add_root(pvr::sim::Manager{});
+  const pvr::sim::ObjectId launcher = pvr::sim::setup::make_listener_25(state);
+  pvr::sim::setup::make_listener_24(state);
+  pvr::sim::setup::make_listener_23(state);
+  state.objects.add_child(root, pvr::sim::Team{pvr::sim::BodyTag{1, pvr::sim::kClassTeam}});
+  state.entities.push(state.objects.add_child(launcher, pvr::sim::Worm{pvr::sim::BodyTag{0x11, pvr::sim::kClassWorm}}));
+  pvr::sim::init_session_players(state);
+  return state;
+}
+
+int run_steps(const std::string& path, std::int32_t logic, bool replay) {
+  std::ifstream file(path);
+  if (!file) {
+    std::fprintf(stderr, "pvr-simtool: can't read %s\n", path.c_str());
+    return 2;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  const auto script = pvr::tools::parse_step_script(text.str());
+  if (!script) {
+    std::fprintf(stderr, "pvr-simtool: %s\n", script.error().c_str());
+    return 2;
+  }
+  MatchState state = fixture_round(logic, replay);
+  int number = 0;
+  for (const pvr::tools::ScriptStep& step : *script) {
+    for (int k = 0; k < step.repeat; ++k) {
+      CountingObserver observer;
+      const std::uint64_t consumed = pvr::sim::step_frame(state, step.inputs, step.options, &observer);
+      const pvr::sim::StatusBlock& status = state.status;
+      fmt::print("step {}: consumed {} of {}, frame {}{}, messages {}, events {}, commands {}, board {}/{}, log {}\n",
+                 ++number, consumed, step.inputs.size(), state.frame_block.frame,
+                 state.frame_block.in_frame != 0 ? " (open)" : "", observer.messages, observer.events,
+                 observer.commands, status.board.head, status.board.tail, status.replay_log.size());
+    }
+  }
+  fmt::print("notes:{}\n", state.fidelity_notes.empty() ? " none" : "");
+  for (const std::string_view note : state.fidelity_notes) {
+    fmt::print("  {}\n", note);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  cxxopts::Options options("pvr-simtool", "Builds a match state and prints its figures.");
-  options.add_options()("logic", "logic version", cxxopts::value<std::int32_t>()->default_value("500"))(
+  cxxopts::Options options("pvr-simtool",
+                           "Builds a match state and prints its figures; `pvr-simtool step SCRIPT` steps a small "
+                           "round over a script of inputs.");
+  options.add_options()("command", "\"step\" to step a round over a script", cxxopts::value<std::string>())(
+      "script", "the script of the step command", cxxopts::value<std::string>())(
+      "replay", "step a replay instead of this machine's online round")(
+      "logic", "logic version", cxxopts::value<std::int32_t>()->default_value("500"))(
       "seed", "random seed of the three generators", cxxopts::value<std::uint32_t>()->default_value("0"))(
       "frame", "frame counter for the main generator", cxxopts::value<std::uint32_t>()->default_value("0"))(
       "draws", "draws to print from each generator", cxxopts::value<int>()->default_value("4"))(
       "angle", "angles to print sine, cosine and arctangent for", cxxopts::value<std::vector<std::uint32_t>>())(
       "h,help", "this text");
+  options.parse_positional({"command", "script"});
+  options.positional_help("[step SCRIPT]");
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
-      fmt::print("{}", options.help());
+      fmt::print("{}{}", options.help(), pvr::tools::kStepScriptHelp);
       return 0;
+    }
+    if (args.count("command") != 0) {
+      if (args["command"].as<std::string>() != "step" || args.count("script") == 0) {
+        std::fprintf(stderr, "pvr-simtool: the only command is \"step SCRIPT\"\n");
+        return 2;
+      }
+      return run_steps(args["script"].as<std::string>(), args["logic"].as<std::int32_t>(), args.count("replay") != 0);
     }
     MatchState state;
     state.settings.set_i32(0, args["logic"].as<std::int32_t>());

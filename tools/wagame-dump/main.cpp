@@ -67,12 +67,10 @@ void print_header(const RecordingHeader& h) {
   fmt::print("  {} trailing bytes\n", h.trailing.size());
 }
 
-void print_message(const RecordedMessage& m) {
+void print_message(const MessageView& m) {
   std::string words;
-  for (std::size_t i = 0; i < (m.length + 3) / 4; ++i) {
-    words += fmt::format(" {:08x}", load_word_le(m.payload, i));
-  }
-  fmt::print("{:>8}: kind {:>3}, {:>4} bytes:{}\n", m.body_offset, m.kind, m.length, words);
+  for (std::size_t i = 0; i < (m.length() + 3) / 4; ++i) words += fmt::format(" {:08x}", m.word(i));
+  fmt::print("{:>8}: kind {:>3}, {:>4} bytes:{}\n", m.body_offset, m.kind, m.length(), words);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint32_t kLandMagic = 0x1A444E4C;  // "LND\x1A"
 constexpr std::uint32_t kImgMagic = 0x1A474D49;   // "IMG\x1A"
 constexpr std::size_t kLandImgLimit = 268'435'456;
+constexpr std::size_t kMaxLandColours = 254;
 
 std::size_t row_length(const ImgPicture& picture) {
   return (std::size_t{picture.bits} * picture.width + 7) / 8;
@@ -72,6 +73,19 @@ void write_img(utils::Bytes& out, const ImgPicture& picture, const ColourRemap* 
   utils::store_u32(out, start + 4, static_cast<std::uint32_t>(out.size() - start));
 }
 
+std::string_view land_write_error_text(LandWriteError error) {
+  switch (error) {
+    case LandWriteError::land_not_8_bit: return "the land picture isn't 8-bit";
+    case LandWriteError::mask_not_1_bit: return "a mask is missing or isn't 1-bit";
+    case LandWriteError::picture_too_short: return "a picture is cut short";
+    case LandWriteError::colour_not_handed_out: return "the land uses a colour the palette hasn't handed out";
+    case LandWriteError::too_many_spawns: return "the land has more than 301 spawn places";
+    case LandWriteError::name_too_long: return "a theme or water path is longer than 255 bytes";
+    case LandWriteError::too_many_colours: return "the land has more than 254 colours";
+  }
+  return "the land can't be written";
+}
+
 std::expected<utils::Bytes, LandWriteError> write_land_file(const LandRecord& record, const Palette& palette) {
   if (record.land.bits != 8) return std::unexpected(LandWriteError::land_not_8_bit);
   if (!is_mask(record.solid_mask) || !is_mask(record.land_mask)) return std::unexpected(LandWriteError::mask_not_1_bit);
@@ -84,6 +98,8 @@ std::expected<utils::Bytes, LandWriteError> write_land_file(const LandRecord& re
   }
   const auto remap = land_colour_remap(record.land, palette);
   if (!remap) return std::unexpected(LandWriteError::colour_not_handed_out);
+  // The land's picture is read back with at most 254 colours.
+  if (remap->colours.size() > kMaxLandColours) return std::unexpected(LandWriteError::too_many_colours);
 
   utils::ByteWriter header;
   header.u32(kLandMagic).u32(0).u32(record.land.width).u32(record.land.height);

@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/pictures/img.h"
@@ -53,7 +54,12 @@ enum class LandWriteError : std::uint8_t {
   colour_not_handed_out = 3,
   too_many_spawns = 4,
   name_too_long = 5,
+  too_many_colours = 6,  ///< the land uses more than 254 colours, which no land file reads back with
 };
+
+/// The lower-case sentence of a write refusal, as "the land has more than 254
+/// colours".
+std::string_view land_write_error_text(LandWriteError error);
 
 enum class LandReadKind : std::uint8_t {
   cut_short = 0,  ///< the header or a spawn place

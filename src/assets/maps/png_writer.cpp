@@ -20,14 +20,20 @@ void put_be32(utils::Bytes& out, std::uint32_t value) {
 
 void zlib_free(voidpf, voidpf address) { std::free(address); }
 
+// The output buffer's first size, and the least it grows by: it grows by
+// half its size as the stream needs, so that a picture that compresses well
+// never holds the room of its worst case.
+constexpr std::size_t kFirstOutput = 64 * 1024;
+
 // Runs deflate until the input is used up (Z_NO_FLUSH) or the stream is
 // finished (Z_FINISH), handing it the output buffer in pieces zlib's 32-bit
-// counters can take. False on any failure, including running out of room.
+// counters can take and growing the buffer when it is full. False on any
+// failure.
 bool run_deflate(z_stream& stream, utils::Bytes& out, int flush) {
   for (;;) {
     if (stream.avail_out == 0) {
+      if (out.size() == stream.total_out) out.resize(out.size() + std::max(kFirstOutput, out.size() / 2));
       const std::size_t room = out.size() - stream.total_out;
-      if (room == 0) return false;
       stream.next_out = reinterpret_cast<Bytef*>(out.data()) + stream.total_out;
       stream.avail_out = static_cast<uInt>(std::min<std::size_t>(room, UINT_MAX));
     }
@@ -71,7 +77,8 @@ std::optional<utils::Bytes> deflate_map_rows(const PngPicture& picture, PngAlloc
                     static_cast<int>(sizeof(z_stream))) != Z_OK) {
     return std::nullopt;
   }
-  utils::Bytes out(deflateBound(&stream, static_cast<uLong>(row_bytes * picture.height)));
+  const uLong bound = deflateBound(&stream, static_cast<uLong>(row_bytes * picture.height));
+  utils::Bytes out(std::min<std::size_t>(kFirstOutput, bound));
   std::vector<Bytef> row(row_bytes, 0);
   bool ok = true;
   for (std::uint32_t y = 0; y < picture.height && ok; ++y) {

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdlib>
+#include <cstdint>
+#include <vector>
 
 namespace pvr::assets {
 
@@ -24,7 +28,6 @@ PalettedPicture fresh_picture(std::uint32_t width, std::uint32_t height) {
   PalettedPicture picture;
   picture.width = width;
   picture.height = height;
-  picture.colour_count = 1;
   return picture;
 }
 
@@ -70,25 +73,86 @@ void merge_chunk(std::vector<ColourCount>& histogram, const std::vector<std::uin
   histogram.swap(merged);
 }
 
-// Index of the palette colour nearest to c (squared distance; the first of
-// equals wins).
-std::uint8_t nearest_index(const std::array<std::int32_t, 3>& c, const std::array<std::int32_t, 256>& reds,
-                           const std::array<std::int32_t, 256>& greens, const std::array<std::int32_t, 256>& blues,
-                           std::size_t count) {
-  std::int32_t best = INT32_MAX;
-  std::size_t best_index = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::int32_t dr = c[0] - reds[i];
-    const std::int32_t dg = c[1] - greens[i];
-    const std::int32_t db = c[2] - blues[i];
-    const std::int32_t d = dr * dr + dg * dg + db * db;
-    if (d < best) {
-      best = d;
-      best_index = i;
-    }
+using Channels = std::array<std::int32_t, 3>;
+
+/// Finds the palette index nearest to a colour by squared distance, the
+/// lowest index of equal distances winning: the answer of a scan of every
+/// colour in index order, found faster. The colour cube is cut into cells of
+/// 8 x 8 x 8 values, and the first colour looked up in a cell makes the
+/// cell's candidates: the palette colours whose least distance to the cell
+/// is no more than the smallest greatest distance any palette colour has to
+/// it. A colour farther than that loses, for every colour of the cell, to
+/// the colour that reaches the whole cell within it, so the nearest colour
+/// and every colour tying with it are candidates. They are kept in index
+/// order and scanned as the whole palette would be.
+class NearestSearch {
+ public:
+  NearestSearch(const std::array<Rgb, 256>& palette, std::size_t count) : count_(count) {
+    for (std::size_t i = 0; i < count; ++i) colours_[i] = {palette[i].red, palette[i].green, palette[i].blue};
   }
-  return static_cast<std::uint8_t>(best_index);
-}
+
+  std::uint8_t operator()(const Channels& c) {
+    const std::size_t cell = (static_cast<std::size_t>(c[0] >> kCellBits) << (2 * kSideBits)) |
+                             (static_cast<std::size_t>(c[1] >> kCellBits) << kSideBits) |
+                             static_cast<std::size_t>(c[2] >> kCellBits);
+    if (cells_[cell] == kUnbuilt) cells_[cell] = build(c);
+    const std::uint32_t first = cells_[cell] >> 9;
+    const std::uint32_t last = first + (cells_[cell] & 0x1FF);
+    std::int32_t best = INT32_MAX;
+    std::uint8_t best_index = 0;
+    for (std::uint32_t k = first; k < last; ++k) {
+      const std::uint8_t i = candidates_[k];
+      const std::int32_t dr = c[0] - colours_[i][0];
+      const std::int32_t dg = c[1] - colours_[i][1];
+      const std::int32_t db = c[2] - colours_[i][2];
+      const std::int32_t d = dr * dr + dg * dg + db * db;
+      if (d < best) {
+        best = d;
+        best_index = i;
+      }
+    }
+    return best_index;
+  }
+
+ private:
+  static constexpr int kCellBits = 3;
+  static constexpr int kSideBits = 8 - kCellBits;
+  /// A cell's entry: its first candidate << 9 | the number of candidates.
+  static constexpr std::uint32_t kUnbuilt = 0xFFFFFFFFu;
+
+  /// Appends the candidates of the cell holding c; gives its entry.
+  std::uint32_t build(const Channels& c) {
+    Channels low{};
+    for (std::size_t ch = 0; ch < 3; ++ch) low[ch] = c[ch] & ~((1 << kCellBits) - 1);
+    const std::int32_t span = (1 << kCellBits) - 1;
+    std::array<std::int32_t, 256> least{};
+    std::int32_t reach = INT32_MAX;
+    for (std::size_t i = 0; i < count_; ++i) {
+      std::int32_t near = 0;
+      std::int32_t far = 0;
+      for (std::size_t ch = 0; ch < 3; ++ch) {
+        const std::int32_t below = low[ch] - colours_[i][ch];
+        const std::int32_t above = colours_[i][ch] - (low[ch] + span);
+        const std::int32_t gap = std::max({below, above, 0});
+        const std::int32_t wide = std::max(std::abs(below), std::abs(above));
+        near += gap * gap;
+        far += wide * wide;
+      }
+      least[i] = near;
+      reach = std::min(reach, far);
+    }
+    const auto first = static_cast<std::uint32_t>(candidates_.size());
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (least[i] <= reach) candidates_.push_back(static_cast<std::uint8_t>(i));
+    }
+    return (first << 9) | static_cast<std::uint32_t>(candidates_.size() - first);
+  }
+
+  std::size_t count_;
+  std::array<Channels, 256> colours_{};
+  std::vector<std::uint32_t> cells_ = std::vector<std::uint32_t>(std::size_t{1} << (3 * kSideBits), kUnbuilt);
+  std::vector<std::uint8_t> candidates_;
+};
 
 }  // namespace
 
@@ -121,8 +185,10 @@ std::vector<ColourCount> palette_histogram(const PalettedPicture& picture) {
   for (std::size_t i = 1; i < 256; ++i) {
     if (counts[i] != 0 && picture.palette[i] != kBlack) entries.push_back({picture.palette[i], counts[i]});
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const ColourCount& a, const ColourCount& b) { return key_of(a.colour) < key_of(b.colour); });
+  // Entries of one colour are folded into one below, so their order among
+  // themselves doesn't matter.
+  std::sort(entries.begin(), entries.end(),
+            [](const ColourCount& a, const ColourCount& b) { return key_of(a.colour) < key_of(b.colour); });
   std::vector<ColourCount> folded;
   for (const auto& entry : entries) {
     if (!folded.empty() && folded.back().colour == entry.colour) {
@@ -200,8 +266,13 @@ std::vector<ColourBox> median_cut(std::vector<ColourCount>& histogram, std::size
   return boxes;
 }
 
-void map_to_palette(PalettedPicture& result, std::vector<ColourCount>& histogram, std::size_t wanted, bool dither,
-                    const ColourSource& source) {
+namespace {
+
+/// map_to_palette over any callable source: the cuts call their pixel step
+/// directly, not through a std::function.
+template <class Source>
+void map_pixels(PalettedPicture& result, std::vector<ColourCount>& histogram, std::size_t wanted, bool dither,
+                const Source& source) {
   std::size_t count = 1;
   if (!histogram.empty()) {
     const auto boxes = median_cut(histogram, wanted);
@@ -235,12 +306,15 @@ void map_to_palette(PalettedPicture& result, std::vector<ColourCount>& histogram
     greens[i] = result.palette[i].green;
     blues[i] = result.palette[i].blue;
   }
+  NearestSearch nearest(result.palette, count);
 
   // Error rows: entry x + 1 belongs to pixel x; entries 0 and width + 1 are guards.
   using Error = std::array<std::int32_t, 3>;
   std::vector<Error> current(dither ? width + 2 : 0, Error{});
   std::vector<Error> next(dither ? width + 2 : 0, Error{});
-  Error previous{};
+  // The previous pixel's colour as one number: comparing it whole is
+  // cheaper than comparing three channels just stored.
+  std::uint32_t previous = 0;
   std::uint8_t index = 0;
   std::uint64_t x = 0;
   for (std::uint64_t i = 0; i < total; ++i, ++x) {
@@ -256,8 +330,9 @@ void map_to_palette(PalettedPicture& result, std::vector<ColourCount>& histogram
     if (dither) {
       for (int ch = 0; ch < 3; ++ch) c[ch] = std::clamp(c[ch] + current[x + 1][ch] / 16, 0, 255);
     }
-    if (i == 0 || c != previous) index = nearest_index(c, reds, greens, blues, count);
-    previous = c;
+    const auto key = static_cast<std::uint32_t>((c[0] << 16) | (c[1] << 8) | c[2]);
+    if (i == 0 || key != previous) index = nearest(c);
+    previous = key;
     result.pixels[i] = index;
     if (dither) {
       const Error e = {c[0] - reds[index], c[1] - greens[index], c[2] - blues[index]};
@@ -271,14 +346,21 @@ void map_to_palette(PalettedPicture& result, std::vector<ColourCount>& histogram
   }
 }
 
+}  // namespace
+
+void map_to_palette(PalettedPicture& result, std::vector<ColourCount>& histogram, std::size_t wanted, bool dither,
+                    const ColourSource& source) {
+  map_pixels(result, histogram, wanted, dither, source);
+}
+
 PalettedPicture cut_colours(const RgbPicture& picture, const ColourCutOptions& options) {
   auto result = fresh_picture(picture.width, picture.height);
   if (std::uint64_t{picture.width} * picture.height != picture.pixels.size() / 3) return result;
   const std::size_t wanted = std::clamp<std::size_t>(options.colours, 1, 255);
   auto histogram = rgb_histogram(picture);
   const std::uint8_t* rgb = picture.pixels.data();
-  map_to_palette(result, histogram, wanted, options.dither,
-                 [rgb](std::uint64_t i) { return Rgb{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]}; });
+  map_pixels(result, histogram, wanted, options.dither,
+             [rgb](std::uint64_t i) { return Rgb{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]}; });
   return result;
 }
 
@@ -286,7 +368,7 @@ PalettedPicture cut_map_colours(const PalettedPicture& picture) {
   auto result = fresh_picture(picture.width, picture.height);
   if (picture.pixels.size() == std::uint64_t{picture.width} * picture.height) {
     auto histogram = palette_histogram(picture);
-    map_to_palette(result, histogram, 112, true, [&picture](std::uint64_t i) {
+    map_pixels(result, histogram, 112, true, [&picture](std::uint64_t i) {
       const auto index = picture.pixels[i];
       return index == 0 ? kBlack : picture.palette[index];
     });

@@ -109,14 +109,20 @@ std::expected<ImgRead, ImgError> read_img(std::span<const std::byte> bytes, Pale
 
   const bool translate = picture.bits == 8 && has_palette;
   if (translate && area == 0) return std::unexpected(ImgError::no_pixels);
+  // Rows go through the table as they are copied; what no row covers (the
+  // padding, rows past a short file, the 32 bytes after) stays 0, which is
+  // also what table[0] gives.
   picture.pixels.assign(area + 32, 0);
+  const auto* source = reinterpret_cast<const std::uint8_t*>(bytes.data());
   for (std::size_t y = 0; y < picture.height && position < bytes.size(); ++y) {
     const std::size_t count = std::min(row_bytes, bytes.size() - position);
-    std::memcpy(picture.pixels.data() + y * picture.stride, bytes.data() + position, count);
+    std::uint8_t* row = picture.pixels.data() + y * picture.stride;
+    if (translate) {
+      for (std::size_t x = 0; x < count; ++x) row[x] = table[source[position + x]];
+    } else {
+      std::memcpy(row, source + position, count);
+    }
     position += count;
-  }
-  if (translate) {
-    for (std::size_t i = 0; i < area; ++i) picture.pixels[i] = table[picture.pixels[i]];
   }
   result.consumed = position;
   return result;

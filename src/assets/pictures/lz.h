@@ -22,6 +22,10 @@ struct LzOutput {
   std::size_t consumed = 0;  ///< input bytes read, end marker included
 };
 
+/// The most bytes a stream unpacks to per packed byte: a long reference
+/// takes 3 bytes and writes up to 273.
+inline constexpr std::size_t kLzMostBytesPerPackedByte = 91;
+
 /// A 256-byte translation of literal codes (only the first 128 are reachable).
 using ColourTable = std::array<std::uint8_t, 256>;
 

@@ -26,12 +26,13 @@ struct RgbPicture {
 };
 
 /// An 8-bit picture with its palette: width x height palette indices, rows
-/// top to bottom with nothing between rows; colour_count colours are used.
+/// top to bottom with nothing between rows; colour_count colours are used. A
+/// fresh picture has an all-black palette, colour 0 alone and no pixels.
 struct PalettedPicture {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::array<Rgb, 256> palette{};
-  std::uint16_t colour_count = 0;
+  std::uint16_t colour_count = 1;
   std::vector<std::uint8_t> pixels;
   friend bool operator==(const PalettedPicture&, const PalettedPicture&) = default;
 };

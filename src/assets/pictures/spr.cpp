@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "assets/pictures/lz.h"
 #include "utils/bytes.h"
@@ -107,48 +109,125 @@ std::expected<SpriteFile, SprError> read_spr(std::span<const std::byte> bytes, P
   return sprite;
 }
 
-std::expected<SprFrame, SprFrameError> decode_spr_frame(const SpriteFile& sprite, std::uint64_t number) {
-  if (number >= sprite.frames.size()) return std::unexpected(SprFrameError::no_frame);
-  const SprFrameRecord& record = sprite.frames[number];
+namespace {
+
+/// A block of a packed sprite, unpacked whole.
+struct UnpackedBlock {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
+/// A frame of the record's size, without its pixels yet.
+std::expected<SprFrame, SprFrameError> sized_frame(const SprFrameRecord& record) {
   if (record.right < record.left || record.bottom < record.top) {
     return std::unexpected(SprFrameError::bad_rectangle);
   }
   SprFrame frame;
   frame.width = static_cast<std::uint32_t>(record.right - record.left);
   frame.height = static_cast<std::uint32_t>(record.bottom - record.top);
-  const std::uint64_t need = std::uint64_t{frame.width} * frame.height;
-  const std::uint8_t* source = nullptr;
-
-  std::vector<std::uint8_t> unpacked;
-  if ((sprite.flags & spr_packed_flag) == 0) {
-    const std::uint64_t start = sprite.data_start + record.offset;
-    if (start > sprite.size || sprite.size - start < need) return std::unexpected(SprFrameError::pixels_outside);
-    source = sprite.bytes.data() + start;
-  } else {
-    const std::uint32_t block = record.offset >> 24;
-    if ((block & 0x80) != 0 || block >= sprite.blocks.size()) return std::unexpected(SprFrameError::bad_block);
-    const std::uint64_t start = sprite.data_start + sprite.blocks[block].packed_offset;
-    if (start > sprite.size) return std::unexpected(SprFrameError::block_outside);
-    ColourTable table;
-    std::memcpy(table.data(), sprite.bytes.data() + table_offset, table.size());
-    const auto input = std::span<const std::uint8_t>(sprite.bytes).subspan(start, sprite.size - start);
-    auto result = unpack_lz(std::as_bytes(input), table, sprite.blocks[block].unpacked_size);
-    if (!result) {
-      switch (result.error()) {
-        case LzError::cut_short: return std::unexpected(SprFrameError::lz_cut_short);
-        case LzError::reference_before: return std::unexpected(SprFrameError::lz_reference_before);
-        case LzError::too_long: return std::unexpected(SprFrameError::lz_too_long);
-      }
-    }
-    unpacked = std::move(result->bytes);
-    const std::uint64_t position = record.offset & 0xFFFFFF;
-    if (position > unpacked.size() || unpacked.size() - position < need) {
-      return std::unexpected(SprFrameError::pixels_outside);
-    }
-    source = unpacked.data() + position;
-  }
-  frame.pixels.assign(source, source + need);
   return frame;
+}
+
+/// The block a packed frame's offset names, or bad_block.
+std::expected<std::uint32_t, SprFrameError> block_of(const SpriteFile& sprite, const SprFrameRecord& record) {
+  const std::uint32_t block = record.offset >> 24;
+  if ((block & 0x80) != 0 || block >= sprite.blocks.size()) return std::unexpected(SprFrameError::bad_block);
+  return block;
+}
+
+/// Unpacks a block whole, from its packed offset to the end of the file,
+/// into a buffer of its unpacked size: the stream's limit. The buffer is
+/// never larger than the stream could fill, so a size field far beyond the
+/// data costs no more than the data can give.
+std::expected<UnpackedBlock, SprFrameError> unpack_block(const SpriteFile& sprite, std::uint32_t block) {
+  const std::uint64_t start = sprite.data_start + sprite.blocks[block].packed_offset;
+  if (start > sprite.size) return std::unexpected(SprFrameError::block_outside);
+  const auto input = std::as_bytes(std::span<const std::uint8_t>(sprite.bytes).subspan(start, sprite.size - start));
+  const std::size_t room =
+      std::min<std::uint64_t>(sprite.blocks[block].unpacked_size, kLzMostBytesPerPackedByte * input.size());
+  ColourTable table;
+  std::memcpy(table.data(), sprite.bytes.data() + table_offset, table.size());
+  UnpackedBlock unpacked{std::make_unique_for_overwrite<std::uint8_t[]>(room), 0};
+  const auto result = unpack_lz_into(input, table, std::span(unpacked.bytes.get(), room));
+  if (!result) {
+    switch (result.error()) {
+      case LzError::cut_short: return std::unexpected(SprFrameError::lz_cut_short);
+      case LzError::reference_before: return std::unexpected(SprFrameError::lz_reference_before);
+      case LzError::too_long: return std::unexpected(SprFrameError::lz_too_long);
+    }
+  }
+  unpacked.size = result->size;
+  return unpacked;
+}
+
+/// Copies the frame's width x height bytes from start on out of data, or
+/// pixels_outside when they don't lie inside its size bytes.
+std::expected<void, SprFrameError> take_pixels(SprFrame& frame, const std::uint8_t* data, std::uint64_t size,
+                                               std::uint64_t start) {
+  const std::uint64_t need = std::uint64_t{frame.width} * frame.height;
+  if (start > size || size - start < need) return std::unexpected(SprFrameError::pixels_outside);
+  frame.pixels.assign(data + start, data + start + need);
+  return {};
+}
+
+bool is_packed(const SpriteFile& sprite) { return (sprite.flags & spr_packed_flag) != 0; }
+
+}  // namespace
+
+std::expected<SprFrame, SprFrameError> decode_spr_frame(const SpriteFile& sprite, std::uint64_t number) {
+  if (number >= sprite.frames.size()) return std::unexpected(SprFrameError::no_frame);
+  const SprFrameRecord& record = sprite.frames[number];
+  auto frame = sized_frame(record);
+  if (!frame) return frame;
+  if (!is_packed(sprite)) {
+    const auto taken = take_pixels(*frame, sprite.bytes.data(), sprite.size, sprite.data_start + record.offset);
+    if (!taken) return std::unexpected(taken.error());
+    return frame;
+  }
+  const auto block = block_of(sprite, record);
+  if (!block) return std::unexpected(block.error());
+  const auto unpacked = unpack_block(sprite, *block);
+  if (!unpacked) return std::unexpected(unpacked.error());
+  const auto taken = take_pixels(*frame, unpacked->bytes.get(), unpacked->size, record.offset & 0xFFFFFF);
+  if (!taken) return std::unexpected(taken.error());
+  return frame;
+}
+
+std::expected<std::vector<SprFrame>, SprFrameError> decode_spr_frames(const SpriteFile& sprite) {
+  std::vector<SprFrame> frames;
+  frames.reserve(sprite.frames.size());
+  if (!is_packed(sprite)) {
+    for (std::uint64_t number = 0; number < sprite.frames.size(); ++number) {
+      auto frame = decode_spr_frame(sprite, number);
+      if (!frame) return std::unexpected(frame.error());
+      frames.push_back(std::move(*frame));
+    }
+    return frames;
+  }
+  // A block stays unpacked from the first frame that needs it to the last.
+  std::vector<std::size_t> last_use(sprite.blocks.size(), 0);
+  for (std::size_t number = 0; number < sprite.frames.size(); ++number) {
+    if (const auto block = block_of(sprite, sprite.frames[number])) last_use[*block] = number;
+  }
+  std::vector<std::optional<UnpackedBlock>> blocks(sprite.blocks.size());
+  for (std::size_t number = 0; number < sprite.frames.size(); ++number) {
+    const SprFrameRecord& record = sprite.frames[number];
+    auto frame = sized_frame(record);
+    if (!frame) return std::unexpected(frame.error());
+    const auto block = block_of(sprite, record);
+    if (!block) return std::unexpected(block.error());
+    std::optional<UnpackedBlock>& unpacked = blocks[*block];
+    if (!unpacked) {
+      auto fresh = unpack_block(sprite, *block);
+      if (!fresh) return std::unexpected(fresh.error());
+      unpacked = std::move(*fresh);
+    }
+    const auto taken = take_pixels(*frame, unpacked->bytes.get(), unpacked->size, record.offset & 0xFFFFFF);
+    if (!taken) return std::unexpected(taken.error());
+    frames.push_back(std::move(*frame));
+    if (last_use[*block] == number) unpacked.reset();
+  }
+  return frames;
 }
 
 std::uint64_t SpriteFile::frame_at(std::int32_t time, bool nearest) const {

@@ -84,5 +84,9 @@ enum class SprFrameError : std::uint8_t {
 std::expected<SpriteFile, SprError> read_spr(std::span<const std::byte> bytes, Palette& palette);
 /// Decodes one frame; a packed sprite unpacks the frame's whole block again.
 std::expected<SprFrame, SprFrameError> decode_spr_frame(const SpriteFile& sprite, std::uint64_t frame);
+/// Decodes every frame in order, as decode_spr_frame does one by one, but
+/// unpacking each block of a packed sprite once (what the renderer's sprite
+/// sets need). The first frame that doesn't decode gives its error.
+std::expected<std::vector<SprFrame>, SprFrameError> decode_spr_frames(const SpriteFile& sprite);
 
 }  // namespace pvr::assets

@@ -68,7 +68,6 @@ constexpr std::array<std::string_view, 29> kThemes{
 
 constexpr std::int32_t kFallbackScheme = 2;
 constexpr std::uint8_t kBadScheme = 5;
-constexpr std::uint8_t kBadVersionResource = 7;
 // Bytes 192-215: the settings of slots 39-44, the six utilities.
 constexpr std::size_t kUtilitiesAt = kWeaponSlotsAt + 4 * 39;
 
@@ -102,9 +101,15 @@ std::expected<BuiltinSchemes, BuiltinSchemesError> builtin_schemes_of(ByteView e
   BuiltinSchemes result;
   for (const BuiltinSchemeRow& row : kTable) {
     const auto found = exe_resource(exe, "SCHEMES", static_cast<std::uint32_t>(row.resource_id));
-    if (!found) return std::unexpected(BuiltinSchemesError{0, static_cast<std::uint8_t>(found.error()), row.number});
-    if (!check_builtin_scheme(*found)) return std::unexpected(BuiltinSchemesError{1, kBadScheme, row.number});
-    result.schemes[static_cast<std::size_t>(row.number - 1)].assign(found->begin(), found->end());
+    if (!found)
+      return std::unexpected(BuiltinSchemesError{
+          BuiltinSchemesErrorKind::lookup_failed,
+          static_cast<std::uint8_t>(found.error()), row.number});
+    if (!check_builtin_scheme(*found))
+      return std::unexpected(BuiltinSchemesError{
+          BuiltinSchemesErrorKind::bad_scheme, kBadScheme, row.number});
+    result.schemes[static_cast<std::size_t>(row.number - 1)].assign(
+        found->begin(), found->end());
   }
   return result;
 }
@@ -135,25 +140,28 @@ SchemeBlock described_scheme_block(const BuiltinSchemes& schemes, std::optional<
   const bool use_builtin = builtin.has_value() && *builtin >= 0;
   if (use_builtin) block = builtin_scheme_block(schemes, *builtin);
   if (version == 3 || !use_builtin) fill_default_extended(block);
-  if (version == 1 && !use_builtin) std::fill(block.begin() + kSuperWeaponsAt, block.begin() + kExtendedAt, 0);
+  if (version == 1 && !use_builtin)
+    std::fill(block.begin() + kSuperWeaponsAt, block.begin() + kExtendedAt, 0);
   const std::size_t count = std::min(described.size(), kSchemeBlockSize);
-  for (std::size_t i = 0; i < count; ++i) block[i] = std::to_integer<std::uint8_t>(described[i]);
+  for (std::size_t i = 0; i < count; ++i)
+    block[i] = std::to_integer<std::uint8_t>(described[i]);
   return block;
 }
 
-std::expected<ExeVersion, std::uint8_t> exe_version(ByteView exe) {
+std::expected<ExeVersion, ExeVersionError> exe_version(ByteView exe) {
   const auto found = exe_resource(exe, 16, 1);
-  if (!found) return std::unexpected(static_cast<std::uint8_t>(found.error()));
+  if (!found) return std::unexpected(exe_version_error(found.error()));
   const ByteView data = *found;
-  if (data.size() < 92 || pvr::utils::get_u16(data, 2) < 52) return std::unexpected(kBadVersionResource);
+  if (data.size() < 92 || pvr::utils::get_u16(data, 2) < 52)
+    return std::unexpected(ExeVersionError::bad_version_resource);
   constexpr std::string_view kKey = "VS_VERSION_INFO";
   for (std::size_t i = 0; i < kKey.size(); ++i) {
     if (pvr::utils::get_u16(data, 6 + 2 * i) != static_cast<unsigned char>(kKey[i])) {
-      return std::unexpected(kBadVersionResource);
+      return std::unexpected(ExeVersionError::bad_version_resource);
     }
   }
   if (pvr::utils::get_u16(data, 36) != 0 || pvr::utils::get_u32(data, 40) != 0xFEEF04BDU) {
-    return std::unexpected(kBadVersionResource);
+    return std::unexpected(ExeVersionError::bad_version_resource);
   }
   const std::uint32_t most = pvr::utils::get_u32(data, 48);
   const std::uint32_t least = pvr::utils::get_u32(data, 52);
@@ -168,11 +176,19 @@ std::span<const std::string_view> theme_names() { return kThemes; }
 
 namespace pvr::filesystem {
 
-std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError> read_builtin_schemes(
-    const GameFolder& folder) {
-  const auto exe = folder.read_whole("WA.exe");
-  if (!exe) return std::unexpected(pvr::assets::BuiltinSchemesError{2, 5, 0});
-  return pvr::assets::builtin_schemes_of(*exe);
+std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError>
+read_builtin_schemes(const GameFolder &folder) {
+  const auto exe = folder.read_file("WA.exe");
+  if (exe) return pvr::assets::builtin_schemes_of(*exe);
+  // Only a WA.exe that isn't there (or isn't a file) is missing. One that is
+  // there but doesn't read is taken as holding no bytes, so it is reported as
+  // a WA.exe that doesn't read as a program.
+  const auto error = exe.error();
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::is_a_directory ||
+      error == std::errc::invalid_argument) {
+    return std::unexpected(pvr::assets::BuiltinSchemesError{pvr::assets::BuiltinSchemesErrorKind::no_wa_exe, 5, 0});
+  }
+  return pvr::assets::builtin_schemes_of({});
 }
 
 }  // namespace pvr::filesystem

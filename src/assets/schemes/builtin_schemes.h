@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "assets/archives/resources.h"
 #include "assets/schemes/scheme_file.h"
 #include "utils/bytes.h"
 
@@ -42,10 +43,17 @@ struct BuiltinSchemes {
   std::array<pvr::utils::Bytes, kBuiltinSchemeCount> schemes;
 };
 
+/// What stopped the read of the built-in schemes, by the game's numbers.
+enum class BuiltinSchemesErrorKind : std::uint8_t {
+  lookup_failed = 0, ///< a scheme's resource lookup failed
+  bad_scheme = 1,    ///< a scheme's bytes don't check
+  no_wa_exe = 2,     ///< the game folder has no WA.exe
+};
+
 /// Why the built-in schemes can't be had.
 struct BuiltinSchemesError {
-  std::uint8_t kind;    ///< 0 a resource lookup failed, 1 a scheme doesn't check, 2 no WA.exe
-  std::uint8_t detail;  ///< kind 0: the ResourceError; otherwise 5
+  BuiltinSchemesErrorKind kind;
+  std::uint8_t detail; ///< lookup_failed: the ResourceError number; otherwise 5
   std::int32_t scheme_number;
 };
 
@@ -91,10 +99,19 @@ SchemeBlock builtin_scheme_block(const BuiltinSchemes& schemes, std::int32_t num
 SchemeBlock described_scheme_block(const BuiltinSchemes& schemes, std::optional<std::int8_t> builtin,
                                    std::uint8_t version, pvr::utils::ByteView described);
 
-/// The file version from a program's version resource (type 16, id 1); the
-/// error is the resource lookup's ResourceError number, or 7 for a version
-/// resource that isn't one.
-std::expected<ExeVersion, std::uint8_t> exe_version(pvr::utils::ByteView exe);
+/// Why a program's file version can't be had: 0 to 6 are the resource
+/// lookup's ResourceError, number for number (exe_version_error makes them);
+/// 7 is a version resource that isn't one.
+enum class ExeVersionError : std::uint8_t {
+  bad_version_resource = 7,
+};
+constexpr ExeVersionError exe_version_error(ResourceError lookup) {
+  return static_cast<ExeVersionError>(static_cast<std::uint8_t>(lookup));
+}
+
+/// The file version from a program's version resource (type 16, id 1).
+std::expected<ExeVersion, ExeVersionError>
+exe_version(pvr::utils::ByteView exe);
 
 /// The 52 maps of the game's map library, in the game's order.
 std::span<const MapLibraryName> map_library_names();
@@ -106,7 +123,8 @@ std::span<const std::string_view> theme_names();
 namespace pvr::filesystem {
 
 /// The built-in schemes of the game folder's "WA.exe"; kind 2 (detail 5,
-/// scheme 0) when the file isn't there.
+/// scheme 0) when the file isn't there, and what no bytes give when it is
+/// there but doesn't read.
 std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError> read_builtin_schemes(
     const GameFolder& folder);
 

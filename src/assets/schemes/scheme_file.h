@@ -17,6 +17,9 @@
 namespace pvr::assets {
 
 inline constexpr std::size_t kSchemeBlockSize = 402;
+/// The largest scheme file: the 5-byte header ("SCHM" and the version) and a
+/// version-3 file's whole block.
+inline constexpr std::size_t kLargestSchemeFile = 5 + kSchemeBlockSize;
 /// Where the parts of the block start: 36 general options, 64 weapon slots
 /// of 4 bytes (45 standard, then 19 super weapons), 110 extended bytes.
 inline constexpr std::size_t kWeaponSlotsAt = 36;

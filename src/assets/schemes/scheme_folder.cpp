@@ -60,7 +60,13 @@ std::vector<UserScheme> list_user_schemes(const pvr::filesystem::GameFolder& fol
 
 std::expected<SchemeInUse, std::string> read_user_scheme(const pvr::filesystem::GameFolder& folder,
                                                          const std::string& name) {
-  const auto bytes = folder.read_whole(game_path(name));
+  // No scheme file is larger than a version-3 one: a larger file holds more
+  // than a scheme, however large it is, and is never read whole.
+  const auto bytes = folder.read_file(game_path(name), kLargestSchemeFile);
+  if (!bytes && bytes.error() == std::errc::file_too_large) {
+    return std::unexpected(
+        fmt::format("{} can't be read: {}", shown_path(name), reason(SchemeFileError::left_over)));
+  }
   if (!bytes) return std::unexpected(fmt::format("{} can't be read", shown_path(name)));
   const auto read = read_scheme(*bytes, true);
   if (!read) return std::unexpected(fmt::format("{} can't be read: {}", shown_path(name), reason(read.error())));

@@ -339,8 +339,11 @@ std::array<std::uint8_t, 3856> team_block(const WgtTeam& team) {
 std::expected<TeamFile, std::string> read_team_file(const std::filesystem::path& folder) {
   TeamFile file;
   file.folder = folder;
-  auto bytes = pvr::filesystem::GameFolder(folder).read_whole(kTeamFilePath);
-  if (!bytes) return file;
+  auto bytes = pvr::filesystem::GameFolder(folder).read_file(kTeamFilePath);
+  // Only a team file that isn't there reads as empty; one that is there but
+  // doesn't read is an error, so that its teams aren't taken as none.
+  if (!bytes && bytes.error() == std::errc::no_such_file_or_directory) return file;
+  if (!bytes) return std::unexpected(pvr::filesystem::file_error_text(kTeamFilePath, "read", bytes.error()));
   auto parsed = parse_team_file(*bytes);
   if (!parsed) {
     return std::unexpected(fmt::format("{} can't be read: {}", kTeamFilePath, team_file_error_text(parsed.error().kind)));

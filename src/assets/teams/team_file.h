@@ -191,7 +191,8 @@ struct TeamFile {
 };
 
 /// Reads the team file of a game folder; a missing file reads as empty (and
-/// can't be saved).
+/// can't be saved), one that is there but doesn't read gives the file error
+/// text with the verb "read".
 std::expected<TeamFile, std::string> read_team_file(const std::filesystem::path& folder);
 
 /// A flag or grave picture read from an imported BMP; fewer_colours is 1 when

@@ -41,17 +41,7 @@ constexpr std::array<std::string_view, 9> kErrorWords = {
     "Unknown character in conditional", "Unknown conditional",        "Unexpected end of file",
 };
 
-enum ErrorKind : std::uint8_t {
-  kEmpty = 0,
-  kNoByteOrderMark = 1,
-  kBadUtf8 = 2,
-  kOutOfRange = 3,
-  kUnterminated = 4,
-  kUnknownEscape = 5,
-  kBadConditionCharacter = 6,
-  kUnknownCondition = 7,
-  kUnexpectedEnd = 8,
-};
+using enum LanguageErrorKind;
 
 // Control bytes of stored texts.
 constexpr char kBelow = 27;
@@ -98,23 +88,23 @@ class Parser {
       const std::uint8_t type = kUtf8[byte];
       code_point = decoder != kAccept ? (byte & 0x3Fu) | (code_point << 6) : (0xFFu >> type) & byte;
       decoder = kUtf8[256 + decoder * 16 + type];
-      if (decoder == kReject) return fail(kBadUtf8);
+      if (decoder == kReject) return fail(bad_utf8);
       if (decoder != kAccept) continue;
-      if (code_point > 0xFFFF) return fail(kOutOfRange);
+      if (code_point > 0xFFFF) return fail(out_of_range);
       if (!step(code_point, char_start)) return std::unexpected(error_);
     }
-    if (state_ != State::after_key) return fail(kUnexpectedEnd);
+    if (state_ != State::after_key) return fail(unexpected_end);
     finish_entry();
     return std::move(file_);
   }
 
  private:
-  std::unexpected<LanguageError> fail(std::uint8_t kind) {
+  std::unexpected<LanguageError> fail(LanguageErrorKind kind) {
     error_ = {kind, line_};
     return std::unexpected(error_);
   }
 
-  bool error(std::uint8_t kind) {
+  bool error(LanguageErrorKind kind) {
     error_ = {kind, line_};
     return false;
   }
@@ -145,7 +135,7 @@ class Parser {
     const char ch = static_cast<char>(c);
     switch (state_) {
       case State::start:
-        if (code_point != 0xFEFF) return error(kNoByteOrderMark);
+        if (code_point != 0xFEFF) return error(no_byte_order_mark);
         state_ = State::header;
         return true;
       case State::header:
@@ -186,7 +176,7 @@ class Parser {
         } else if (c == '\\') {
           state_ = State::escape;
         } else if (c == 13 || c == 10) {
-          return error(kUnterminated);
+          return error(unterminated_string);
         } else {
           file_.texts.push_back(ch);
           if (c == ',' && else_pending_) {
@@ -224,7 +214,7 @@ class Parser {
           stored = static_cast<char>(17 + (c - '1'));
           break;
         }
-        return error(kUnknownEscape);
+        return error(unknown_escape);
     }
     file_.texts.push_back(stored);
     state_ = State::string;
@@ -244,7 +234,7 @@ class Parser {
         file_.texts.push_back(kFlagCondition);
         else_pending_ = true;
       } else {
-        return error(kUnknownCondition);
+        return error(unknown_condition);
       }
       file_.texts.push_back(c);
       state_ = State::string;
@@ -254,7 +244,7 @@ class Parser {
       operator_.push_back(c);
       return true;
     }
-    return error(kBadConditionCharacter);
+    return error(bad_condition_character);
   }
 
   pvr::utils::ByteView bytes_;
@@ -305,8 +295,9 @@ std::int64_t condition_number(std::string_view text) {
 }  // namespace
 
 std::string language_error_text(const LanguageError& error) {
-  const auto words = error.kind < kErrorWords.size() ? kErrorWords[error.kind] : std::string_view("Unknown error");
-  if (error.kind == kEmpty) return std::string(words);
+  const auto index = static_cast<std::size_t>(error.kind);
+  const auto words = index < kErrorWords.size() ? kErrorWords[index] : std::string_view("Unknown error");
+  if (error.kind == empty) return std::string(words);
   return fmt::format("Error on line {}: {}", error.line, words);
 }
 
@@ -320,7 +311,7 @@ std::string english_file_path(std::span<const std::string> folders) {
 }
 
 std::expected<LanguageFile, LanguageError> parse_language(pvr::utils::ByteView bytes) {
-  if (bytes.empty()) return std::unexpected(LanguageError{kEmpty, 0});
+  if (bytes.empty()) return std::unexpected(LanguageError{empty, 0});
   return Parser(bytes).run();
 }
 

@@ -48,10 +48,23 @@ struct Language {
   std::array<std::uint32_t, kTextIdCount> offsets{};
 };
 
-/// Why a language file doesn't parse; kind 0 to 8 as language_error_text
-/// words them, line from 1 (0 for an empty file).
+/// Why a language file doesn't parse, by the numbers the game gives them.
+enum class LanguageErrorKind : std::uint8_t {
+  empty = 0,                   ///< "Empty language file"
+  no_byte_order_mark = 1,      ///< "Absent Byte Order Mark"
+  bad_utf8 = 2,                ///< "Invalid UTF-8 sequence"
+  out_of_range = 3,            ///< "Unicode character out of range"
+  unterminated_string = 4,     ///< "Unterminated string"
+  unknown_escape = 5,          ///< "Unknown escape sequence"
+  bad_condition_character = 6, ///< "Unknown character in conditional"
+  unknown_condition = 7,       ///< "Unknown conditional"
+  unexpected_end = 8,          ///< "Unexpected end of file"
+};
+
+/// Why a language file doesn't parse: the kind as language_error_text words
+/// it, line from 1 (0 for an empty file).
 struct LanguageError {
-  std::uint8_t kind = 0;
+  LanguageErrorKind kind = LanguageErrorKind::empty;
   std::uint32_t line = 0;
   friend bool operator==(const LanguageError&, const LanguageError&) = default;
 };

@@ -1,13 +1,26 @@
 /// @file bodies.cpp The message handlers of the object kinds.
+#include "sim/core/board.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
 
 namespace pvr::sim {
 
-// Messages the root does not handle itself go down to its children.
-void Manager::receive(Manager& /*body*/, const Message& message, ObjectRef self) {
+// The turn flow's own messages come with its rules; until then every
+// message takes the second table.
+void Manager::receive(Manager& body, const Message& message, ObjectRef self) {
+  receive_other(body, message, self);
+}
+
+void Manager::receive_other(Manager& /*body*/, const Message& message, ObjectRef self) {
+  if (message.type == 85) {
+    queue_board_line(message, self);
+    return;
+  }
   self.broadcast_to_children(message);
 }
+
+// Crates come with their own rules; until then the drop makes none.
+void Manager::periodic_crate_drop(Manager& /*body*/, ObjectRef /*self*/) {}
 
 void Listener::receive(Listener& body, const Message& message, ObjectRef self) {
   if (message.type > 97 || body.passes[message.type] != 0) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -252,12 +253,16 @@ struct PlaceList {
   friend bool operator==(const PlaceList&, const PlaceList&) = default;
 };
 
+/// A box of 16.16 positions the camera should show; unused until its
+/// first point.
 struct CameraBox {
   std::uint32_t used = 0;
   std::int32_t left = 0;
   std::int32_t top = 0;
   std::int32_t right = 0;
   std::int32_t bottom = 0;
+  /// An unused box becomes the point; a used one grows to hold it.
+  void extend(std::int32_t x, std::int32_t y);
   friend bool operator==(const CameraBox&, const CameraBox&) = default;
 };
 static_assert(sizeof(CameraBox) == 20);
@@ -278,14 +283,16 @@ struct TurnOrderPanel {
   friend bool operator==(const TurnOrderPanel&, const TurnOrderPanel&) = default;
 };
 
-/// The on-screen message board.
+/// The on-screen message board: a ring of 20 slots of which 19 can be
+/// queued. State 0 idle, 1 fading in, 2 holding, 3 fading out.
 struct BoardState {
+  static constexpr std::int32_t kSlots = 20;
   std::int32_t head = 0;
   std::int32_t tail = 0;
   std::int32_t state = 0;
-  std::int32_t hold = 0;
-  std::int32_t fade = 0;
-  std::array<std::int32_t, 20> long_hold{};
+  std::int32_t hold = 0;  ///< ms shown so far
+  std::int32_t fade = 0;  ///< 16.16
+  std::array<std::int32_t, kSlots> long_hold{};
   friend bool operator==(const BoardState&, const BoardState&) = default;
 };
 
@@ -367,6 +374,13 @@ struct StatusBlock {
   friend bool operator==(const StatusBlock&, const StatusBlock&) = default;
 };
 
+/// Where reserve_board_line put a line; ok is false when the ring was full.
+struct BoardSlot {
+  std::int32_t slot = 0;
+  bool ok = false;
+  friend bool operator==(const BoardSlot&, const BoardSlot&) = default;
+};
+
 /// The engine's options for one step; these are the defaults after a step.
 struct StepOptions {
   std::uint8_t team_replay_request = 0;
@@ -433,6 +447,8 @@ class MatchState {
   std::uint8_t short_round_rule = 0;
   std::uint8_t result_layout = 0;  ///< 0 to 8
   std::int32_t mode_33_value = 0;
+  /// Each player record's game version, as set-up reads it from the request.
+  std::array<std::int32_t, kPlayerCount> player_game_versions{};
   FrameBlock frame_block;
   HandleRegistry handles;
   /// Bag 8 is drawn from; bag 9 keeps what was drawn until 8 is refilled.
@@ -465,6 +481,9 @@ class MatchState {
   std::int32_t land_change_used = 0;
   std::uint8_t land_change_armed = 0;
   std::uint8_t land_change_over = 0;
+  /// While non-zero (an earthquake or a weapon rain runs) no camera reason
+  /// box changes.
+  std::int32_t camera_hold = 0;
   StatusBlock status;
   StepOptions step_options;
   /// Each text once; the texts are string literals of the program.
@@ -520,6 +539,33 @@ class MatchState {
   /// That object's Worm body: std::out_of_range when there is none,
   /// std::bad_variant_access when the node is not a worm.
   Worm& worm_body(std::int32_t t, std::int32_t w);
+
+  /// The camera reason of a flying object at (x, y): 10 when its kind marks
+  /// it as followed, else 5 inside the map's limits and 8 outside them.
+  void follow_flyer(std::int32_t x, std::int32_t y, bool followed);
+
+  /// No board line is queued.
+  bool board_empty() const { return status.board.head == status.board.tail; }
+  /// Queues a board line of this colour; with drop set the queued lines are
+  /// dropped first. A full ring drops the new line.
+  BoardSlot reserve_board_line(std::int32_t colour, bool drop);
+
+  // The engine's session calls (players 0 to 12; others are ignored or
+  // noted as each says).
+  /// A player's session state code s (0 and 9 are never stored).
+  void note_player_state(std::int32_t player, std::int32_t state);
+  /// A player quit for a reason (-1, 0, 1, 2 or 4 act).
+  void note_player_quit(std::int32_t player, std::int32_t reason);
+  /// The player's leave is noted; negative players are ignored.
+  void mark_player_left(std::int32_t player);
+  /// The player that a message of this kind names in the top byte of its
+  /// packed value, when the session (from version 12) and that player's
+  /// reference player say it may quit.
+  std::optional<std::int32_t> player_of_message(std::uint32_t value, std::int32_t kind);
+  /// As player_of_message, for every session version.
+  std::optional<std::int32_t> player_of_message_always(std::uint32_t value, std::int32_t kind);
+
+  friend bool operator==(const MatchState&, const MatchState&) = default;
 };
 
 /// Appends the text unless an equal text is already noted.

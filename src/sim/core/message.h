@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "sim/core/event.h"
 #include "sim/core/input_message.h"
@@ -88,6 +89,35 @@ class ObjectRef {
   /// buffer with the team in word 0, the given byte length, the team in the
   /// spare field, and the same buffer as the reply.
   void post_message_53(std::int32_t team, std::int32_t length) const;
+
+  /// Stores the value (9 or 14) in the camera focus word, clears the camera
+  /// reasons and the set box, and tells event 48.
+  void focus_camera(std::int32_t value) const;
+
+  // Board lines: message 85 to the root, which queues the line.
+  /// Words 0 to 4 {0, 0, drop, 0, colour} and words 5 to 18 of the
+  /// description, sent as a 258-word payload with the length field 20.
+  void post_board_line(std::int32_t colour, std::uint32_t drop, const BoardLineRecord& description) const;
+  /// Draws main_random once; a text line with its low byte, or an empty
+  /// line for text 0.
+  void post_board_random(std::int32_t colour, std::uint32_t text) const;
+  /// Draws main_random once (r). The drop word is the key when it is not
+  /// negative; a negative key drops nothing, unless the name starts with
+  /// '!' and plain texts are off: then the key's variant list gives it,
+  /// picked with r's low byte, which is also the line's random byte.
+  void post_board_text(std::int32_t key, std::int32_t colour, std::string_view name, std::uint32_t text,
+                       std::uint32_t value) const;
+
+  // Sounds, told to the observer only.
+  /// Event 35: the key's sound id (low 16 bits) and kind (next byte).
+  void play_sound(std::uint32_t key, std::int32_t channel, std::int32_t rate, std::int32_t volume) const;
+  /// Event 35: the team's speech line on channel 8 at rate and volume 1.0.
+  void speak(std::int32_t team, std::int32_t line) const;
+  /// Event 35: sound 93, lower by a twentieth for each second s.
+  void play_countdown_tick(std::int32_t s) const;
+  /// Event 37 twice: the level of kind 4 on channel a, then of kind 5 on
+  /// channel b, both on the root's channels.
+  void tell_effect_level(std::int32_t level, std::int32_t channel_a, std::int32_t channel_b) const;
 
  private:
   StepContext* context_;

@@ -53,6 +53,7 @@ class ObjectTree {
     /// Set by the object's own code; a dead node receives no messages and
     /// is erased at the end of the frame.
     std::uint8_t dead = 0;
+    friend bool operator==(const Node&, const Node&) = default;
   };
 
   /// The node with this id (dead ones too), or null.
@@ -91,6 +92,9 @@ class ObjectTree {
   auto end() { return nodes_.end(); }
   auto begin() const { return nodes_.begin(); }
   auto end() const { return nodes_.end(); }
+
+  /// Equal ids, parents, children, bodies and dead marks, and the same next id.
+  friend bool operator==(const ObjectTree&, const ObjectTree&) = default;
 
  private:
   std::deque<Node> nodes_;

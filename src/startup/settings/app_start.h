@@ -15,9 +15,12 @@
 
 namespace pvr::startup {
 
-/// The built-in servers, used when the command line names none.
-inline constexpr std::string_view kDefaultWormnetHost = "wormnet1.team17.com";
-inline constexpr std::string_view kDefaultWormnatHost = "proxy.worms2d.info";
+/// The built-in servers, used when the command line names none. The public
+/// servers' names are not built in: these are placeholders under the reserved
+/// ".invalid" domain, which never resolves, and the player names the real
+/// servers with --wormnet and --wormnat.
+inline constexpr std::string_view kDefaultWormnetHost = "wormnet.invalid";
+inline constexpr std::string_view kDefaultWormnatHost = "wormnat.invalid";
 inline constexpr std::uint16_t kDefaultWormnetPort = 80;
 inline constexpr std::uint16_t kDefaultWormnatPort = 9301;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <sstream>
 #include <system_error>
@@ -243,9 +244,12 @@ Settings read_settings(const fs::path& path) {
   std::error_code error;
   const auto status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found || (!fs::status_known(status) && !error)) return settings;
-  // The library reads a folder (or a pipe or device) as an empty document,
-  // or waits on it; such a path is a file that can't be read.
-  if (fs::status_known(status) && !fs::is_regular_file(status)) {
+  // The file is read here, not by the library, which would read a folder (or
+  // a pipe or device) as an empty document or wait on it, and a file of any
+  // size whole. Such a path is a file that can't be read, as is one larger
+  // than any whole-file read takes.
+  const auto text = pvr::filesystem::read_file_bounded(path, pvr::filesystem::kFileReadCap);
+  if (!text) {
     spdlog::warn("settings: {} (line {}, column {}); using the defaults", "File could not be opened for reading", 0,
                  0);
     return settings;
@@ -253,10 +257,13 @@ Settings read_settings(const fs::path& path) {
 
   toml::table doc;
   try {
-    doc = toml::parse_file(pvr::filesystem::utf8_of_path(path));
+    doc = toml::parse(pvr::utils::text_of(*text), pvr::filesystem::utf8_of_path(path));
   } catch (const toml::parse_error& failure) {
     spdlog::warn("settings: {} (line {}, column {}); using the defaults", failure.description(),
                  failure.source().begin.line, failure.source().begin.column);
+    return settings;
+  } catch (const std::bad_alloc& failure) {
+    spdlog::warn("settings: {} (line {}, column {}); using the defaults", failure.what(), 0, 0);
     return settings;
   }
 

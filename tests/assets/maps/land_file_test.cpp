@@ -144,6 +144,31 @@ TEST(LandFile, ReadsBackWhatItWrites) {
   }
 }
 
+TEST(LandFile, WritesOnlyTheColourCountsItReadsBack) {
+  // Every index handed out; a land using the first n of them.
+  Palette palette(1, 255);
+  for (int i = 1; i <= 255; ++i) palette.index_of({static_cast<std::uint8_t>(i), 0, 0});
+  for (const int used : {254, 255}) {
+    SCOPED_TRACE(used);
+    auto record = sample_record();
+    const auto width = static_cast<std::uint16_t>(used);
+    record.land = picture(8, width, 1, [](int x, int) { return static_cast<std::uint8_t>(x + 1); });
+    record.solid_mask = picture(1, width, 1, [](int, int) { return 1; });
+    record.land_mask = picture(1, width, 1, [](int, int) { return 1; });
+    const auto file = write_land_file(record, palette);
+    if (used == 255) {
+      ASSERT_FALSE(file.has_value());
+      EXPECT_EQ(file.error(), LandWriteError::too_many_colours);
+      continue;
+    }
+    ASSERT_TRUE(file.has_value());
+    Palette fresh(1, 255);
+    const auto read = read_land(*file, fresh);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->land.pixel(253, 0), 254);
+  }
+}
+
 TEST(LandFile, RefusesRecordsItCannotWrite) {
   struct Case {
     LandWriteError error;
@@ -173,6 +198,7 @@ TEST(LandFile, RefusesRecordsItCannotWrite) {
     ASSERT_FALSE(file.has_value());
     EXPECT_EQ(file.error(), cases[i].error);
   }
+  EXPECT_EQ(land_write_error_text(LandWriteError::too_many_colours), "the land has more than 254 colours");
   // Index 201 past the picture's width (in the row padding) is not looked at.
   auto record = sample_record();
   record.land.pixels[10] = 201;

@@ -3,6 +3,7 @@
 #include "assets/maps/png_writer.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <random>
@@ -148,6 +149,45 @@ TEST(PngWriter, NoisyPictureSpansSeveralIdatChunksAndReadsBack) {
   ASSERT_TRUE(read.has_value()) << read.error().text;
   EXPECT_EQ(read->pixels, picture.pixels);
   EXPECT_EQ(read->background, 0);
+}
+
+// The rows compressed at once, with room for the worst case from the start.
+utils::Bytes deflate_in_one_call(const PngPicture& picture) {
+  utils::Bytes rows;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    rows.push_back(std::byte{0});
+    const auto* row = picture.pixels.data() + std::size_t{y} * picture.width;
+    for (std::uint32_t x = 0; x < picture.width; ++x) rows.push_back(static_cast<std::byte>(row[x]));
+  }
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  utils::Bytes out(deflateBound(&stream, static_cast<uLong>(rows.size())));
+  stream.next_in = reinterpret_cast<Bytef*>(rows.data());
+  stream.avail_in = static_cast<uInt>(rows.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+TEST(PngWriter, AStreamLargerThanTheFirstBufferIsTheSameStream) {
+  // Half noise, half bands: some 300 KB of stream, for which the output
+  // buffer grows several times.
+  PngPicture picture;
+  picture.width = 1024;
+  picture.height = 600;
+  picture.colour_count = 200;
+  std::mt19937 random(9);
+  picture.pixels.resize(std::size_t{1024} * 600);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+    picture.pixels[i] = static_cast<std::uint8_t>(i % 1024 < 512 ? random() % 200 : (i / 1024 / 8) % 200);
+  }
+  const auto stream = deflate_map_rows(picture);
+  ASSERT_TRUE(stream.has_value());
+  EXPECT_GT(stream->size(), 200'000u);
+  EXPECT_TRUE(*stream == deflate_in_one_call(picture));
 }
 
 TEST(PngWriter, RefusesPicturesItCannotWrite) {

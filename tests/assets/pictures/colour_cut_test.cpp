@@ -26,6 +26,8 @@ TEST(ColourCut, AllBlackAndMismatchedPicturesGiveOnlyColourZero) {
   EXPECT_EQ(mismatched.width, 3u);
   EXPECT_EQ(mismatched.colour_count, 1);
   EXPECT_TRUE(mismatched.pixels.empty());
+  // The fresh picture every reader and cut starts from holds colour 0 alone.
+  EXPECT_EQ(PalettedPicture{}, (PalettedPicture{0, 0, {}, 1, {}}));
 }
 
 TEST(ColourCut, TwoColoursGetTwoBoxesAndMapExactly) {
@@ -181,6 +183,96 @@ TEST(ColourCut, MapCuttingKeepsTransparentPixelsAndLiftsBlackOffZero) {
   cut = cut_map_colours(short_pixels);
   EXPECT_TRUE(cut.pixels.empty());
   EXPECT_EQ(cut.colour_count, 113);
+}
+
+TEST(ColourCut, EqualDistancesGoToTheLowerIndex) {
+  // Ten pixels each of (10, 0, 0) and (20, 0, 0), one of (5, 0, 0) and one
+  // of (15, 0, 0): two boxes whose means are exactly 10 and 20. (5, 0, 0) is
+  // as far from black as from colour 1, (15, 0, 0) as far from colour 1 as
+  // from colour 2.
+  std::vector<Rgb> colours(10, Rgb{10, 0, 0});
+  colours.insert(colours.end(), 10, Rgb{20, 0, 0});
+  colours.push_back({5, 0, 0});
+  colours.push_back({15, 0, 0});
+  const auto cut = cut_colours(rgb_picture(22, 1, colours), {.colours = 2, .dither = false});
+  ASSERT_EQ(cut.colour_count, 3);
+  EXPECT_EQ(cut.palette[1], (Rgb{10, 0, 0}));
+  EXPECT_EQ(cut.palette[2], (Rgb{20, 0, 0}));
+  EXPECT_EQ(cut.pixels[20], 0);
+  EXPECT_EQ(cut.pixels[21], 1);
+}
+
+/// A photo-like picture: smooth gradients under fine noise, two flat
+/// patches and a black frame.
+RgbPicture photo_like(std::uint32_t width, std::uint32_t height) {
+  RgbPicture picture{width, height, {}};
+  std::mt19937 random(17);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      Rgb c{};
+      if (x < 4 || y < 4 || x + 4 >= width || y + 4 >= height) {
+        c = {};
+      } else if (x > width / 2 && x < width / 2 + 30 && y > 20 && y < 60) {
+        c = {200, 40, 40};
+      } else if (y > height / 2 && y < height / 2 + 25 && x > 10 && x < 80) {
+        c = {30, 30, static_cast<std::uint8_t>(180 + x % 2)};
+      } else {
+        const int noise = static_cast<int>(random() % 21) - 10;
+        c.red = static_cast<std::uint8_t>(std::clamp<int>(static_cast<int>(x * 255 / width) + noise, 0, 255));
+        c.green = static_cast<std::uint8_t>(std::clamp<int>(static_cast<int>(y * 255 / height) - noise, 0, 255));
+        const int diagonal = static_cast<int>((x + y) * 128 / (width + height));
+        c.blue = static_cast<std::uint8_t>(std::clamp<int>(diagonal + 60 + noise, 0, 255));
+      }
+      picture.pixels.insert(picture.pixels.end(), {c.red, c.green, c.blue});
+    }
+  }
+  return picture;
+}
+
+/// FNV-1a over the colour count, the used palette colours and the pixels.
+std::uint64_t digest(const PalettedPicture& picture) {
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  const auto add = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 0x100000001B3u; };
+  add(static_cast<std::uint8_t>(picture.colour_count & 0xFF));
+  add(static_cast<std::uint8_t>(picture.colour_count >> 8));
+  for (std::size_t i = 0; i < picture.colour_count && i < picture.palette.size(); ++i) {
+    add(picture.palette[i].red);
+    add(picture.palette[i].green);
+    add(picture.palette[i].blue);
+  }
+  for (const auto p : picture.pixels) add(p);
+  return hash;
+}
+
+TEST(ColourCut, APhotoLikePictureCutsToTheSameBytes) {
+  // Pinned outputs: a faster search for the nearest colour must give every
+  // byte as the plain search over all colours did.
+  const auto photo = photo_like(256, 192);
+  const struct {
+    ColourCutOptions options;
+    std::uint64_t digest;
+  } cases[] = {
+      {{.colours = 64, .dither = true}, 0xDEC57EA274A47AF1u},
+      {{.colours = 64, .dither = false}, 0x0D162B34B4FB1486u},
+      {{.colours = 255, .dither = true}, 0x7A164E7D60876866u},
+      {{.colours = 5, .dither = true}, 0xFF758A81121894B9u},
+  };
+  for (const auto& c : cases) {
+    const auto cut = cut_colours(photo, c.options);
+    ASSERT_EQ(cut.pixels.size(), 256u * 192u);
+    EXPECT_EQ(digest(cut), c.digest) << c.options.colours << (c.options.dither ? " dithered" : "");
+  }
+
+  // The same picture through a 250-colour palette, cut for a map.
+  PalettedPicture paletted{256, 192, {}, 251, {}};
+  for (int i = 1; i <= 250; ++i) {
+    paletted.palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 37 % 256),
+                           static_cast<std::uint8_t>(255 - i)};
+  }
+  for (std::size_t i = 0; i < photo.pixels.size(); i += 3) {
+    paletted.pixels.push_back(static_cast<std::uint8_t>((photo.pixels[i] + photo.pixels[i + 1] * 3) % 251));
+  }
+  EXPECT_EQ(digest(cut_map_colours(paletted)), 0xD16223425A357017u);
 }
 
 }  // namespace

@@ -278,5 +278,41 @@ TEST(ReadImg, Errors) {
   EXPECT_EQ(read_img(write_img(huge), palette, true, img_archive_limit).error(), ImgError::packed_too_long);
 }
 
+TEST(ReadImg, PlainPixelVectorsComeOutWhole) {
+  // 7 pixels wide (stride 8), 3 rows, the data stopping inside the second
+  // row; colour 1 already has index 1, so colour 2 takes 2 and colour 1's
+  // twin 3 finds 1. Values 0, above the count and 255 become 0.
+  const std::vector<std::uint8_t> data = {1, 2, 3, 0, 4, 255, 2, 3, 3, 1};
+  const std::vector<Rgb> colours = {{7, 7, 7}, {8, 8, 8}, {7, 7, 7}};
+  struct Case {
+    const char* what;
+    std::uint16_t format;
+    std::vector<std::uint8_t> expected;  // the first two rows; the rest is 0
+  };
+  const Case cases[] = {
+      {"8 bits with a palette", 0x8008, {1, 2, 1, 0, 0, 0, 2, 0, 1, 1, 1, 0, 0, 0, 0, 0}},
+      {"8 bits without a palette", 0x0008, {1, 2, 3, 0, 4, 255, 2, 0, 3, 3, 1, 0, 0, 0, 0, 0}},
+      // 1 bit, 7 wide: one byte per file row, stride 4, never translated.
+      {"1 bit with a palette", 0x8001, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    ImgFixture fixture;
+    fixture.format = c.format;
+    fixture.colours = colours;
+    fixture.width = 7;
+    fixture.height = 3;
+    fixture.pixel_data = bytes_of(c.format == 0x8001 ? std::vector<std::uint8_t>{1, 2, 3} : data);
+    Palette palette(1, 255);
+    palette.index_of(Rgb{7, 7, 7});
+    const auto file = write_img(fixture);
+    const auto read = read_img(file, palette, true, img_archive_limit);
+    ASSERT_TRUE(read) << c.what;
+    EXPECT_EQ(read->consumed, file.size()) << c.what;
+    std::vector<std::uint8_t> expected = c.expected;
+    expected.resize(3 * read->picture.stride + 32, 0);
+    EXPECT_EQ(read->picture.pixels, expected) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace pvr::assets

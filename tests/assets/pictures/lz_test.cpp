@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/lz_writer.h"
 #include "utils/bytes.h"
 
@@ -113,6 +115,55 @@ TEST(UnpackLz, IntoBufferMatchesGrowingOutput) {
   for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(grown->bytes[i], values[i] + 100);
   std::vector<std::uint8_t> small(2999);
   EXPECT_EQ(unpack_lz_into(packed, table, small).error(), LzError::too_long);
+}
+
+TEST(UnpackLz, EveryCommandFormInALongStreamGivesItsBytes) {
+  // A seeded stream of literals and of short and long references of every
+  // distance, most of them short enough to overlap what they write; the
+  // expected bytes are made one command at a time, byte by byte.
+  std::mt19937 random(21);
+  const auto table = plus_100();
+  utils::ByteWriter stream;
+  std::vector<std::uint8_t> expected;
+  const auto pick = [&random](std::size_t low, std::size_t high) {
+    return low + static_cast<std::size_t>(random() % (high - low + 1));
+  };
+  while (expected.size() < 300'000) {
+    const unsigned form = random() % 8;
+    if (expected.size() < 8 || form < 3) {
+      const auto code = static_cast<std::uint8_t>(random() % 128);
+      stream.u8(code);
+      expected.push_back(table[code]);
+      continue;
+    }
+    const bool long_form = form >= 6;
+    const std::size_t length = long_form ? pick(18, 273) : pick(3, 17);
+    const std::size_t farthest = std::min(expected.size(), long_form ? std::size_t{2047} : std::size_t{2048});
+    // Half of the references reach back at most 8 bytes.
+    const std::size_t distance = random() % 2 == 0 ? pick(1, std::min<std::size_t>(8, farthest)) : pick(1, farthest);
+    test::lz_reference(stream, distance, length);
+    const std::size_t from = expected.size() - distance;
+    for (std::size_t i = 0; i < length; ++i) expected.push_back(expected[from + i]);
+  }
+  // The farthest reach of the short form.
+  test::lz_reference(stream, 2048, 5);
+  for (std::size_t i = 0, from = expected.size() - 2048; i < 5; ++i) expected.push_back(expected[from + i]);
+  stream.u8(0x80).u8(0x00);
+
+  const auto grown = unpack_lz(stream.bytes(), table, expected.size());
+  ASSERT_TRUE(grown);
+  EXPECT_EQ(grown->consumed, stream.size());
+  EXPECT_TRUE(grown->bytes == expected);
+  std::vector<std::uint8_t> buffer(expected.size());
+  const auto into = unpack_lz_into(stream.bytes(), table, buffer);
+  ASSERT_TRUE(into);
+  EXPECT_EQ(into->size, expected.size());
+  EXPECT_EQ(into->consumed, stream.size());
+  EXPECT_TRUE(buffer == expected);
+  // One byte less room fails, before or inside the last reference.
+  EXPECT_EQ(unpack_lz(stream.bytes(), table, expected.size() - 1).error(), LzError::too_long);
+  buffer.pop_back();
+  EXPECT_EQ(unpack_lz_into(stream.bytes(), table, buffer).error(), LzError::too_long);
 }
 
 }  // namespace

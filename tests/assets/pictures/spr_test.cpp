@@ -104,8 +104,13 @@ TEST(ReadSpr, ShortFileIsExtendedTo266Bytes) {
 
 TEST(ReadSpr, PackedBlocks) {
   const std::vector<std::uint8_t> block0 = {1, 2, 3, 4};
-  std::vector<std::uint8_t> block1(16, 3);
-  block1.insert(block1.end(), {1, 2, 2, 1});
+  // Sixteen 3s, then 1, 2, 2, 1 (set in place: g++ 12 takes an insert here
+  // for a write out of bounds).
+  std::vector<std::uint8_t> block1(20, 3);
+  block1[16] = 1;
+  block1[17] = 2;
+  block1[18] = 2;
+  block1[19] = 1;
   SprFixture fixture;
   fixture.flags = spr_packed_flag;
   fixture.colours = many_colours(5);
@@ -220,6 +225,93 @@ TEST(ReadSpr, FrameAtTime) {
   sprite.frame_count = 1;
   EXPECT_EQ(sprite.frame_at(0xFFFF, false), 0u);
   EXPECT_EQ(sprite.frame_at(0x9000, true), 0u);
+}
+
+/// Three packed blocks of 2 x 2 frames with distinct pixels: block b holds
+/// frames whose bytes are 4b + 1 ... 4b + 12 (three frames each).
+SprFixture three_block_sprite() {
+  SprFixture fixture;
+  fixture.flags = spr_packed_flag;
+  fixture.colours = many_colours(40);
+  for (std::uint8_t b = 0; b < 3; ++b) {
+    std::vector<std::uint8_t> block;
+    for (std::uint8_t i = 0; i < 12; ++i) block.push_back(static_cast<std::uint8_t>(4 * b + i + 1));
+    fixture.blocks.push_back({test::lz_pack(block, 4), 12});
+  }
+  return fixture;
+}
+
+test::SprFrameFixture packed_frame(std::uint32_t block, std::uint32_t position, std::int16_t side = 2) {
+  return {(block << 24) | position, 0, 0, side, side};
+}
+
+TEST(ReadSpr, AllFramesAtOnceAreTheFramesOneByOne) {
+  auto packed = three_block_sprite();
+  // Blocks out of order and coming back, an empty frame, a frame at the
+  // very end of its block.
+  packed.frames = {packed_frame(2, 0), packed_frame(0, 4), packed_frame(2, 8), packed_frame(1, 0, 0),
+                   packed_frame(0, 0), packed_frame(1, 8), packed_frame(2, 4)};
+  for (const auto& fixture : {packed, plain_sprite()}) {
+    Palette palette(1, 255);
+    const auto sprite = read_spr(test::write_spr(fixture), palette);
+    ASSERT_TRUE(sprite);
+    const auto all = decode_spr_frames(*sprite);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), fixture.frames.size());
+    for (std::size_t f = 0; f < all->size(); ++f) {
+      const auto one = decode_spr_frame(*sprite, f);
+      ASSERT_TRUE(one) << f;
+      EXPECT_EQ((*all)[f].width, one->width) << f;
+      EXPECT_EQ((*all)[f].height, one->height) << f;
+      EXPECT_EQ((*all)[f].pixels, one->pixels) << f;
+    }
+  }
+  Palette palette(1, 255);
+  const auto sprite = read_spr(test::write_spr(packed), palette);
+  ASSERT_TRUE(sprite);
+  EXPECT_EQ(decode_spr_frames(*sprite)->at(6).pixels, (std::vector<std::uint8_t>{13, 14, 15, 16}));
+}
+
+TEST(ReadSpr, AllFramesAtOnceStopAtTheFirstFaultyFrame) {
+  struct Case {
+    const char* what;
+    std::vector<test::SprFrameFixture> frames;
+    SprFrameError error;
+  };
+  const Case cases[] = {
+      {"a block past the table", {packed_frame(0, 0), packed_frame(3, 0), packed_frame(1, 20)},
+       SprFrameError::bad_block},
+      {"pixels past the block", {packed_frame(1, 0), packed_frame(1, 10), packed_frame(9, 0)},
+       SprFrameError::pixels_outside},
+      {"a box ending before it starts", {packed_frame(0, 0), {0, 2, 0, 1, 2}}, SprFrameError::bad_rectangle},
+      {"a block whose stream is cut", {packed_frame(0, 0), packed_frame(2, 0)}, SprFrameError::lz_cut_short},
+  };
+  for (const Case& c : cases) {
+    auto fixture = three_block_sprite();
+    fixture.blocks[2].packed = test::lz_literals({1, 2, 3});
+    fixture.blocks[2].packed.pop_back();  // no end marker
+    fixture.frames = c.frames;
+    Palette palette(1, 255);
+    const auto sprite = read_spr(test::write_spr(fixture), palette);
+    ASSERT_TRUE(sprite) << c.what;
+    const auto all = decode_spr_frames(*sprite);
+    ASSERT_FALSE(all) << c.what;
+    EXPECT_EQ(all.error(), c.error) << c.what;
+  }
+}
+
+TEST(ReadSpr, ABlockSizeFarBeyondItsStreamStillDecodes) {
+  // The unpacked size is the stream's limit, not a size to allocate.
+  SprFixture fixture;
+  fixture.flags = spr_packed_flag;
+  fixture.colours = many_colours(3);
+  fixture.blocks = {{test::lz_literals({1, 2, 3, 3}), 0xFFFFFFFFu}};
+  fixture.frames = {packed_frame(0, 0)};
+  Palette palette(1, 255);
+  const auto sprite = read_spr(test::write_spr(fixture), palette);
+  ASSERT_TRUE(sprite);
+  EXPECT_EQ(decode_spr_frame(*sprite, 0)->pixels, (std::vector<std::uint8_t>{1, 2, 3, 3}));
+  EXPECT_EQ(decode_spr_frames(*sprite)->front().pixels, (std::vector<std::uint8_t>{1, 2, 3, 3}));
 }
 
 }  // namespace

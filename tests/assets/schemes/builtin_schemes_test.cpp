@@ -46,7 +46,7 @@ TEST(BuiltinSchemes, FirstFailingRowStopsTheRead) {
   resources[6].data.push_back(std::byte{0});  // scheme 7: 222 bytes
   auto failed = builtin_schemes_of(pvr::test::write_pe(resources).bytes);
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().kind, 1);
+  EXPECT_EQ(failed.error().kind, BuiltinSchemesErrorKind::bad_scheme);
   EXPECT_EQ(failed.error().detail, 5);
   EXPECT_EQ(failed.error().scheme_number, 7);
 
@@ -54,7 +54,7 @@ TEST(BuiltinSchemes, FirstFailingRowStopsTheRead) {
   resources.erase(resources.begin() + 9);  // scheme 10 (resource 334) missing
   failed = builtin_schemes_of(pvr::test::write_pe(resources).bytes);
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().kind, 0);
+  EXPECT_EQ(failed.error().kind, BuiltinSchemesErrorKind::lookup_failed);
   EXPECT_EQ(failed.error().detail, static_cast<std::uint8_t>(ResourceError::not_found));
   EXPECT_EQ(failed.error().scheme_number, 10);
 
@@ -81,7 +81,7 @@ TEST(BuiltinSchemes, FolderWithoutProgramIsKindTwo) {
   const pvr::filesystem::GameFolder folder(dir.path());
   auto read = pvr::filesystem::read_builtin_schemes(folder);
   ASSERT_FALSE(read.has_value());
-  EXPECT_EQ(read.error().kind, 2);
+  EXPECT_EQ(read.error().kind, BuiltinSchemesErrorKind::no_wa_exe);
   EXPECT_EQ(read.error().detail, 5);
   EXPECT_EQ(read.error().scheme_number, 0);
   dir.write("wa.EXE", pvr::test::write_pe(exe_resources()).bytes);
@@ -143,21 +143,21 @@ TEST(ExeVersion, RefusesWhatIsNoVersionBlock) {
   EXPECT_EQ(exe_version(with_version(good)), (ExeVersion{1, 2, 3, 4}));
   auto wrong_letter = good;
   wrong_letter[6 + 2 * 14] = std::byte{'P'};
-  EXPECT_EQ(exe_version(with_version(wrong_letter)).error(), 7);
+  EXPECT_EQ(exe_version(with_version(wrong_letter)).error(), ExeVersionError::bad_version_resource);
   auto short_value = good;
   pvr::utils::store_u16(short_value, 2, 51);
-  EXPECT_EQ(exe_version(with_version(short_value)).error(), 7);
+  EXPECT_EQ(exe_version(with_version(short_value)).error(), ExeVersionError::bad_version_resource);
   auto no_terminator = good;
   no_terminator[36] = std::byte{'X'};
-  EXPECT_EQ(exe_version(with_version(no_terminator)).error(), 7);
+  EXPECT_EQ(exe_version(with_version(no_terminator)).error(), ExeVersionError::bad_version_resource);
   auto bad_signature = good;
   bad_signature[40] = std::byte{0};
-  EXPECT_EQ(exe_version(with_version(bad_signature)).error(), 7);
+  EXPECT_EQ(exe_version(with_version(bad_signature)).error(), ExeVersionError::bad_version_resource);
   auto cut = good;
   cut.resize(91);
-  EXPECT_EQ(exe_version(with_version(cut)).error(), 7);
+  EXPECT_EQ(exe_version(with_version(cut)).error(), ExeVersionError::bad_version_resource);
   EXPECT_EQ(exe_version(pvr::test::write_pe(builtin_scheme_resources()).bytes).error(),
-            static_cast<std::uint8_t>(ResourceError::not_found));
+            exe_version_error(ResourceError::not_found));
 }
 
 TEST(NameTables, CountsAndSpotRows) {

@@ -84,6 +84,24 @@ TEST_F(SchemesFolder, ReadingErrorsNameThePathAndTheReason) {
   EXPECT_EQ(read_user_scheme(folder, "gone").error(), "User\\Schemes\\gone.wsc can't be read");
 }
 
+TEST_F(SchemesFolder, AFileOfAnySizeGivesItsTextWithoutBeingReadWhole) {
+  auto largest = scheme_file(3, plain_block(1));  // a version-3 file with every extended byte
+  ASSERT_EQ(largest.size(), kLargestSchemeFile);
+  put("full.wsc", largest);
+  EXPECT_TRUE(read_user_scheme(folder, "full").has_value());
+  largest.push_back(std::byte{0});
+  put("more.wsc", largest);
+  EXPECT_EQ(read_user_scheme(folder, "more").error(), "User\\Schemes\\more.wsc can't be read: it holds more than a scheme");
+  // A sparse file of 1 TiB costs no disk space; reading it whole would fail
+  // to allocate.
+  put("huge.wsc", {});
+  std::filesystem::resize_file(dir.path() / "User/Schemes/huge.wsc", std::uintmax_t{1} << 40);
+  const auto list = list_user_schemes(folder);
+  ASSERT_EQ(list.size(), 3U);
+  EXPECT_EQ(list[1].name, "huge");
+  EXPECT_EQ(list[1].scheme.error(), "User\\Schemes\\huge.wsc can't be read: it holds more than a scheme");
+}
+
 TEST_F(SchemesFolder, ReadingConvertsLegacySettings) {
   SchemeBlock block = plain_block(1);
   block[kWeaponSlotsAt + 4 * 63 + 3] = 255;  // a legacy setting in Armageddon's crate byte

@@ -301,6 +301,19 @@ TEST_F(TeamFileOnDisk, ReadingTextsNameTheGamePath) {
   }
 }
 
+TEST_F(TeamFileOnDisk, AFileThatIsThereButDoesNotReadIsAnErrorNotAnEmptyFile) {
+  // Reading /proc/self/mem from its start fails for every user, root too.
+  dir.make_folder("User/Teams");
+  std::filesystem::create_symlink("/proc/self/mem", dir.path() / kPath);
+  const auto unreadable = read_team_file(dir.path());
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error(),
+            "User\\Teams\\WG.WGT can't be read: " + std::make_error_code(std::errc::io_error).message());
+  std::filesystem::remove(dir.path() / kPath);
+  dir.make_folder(kPath);
+  EXPECT_FALSE(read_team_file(dir.path()));
+}
+
 TEST_F(TeamFileOnDisk, FindsTheFileWhateverItsLetterCase) {
   dir.write("user/TEAMS/wg.wgt", three_teams());
   auto file = read();

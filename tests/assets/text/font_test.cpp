@@ -214,7 +214,7 @@ TEST(Font, AddsFexGlyphs) {
   const auto other_height = read_fex(test::write_fex(2, {make_bytes({1})}), 2, "x");
   EXPECT_EQ(font->add_fex_glyphs(*other_height, table).error(), FontError::fex_height);
   // 60 characters on a font with 196 glyphs would make 256.
-  for (int i = 0; font->rects.size() < 196; ++i) ASSERT_TRUE(font->add_glyph({}, {}, 'q'));
+  while (font->rects.size() < 196) ASSERT_TRUE(font->add_glyph({}, {}, 'q'));
   std::vector<utils::Bytes> cells(60, make_bytes({1}));
   const auto full = read_fex(test::write_fex(3, cells), 3, fex_characters);
   ASSERT_TRUE(full);

@@ -113,21 +113,21 @@ TEST(LanguageFile, EveryErrorIsReachedOnItsLine) {
   for (const auto& c : cases) {
     const auto result = c.bom ? parse_with_bom(c.text) : parse(c.text);
     ASSERT_FALSE(result) << c.text;
-    EXPECT_EQ(result.error(), (LanguageError{c.kind, c.line})) << c.text;
+    EXPECT_EQ(result.error(), (LanguageError{static_cast<LanguageErrorKind>(c.kind), c.line})) << c.text;
   }
-  EXPECT_EQ(parse("").error(), (LanguageError{0, 0}));
+  EXPECT_EQ(parse("").error(), (LanguageError{LanguageErrorKind::empty, 0}));
 }
 
 TEST(LanguageFile, ErrorTexts) {
-  EXPECT_EQ(language_error_text({0, 0}), "Empty language file");
-  EXPECT_EQ(language_error_text({1, 1}), "Error on line 1: Absent Byte Order Mark");
-  EXPECT_EQ(language_error_text({2, 7}), "Error on line 7: Invalid UTF-8 sequence");
-  EXPECT_EQ(language_error_text({3, 2}), "Error on line 2: Unicode character out of range");
-  EXPECT_EQ(language_error_text({4, 12}), "Error on line 12: Unterminated string");
-  EXPECT_EQ(language_error_text({5, 3}), "Error on line 3: Unknown escape sequence");
-  EXPECT_EQ(language_error_text({6, 3}), "Error on line 3: Unknown character in conditional");
-  EXPECT_EQ(language_error_text({7, 3}), "Error on line 3: Unknown conditional");
-  EXPECT_EQ(language_error_text({8, 9}), "Error on line 9: Unexpected end of file");
+  EXPECT_EQ(language_error_text({LanguageErrorKind{0}, 0}), "Empty language file");
+  EXPECT_EQ(language_error_text({LanguageErrorKind{1}, 1}), "Error on line 1: Absent Byte Order Mark");
+  EXPECT_EQ(language_error_text({LanguageErrorKind{2}, 7}), "Error on line 7: Invalid UTF-8 sequence");
+  EXPECT_EQ(language_error_text({LanguageErrorKind{3}, 2}), "Error on line 2: Unicode character out of range");
+  EXPECT_EQ(language_error_text({LanguageErrorKind{4}, 12}), "Error on line 12: Unterminated string");
+  EXPECT_EQ(language_error_text({LanguageErrorKind{5}, 3}), "Error on line 3: Unknown escape sequence");
+  EXPECT_EQ(language_error_text({LanguageErrorKind{6}, 3}), "Error on line 3: Unknown character in conditional");
+  EXPECT_EQ(language_error_text({LanguageErrorKind{7}, 3}), "Error on line 3: Unknown conditional");
+  EXPECT_EQ(language_error_text({LanguageErrorKind{8}, 9}), "Error on line 9: Unexpected end of file");
 }
 
 // The decoder accepts exactly well-formed UTF-8 and refuses characters past
@@ -148,10 +148,10 @@ TEST(LanguageFile, DecoderAgreesWithTheUtf8Check) {
       EXPECT_TRUE(result) << round;
     } else if (valid) {
       ASSERT_FALSE(result);
-      EXPECT_EQ(result.error().kind, 3) << round;
+      EXPECT_EQ(result.error().kind, LanguageErrorKind::out_of_range) << round;
     } else if (!wide) {
       ASSERT_FALSE(result);
-      EXPECT_EQ(result.error().kind, 2) << round;
+      EXPECT_EQ(result.error().kind, LanguageErrorKind::bad_utf8) << round;
     }
   }
 }

@@ -1,8 +1,10 @@
-/// @file text_ids_test.cpp The key table: its size, spot checks and lookups.
+/// @file text_ids_test.cpp The key table: its size, each key against its
+/// transcription, spot checks and lookups.
 #include "assets/text/text_ids.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -19,6 +21,19 @@ TEST(TextIds, SpotKeysSitAtTheirIds) {
   EXPECT_EQ(text_id_name(1500), "NET_AUTOUPDATEGROUP");
   EXPECT_EQ(text_id_name(2103), "GLIB_AUDIO_STREAM_ERROR");
   EXPECT_EQ(text_id_name(2104), "");
+}
+
+// The whole table as transcribed from its source by
+// tools/text-ids/text_id_table.py --cpp.
+constexpr std::string_view kTranscribed[] = {
+#include "text_id_keys.inc"
+};
+
+TEST(TextIds, EveryKeySitsAtTheIdOfItsTranscription) {
+  ASSERT_EQ(std::size(kTranscribed), kTextIdCount);
+  for (std::size_t id = 0; id < kTextIdCount; ++id) {
+    EXPECT_EQ(text_id_name(static_cast<TextId>(id)), kTranscribed[id]) << id;
+  }
 }
 
 TEST(TextIds, EveryKeyIsFoundAtItsOwnIdAndAllDiffer) {

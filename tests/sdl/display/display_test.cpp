@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "sdl/basics.h"
 #include "sdl/events.h"
@@ -27,6 +28,8 @@ using namespace pvr::sdl;
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The tests' virtual display runs with -noreset: a start right after the
+    // previous test closed its connection finds the server still there.
     video_.emplace();
     ASSERT_TRUE(video_->started()) << "no display: " << error_text();
     ASSERT_NE(video_driver(), "dummy");

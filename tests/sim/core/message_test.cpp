@@ -4,44 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "sim/core/listeners.h"
 #include "sim/core/match_state.h"
+#include "sim/core/observer_log.h"
 
 namespace pvr::sim {
 namespace {
 
-struct Seen {
-  ObjectId receiver = 0;
-  std::uint32_t type = 0;
-  friend bool operator==(const Seen&, const Seen&) = default;
-};
-
-/// Records deliveries and events; `hook` lets a test act inside a delivery
-/// as a handler would.
-class RecordingObserver : public MatchObserver {
- public:
-  void on_message(ObjectId receiver, const Message& message) override {
-    seen.push_back({receiver, message.type});
-    last = message;
-    last_payload.assign(message.payload.begin(), message.payload.end());
-    if (hook) {
-      hook(receiver, message);
-    }
-  }
-  void on_event(const Event& event) override { events.push_back(event); }
-  void on_command(const InputMessage&) override {}
-
-  std::vector<Seen> seen;
-  std::vector<Event> events;
-  Message last;
-  std::vector<std::uint32_t> last_payload;
-  std::function<void(ObjectId, const Message&)> hook;
-};
+using test::Seen;
+using RecordingObserver = test::ObserverLog;
 
 Listener passing_all() {
   Listener body;
@@ -215,11 +190,34 @@ TEST(RootMessages, Message53TellsTheTeamReactionFirst) {
   EXPECT_EQ(observer.last.spare, 3);
 }
 
-TEST(RootMessages, DeliverWithoutAnObserver) {
-  SmallRound round;
-  StepContext context(round.state, nullptr);
-  ObjectRef{context, round.first}.post_message_53(2, 4);
-  context.deliver_message(round.root, empty_message(2));
+TEST(RootMessages, DeliverWithoutAnObserverAsWithOne) {
+  // The observer only watches: the same posts leave a round as they leave
+  // a watched one, and a missing observer is never called.
+  SmallRound watched;
+  SmallRound unwatched;
+  RecordingObserver observer;
+  const auto post = [](SmallRound& round, MatchObserver* seen_by) {
+    round.state.settings.set_i32(0, 100);
+    StepContext context(round.state, seen_by);
+    ObjectRef{context, round.first}.post_message_53(2, 4);
+    context.deliver_message(round.root, empty_message(2));
+    post_message_117(round.state, seen_by);
+  };
+  post(watched, &observer);
+  EXPECT_NO_THROW(post(unwatched, nullptr));
+  ASSERT_EQ(observer.seen.size(), 15u);  // three deliveries to each of the five objects
+  ASSERT_EQ(unwatched.state.objects.size(), watched.state.objects.size());
+  for (const ObjectId id : {unwatched.root, unwatched.listener, unwatched.first, unwatched.second, unwatched.team}) {
+    const auto* alone = unwatched.state.objects.find(id);
+    const auto* seen = watched.state.objects.find(id);
+    ASSERT_NE(alone, nullptr);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(alone->dead, seen->dead) << id;
+    EXPECT_EQ(alone->children, seen->children) << id;
+    EXPECT_EQ(alone->body.index(), seen->body.index()) << id;
+  }
+  EXPECT_EQ(unwatched.state.main_random, watched.state.main_random);
+  EXPECT_EQ(unwatched.state.second_random, watched.state.second_random);
 }
 
 }  // namespace

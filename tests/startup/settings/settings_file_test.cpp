@@ -106,13 +106,19 @@ TEST(ReadSettings, AFileThatDoesNotParseGivesTheDefaultsWithThePlace) {
   EXPECT_TRUE(lines[0].ends_with("); using the defaults")) << lines[0];
 }
 
-TEST(ReadSettings, AFolderInPlaceOfTheFileIsAFileThatCannotBeRead) {
+TEST(ReadSettings, AFolderOrAHugeFileInPlaceOfTheFileIsAFileThatCannotBeRead) {
   TempDir dir;
-  dir.make_folder("settings.toml");
-  CapturedLog log;
-  EXPECT_EQ(read_settings(dir.path() / "settings.toml"), Settings{});
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"warning: settings: File could not be opened for reading (line 0, "
-                                                  "column 0); using the defaults"});
+  dir.make_folder("folder/settings.toml");
+  // A sparse file of 1 TiB costs no disk space; reading it whole would fail
+  // to allocate.
+  const auto huge = dir.write_text("huge/settings.toml", "");
+  std::filesystem::resize_file(huge, std::uintmax_t{1} << 40);
+  for (const auto& path : {dir.path() / "folder/settings.toml", huge}) {
+    CapturedLog log;
+    EXPECT_EQ(read_settings(path), Settings{});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"warning: settings: File could not be opened for reading (line 0, "
+                                                    "column 0); using the defaults"});
+  }
 }
 
 TEST(ReadSettings, ChecksEachValueAndFallsBackToItsDefault) {
@@ -261,7 +267,7 @@ TEST(WriteSettings, EveryFieldReadsBack) {
   s.game_music = 5;
   s.in_background = true;
   s.ui_scale = UiScale::x2_5;
-  s.game_folder = "/home/\u00e5sa/Worms \"Armageddon\"";
+  s.game_folder = "/home/\u00e5sa/Vizid \"Ezezaridev\"";
   s.player_name = "\u00c5sa \U0001F41B";
   s.wormnat2 = false;
   s.detail = 0;

@@ -1,0 +1,65 @@
+/// @file land_picture.cpp Pasting, blank pictures and discs.
+#include "assets/maps/land_picture.h"
+
+#include <algorithm>
+
+namespace pvr::assets {
+namespace {
+
+/// The rows max(y, 0) .. min(height, y + piece height) - 1 and the columns
+/// likewise, top to bottom and left to right.
+template <bool over>
+void paste(ImgPicture& picture, std::int32_t x, std::int32_t y, const ImgPicture& piece) {
+  const std::int64_t row_end = std::min<std::int64_t>(picture.height, std::int64_t{y} + piece.height);
+  const std::int64_t column_end = std::min<std::int64_t>(picture.width, std::int64_t{x} + piece.width);
+  for (std::int64_t row = std::max(y, 0); row < row_end; ++row) {
+    for (std::int64_t column = std::max(x, 0); column < column_end; ++column) {
+      const auto tx = static_cast<std::int32_t>(column);
+      const auto ty = static_cast<std::int32_t>(row);
+      const std::uint8_t p = pixel(piece, tx - x, ty - y);
+      if (p == 0) continue;
+      if (over || pixel(picture, tx, ty) == 0) put(picture, tx, ty, p);
+    }
+  }
+}
+
+}  // namespace
+
+ImgPicture blank_picture(std::uint8_t bits, std::uint16_t width, std::uint16_t height) {
+  ImgPicture picture;
+  picture.format = bits;
+  picture.bits = bits;
+  picture.width = width;
+  picture.height = height;
+  picture.stride = ((std::uint64_t{bits} * width + 7) / 8 + 3) & ~std::uint64_t{3};
+  picture.pixels.assign(static_cast<std::size_t>(picture.stride) * height + 32, 0);
+  return picture;
+}
+
+void paste_under(ImgPicture& picture, std::int32_t x, std::int32_t y, const ImgPicture& piece) {
+  paste<false>(picture, x, y, piece);
+}
+
+void paste_over(ImgPicture& picture, std::int32_t x, std::int32_t y, const ImgPicture& piece) {
+  paste<true>(picture, x, y, piece);
+}
+
+void disc(ImgPicture& picture, std::uint8_t v, std::int32_t cx, std::int32_t cy, std::int32_t r) {
+  for (std::int64_t e = 0; e < r; ++e) {
+    const std::int64_t limit = std::int64_t{r} * (r + 1) - e * (e + 1);
+    std::int64_t h = 0;
+    while ((h + 1) * (h + 1) <= limit) ++h;
+    for (std::int64_t j = 0; j < h; ++j) {
+      const auto left = static_cast<std::int32_t>(cx - j);
+      const auto right = static_cast<std::int32_t>(cx + j);
+      const auto up = static_cast<std::int32_t>(cy - e);
+      const auto down = static_cast<std::int32_t>(cy + e);
+      put(picture, left, up, v);
+      put(picture, right, up, v);
+      put(picture, left, down, v);
+      put(picture, right, down, v);
+    }
+  }
+}
+
+}  // namespace pvr::assets

@@ -1,0 +1,115 @@
+/// @file context.cpp Loading documents, updating and rendering them.
+#include "rml/context.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "rml/base/interfaces.h"
+#include "rml/element_state.h"
+#include "rml/internal.h"
+
+namespace Rml {
+
+namespace {
+
+void mark_images(Element& element, const String& source) {
+  if (element.state().image_source == source) {
+    detail::mark_geometry_dirty(element);
+    if (element.GetOwnerDocument() != nullptr) element.GetOwnerDocument()->mark_layout_dirty();
+  }
+  for (int i = 0; i < element.GetNumChildren(); ++i) mark_images(*element.GetChild(i), source);
+}
+
+}  // namespace
+
+Context::Context(String name, Vector2i dimensions, RenderInterface* render_interface)
+    : name_(std::move(name)), dimensions_(dimensions), render_(render_interface) {}
+
+Context::~Context() = default;
+
+void Context::SetDimensions(Vector2i dimensions) {
+  if (dimensions == dimensions_) return;
+  dimensions_ = dimensions;
+  for (auto& document : documents_) document->mark_layout_dirty();
+}
+
+void Context::SetDensityIndependentPixelRatio(float ratio) {
+  if (ratio == dp_ratio_ || !(ratio > 0.0f)) return;
+  dp_ratio_ = ratio;
+  for (auto& document : documents_) {
+    document->mark_all_dirty();
+    document->mark_layout_dirty();
+  }
+}
+
+ElementDocument* Context::LoadDocument(const String& path) {
+  String text;
+  if (!GetFileInterface()->LoadFile(path, text)) {
+    Log::Text(Log::LT_ERROR, fmt::format("the document {} doesn't open", path));
+    return nullptr;
+  }
+  return LoadDocumentFromMemory(text, path);
+}
+
+ElementDocument* Context::LoadDocumentFromMemory(const String& rml, const String& source_url) {
+  documents_.push_back(detail::build_document(this, rml, source_url));
+  return documents_.back().get();
+}
+
+ElementDocument* Context::GetDocument(int index) const {
+  if (index < 0 || index >= static_cast<int>(documents_.size())) return nullptr;
+  return documents_[static_cast<std::size_t>(index)].get();
+}
+
+void Context::UnloadAllDocuments() { documents_.clear(); }
+
+bool Context::Update() {
+  std::erase_if(documents_, [](const auto& d) { return d->IsClosed(); });
+  for (auto& document : documents_) {
+    if (document->needs_style()) detail::restyle(*document, dp_ratio_);
+    if (document->needs_layout()) detail::layout_document(*document, dimensions_);
+    document->clear_dirty();
+  }
+  return true;
+}
+
+bool Context::Render() {
+  if (render_ == nullptr) return false;
+  // Documents by z-index, in load order where equal.
+  std::vector<ElementDocument*> order;
+  for (auto& document : documents_) {
+    if (document->IsShown() && !document->IsClosed()) order.push_back(document.get());
+  }
+  std::stable_sort(order.begin(), order.end(), [](const ElementDocument* a, const ElementDocument* b) {
+    const auto za = a->GetComputedValues().z_index;
+    const auto zb = b->GetComputedValues().z_index;
+    return (za.is_auto ? 0 : za.value) < (zb.is_auto ? 0 : zb.value);
+  });
+  for (ElementDocument* document : order) {
+    // A document changed since the last update is brought up to date first,
+    // so that nothing stale is drawn.
+    if (document->needs_style()) detail::restyle(*document, dp_ratio_);
+    if (document->needs_layout()) detail::layout_document(*document, dimensions_);
+    document->clear_dirty();
+    detail::render_document(*document, *render_, dimensions_);
+  }
+  return true;
+}
+
+void Context::texture_released(const String& source) {
+  for (auto& document : documents_) mark_images(*document, source);
+}
+
+void Context::textures_released() {
+  for (auto& document : documents_) {
+    detail::mark_geometry_dirty(*document);
+    document->mark_layout_dirty();
+  }
+}
+
+void Context::set_focus_element(Element* element) {
+  focus_ = element != nullptr ? element->GetObserverPtr() : ObserverPtr<Element>();
+}
+
+}  // namespace Rml

@@ -1,0 +1,161 @@
+/// @file element.h Elements of a document: the tree, attributes, classes,
+/// pseudo-classes, style, queries and the laid-out box.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "rml/base/observer_ptr.h"
+#include "rml/base/variant.h"
+#include "rml/style/computed_values.h"
+
+namespace Rml {
+
+class Context;
+class Element;
+class ElementDocument;
+namespace detail {
+struct ElementState;
+}
+
+using ElementPtr = std::unique_ptr<Element>;
+using ElementList = std::vector<Element*>;
+
+enum class BoxArea : std::uint8_t { Margin, Border, Padding, Content };
+enum class BoxEdge : std::uint8_t { Top, Right, Bottom, Left };
+
+/// An element's laid-out box: the content size and the padding, border and
+/// margin edges, in pixels.
+class Box {
+ public:
+  Vector2f GetSize(BoxArea area = BoxArea::Content) const;
+  float GetEdge(BoxArea area, BoxEdge edge) const;
+  /// Where an area's top-left corner lies relative to the border box's.
+  Vector2f GetPosition(BoxArea area = BoxArea::Content) const;
+
+  Vector2f content;
+  std::array<std::array<float, 4>, 3> edges{};  ///< margin, border, padding; top, right, bottom, left
+};
+
+class Element : public EnableObserverPtr<Element> {
+ public:
+  explicit Element(const String& tag);
+  virtual ~Element();
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+
+  // The tree.
+  const String& GetTagName() const { return tag_; }
+  Element* GetParentNode() const { return parent_; }
+  int GetNumChildren() const { return static_cast<int>(children_.size()); }
+  Element* GetChild(int index) const;
+  /// Appends a child (taking it); gives it back as a pointer.
+  Element* AppendChild(ElementPtr child);
+  /// Takes a child out of the tree; null when it isn't a child.
+  ElementPtr RemoveChild(Element* child);
+  ElementDocument* GetOwnerDocument() const { return document_; }
+  Context* GetContext() const;
+
+  // Attributes: as markup gives them, texts.
+  const String& GetId() const { return id_; }
+  void SetId(const String& id) { SetAttribute("id", id); }
+  /// The attribute's value, or null when the element has none of that name.
+  Variant* GetAttribute(const String& name);
+  template <typename T>
+  T GetAttribute(const String& name, T default_value) {
+    const Variant* value = GetAttribute(name);
+    return value == nullptr ? default_value : value->Get<T>(default_value);
+  }
+  bool HasAttribute(const String& name) const;
+  void SetAttribute(const String& name, const Variant& value);
+  void RemoveAttribute(const String& name);
+  const std::vector<std::pair<String, Variant>>& GetAttributes() const { return attributes_; }
+
+  // Classes and pseudo-classes (such as "focus" and "focus-visible").
+  void SetClass(const String& name, bool activate);
+  bool IsClassSet(const String& name) const;
+  /// The classes as one text, separated by spaces.
+  String GetClassNames() const;
+  void SetClassNames(const String& names);
+  void SetPseudoClass(const String& name, bool activate);
+  bool IsPseudoClassSet(const String& name) const;
+
+  // Style.
+  /// Sets a property on the element itself, over its style sheets; false
+  /// (and a log line) when the declaration doesn't read.
+  bool SetProperty(const String& name, const String& value);
+  void RemoveProperty(const String& name);
+  /// The style as of the last update.
+  const Style::ComputedValues& GetComputedValues() const;
+
+  // Queries over the element's descendants.
+  Element* GetElementById(const String& id);
+  /// The first descendant that one of the selectors matches, in document order.
+  Element* QuerySelector(const String& selectors);
+  void QuerySelectorAll(ElementList& elements, const String& selectors);
+
+  // The box, as of the last update.
+  const Box& GetBox() const { return box_; }
+  /// The top-left corner of one of the box's areas in the context.
+  Vector2f GetAbsoluteOffset(BoxArea area = BoxArea::Content) const;
+  float GetAbsoluteLeft() const { return GetAbsoluteOffset(BoxArea::Border).x; }
+  float GetAbsoluteTop() const { return GetAbsoluteOffset(BoxArea::Border).y; }
+  /// Displayed (display other than none, visibility visible), with every
+  /// ancestor when asked.
+  bool IsVisible(bool include_ancestors = false) const;
+
+  /// The element's text and that of its descendants.
+  String GetInnerText() const;
+
+  detail::ElementState& state() const { return *state_; }
+
+ protected:
+  /// Called after an attribute changed (or was removed).
+  virtual void OnAttributeChange(const String& name);
+  /// A replaced element's own size in pixels (a picture's); none for others.
+  virtual std::optional<Vector2f> GetIntrinsicSize();
+
+ private:
+  friend class ElementDocument;
+  friend struct detail::ElementState;
+  void set_document(ElementDocument* document);
+  void mark_style_dirty();
+
+  String tag_;
+  String id_;
+  Element* parent_ = nullptr;
+  ElementDocument* document_ = nullptr;
+  std::vector<ElementPtr> children_;
+  std::vector<std::pair<String, Variant>> attributes_;
+  StringList classes_;
+  StringList pseudo_classes_;
+  Box box_;
+  std::unique_ptr<detail::ElementState> state_;
+};
+
+/// A run of text between elements (tag "#text").
+class ElementText : public Element {
+ public:
+  explicit ElementText(String text);
+  const String& GetText() const { return text_; }
+  void SetText(const String& text);
+
+ private:
+  String text_;
+};
+
+/// A picture from its "src" attribute, loaded through the render interface
+/// (tag "img"). Sources such as "picture:NAME" are handed on as they are.
+class ElementImage : public Element {
+ public:
+  explicit ElementImage(const String& tag);
+
+ protected:
+  void OnAttributeChange(const String& name) override;
+  std::optional<Vector2f> GetIntrinsicSize() override;
+};
+
+}  // namespace Rml

@@ -1,0 +1,96 @@
+/// @file element_document.cpp Documents: showing, closing and loading from
+/// markup.
+#include "rml/element_document.h"
+
+#include <fmt/format.h>
+
+#include "rml/context.h"
+#include "rml/core_state.h"
+#include "rml/element_state.h"
+#include "rml/internal.h"
+#include "rml/markup/markup.h"
+
+namespace Rml {
+
+namespace {
+
+ElementPtr make_element(const String& tag) {
+  if (tag == "img") return std::make_unique<ElementImage>(tag);
+  return std::make_unique<Element>(tag);
+}
+
+void build_children(Element& parent, const Markup::Node& node) {
+  for (const auto& child : node.children) {
+    if (child.is_text()) {
+      parent.AppendChild(std::make_unique<ElementText>(child.text));
+      continue;
+    }
+    Element* element = parent.AppendChild(make_element(child.tag));
+    for (const auto& [name, value] : child.attributes) element->SetAttribute(name, value);
+    build_children(*element, child);
+  }
+}
+
+}  // namespace
+
+ElementDocument::ElementDocument(Context* context, String source_url)
+    : Element("body"), context_(context), source_url_(std::move(source_url)) {
+  set_document(this);
+}
+
+ElementDocument::~ElementDocument() = default;
+
+void ElementDocument::Show(ModalFlag modal, FocusFlag, ScrollFlag) {
+  if (modal != ModalFlag::Keep) modal_ = modal == ModalFlag::Modal;
+  shown_ = true;
+  SetProperty("visibility", "visible");
+}
+
+void ElementDocument::Hide() {
+  shown_ = false;
+  SetProperty("visibility", "hidden");
+}
+
+void ElementDocument::Close() {
+  Hide();
+  closed_ = true;
+}
+
+void ElementDocument::SetStyleSheet(std::shared_ptr<const Style::StyleSheet> sheet) {
+  style_sheet_ = std::move(sheet);
+  mark_all_dirty();
+}
+
+namespace detail {
+
+std::unique_ptr<ElementDocument> build_document(Context* context, const String& rml, const String& source_url) {
+  const Markup::Document markup = Markup::parse(rml, source_url);
+  auto document = std::make_unique<ElementDocument>(context, source_url);
+  document->SetTitle(markup.title);
+  auto sheet = std::make_shared<Style::StyleSheet>();
+  if (auto* state = core()) sheet->append(state->defaults);
+  for (const auto& style : markup.styles) {
+    if (!style.linked) {
+      sheet->parse(style.text, source_url);
+      continue;
+    }
+    String path;
+    GetSystemInterface()->JoinPath(path, source_url, style.text);
+    String text;
+    if (!GetFileInterface()->LoadFile(path, text)) {
+      Log::Text(Log::LT_ERROR, fmt::format("{}: the style sheet {} doesn't open", source_url, path));
+      continue;
+    }
+    sheet->parse(text, path);
+  }
+  document->SetStyleSheet(std::move(sheet));
+  for (const auto& [name, value] : markup.body.attributes) document->SetAttribute(name, value);
+  build_children(*document, markup.body);
+  // A document starts hidden until it is shown.
+  document->SetProperty("visibility", "hidden");
+  return document;
+}
+
+}  // namespace detail
+
+}  // namespace Rml

@@ -1,0 +1,73 @@
+/// @file simtool_test.cpp pvr-simtool's step command run on a script, as a
+/// developer runs it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct ToolRun {
+  int exit_code = -1;
+  std::string output;
+};
+
+ToolRun run_simtool(const std::string& arguments) {
+  ToolRun run;
+  const std::string command = std::string(SIMTOOL_PROGRAM) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return run;
+  }
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    run.output += buffer;
+  }
+  const int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(SimtoolStep, StepsTheRoundOverTheScriptAndPrintsCountersAndNotes) {
+  const pvr::test::TempDir dir;
+  const auto script = dir.write_text("steps.txt",
+                                     "# an idle frame, then inputs up to the tick\n"
+                                     "-\n"
+                                     "30 1 2 ; 51 7 ; 2 ; 30\n"
+                                     "\n"
+                                     "stop=1 40 ; 41   # the frame stays open\n"
+                                     "2\n"
+                                     "2* no-tick ticks=0 85 0 0 0 0 23 1 1700\n"
+                                     "6 13\n");
+  const ToolRun run = run_simtool("step " + script.string());
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  // Six objects: the root, its three listeners and team, and the worm under
+  // the first listener; messages 5, 127, 1 and 2 reach them all.
+  EXPECT_EQ(run.output,
+            "step 1: consumed 0 of 0, frame 1, messages 24, events 0, commands 1, board 0/0, log 0\n"
+            "step 2: consumed 3 of 4, frame 2, messages 40, events 0, commands 3, board 0/0, log 0\n"
+            "step 3: consumed 2 of 2, frame 2 (open), messages 23, events 0, commands 1, board 0/0, log 0\n"
+            "step 4: consumed 1 of 1, frame 3, messages 18, events 0, commands 1, board 0/0, log 0\n"
+            "step 5: consumed 1 of 1, frame 4, messages 13, events 1, commands 1, board 1/0, log 0\n"
+            "step 6: consumed 1 of 1, frame 5, messages 13, events 1, commands 1, board 2/0, log 0\n"
+            "step 7: consumed 1 of 1, frame 6, messages 24, events 0, commands 1, board 2/0, log 0\n"
+            "notes:\n"
+            "  a recording's player outside the engine's thirteen\n");
+}
+
+TEST(SimtoolStep, RefusesScriptsItCannotRead) {
+  const pvr::test::TempDir dir;
+  const auto bad = dir.write_text("bad.txt", "-\n30 x\n");
+  EXPECT_EQ(run_simtool("step " + bad.string()).output, "pvr-simtool: line 2: \"x\" is not a word\n");
+  const auto option = dir.write_text("option.txt", "speed=3 30\n");
+  EXPECT_EQ(run_simtool("step " + option.string()).output, "pvr-simtool: line 1: \"speed=3\" is not an option\n");
+  const ToolRun missing = run_simtool("step " + (dir.path() / "none.txt").string());
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_NE(missing.output.find("can't read"), std::string::npos);
+  EXPECT_EQ(run_simtool("walk").exit_code, 2);
+}
+
+}  // namespace

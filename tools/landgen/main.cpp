@@ -1,0 +1,184 @@
+/// @file main.cpp pvr-landgen: grows a land from a seed with the seeded land
+/// generator and writes it as a PNG picture to look at.
+///
+/// The theme's pictures come from a theme's DIR archive ("text.img",
+/// "grass.img" and "bridge.img") or from a built-in synthetic theme. The
+/// phases run in the land builder's order, without bridges and objects:
+/// outline, texture, grass edges, land mask, solid mask, cell map, spawn
+/// places (the random state set to the object seed first).
+///   pvr-landgen --seed 1234 [--theme Level/Hell/Level.dir] --out land.png
+#include <cxxopts.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "assets/archives/dir_archive.h"
+#include "assets/pictures/img.h"
+#include "assets/maps/land_generator.h"
+#include "assets/maps/land_picture.h"
+#include "assets/pictures/palette.h"
+#include "assets/maps/png_writer.h"
+#include "filesystem/file_checks.h"
+#include "filesystem/game_folder.h"
+
+namespace {
+
+using namespace pvr::assets;
+
+struct Theme {
+  ImgPicture texture;
+  ImgPicture grass;
+  std::optional<ImgPicture> girder;
+};
+
+/// A colour of the palette, handed out once.
+std::uint8_t colour(Palette& palette, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return shared_index(palette, Rgb{r, g, b});
+}
+
+/// Soil of brown speckles, a grass edge of uneven depth on top and a thin
+/// darker edge below, and a grey girder.
+Theme synthetic_theme(Palette& palette) {
+  Theme theme;
+  std::uint8_t soil[8];
+  for (int i = 0; i < 8; ++i) {
+    soil[i] = colour(palette, static_cast<std::uint8_t>(110 + 12 * i), static_cast<std::uint8_t>(70 + 8 * i),
+                     static_cast<std::uint8_t>(40 + 4 * i));
+  }
+  theme.texture = blank_picture(8, 256, 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const unsigned h = static_cast<unsigned>(x * 73856093 ^ y * 19349663) >> 7;
+      put(theme.texture, x, y, soil[((x / 16 + y / 16) + (h & 1)) & 7]);
+    }
+  }
+  const std::uint8_t light = colour(palette, 90, 200, 60);
+  const std::uint8_t dark = colour(palette, 40, 120, 30);
+  const std::uint8_t edge = colour(palette, 230, 230, 120);
+  const std::uint8_t steel = colour(palette, 150, 150, 160);
+  theme.grass = blank_picture(8, 136, 16);
+  for (int c = 0; c < 64; ++c) {
+    const int depth = 6 + (c * 5) % 7;
+    for (int y = 0; y < depth; ++y) put(theme.grass, c, y, y < 3 ? light : dark);
+    const int under = 2 + (c * 3) % 4;
+    for (int y = 16 - under; y < 16; ++y) put(theme.grass, 64 + c, y, dark);
+  }
+  put(theme.grass, 128, 0, edge);
+  theme.girder = blank_picture(8, 64, 12);
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      if (y < 2 || y > 9 || (x + y) % 12 < 2) put(*theme.girder, x, y, steel);
+    }
+  }
+  return theme;
+}
+
+std::optional<ImgPicture> theme_picture(const DirArchive& archive, const char* name, Palette& palette) {
+  const auto entry = find_in_dir(archive, name);
+  if (!entry) return std::nullopt;
+  const auto bytes = archive.bytes_of(*entry);
+  if (!bytes) throw std::runtime_error(fmt::format("{} lies outside the archive", name));
+  auto read = read_img(*bytes, palette, true, img_archive_limit);
+  if (!read) throw std::runtime_error(fmt::format("{} doesn't read (IMG error {})", name, static_cast<int>(read.error())));
+  return std::move(read->picture);
+}
+
+Theme archive_theme(const std::string& path, Palette& palette) {
+  auto bytes = pvr::filesystem::read_file_capped(path);
+  if (!bytes) throw std::runtime_error(fmt::format("{} can't be read", path));
+  auto archive = read_dir_archive(std::move(*bytes));
+  if (!archive) throw std::runtime_error(fmt::format("{} is not a DIR archive", path));
+  Theme theme;
+  auto texture = theme_picture(*archive, "text.img", palette);
+  if (!texture) throw std::runtime_error("the theme has no text.img");
+  // The generator reads text.img as 256 x 256 bytes.
+  if (texture->height * texture->stride < 65536) throw std::runtime_error("text.img is smaller than 256 x 256");
+  auto grass = theme_picture(*archive, "grass.img", palette);
+  if (!grass) throw std::runtime_error("the theme has no grass.img");
+  theme.texture = std::move(*texture);
+  theme.grass = std::move(*grass);
+  theme.girder = theme_picture(*archive, "bridge.img", palette);
+  return theme;
+}
+
+/// The land as an 8-bit PNG with the build's palette; index 0 is empty.
+pvr::utils::Bytes land_png(const ImgPicture& land, const Palette& palette) {
+  PngPicture picture;
+  picture.width = land.width;
+  picture.height = land.height;
+  picture.palette = palette.colours;
+  picture.palette[0] = Rgb{30, 40, 70};
+  picture.colour_count = 256;
+  picture.pixels.resize(std::size_t{land.width} * land.height);
+  for (std::size_t y = 0; y < land.height; ++y) {
+    const auto row = land.row(static_cast<std::uint16_t>(y));
+    std::copy_n(row.begin(), land.width, picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * land.width));
+  }
+  auto halves = write_png_map(picture);
+  if (!halves) throw std::runtime_error("the land doesn't encode as PNG");
+  pvr::utils::Bytes bytes = std::move(halves->head);
+  bytes.insert(bytes.end(), halves->tail.begin(), halves->tail.end());
+  return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cxxopts::Options options("pvr-landgen", "Grows a land from a seed and writes it as a PNG picture.");
+  options.add_options()("seed", "landscape seed", cxxopts::value<std::int32_t>()->default_value("0"))(
+      "object-seed", "seed of the spawn places", cxxopts::value<std::int32_t>()->default_value("0"))(
+      "cavern", "1 for a cavern, 0 for an island", cxxopts::value<std::int32_t>()->default_value("0"))(
+      "shape", "outline shape 0..3", cxxopts::value<std::int32_t>()->default_value("0"))(
+      "water", "water level in percent", cxxopts::value<std::int32_t>()->default_value("0"))(
+      "logic", "logic version", cxxopts::value<std::int32_t>()->default_value("-1"))(
+      "spawns", "spawn places wanted", cxxopts::value<std::int32_t>()->default_value("18"))(
+      "theme", "a theme's DIR archive (a synthetic theme when not given)", cxxopts::value<std::string>())(
+      "out", "the PNG to write", cxxopts::value<std::string>()->default_value("land.png"))("h,help", "this text");
+  try {
+    const auto args = options.parse(argc, argv);
+    if (args.count("help") != 0) {
+      fmt::print("{}", options.help());
+      return 0;
+    }
+    Palette palette(1, 255);
+    const Theme theme =
+        args.count("theme") != 0 ? archive_theme(args["theme"].as<std::string>(), palette) : synthetic_theme(palette);
+
+    const std::int32_t cavern = std::clamp(args["cavern"].as<std::int32_t>(), 0, 1);
+    const std::int32_t shape = std::clamp(args["shape"].as<std::int32_t>(), 0, 3);
+    LandGenerator g = make_land_generator(kLandWidth, kLandHeight, cavern, args["water"].as<std::int32_t>());
+    g.texture = &theme.texture;
+    g.grass = &theme.grass;
+    g.bridge_middle = theme.girder ? &*theme.girder : nullptr;
+    seed_outline(g, args["seed"].as<std::int32_t>());
+    if (!make_outline(g, shape_polygon(cavern, shape), cavern != 0, 2048)) {
+      throw std::runtime_error("the outline needs more than 2048 points");
+    }
+    texture(g);
+    grass_edges(g, args["logic"].as<std::int32_t>());
+    copy_mask(g, g.land_mask);
+    copy_mask(g, g.solid_mask);
+    g.seed = static_cast<std::uint32_t>(args["object-seed"].as<std::int32_t>());
+    count_cells(g, 0, 0, kCellColumns, kCellRows);
+    const auto places = find_spawn_places(g, 18, args["spawns"].as<std::int32_t>());
+    if (!places) throw std::runtime_error(std::string(spawn_failure_text(places.error())));
+
+    fmt::print("{} outline points, {} spawn places:", g.points.size(), places->size());
+    for (const auto& p : *places) fmt::print(" ({}, {})", p.x, p.y);
+    fmt::print("\n");
+    const std::string out = args["out"].as<std::string>();
+    const auto written = pvr::filesystem::write_durably(out, land_png(g.land, palette));
+    if (!written) throw std::runtime_error(fmt::format("{} can't be written: {}", out, written.error().message()));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pvr-landgen: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
