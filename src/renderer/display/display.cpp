@@ -182,7 +182,13 @@ DisplayResult Display::static_sprite(std::uint32_t id, std::uint32_t flags, std:
     std::array<std::uint8_t, 256> tint{};
     for (std::size_t p = 0; p < 256; ++p) tint[p] = (*table_1_)[tint_ * 256u + p];
     tint[0] = 0;
-    scratch_.remap(tint);
+    // Only the w x h corner just drawn is ever read back, so only it is
+    // remapped: the same pixels as remapping the whole scratch surface.
+    const std::int32_t rows = std::min(h, scratch_.height());
+    const std::int32_t columns = std::min(w, scratch_.width());
+    for (std::int32_t row = 0; row < rows; ++row) {
+      for (std::uint8_t& v : scratch_.row(0, row, columns)) v = tint[v];
+    }
     source = scratch_.view();
   }
   if ((flags & sprite_mirrored_x) != 0) o += 1;

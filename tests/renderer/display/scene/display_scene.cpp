@@ -173,7 +173,14 @@ std::unique_ptr<DisplayScene> make_display_scene(const SceneOptions& options) {
   for (std::int32_t done = 0, k = 0; done < options.lines; ++k) {
     const std::int32_t n = std::min(4, options.lines - done);
     std::vector<DrawPoint> points;
-    for (std::int32_t p = 0; p <= n; ++p) points.push_back({random.below(w) * kOne, random.below(h) * kOne, 0});
+    // Rope-like strips: each point within 32 pixels of the one before.
+    std::int32_t x = random.below(w);
+    std::int32_t y = random.below(h);
+    for (std::int32_t p = 0; p <= n; ++p) {
+      points.push_back({x * kOne, y * kOne, 0});
+      x += random.below(65) - 32;
+      y += random.below(65) - 32;
+    }
     if (k % 2 == 0) {
       list.push(LineStripRequest{static_cast<std::uint32_t>(20 + k % 40), std::move(points)});
     } else {

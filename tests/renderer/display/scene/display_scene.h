@@ -26,7 +26,7 @@ struct SceneOptions {
   std::int32_t land_width = 640;
   std::int32_t land_height = 180;
   std::int32_t sprites = 24;  ///< sprite requests of the list
-  std::int32_t lines = 6;     ///< line segments, in strips of up to four
+  std::int32_t lines = 6;     ///< line segments of up to 32 pixels a side, in strips of up to four
   bool fill_list = false;     ///< pad the list with dots up to its 2,048 requests
 };
 
