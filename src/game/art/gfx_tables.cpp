@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "assets/text/font.h"
+
 namespace pvr::game {
 
 namespace {
@@ -719,25 +721,6 @@ constexpr std::array<FontFile, 28> font_rows{{
 /// The colour record entry of each place in an extra-glyph file.
 constexpr std::array<std::int32_t, 8> fex_place_colours{1, 2, 3, 4, 5, 6, 9, 7};
 
-constexpr std::array<std::uint8_t, 60> make_fex_characters() {
-  std::array<std::uint8_t, 60> out{};
-  std::size_t n = 0;
-  auto add = [&](int from, int to) {
-    for (int c = from; c <= to; ++c) out[n++] = static_cast<std::uint8_t>(c);
-  };
-  add(0xBF, 0xBF);
-  add(0xA1, 0xA1);
-  add(0x80, 0x94);
-  add(0x96, 0x9E);
-  add(0xA2, 0xA2);
-  add(0xA5, 0xB8);
-  add(0x0A, 0x0A);
-  add(0xB9, 0xBE);
-  return out;
-}
-
-constexpr std::array<std::uint8_t, 60> fex_character_bytes = make_fex_characters();
-
 /// The first font id of each extra-glyph file.
 std::optional<std::uint64_t> fex_first_id(std::uint64_t id) {
   if (id >= 1 && id <= 8) return 1;
@@ -752,7 +735,10 @@ std::span<const renderer::SpriteRow> gfx_sprite_table() { return gfx_rows; }
 std::span<const renderer::SpriteRow> one_sprite_table() { return one_rows; }
 std::span<const renderer::SpriteRow> water_sprite_table() { return water_rows; }
 std::span<const FontFile> fnt_font_table() { return font_rows; }
-std::span<const std::uint8_t> fex_characters() { return fex_character_bytes; }
+std::span<const std::uint8_t> fex_characters() {
+  // The font reader keeps the list; here it is seen as the game's 8-bit text.
+  return {reinterpret_cast<const std::uint8_t*>(assets::fex_characters.data()), assets::fex_characters.size()};
+}
 
 std::optional<std::string_view> fex_file_of(std::uint64_t font_id) {
   const auto first = fex_first_id(font_id);
