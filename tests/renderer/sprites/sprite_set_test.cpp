@@ -141,6 +141,7 @@ TEST(LoadSprite, ReportsTheStageOfAFailure) {
   EXPECT_EQ(frame_error.error().stage, 1);
   EXPECT_EQ(frame_error.error().code, static_cast<std::uint8_t>(assets::SprFrameError::pixels_outside));
   EXPECT_EQ(load_device_sprite(set, 5, archive, "many.spr", palette).error(), (SpriteLoadError{5, 1, 2}));
+  EXPECT_EQ(load_device_sprite(set, 5, archive, "broken.spr", palette).error(), (SpriteLoadError{5, 0, 2}));
   EXPECT_EQ(set.kind(3), SpriteKind::none);
 
   // An entry whose bytes pass the archive's end.
@@ -170,6 +171,16 @@ TEST(LoadSprites, TriesTheAlternativeAndCountsRows) {
   EXPECT_EQ(set.kind(11), SpriteKind::none);
   EXPECT_TRUE(set.static_sprite(12)->nearest);
   EXPECT_EQ(set.static_sprite(13)->file.frame_count, 5);
+  // A row that fails ends the load with its id; later rows stay unloaded.
+  test::SprFixture too_many = frames_sprite(1, 1, 1);
+  too_many.frame_count_word = 50;  // more frames than the file holds
+  const auto bad = archive_of({{"bad.spr", write_spr(too_many)}, {"near.spr", write_spr(frames_sprite(4, 1, 1))}});
+  const SpriteRow failing[] = {{20, "bad.spr", "", 0, 0}, {21, "near.spr", "", 0, 0}};
+  SpriteSet stopped;
+  calls = 0;
+  EXPECT_EQ(load_sprites(stopped, bad, failing, palette, 0, [&] { ++calls; }).error(), (SpriteLoadError{20, 0, 1}));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(stopped.kind(21), SpriteKind::none);
   SpriteSet limited;
   ASSERT_TRUE(load_sprites(limited, archive, rows, palette, 16, nullptr));
   EXPECT_EQ(limited.static_sprite(10)->file.frame_count, 16);
