@@ -3,6 +3,7 @@
 #include "sim/core/match_state.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <variant>
 
@@ -209,5 +210,39 @@ void note_quirk(std::vector<std::uint8_t>& codes, std::uint8_t code) {
     codes.push_back(code);
   }
 }
+
+}  // namespace pvr::sim
+
+namespace pvr::sim {
+
+std::int32_t MatchState::settle_speed() const {
+  return static_cast<std::int32_t>(utils::get_u32(std::as_bytes(std::span(world_settling)), 0));
+}
+
+std::int32_t MatchState::rest_limit() const {
+  return static_cast<std::int32_t>(utils::get_u32(std::as_bytes(std::span(world_settling)), 8));
+}
+
+std::uint32_t LandBitmap::bits32(std::int64_t row, std::int64_t column) const {
+  if (row < 0 || row >= static_cast<std::int64_t>(height)) {
+    return 0;
+  }
+  const auto base = static_cast<std::uint64_t>(row) * row_bytes;
+  std::uint32_t word = 0;
+  for (std::int64_t k = 0; k < 32; ++k) {
+    const std::int64_t px = column + k;
+    if (px < 0 || px >= static_cast<std::int64_t>(width)) {
+      continue;
+    }
+    const std::uint64_t index = base + static_cast<std::uint64_t>(px) / 8;
+    if (index < bits.size() && ((bits[index] >> (px & 7)) & 1) != 0) {
+      word |= 1u << k;
+    }
+  }
+  return word;
+}
+
+Entity::Entity(const MatchState& state, std::uint32_t entity_layer, std::uint32_t entity_shape)
+    : layer(entity_layer), shape(entity_shape), friction(state.settings.friction()) {}
 
 }  // namespace pvr::sim
