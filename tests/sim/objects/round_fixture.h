@@ -67,6 +67,7 @@ struct Round {
     landscape = add(Landscape{}, 1, 1);
     entity(landscape).collision_mask = 0;
     entity(landscape).y = 0;
+    entity(landscape).pinned = 1;
   }
 
   /// settle_speed and rest_limit.
