@@ -227,19 +227,28 @@ std::uint32_t LandBitmap::bits32(std::int64_t row, std::int64_t column) const {
   if (row < 0 || row >= static_cast<std::int64_t>(height)) {
     return 0;
   }
+  const std::int64_t w = width;
+  // Pixels column .. column + 31 that lie in the picture.
+  const std::int64_t first = std::max<std::int64_t>(column, 0);
+  const std::int64_t last = std::min<std::int64_t>(column + 32, w);
+  if (first >= last) {
+    return 0;
+  }
+  // Gather the bytes that hold them, least significant first.
   const auto base = static_cast<std::uint64_t>(row) * row_bytes;
-  std::uint32_t word = 0;
-  for (std::int64_t k = 0; k < 32; ++k) {
-    const std::int64_t px = column + k;
-    if (px < 0 || px >= static_cast<std::int64_t>(width)) {
-      continue;
-    }
-    const std::uint64_t index = base + static_cast<std::uint64_t>(px) / 8;
-    if (index < bits.size() && ((bits[index] >> (px & 7)) & 1) != 0) {
-      word |= 1u << k;
+  const std::int64_t first_byte = first / 8;
+  std::uint64_t gathered = 0;
+  for (std::int64_t b = first_byte; b <= (last - 1) / 8; ++b) {
+    const std::uint64_t index = base + static_cast<std::uint64_t>(b);
+    if (index < bits.size()) {
+      gathered |= static_cast<std::uint64_t>(bits[index]) << (8 * (b - first_byte));
     }
   }
-  return word;
+  // Bit 0 of gathered is pixel first_byte x 8.
+  gathered >>= first - first_byte * 8;
+  const std::int64_t count = last - first;
+  gathered &= count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  return static_cast<std::uint32_t>(gathered << (first - column));
 }
 
 Entity::Entity(const MatchState& state, std::uint32_t entity_layer, std::uint32_t entity_shape)
