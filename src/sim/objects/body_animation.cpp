@@ -34,6 +34,16 @@ std::optional<SpriteTiming> sprite_timing(const LandInfo& land, std::uint32_t sp
                       static_cast<std::uint8_t>(land.sprite_timing[at + 12])};
 }
 
+void BodyAnimation::play_next() {
+  const BodyAnimationEntry& entry = ring[static_cast<std::size_t>(tail)];
+  position = entry.start_position;
+  picture = entry.picture;
+  rate = entry.rate;
+  loops = entry.loops;
+  frames = entry.frames;
+  tail = next_slot(tail);
+}
+
 void BodyAnimation::clear() {
   picture = position = rate = loops = frames = head = tail = 0;
 }
@@ -72,13 +82,7 @@ void BodyAnimation::queue(std::int32_t id, std::int32_t start, MatchState& state
   ring[static_cast<std::size_t>(head)] = {start, id, r, timing->loops, f};
   head = n;
   if ((picture & 0xFFFF) == 0) {
-    const BodyAnimationEntry& entry = ring[static_cast<std::size_t>(tail)];
-    position = entry.start_position;
-    picture = entry.picture;
-    rate = entry.rate;
-    loops = entry.loops;
-    frames = entry.frames;
-    tail = next_slot(tail);
+    play_next();
   }
 }
 
@@ -115,13 +119,7 @@ void BodyAnimation::advance(std::int32_t elapsed, MatchState& state) {
       note_fidelity(state.fidelity_notes, kRingOutOfRange);
       return;
     }
-    const BodyAnimationEntry& entry = ring[static_cast<std::size_t>(tail)];
-    position = entry.start_position;
-    picture = entry.picture;
-    rate = entry.rate;
-    loops = entry.loops;
-    frames = entry.frames;
-    tail = next_slot(tail);
+    play_next();
     t = carried;
   }
 }

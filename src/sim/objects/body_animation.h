@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "sim/core/match_state.h"
 
@@ -54,6 +55,10 @@ struct BodyAnimation {
   void advance(std::int32_t elapsed, MatchState& state);
 
   friend bool operator==(const BodyAnimation&, const BodyAnimation&) = default;
+
+ private:
+  /// Loads the entry at tail (in range) as the current animation.
+  void play_next();
 };
 static_assert(sizeof(BodyAnimation) == 348);
 
