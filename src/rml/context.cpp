@@ -64,13 +64,15 @@ ElementDocument* Context::GetDocument(int index) const {
 
 void Context::UnloadAllDocuments() { documents_.clear(); }
 
+void Context::update_document(ElementDocument& document) {
+  if (document.needs_style()) detail::restyle(document, dp_ratio_);
+  if (document.needs_layout()) detail::layout_document(document, dimensions_);
+  document.clear_dirty();
+}
+
 bool Context::Update() {
   std::erase_if(documents_, [](const auto& d) { return d->IsClosed(); });
-  for (auto& document : documents_) {
-    if (document->needs_style()) detail::restyle(*document, dp_ratio_);
-    if (document->needs_layout()) detail::layout_document(*document, dimensions_);
-    document->clear_dirty();
-  }
+  for (auto& document : documents_) update_document(*document);
   return true;
 }
 
@@ -89,9 +91,7 @@ bool Context::Render() {
   for (ElementDocument* document : order) {
     // A document changed since the last update is brought up to date first,
     // so that nothing stale is drawn.
-    if (document->needs_style()) detail::restyle(*document, dp_ratio_);
-    if (document->needs_layout()) detail::layout_document(*document, dimensions_);
-    document->clear_dirty();
+    update_document(*document);
     detail::render_document(*document, *render_, dimensions_);
   }
   return true;
@@ -108,8 +108,5 @@ void Context::textures_released() {
   }
 }
 
-void Context::set_focus_element(Element* element) {
-  focus_ = element != nullptr ? element->GetObserverPtr() : ObserverPtr<Element>();
-}
 
 }  // namespace Rml

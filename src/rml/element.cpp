@@ -60,6 +60,7 @@ Vector2f Box::GetPosition(BoxArea area) const {
 Element::Element(const String& tag) : tag_(tag), state_(std::make_unique<detail::ElementState>()) {}
 
 Element::~Element() {
+  for (const auto& l : listeners_) l.listener->OnDetach(this);
   detail::release_geometry(*this);
   // Children go first, so that they can still see their parent's state.
   children_.clear();
@@ -261,7 +262,10 @@ void Element::QuerySelectorAll(ElementList& elements, const String& selectors) {
 
 Vector2f Element::GetAbsoluteOffset(BoxArea area) const {
   Vector2f at;
-  for (const Element* e = this; e != nullptr; e = e->parent_) at += e->state_->node.offset;
+  for (const Element* e = this; e != nullptr; e = e->parent_) {
+    at += e->state_->node.offset;
+    if (e != this) at -= e->state_->scroll;
+  }
   return at + box_.GetPosition(area);
 }
 

@@ -2,6 +2,8 @@
 /// markup.
 #include "rml/element_document.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "rml/context.h"
@@ -40,13 +42,38 @@ ElementDocument::ElementDocument(Context* context, String source_url)
 
 ElementDocument::~ElementDocument() = default;
 
-void ElementDocument::Show(ModalFlag modal, FocusFlag, ScrollFlag) {
+void ElementDocument::Show(ModalFlag modal, FocusFlag focus, ScrollFlag scroll) {
   if (modal != ModalFlag::Keep) modal_ = modal == ModalFlag::Modal;
   shown_ = true;
   SetProperty("visibility", "visible");
+  switch (focus) {
+    case FocusFlag::None: break;
+    case FocusFlag::Document: Focus(); break;
+    case FocusFlag::Keep:
+      if (!(kept_focus_ && kept_focus_->GetOwnerDocument() == this && kept_focus_->Focus())) Focus();
+      break;
+    case FocusFlag::Auto: {
+      ElementList marked;
+      QuerySelectorAll(marked, "[autofocus]");
+      const bool taken = std::any_of(marked.begin(), marked.end(), [](Element* e) { return e->Focus(); });
+      if (!taken) Focus();
+      break;
+    }
+  }
+  Context* context = GetDocumentContext();
+  if (scroll == ScrollFlag::Auto && context != nullptr && context->GetFocusElement() != nullptr &&
+      context->GetFocusElement()->GetOwnerDocument() == this) {
+    context->GetFocusElement()->ScrollIntoView(ScrollIntoViewOptions{ScrollAlignment::Nearest});
+  }
 }
 
 void ElementDocument::Hide() {
+  if (Context* context = GetDocumentContext()) {
+    Element* focused = context->GetFocusElement();
+    kept_focus_ = focused != nullptr && focused->GetOwnerDocument() == this ? focused->GetObserverPtr()
+                                                                             : ObserverPtr<Element>();
+    context->document_hidden(*this);
+  }
   shown_ = false;
   SetProperty("visibility", "hidden");
 }

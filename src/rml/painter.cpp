@@ -138,6 +138,7 @@ struct Painter {
       if (box.Empty()) return;
       inner = box;
     }
+    const Vector2f children_at = at - state.scroll;
     // Negative z-indices first, then the flow, then positioned elements by z-index.
     std::vector<Element*> positioned_children;
     for (int i = 0; i < element.GetNumChildren(); ++i) {
@@ -147,14 +148,14 @@ struct Painter {
     std::stable_sort(positioned_children.begin(), positioned_children.end(),
                      [](const Element* a, const Element* b) { return z_of(*a) < z_of(*b); });
     for (Element* child : positioned_children) {
-      if (z_of(*child) < 0) paint(*child, at, inner);
+      if (z_of(*child) < 0) paint(*child, children_at, inner);
     }
     for (int i = 0; i < element.GetNumChildren(); ++i) {
       Element* child = element.GetChild(i);
-      if (!positioned(*child)) paint(*child, at, inner);
+      if (!positioned(*child)) paint(*child, children_at, inner);
     }
     for (Element* child : positioned_children) {
-      if (z_of(*child) >= 0) paint(*child, at, inner);
+      if (z_of(*child) >= 0) paint(*child, children_at, inner);
     }
   }
 };
