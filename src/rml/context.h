@@ -66,6 +66,13 @@ class Context {
   bool ProcessMouseWheel(Vector2f wheel_delta, int key_modifier_state);
   bool ProcessMouseLeave();
 
+  // Data models, which documents loaded later bind to by name.
+  /// A constructor for a new model; an invalid one when the name is taken.
+  DataModelConstructor CreateDataModel(const String& name);
+  /// The model's constructor; an invalid one when there is none.
+  DataModelConstructor GetDataModel(const String& name);
+  bool RemoveDataModel(const String& name);
+
   // For the toolkit itself.
   void texture_released(const String& source);
   void textures_released();
@@ -78,6 +85,7 @@ class Context {
   void update_document(ElementDocument& document);
   /// The document closes or hides: the focus and the pointer leave it.
   void document_hidden(ElementDocument& document);
+  DataModel* data_model(const String& name) const;
 
  private:
   String name_;
@@ -91,6 +99,8 @@ class Context {
   Vector2i mouse_;
   int modifiers_ = 0;
   String cursor_;
+  std::map<String, std::unique_ptr<DataModel>, std::less<>> data_models_;
+  void bind_data(Element& element);
 
   Dictionary key_parameters(int key, int modifiers) const;
   Dictionary mouse_parameters(int button) const;

@@ -81,6 +81,19 @@ Element* Element::AppendChild(ElementPtr child) {
   return raw;
 }
 
+Element* Element::InsertBefore(ElementPtr child, Element* adjacent_element) {
+  const auto at = std::find_if(children_.begin(), children_.end(),
+                               [&](const ElementPtr& c) { return c.get() == adjacent_element; });
+  if (at == children_.end()) return AppendChild(std::move(child));
+  Element* raw = child.get();
+  raw->parent_ = this;
+  children_.insert(at, std::move(child));
+  raw->set_document(document_);
+  raw->mark_style_dirty();
+  if (document_ != nullptr) document_->mark_layout_dirty();
+  return raw;
+}
+
 ElementPtr Element::RemoveChild(Element* child) {
   const auto found = std::find_if(children_.begin(), children_.end(), [&](const ElementPtr& c) { return c.get() == child; });
   if (found == children_.end()) return nullptr;

@@ -69,6 +69,8 @@ class Element : public EnableObserverPtr<Element> {
   Element* GetChild(int index) const;
   /// Appends a child (taking it); gives it back as a pointer.
   Element* AppendChild(ElementPtr child);
+  /// Inserts a child before another (at the end when that isn't a child).
+  Element* InsertBefore(ElementPtr child, Element* adjacent_element);
   /// Takes a child out of the tree; null when it isn't a child.
   ElementPtr RemoveChild(Element* child);
   ElementDocument* GetOwnerDocument() const { return document_; }

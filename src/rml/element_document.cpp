@@ -16,18 +16,13 @@ namespace Rml {
 
 namespace {
 
-ElementPtr make_element(const String& tag) {
-  if (tag == "img") return std::make_unique<ElementImage>(tag);
-  return std::make_unique<Element>(tag);
-}
-
 void build_children(Element& parent, const Markup::Node& node) {
   for (const auto& child : node.children) {
     if (child.is_text()) {
       parent.AppendChild(std::make_unique<ElementText>(child.text));
       continue;
     }
-    Element* element = parent.AppendChild(make_element(child.tag));
+    Element* element = parent.AppendChild(detail::make_element(child.tag));
     for (const auto& [name, value] : child.attributes) element->SetAttribute(name, value);
     build_children(*element, child);
   }
@@ -89,6 +84,19 @@ void ElementDocument::SetStyleSheet(std::shared_ptr<const Style::StyleSheet> she
 }
 
 namespace detail {
+
+ElementPtr make_element(const String& tag) {
+  if (tag == "img") return std::make_unique<ElementImage>(tag);
+  return std::make_unique<Element>(tag);
+}
+
+ElementPtr clone_element(Element& element) {
+  if (const auto* text = dynamic_cast<const ElementText*>(&element)) return std::make_unique<ElementText>(text->GetText());
+  ElementPtr copy = make_element(element.GetTagName());
+  for (const auto& [name, value] : element.GetAttributes()) copy->SetAttribute(name, value);
+  for (int i = 0; i < element.GetNumChildren(); ++i) copy->AppendChild(clone_element(*element.GetChild(i)));
+  return copy;
+}
 
 std::unique_ptr<ElementDocument> build_document(Context* context, const String& rml, const String& source_url) {
   const Markup::Document markup = Markup::parse(rml, source_url);
