@@ -11,6 +11,7 @@
 #include "rml/data_model.h"
 #include "rml/element.h"
 #include "rml/element_document.h"
+#include "rml/element_form.h"
 #include "rml/style/style_types.h"
 
 namespace Rml {

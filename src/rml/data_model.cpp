@@ -9,6 +9,7 @@
 
 #include "rml/base/interfaces.h"
 #include "rml/element_document.h"
+#include "rml/element_form.h"
 #include "rml/internal.h"
 
 namespace Rml {
@@ -277,6 +278,8 @@ void DataModel::bind_tree(Element& element, const Aliases& aliases) {
     }
     add_view(std::move(view), element, aliases, *text, false);
   }
+  // A form control's children show its value.
+  if (dynamic_cast<ElementFormControl*>(&element) != nullptr) return;
   for (int i = 0; i < element.GetNumChildren(); ++i) {
     Element* child = element.GetChild(i);
     // A nested model binds its own part.

@@ -8,6 +8,7 @@
 
 #include "rml/context.h"
 #include "rml/core_state.h"
+#include "rml/element_form.h"
 #include "rml/element_state.h"
 #include "rml/internal.h"
 #include "rml/markup/markup.h"
@@ -24,6 +25,13 @@ void build_children(Element& parent, const Markup::Node& node) {
     }
     Element* element = parent.AppendChild(detail::make_element(child.tag));
     for (const auto& [name, value] : child.attributes) element->SetAttribute(name, value);
+    if (child.tag == "textarea") {
+      // A text area's markup is its value.
+      String value;
+      for (const auto& text : child.children) value += text.text;
+      element->SetAttribute("value", value);
+      continue;
+    }
     build_children(*element, child);
   }
 }
@@ -87,6 +95,8 @@ namespace detail {
 
 ElementPtr make_element(const String& tag) {
   if (tag == "img") return std::make_unique<ElementImage>(tag);
+  if (tag == "input") return std::make_unique<ElementFormControlInput>(tag);
+  if (tag == "textarea") return std::make_unique<ElementFormControlTextArea>(tag);
   return std::make_unique<Element>(tag);
 }
 
@@ -94,6 +104,8 @@ ElementPtr clone_element(Element& element) {
   if (const auto* text = dynamic_cast<const ElementText*>(&element)) return std::make_unique<ElementText>(text->GetText());
   ElementPtr copy = make_element(element.GetTagName());
   for (const auto& [name, value] : element.GetAttributes()) copy->SetAttribute(name, value);
+  // A form control makes its own children.
+  if (dynamic_cast<ElementFormControl*>(&element) != nullptr) return copy;
   for (int i = 0; i < element.GetNumChildren(); ++i) copy->AppendChild(clone_element(*element.GetChild(i)));
   return copy;
 }
