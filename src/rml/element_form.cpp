@@ -229,23 +229,21 @@ void ElementFormControlInput::range_to(float x) {
   const double step = GetAttribute<double>("step", 1.0);
   double value = low + (high - low) * std::clamp(static_cast<double>((x - left) / width), 0.0, 1.0);
   if (step > 0.0) value = low + std::round((value - low) / step) * step;
-  value = std::clamp(value, std::min(low, high), std::max(low, high));
-  const String text = number_text(value);
+  range_set(value);
+}
+
+void ElementFormControlInput::range_set(double value) {
+  const double low = GetAttribute<double>("min", 0.0);
+  const double high = GetAttribute<double>("max", 100.0);
+  const String text = number_text(std::clamp(value, std::min(low, high), std::max(low, high)));
   if (text == GetValue()) return;
   SetAttribute("value", text);
   DispatchEvent("change", {{"value", text}});
 }
 
 void ElementFormControlInput::range_step(int steps) {
-  const double low = GetAttribute<double>("min", 0.0);
-  const double high = GetAttribute<double>("max", 100.0);
   const double step = GetAttribute<double>("step", 1.0);
-  const double value = std::clamp(GetAttribute<double>("value", low) + steps * (step > 0.0 ? step : 1.0),
-                                  std::min(low, high), std::max(low, high));
-  const String text = number_text(value);
-  if (text == GetValue()) return;
-  SetAttribute("value", text);
-  DispatchEvent("change", {{"value", text}});
+  range_set(GetAttribute<double>("value", GetAttribute<double>("min", 0.0)) + steps * (step > 0.0 ? step : 1.0));
 }
 
 void ElementFormControlInput::ProcessDefaultAction(Event& event) {

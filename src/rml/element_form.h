@@ -58,6 +58,8 @@ class ElementFormControlInput : public ElementFormControl {
   void changed(bool line_break);
   void range_to(float x);
   void range_step(int steps);
+  /// Sets a slider's value, kept within its ends; a change when it moved.
+  void range_set(double value);
 
   TextEditing editing_;
   ElementText* shown_ = nullptr;
