@@ -8,6 +8,8 @@
 
 #include "rml/base/interfaces.h"
 #include "rml/context.h"
+#include "rml/core_state.h"
+#include "rml/element_state.h"
 
 namespace Rml {
 
@@ -45,6 +47,12 @@ std::size_t previous_character(std::string_view text, std::size_t at) {
 }
 
 String number_text(double value) { return fmt::format("{}", value); }
+
+float shaped_width(const Text::ShapedText& shaped) {
+  float width = 0.0f;
+  for (const auto& word : shaped.words) width += word.width + word.space;
+  return width;
+}
 
 }  // namespace
 
@@ -259,7 +267,7 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event) {
     } else if (type == "blur") {
       GetSystemInterface()->DeactivateKeyboard();
     } else if (type == "mousedown") {
-      editing_.caret = editing_.anchor = editing_.value.size();
+      place_caret(static_cast<float>(event.GetParameter<int>("mouse_x", 0)));
     }
     return;
   }
@@ -275,6 +283,31 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event) {
     }
   }
   Element::ProcessDefaultAction(event);
+}
+
+void ElementFormControlInput::place_caret(float x) {
+  // The character boundary nearest the pointer on the first line, measured
+  // by shaping the text up to each boundary.
+  std::size_t best = editing_.value.size();
+  auto* core = detail::core();
+  if (core != nullptr && shown_ != nullptr && shown_->state().font >= 0) {
+    const std::string_view text = shown_->GetText();
+    const float target = x - GetAbsoluteOffset(BoxArea::Content).x + GetScrollLeft();
+    float best_distance = std::abs(target);
+    best = 0;
+    std::size_t characters = 0;
+    for (std::size_t at = next_character(text, 0); at <= text.size() && text.substr(0, at).find('\n') == std::string_view::npos;
+         at = next_character(text, at)) {
+      ++characters;
+      const float distance = std::abs(target - shaped_width(core->fonts.shape(shown_->state().font, text.substr(0, at))));
+      if (distance < best_distance) {
+        best_distance = distance;
+        best = offset_of(editing_.value, characters);
+      }
+      if (at == text.size()) break;
+    }
+  }
+  editing_.caret = editing_.anchor = best;
 }
 
 ElementFormControlTextArea::ElementFormControlTextArea(const String& tag) : ElementFormControlInput(tag) {}

@@ -57,6 +57,7 @@ class ElementFormControlInput : public ElementFormControl {
   void erase_selection();
   void changed(bool line_break);
   void range_to(float x);
+  void place_caret(float x);
   void range_step(int steps);
   /// Sets a slider's value, kept within its ends; a change when it moved.
   void range_set(double value);

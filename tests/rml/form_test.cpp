@@ -133,6 +133,28 @@ TEST_F(FormTest, ClipboardSelectionAndLimits) {
   EXPECT_TRUE(changes().empty());
 }
 
+TEST_F(FormTest, ThePointerPlacesTheCaret) {
+  auto* f = field("<input id='f' value='abcdef'/>");
+  frame();
+  const Rml::Vector2f at = f->GetAbsoluteOffset();
+  const auto press = [&](float x) {
+    context->ProcessMouseMove(static_cast<int>(at.x + x), static_cast<int>(at.y + 5), 0);
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseButtonUp(0, 0);
+  };
+  press(0);
+  context->ProcessTextInput("<");
+  press(190);  // past the text's end
+  context->ProcessTextInput(">");
+  EXPECT_EQ(f->GetValue(), "<abcdef>");
+  // Between the characters: somewhere inside, never at an end.
+  press(20.0f);
+  int start = 0;
+  f->GetSelection(&start, nullptr, nullptr);
+  EXPECT_GT(start, 0);
+  EXPECT_LT(start, 8);
+}
+
 TEST_F(FormTest, PasswordsShowMaskedAndNeverCopy) {
   auto* f = field("<input id='f' type='password' value='s3cr'/>");
   EXPECT_EQ(shown(f), "****");
