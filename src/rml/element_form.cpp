@@ -125,6 +125,28 @@ void ElementFormControlInput::SetSelectionRange(int selection_start, int selecti
   const std::size_t end = offset_of(editing_.value, static_cast<std::size_t>(std::max(0, selection_end)));
   editing_.anchor = std::min(start, end);
   editing_.caret = end;
+  caret_moved();
+}
+
+void ElementFormControlInput::caret_moved() { detail::mark_geometry_dirty(*this); }
+
+std::optional<Rectanglef> ElementFormControlInput::caret_box() const {
+  if (!is_text_field() || !IsPseudoClassSet("focus")) return std::nullopt;
+  const auto& s = GetComputedValues();
+  const float line = s.line_height_pixels();
+  // The shown text up to the caret, on the caret's line.
+  const std::string_view shown = shown_ != nullptr ? std::string_view(shown_->GetText()) : std::string_view();
+  const std::size_t characters = count_characters(std::string_view(editing_.value).substr(0, editing_.caret));
+  const std::string_view before = shown.substr(0, offset_of(shown, characters));
+  const auto line_start = before.rfind('\n');
+  const float top = line * static_cast<float>(std::count(before.begin(), before.end(), '\n'));
+  const std::string_view on_line = line_start == std::string_view::npos ? before : before.substr(line_start + 1);
+  float x = 0.0f;
+  auto* core = detail::core();
+  if (core != nullptr && shown_ != nullptr && shown_->state().font >= 0 && !on_line.empty()) {
+    x = shaped_width(core->fonts.shape(shown_->state().font, on_line));
+  }
+  return Rectanglef::FromPositionSize({x - GetScrollLeft(), top - GetScrollTop()}, {1.0f, line});
 }
 
 void ElementFormControlInput::GetSelection(int* selection_start, int* selection_end, String* selected_text) const {
@@ -161,6 +183,7 @@ void ElementFormControlInput::insert(String text) {
 }
 
 void ElementFormControlInput::changed(bool line_break) {
+  caret_moved();
   syncing_ = true;
   SetAttribute("value", editing_.value);
   syncing_ = false;
@@ -176,6 +199,7 @@ void ElementFormControlInput::edit_key(Event& event) {
   const auto move = [&](std::size_t to) {
     editing_.caret = to;
     if (!shift) editing_.anchor = to;
+    caret_moved();
   };
   const bool password = GetAttribute<String>("type", "") == "password";
   String selected;
@@ -262,9 +286,11 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event) {
     } else if (type == "textinput") {
       insert(event.GetParameter<String>("text", String()));
     } else if (type == "focus") {
+      caret_moved();
       const auto& s = GetComputedValues();
       GetSystemInterface()->ActivateKeyboard(GetAbsoluteOffset(BoxArea::Content), s.line_height_pixels());
     } else if (type == "blur") {
+      caret_moved();
       GetSystemInterface()->DeactivateKeyboard();
     } else if (type == "mousedown") {
       place_caret(static_cast<float>(event.GetParameter<int>("mouse_x", 0)));
@@ -308,6 +334,7 @@ void ElementFormControlInput::place_caret(float x) {
     }
   }
   editing_.caret = editing_.anchor = best;
+  caret_moved();
 }
 
 ElementFormControlTextArea::ElementFormControlTextArea(const String& tag) : ElementFormControlInput(tag) {}

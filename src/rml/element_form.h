@@ -43,6 +43,9 @@ class ElementFormControlInput : public ElementFormControl {
 
   bool is_text_field() const;
   bool is_range() const;
+  /// Where the caret is drawn, relative to the content box, while the
+  /// field has the focus; none otherwise.
+  std::optional<Rectanglef> caret_box() const;
 
  protected:
   void OnAttributeChange(const String& name) override;
@@ -58,6 +61,8 @@ class ElementFormControlInput : public ElementFormControl {
   void changed(bool line_break);
   void range_to(float x);
   void place_caret(float x);
+  /// The caret moved or the focus changed: the caret is drawn again.
+  void caret_moved();
   void range_step(int steps);
   /// Sets a slider's value, kept within its ends; a change when it moved.
   void range_set(double value);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "rml/core_state.h"
+#include "rml/element_form.h"
 #include "rml/element_state.h"
 #include "rml/internal.h"
 #include "rml/render/geometry.h"
@@ -72,6 +73,13 @@ void build(Element& element, RenderInterface& render, Text::FontEngine& fonts) {
     for (const auto& f : node.fragments) add_box(mesh, s, Rectanglef::FromPositionSize(f.position, f.size), node, opacity);
   } else {
     add_box(mesh, s, Rectanglef::FromPositionSize({}, node.border_size()), node, opacity);
+  }
+  if (const auto* field = dynamic_cast<const ElementFormControlInput*>(&element)) {
+    if (const auto caret = field->caret_box()) {
+      const Vector2f content_at{node.border.left + node.padding.left, node.border.top + node.padding.top};
+      Render::add_fill(mesh, Rectanglef::FromPositionSize(content_at + caret->Position(), caret->Size()), {},
+                       s.color.ToPremultiplied(opacity));
+    }
   }
   if (const auto handle = compile(render, mesh)) state.geometry.push_back({handle});
   if (node.kind == Layout::Node::Kind::Replaced && !state.image_source.empty()) {

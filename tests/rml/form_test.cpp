@@ -155,6 +155,34 @@ TEST_F(FormTest, ThePointerPlacesTheCaret) {
   EXPECT_LT(start, 8);
 }
 
+TEST_F(FormTest, TheCaretIsDrawnWhereTheFocusedFieldEdits) {
+  auto* f = field("<textarea id='f'></textarea>");
+  const auto vertices = [&] {
+    render.clear();
+    frame();
+    std::size_t n = 0;
+    for (const auto& d : render.draws) n += d.vertices;
+    return n;
+  };
+  ASSERT_TRUE(f->caret_box());
+  EXPECT_FLOAT_EQ(f->caret_box()->Left(), 0.0f);
+  const std::size_t focused = vertices();
+  context->ProcessTextInput("abc");
+  frame();
+  const float after_abc = f->caret_box()->Left();
+  EXPECT_GT(after_abc, 0.0f);
+  key(KI_LEFT);
+  EXPECT_LT(f->caret_box()->Left(), after_abc);
+  key(KI_END);
+  context->ProcessTextInput("\nx");
+  frame();
+  EXPECT_FLOAT_EQ(f->caret_box()->Top(), f->GetComputedValues().line_height_pixels());
+  key(KI_TAB);
+  EXPECT_FALSE(f->caret_box());
+  f->SetValue("");
+  EXPECT_LT(vertices(), focused);
+}
+
 TEST_F(FormTest, PasswordsShowMaskedAndNeverCopy) {
   auto* f = field("<input id='f' type='password' value='s3cr'/>");
   EXPECT_EQ(shown(f), "****");
