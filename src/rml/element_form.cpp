@@ -213,6 +213,30 @@ void ElementFormControlInput::edit_key(Event& event) {
       move(!shift && editing_.caret != editing_.anchor ? std::max(editing_.caret, editing_.anchor)
                                                       : next_character(value, editing_.caret));
       return;
+    case Input::KI_UP:
+    case Input::KI_DOWN: {
+      // Lines of a multi-line field, keeping the column in characters; past
+      // the first or the last line (and in a one-line field) the key navigates.
+      if (!multi_line()) break;
+      const auto line_start_of = [&](std::size_t at) {
+        const std::size_t newline = at == 0 ? std::string_view::npos : value.rfind('\n', at - 1);
+        return newline == std::string_view::npos ? std::size_t{0} : newline + 1;
+      };
+      const std::size_t line_start = line_start_of(editing_.caret);
+      const std::size_t column = count_characters(value.substr(line_start, editing_.caret - line_start));
+      std::size_t target_start = 0;
+      if (key == Input::KI_UP) {
+        if (line_start == 0) break;
+        target_start = line_start_of(line_start - 1);
+      } else {
+        const std::size_t end = value.find('\n', editing_.caret);
+        if (end == std::string_view::npos) break;
+        target_start = end + 1;
+      }
+      const std::size_t target_end = std::min(value.find('\n', target_start), value.size());
+      move(target_start + offset_of(value.substr(target_start, target_end - target_start), column));
+      return;
+    }
     case Input::KI_HOME: move(0); return;
     case Input::KI_END: move(value.size()); return;
     case Input::KI_BACK:

@@ -205,6 +205,26 @@ TEST_F(FormTest, TextAreasStartFromTheirMarkupAndTypeLineBreaks) {
   EXPECT_EQ(shown(f), "one {{ two }}\nx");
 }
 
+TEST_F(FormTest, UpAndDownMoveBetweenTheLinesOfATextArea) {
+  auto* f = field("<textarea id='f' style='nav-up: #after'>abcd\nx\n\xC3\xA9" "fgh</textarea>");
+  f->SetSelectionRange(3, 3);  // "abc|d"
+  struct Step {
+    KeyIdentifier key;
+    int caret;  // in characters; -1: the focus left the field
+  };
+  const Step steps[] = {{KI_DOWN, 6}, {KI_DOWN, 8}, {KI_RIGHT, 9}, {KI_UP, 6}, {KI_UP, 1}, {KI_UP, -1}};
+  for (const auto& step : steps) {
+    key(step.key);
+    if (step.caret < 0) {
+      EXPECT_EQ(context->GetFocusElement()->GetId(), "after");
+      continue;
+    }
+    int caret = 0;
+    f->GetSelection(nullptr, &caret, nullptr);
+    EXPECT_EQ(caret, step.caret);
+  }
+}
+
 TEST_F(FormTest, RangesStepByKeysAndFollowTheDrag) {
   auto* f = field("<input id='f' type='range' min='0' max='10' step='2' value='4'/>");
   key(KI_RIGHT);
