@@ -130,13 +130,11 @@ void ElementFormControlInput::SetSelectionRange(int selection_start, int selecti
 
 void ElementFormControlInput::caret_moved() { detail::mark_geometry_dirty(*this); }
 
-std::optional<Rectanglef> ElementFormControlInput::caret_box() const {
-  if (!is_text_field() || !IsPseudoClassSet("focus")) return std::nullopt;
-  const auto& s = GetComputedValues();
-  const float line = s.line_height_pixels();
-  // The shown text up to the caret, on the caret's line.
+Vector2f ElementFormControlInput::position_of(std::size_t offset) const {
+  const float line = GetComputedValues().line_height_pixels();
+  // The shown text up to the offset, on the offset's line.
   const std::string_view shown = shown_ != nullptr ? std::string_view(shown_->GetText()) : std::string_view();
-  const std::size_t characters = count_characters(std::string_view(editing_.value).substr(0, editing_.caret));
+  const std::size_t characters = count_characters(std::string_view(editing_.value).substr(0, offset));
   const std::string_view before = shown.substr(0, offset_of(shown, characters));
   const auto line_start = before.rfind('\n');
   const float top = line * static_cast<float>(std::count(before.begin(), before.end(), '\n'));
@@ -146,7 +144,29 @@ std::optional<Rectanglef> ElementFormControlInput::caret_box() const {
   if (core != nullptr && shown_ != nullptr && shown_->state().font >= 0 && !on_line.empty()) {
     x = shaped_width(core->fonts.shape(shown_->state().font, on_line));
   }
-  return Rectanglef::FromPositionSize({x - GetScrollLeft(), top - GetScrollTop()}, {1.0f, line});
+  return Vector2f{x - GetScrollLeft(), top - GetScrollTop()};
+}
+
+std::optional<Rectanglef> ElementFormControlInput::caret_box() const {
+  if (!is_text_field() || !IsPseudoClassSet("focus")) return std::nullopt;
+  return Rectanglef::FromPositionSize(position_of(editing_.caret), {1.0f, GetComputedValues().line_height_pixels()});
+}
+
+std::vector<Rectanglef> ElementFormControlInput::selection_boxes() const {
+  std::vector<Rectanglef> boxes;
+  if (!is_text_field() || !IsPseudoClassSet("focus") || editing_.caret == editing_.anchor) return boxes;
+  const float line = GetComputedValues().line_height_pixels();
+  const std::string_view value = editing_.value;
+  std::size_t from = std::min(editing_.caret, editing_.anchor);
+  const std::size_t to = std::max(editing_.caret, editing_.anchor);
+  while (from < to) {
+    const std::size_t end = std::min(value.find('\n', from), to);
+    const Vector2f left = position_of(from);
+    const Vector2f right = position_of(end);
+    if (right.x > left.x) boxes.push_back(Rectanglef::FromPositionSize(left, {right.x - left.x, line}));
+    from = end + 1;
+  }
+  return boxes;
 }
 
 void ElementFormControlInput::GetSelection(int* selection_start, int* selection_end, String* selected_text) const {

@@ -46,6 +46,9 @@ class ElementFormControlInput : public ElementFormControl {
   /// Where the caret is drawn, relative to the content box, while the
   /// field has the focus; none otherwise.
   std::optional<Rectanglef> caret_box() const;
+  /// The boxes of the selected text, one a line, relative to the content
+  /// box, while the field has the focus.
+  std::vector<Rectanglef> selection_boxes() const;
 
  protected:
   void OnAttributeChange(const String& name) override;
@@ -63,6 +66,9 @@ class ElementFormControlInput : public ElementFormControl {
   void place_caret(float x);
   /// The caret moved or the focus changed: the caret is drawn again.
   void caret_moved();
+  /// The left of a byte offset of the value in the shown text, and the
+  /// top of its line.
+  Vector2f position_of(std::size_t offset) const;
   void range_step(int steps);
   /// Sets a slider's value, kept within its ends; a change when it moved.
   void range_set(double value);

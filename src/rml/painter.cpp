@@ -75,8 +75,15 @@ void build(Element& element, RenderInterface& render, Text::FontEngine& fonts) {
     add_box(mesh, s, Rectanglef::FromPositionSize({}, node.border_size()), node, opacity);
   }
   if (const auto* field = dynamic_cast<const ElementFormControlInput*>(&element)) {
+    // The selection in the text's colour at a quarter, the caret in full.
+    const Vector2f content_at{node.border.left + node.padding.left, node.border.top + node.padding.top};
+    Colourb shade = s.color;
+    shade.alpha = static_cast<byte>(shade.alpha / 4);
+    for (const auto& box : field->selection_boxes()) {
+      Render::add_fill(mesh, Rectanglef::FromPositionSize(content_at + box.Position(), box.Size()), {},
+                       shade.ToPremultiplied(opacity));
+    }
     if (const auto caret = field->caret_box()) {
-      const Vector2f content_at{node.border.left + node.padding.left, node.border.top + node.padding.top};
       Render::add_fill(mesh, Rectanglef::FromPositionSize(content_at + caret->Position(), caret->Size()), {},
                        s.color.ToPremultiplied(opacity));
     }

@@ -177,8 +177,17 @@ TEST_F(FormTest, TheCaretIsDrawnWhereTheFocusedFieldEdits) {
   context->ProcessTextInput("\nx");
   frame();
   EXPECT_FLOAT_EQ(f->caret_box()->Top(), f->GetComputedValues().line_height_pixels());
+  // A selection over two lines has a box on each.
+  EXPECT_TRUE(f->selection_boxes().empty());
+  f->SetSelectionRange(1, 6);
+  const auto boxes = f->selection_boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_GT(boxes[0].Left(), 0.0f);
+  EXPECT_FLOAT_EQ(boxes[1].Left(), 0.0f);
+  EXPECT_FLOAT_EQ(boxes[1].Top(), f->GetComputedValues().line_height_pixels());
   key(KI_TAB);
   EXPECT_FALSE(f->caret_box());
+  EXPECT_TRUE(f->selection_boxes().empty());
   f->SetValue("");
   EXPECT_LT(vertices(), focused);
 }
