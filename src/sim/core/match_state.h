@@ -84,6 +84,29 @@ struct TargetImage {
   friend bool operator==(const TargetImage&, const TargetImage&) = default;
 };
 
+/// A 1-bit picture: pixel (x, y) is bit x & 7 (from the least significant)
+/// of byte y x row_bytes + x / 8; a byte past the vector reads 0.
+struct LandBitmap {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t row_bytes = 0;
+  std::vector<std::uint8_t> bits;
+  /// Bit k is pixel (column + k, row) for k = 0..31; pixels outside the
+  /// picture or past the vector read 0.
+  std::uint32_t bits32(std::int64_t row, std::int64_t column) const;
+  friend bool operator==(const LandBitmap&, const LandBitmap&) = default;
+};
+
+/// A collision or cut shape; uses_land: the land bitmap takes its place.
+struct ShapeMask {
+  std::uint8_t uses_land = 0;
+  /// The pixel of the shape at the owner's position.
+  std::int32_t origin_x = 0;
+  std::int32_t origin_y = 0;
+  LandBitmap bits;
+  friend bool operator==(const ShapeMask&, const ShapeMask&) = default;
+};
+
 struct LandInfo {
   std::int32_t left_limit = 0;   ///< 16.16
   std::int32_t right_limit = 0;  ///< 16.16
@@ -97,8 +120,9 @@ struct LandInfo {
   std::uint8_t object_collision_level = 0;
   std::uint8_t camera_byte = 0;
   std::array<std::uint8_t, 16384> sprite_timing{};
-  std::array<std::array<std::uint8_t, 64>, 42> collision_shapes{};
-  std::array<std::array<std::uint8_t, 64>, 16> cut_shapes{};
+  /// Absent where the game data did not give the shape.
+  std::array<std::optional<ShapeMask>, 42> collision_shapes{};
+  std::array<std::optional<ShapeMask>, 16> cut_shapes{};
   std::vector<TargetImage> girder_images;
   std::vector<TargetImage> full_images;
   friend bool operator==(const LandInfo&, const LandInfo&) = default;
@@ -232,14 +256,6 @@ struct TrackedPair {
   friend bool operator==(const TrackedPair&, const TrackedPair&) = default;
 };
 static_assert(sizeof(TrackedPair) == 8);
-
-struct LandBitmap {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint64_t row_bytes = 0;
-  std::vector<std::uint8_t> bits;
-  friend bool operator==(const LandBitmap&, const LandBitmap&) = default;
-};
 
 struct PlaceEntry {
   std::int32_t value = 0;
