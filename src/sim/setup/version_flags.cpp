@@ -14,16 +14,16 @@ enum class LocalRule { apply, skip };
 /// logic version and this machine's part.
 class Voters {
  public:
-  explicit Voters(const SettingsRecord& request)
-      : block_(request.block),
-        n_(std::min<std::size_t>(request.block.player_count, kPlayerCount)),
-        logic_(request.block.options.logic_version()),
-        takes_part_(request.block.takes_part != 0),
-        own_(request.block.own_game_version),
-        stream_(request.block.stream_version_b),
-        session_byte_(request.block.session_byte) {
+  explicit Voters(const SettingsBlock& block)
+      : block_(block),
+        n_(std::min<std::size_t>(block.player_count, kPlayerCount)),
+        logic_(block.options.logic_version()),
+        takes_part_(block.takes_part != 0),
+        own_(block.own_game_version),
+        stream_(block.stream_version_b),
+        session_byte_(block.session_byte) {
     // A record index past the 13 records names no player.
-    const std::int8_t i = request.block.local_record[1];
+    const std::int8_t i = block.local_record[1];
     local_ = (i >= 0 && static_cast<std::size_t>(i) < kPlayerCount) ? i : -1;
   }
 
@@ -251,13 +251,13 @@ void mode_33(const Voters& v, MatchState& state) {
   }
 }
 
-bool host_teamless(const SettingsRecord& request, std::int32_t logic) {
-  if (request.block.host_plain == 0 || logic < 72) {
+bool host_teamless(const SettingsBlock& block, std::int32_t logic) {
+  if (block.host_plain == 0 || logic < 72) {
     return false;
   }
-  const std::size_t teams = std::min<std::size_t>(request.block.team_count, kTeamSlots);
+  const std::size_t teams = std::min<std::size_t>(block.team_count, kTeamSlots);
   for (std::size_t t = 0; t < teams; ++t) {
-    if (request.block.teams[t].player == 0) {
+    if (block.teams[t].player == 0) {
       return false;
     }
   }
@@ -274,8 +274,8 @@ bool lowered_at(std::int32_t logic) {
 
 }  // namespace
 
-VersionFlags version_flags(const SettingsRecord& request) {
-  const Voters v(request);
+VersionFlags version_flags(const SettingsBlock& block) {
+  const Voters v(block);
   VersionFlags flags;
   flags.first = first_flag(v);
   flags.second = v.takes_part() && flags.first && v.has_local() && between(v.local_e(), 560, 1130);
@@ -284,7 +284,7 @@ VersionFlags version_flags(const SettingsRecord& request) {
 }
 
 MapLoadValues map_load_values(const MatchRequest& record, const SettingsRecord& request) {
-  const Voters v(request);
+  const Voters v(request.block);
   MapLoadValues values;
   if (v.logic() < 72) {
     bool c = false;
@@ -324,7 +324,7 @@ void fix_versions(std::int32_t border_flag, SettingsRecord& request) {
 }
 
 NuclearTestRule nuclear_test_rule(const SettingsRecord& request) {
-  const Voters v(request);
+  const Voters v(request.block);
   const bool option_set = request.block.options.i32(kNuclearTestOption) == 1;
   if (v.logic() >= -2) {
     if (option_set || (v.takes_part() && between(v.own(), 1003, 1074))) {
@@ -363,7 +363,7 @@ void apply_version_fixes(SettingsRecord& request) {
     }
   }
 
-  const Voters v(request);
+  const Voters v(request.block);
   bool version_47 = true;
   if (v.logic() < 78) {
     if (v.any()) {
@@ -389,8 +389,8 @@ void apply_version_fixes(SettingsRecord& request) {
   block.rules_301 = rules_301;
 }
 
-LanguageChoice derive_language(const SettingsRecord& request) {
-  const Voters v(request);
+LanguageChoice derive_language(const SettingsBlock& block) {
+  const Voters v(block);
   LanguageChoice choice;
   // From logic 217 on the texts are always plain; the language is still
   // chosen as below.
@@ -440,15 +440,15 @@ LanguageChoice derive_language(const SettingsRecord& request) {
   return choice;
 }
 
-bool vote_below_560(const SettingsRecord& request) {
-  const Voters v(request);
+bool vote_below_560(const SettingsBlock& block) {
+  const Voters v(block);
   return v.vote_below(
       560, [&](std::size_t k) { return v.e(k) >= 314; }, Tie::strict, LocalRule::skip);
 }
 
-std::uint8_t object_collision_level_of(const SettingsRecord& request) {
-  const Voters v(request);
-  const std::uint8_t level = request.block.options.u8(kObjectCollisionOption);
+std::uint8_t object_collision_level_of(const SettingsBlock& block) {
+  const Voters v(block);
+  const std::uint8_t level = block.options.u8(kObjectCollisionOption);
   if (!lowered_at(v.logic())) {
     return level;
   }
@@ -456,7 +456,7 @@ std::uint8_t object_collision_level_of(const SettingsRecord& request) {
   if (!v.any()) {
     lower = v.takes_part() && between(v.own(), 314, 559);
   } else {
-    lower = vote_below_560(request);
+    lower = vote_below_560(block);
     if (v.takes_part()) {
       if (!v.has_local()) {
         lower = false;
@@ -468,8 +468,8 @@ std::uint8_t object_collision_level_of(const SettingsRecord& request) {
   return lower ? static_cast<std::uint8_t>(level - 1) : level;
 }
 
-std::array<std::uint8_t, kPlayerCount> mark_old_player(const SettingsRecord& request) {
-  const Voters v(request);
+std::array<std::uint8_t, kPlayerCount> mark_old_player(const SettingsBlock& block) {
+  const Voters v(block);
   std::array<std::uint8_t, kPlayerCount> marks{};
   if (v.logic() >= 364) {
     return marks;
@@ -512,8 +512,8 @@ std::uint8_t layout_class(std::int32_t version) {
   return 1;
 }
 
-std::uint8_t result_layout_of(const SettingsRecord& request) {
-  const Voters v(request);
+std::uint8_t result_layout_of(const SettingsBlock& block) {
+  const Voters v(block);
   if (v.logic() >= 132) {
     return 0;
   }
@@ -560,14 +560,14 @@ std::uint8_t result_layout_of(const SettingsRecord& request) {
   return r;
 }
 
-void derive_version_flags(const SettingsRecord& request, MatchState& state) {
-  const Voters v(request);
+void derive_version_flags(const SettingsBlock& block, MatchState& state) {
+  const Voters v(block);
   const std::int32_t logic = v.logic();
 
   for (std::size_t k = 0; k < v.n(); ++k) {
     state.version_57_72[k] = between(v.e(k), 57, 72);
   }
-  state.host_teamless = host_teamless(request, logic);
+  state.host_teamless = host_teamless(block, logic);
   mode_33(v, state);
 
   if (logic >= 90) {
@@ -631,7 +631,7 @@ void derive_version_flags(const SettingsRecord& request, MatchState& state) {
     state.no_control_hold = v.stream() == 15 || between(v.own(), 6, 369);
   }
 
-  const LanguageChoice language = derive_language(request);
+  const LanguageChoice language = derive_language(block);
   state.language = language.language;
   state.plain_texts = language.plain_texts;
   state.second_language = second_language(v);
@@ -645,8 +645,8 @@ void derive_version_flags(const SettingsRecord& request, MatchState& state) {
     state.land.camera_byte = v.takes_part() && between(v.own(), 507, 546);
   }
 
-  state.land.object_collision_level = object_collision_level_of(request);
-  state.old_player_mark = mark_old_player(request);
+  state.land.object_collision_level = object_collision_level_of(block);
+  state.old_player_mark = mark_old_player(block);
 
   if (logic >= 132) {
     state.short_round_rule = 0;
@@ -658,7 +658,7 @@ void derive_version_flags(const SettingsRecord& request, MatchState& state) {
     state.short_round_rule = v.takes_part() && v.own() < 1003;
   }
 
-  state.result_layout = result_layout_of(request);
+  state.result_layout = result_layout_of(block);
 }
 
 }  // namespace pvr::sim::setup

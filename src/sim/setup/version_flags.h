@@ -48,7 +48,7 @@ struct NuclearTestRule {
   friend bool operator==(const NuclearTestRule&, const NuclearTestRule&) = default;
 };
 
-VersionFlags version_flags(const SettingsRecord& request);
+VersionFlags version_flags(const SettingsBlock& block);
 /// `record` is the set-up record the request was made from.
 MapLoadValues map_load_values(const MatchRequest& record, const SettingsRecord& request);
 /// Sets the border option from the level's border flag, then
@@ -61,7 +61,7 @@ NuclearTestRule nuclear_test_rule(const SettingsRecord& request);
 
 /// Fills the state's version flags (the session values after local_player,
 /// but weapon59_super) and the land's object_collision_level and camera_byte.
-void derive_version_flags(const SettingsRecord& request, MatchState& state);
+void derive_version_flags(const SettingsBlock& block, MatchState& state);
 
 /// The state's language and plain_texts, in this order.
 struct LanguageChoice {
@@ -69,14 +69,14 @@ struct LanguageChoice {
   std::uint8_t plain_texts = 0;
   friend bool operator==(const LanguageChoice&, const LanguageChoice&) = default;
 };
-LanguageChoice derive_language(const SettingsRecord& request);
-std::uint8_t object_collision_level_of(const SettingsRecord& request);
+LanguageChoice derive_language(const SettingsBlock& block);
+std::uint8_t object_collision_level_of(const SettingsBlock& block);
 /// The players' vote among those below game version 560 on being of 314 or
 /// later; the host decides when it counts.
-bool vote_below_560(const SettingsRecord& request);
-std::array<std::uint8_t, kPlayerCount> mark_old_player(const SettingsRecord& request);
+bool vote_below_560(const SettingsBlock& block);
+std::array<std::uint8_t, kPlayerCount> mark_old_player(const SettingsBlock& block);
 /// The class 0 to 8 of a game version for the round's result layout.
 std::uint8_t layout_class(std::int32_t version);
-std::uint8_t result_layout_of(const SettingsRecord& request);
+std::uint8_t result_layout_of(const SettingsBlock& block);
 
 }  // namespace pvr::sim::setup

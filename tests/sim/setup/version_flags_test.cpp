@@ -75,7 +75,7 @@ TEST(VersionVote, OldPlayerMarkResultLayoutAndCollisionLevelAcrossMixes) {
     SettingsRecord r = request_of(c.mix);
     r.block.options.set_u8(kObjectCollisionOption, c.option_491);
     MatchState state;
-    derive_version_flags(r, state);
+    derive_version_flags(r.block, state);
     EXPECT_EQ(state.old_player_mark, c.marks);
     EXPECT_EQ(state.result_layout, c.layout);
     EXPECT_EQ(state.land.object_collision_level, c.collision);
@@ -105,9 +105,9 @@ TEST(VersionVote, ResultLayoutTalliesClassesOfNewHosts) {
   };
   for (const Case& c : cases) {
     SettingsRecord r = request_of({100, c.players, c.takes_part, c.local, 0});
-    EXPECT_EQ(result_layout_of(r), c.layout) << c.players.size() << " players, host " << c.players[0].e;
+    EXPECT_EQ(result_layout_of(r.block), c.layout) << c.players.size() << " players, host " << c.players[0].e;
   }
-  EXPECT_EQ(result_layout_of(request_of({132, {{100}}, false, -1, 0})), 0);
+  EXPECT_EQ(result_layout_of(request_of({132, {{100}}, false, -1, 0}).block), 0);
 }
 
 TEST(VersionVote, LayoutClassBounds) {
@@ -121,13 +121,13 @@ TEST(VersionFlags, SameMixGivesSameEffectLinesAndVariantRulesAtEveryLogic) {
   const std::vector<Player> players = {{200, 0, 3}, {218, 0, 3}, {100, 0, 3}};
   for (std::int32_t logic : {-5, 0, 100, 400}) {
     MatchState state;
-    derive_version_flags(request_of({logic, players, false, -1, 0}), state);
+    derive_version_flags(request_of({logic, players, false, -1, 0}).block, state);
     EXPECT_EQ(state.effect_lines, 0) << logic;  // host 200 is not of 217..221
     EXPECT_EQ(state.variant_3_rules, 1) << logic;
   }
   MatchState none;
   none.variant_3_rules = 1;
-  derive_version_flags(request_of({100, {}, true, -1, 219}), none);
+  derive_version_flags(request_of({100, {}, true, -1, 219}).block, none);
   EXPECT_EQ(none.variant_3_rules, 0);
   EXPECT_EQ(none.effect_lines, 1);
 }
@@ -137,25 +137,25 @@ TEST(VersionFlags, Rules369IgnoresPlayersOf368) {
   // counting old player (d -5 below -1, e -1) decides no.
   const Mix mix{-3, {{600}, {368, -5}, {-1, -5}}, false, -1, 0};
   MatchState state;
-  derive_version_flags(request_of(mix), state);
+  derive_version_flags(request_of(mix).block, state);
   EXPECT_EQ(state.rules_369, 0);
   Mix with_370 = mix;
   with_370.players[1].e = 369;  // counts and holds: a tie, strict gives no
-  derive_version_flags(request_of(with_370), state);
+  derive_version_flags(request_of(with_370).block, state);
   EXPECT_EQ(state.rules_369, 0);
   Mix local_none = mix;
   local_none.takes_part = true;
-  derive_version_flags(request_of(local_none), state);
+  derive_version_flags(request_of(local_none).block, state);
   EXPECT_EQ(state.rules_369, 1);
-  derive_version_flags(request_of({-3, {}, true, -1, 368}), state);
+  derive_version_flags(request_of({-3, {}, true, -1, 368}).block, state);
   EXPECT_EQ(state.rules_369, 0);
-  derive_version_flags(request_of({100, {}, false, -1, 0}), state);
+  derive_version_flags(request_of({100, {}, false, -1, 0}).block, state);
   EXPECT_EQ(state.rules_369, 1);
 }
 
 TEST(VersionFlags, OtherSessionValuesByThreshold) {
   MatchState state;
-  derive_version_flags(request_of({10, {{70}, {5}}, false, -1, 0}), state);
+  derive_version_flags(request_of({10, {{70}, {5}}, false, -1, 0}).block, state);
   EXPECT_EQ(state.version_57_72[0], 1);
   EXPECT_EQ(state.version_57_72[1], 0);
   EXPECT_EQ(state.rules_68, 1);
@@ -166,23 +166,23 @@ TEST(VersionFlags, OtherSessionValuesByThreshold) {
 
   // A taking-part machine whose own version is 140: rules_68 holds only when
   // the host reaches 68 or the own version is below 144.
-  derive_version_flags(request_of({10, {{50}, {140}}, true, 1, 0}), state);
+  derive_version_flags(request_of({10, {{50}, {140}}, true, 1, 0}).block, state);
   EXPECT_EQ(state.rules_68, 1);
-  derive_version_flags(request_of({10, {{50}, {150}}, true, 1, 0}), state);
+  derive_version_flags(request_of({10, {{50}, {150}}, true, 1, 0}).block, state);
   EXPECT_EQ(state.rules_68, 0);
   EXPECT_EQ(state.eightfold_standing, 0);
 
   state = MatchState{};
-  derive_version_flags(request_of({20, {{10}}, true, -1, 0}), state);
+  derive_version_flags(request_of({20, {{10}}, true, -1, 0}).block, state);
   EXPECT_EQ(state.mode_33, 0);
   EXPECT_EQ(state.mode_33_value, -1);
   EXPECT_EQ(state.rules_104, 0);
-  derive_version_flags(request_of({40, {{10}}, true, -1, 0}), state);
+  derive_version_flags(request_of({40, {{10}}, true, -1, 0}).block, state);
   EXPECT_EQ(state.mode_33, 1);
 
-  derive_version_flags(request_of({178, {{181}}, false, -1, 0}), state);
+  derive_version_flags(request_of({178, {{181}}, false, -1, 0}).block, state);
   EXPECT_EQ(state.single_super_sheep, 1);
-  derive_version_flags(request_of({178, {{179}}, false, -1, 0}), state);
+  derive_version_flags(request_of({178, {{179}}, false, -1, 0}).block, state);
   EXPECT_EQ(state.single_super_sheep, 0);
 
   SettingsRecord teamless = request_of({72, {{600}}, false, -1, 0});
@@ -191,10 +191,10 @@ TEST(VersionFlags, OtherSessionValuesByThreshold) {
   teamless.block.teams[0].player = 1;
   teamless.block.teams[1].player = -1;
   teamless.block.teams[2].player = 0;  // past the team count
-  derive_version_flags(teamless, state);
+  derive_version_flags(teamless.block, state);
   EXPECT_EQ(state.host_teamless, 1);
   teamless.block.teams[1].player = 0;
-  derive_version_flags(teamless, state);
+  derive_version_flags(teamless.block, state);
   EXPECT_EQ(state.host_teamless, 0);
 }
 
@@ -202,19 +202,19 @@ TEST(VersionFlags, LanguagePicksFirstToLeadAmongOldPlayers) {
   // A new host: old players' languages 4, 2, 4, 2: 4 leads first, 2 only
   // draws level, so 4 stays.
   const Mix mix{100, {{600, 0, 1}, {100, 0, 4}, {100, 0, 2}, {100, 0, 4}, {100, 0, 2}, {300, 0, 5}}, false, -1, 0};
-  EXPECT_EQ(derive_language(request_of(mix)), (LanguageChoice{4, 0}));
+  EXPECT_EQ(derive_language(request_of(mix).block), (LanguageChoice{4, 0}));
   Mix newer = mix;
   newer.players.push_back({300});
   newer.players.push_back({300});
   newer.players.push_back({300});
-  EXPECT_EQ(derive_language(request_of(newer)).plain_texts, 1);
+  EXPECT_EQ(derive_language(request_of(newer).block).plain_texts, 1);
   // An old host decides; a local player of its own version decides after it.
-  EXPECT_EQ(derive_language(request_of({100, {{300, 0, 6}}, false, -1, 0})), (LanguageChoice{6, 1}));
-  EXPECT_EQ(derive_language(request_of({100, {{300, 0, 6}, {100, 0, 9}}, true, 1, 0})), (LanguageChoice{6, 0}));
-  EXPECT_EQ(derive_language(request_of({100, {{300, 0, 6}}, true, -1, 0})), (LanguageChoice{6, 0}));
-  EXPECT_EQ(derive_language(request_of({300, {{100, 0, 2}}, false, -1, 0})), (LanguageChoice{2, 1}));
-  EXPECT_EQ(derive_language(request_of({210, {}, true, -1, 221})), (LanguageChoice{7, 0}));
-  EXPECT_EQ(derive_language(request_of({210, {}, false, -1, 0})), (LanguageChoice{7, 1}));
+  EXPECT_EQ(derive_language(request_of({100, {{300, 0, 6}}, false, -1, 0}).block), (LanguageChoice{6, 1}));
+  EXPECT_EQ(derive_language(request_of({100, {{300, 0, 6}, {100, 0, 9}}, true, 1, 0}).block), (LanguageChoice{6, 0}));
+  EXPECT_EQ(derive_language(request_of({100, {{300, 0, 6}}, true, -1, 0}).block), (LanguageChoice{6, 0}));
+  EXPECT_EQ(derive_language(request_of({300, {{100, 0, 2}}, false, -1, 0}).block), (LanguageChoice{2, 1}));
+  EXPECT_EQ(derive_language(request_of({210, {}, true, -1, 221}).block), (LanguageChoice{7, 0}));
+  EXPECT_EQ(derive_language(request_of({210, {}, false, -1, 0}).block), (LanguageChoice{7, 1}));
 }
 
 TEST(VersionFlags, ThreeFlags) {
@@ -242,7 +242,7 @@ TEST(VersionFlags, ThreeFlags) {
     SCOPED_TRACE(c.what);
     SettingsRecord r = request_of(c.mix);
     r.block.stream_version_b = c.stream;
-    EXPECT_EQ(version_flags(r), c.flags);
+    EXPECT_EQ(version_flags(r.block), c.flags);
   }
 }
 
