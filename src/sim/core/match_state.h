@@ -136,6 +136,8 @@ struct LandInfo {
   std::int32_t height = 0;  ///< pixels
   std::uint8_t object_collision_level = 0;
   std::uint8_t camera_byte = 0;
+  /// The land does not take cuts.
+  std::uint8_t indestructible = 0;
   std::array<std::uint8_t, 16384> sprite_timing{};
   /// Absent where the game data did not give the shape.
   std::array<std::optional<ShapeMask>, 42> collision_shapes{};
