@@ -1,14 +1,21 @@
 /// @file bench_land.cpp Speed of the seeded land generator: whole 1920 x 696
 /// lands (outline, fill, texture, grass, masks, cells and spawn places) from
-/// 50 seeds, with the median per land, and each phase alone.
+/// 50 seeds, with the median per land, and each phase alone; whole builds
+/// into land files with the synthetic theme archive (texture, grass, three
+/// bridge pieces, 8 objects); a picture map of 5760 x 2088. The builds
+/// report the process's peak resident memory (run them alone with
+/// --benchmark_filter for a figure of their own).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "assets/maps/land_builder.h"
 #include "support/land_phases.h"
+#include "support/land_theme.h"
 
 namespace {
 
@@ -105,5 +112,84 @@ BENCHMARK(BM_LandPhase)
     ->ArgName("phase")
     ->DenseRange(kOutline, kSpawns)
     ->Unit(benchmark::kMillisecond);
+
+double peak_memory_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+const DirArchive& theme_archive() {
+  static const DirArchive archive = [] {
+    auto a = read_dir_archive(pvr::test::land_theme_archive(pvr::test::land_theme_files()));
+    return std::move(*a);
+  }();
+  return archive;
+}
+
+/// Whole builds of 20 seeds with objects and bridges, the median per land.
+void BM_BuildLand(benchmark::State& state) {
+  std::vector<double> per_land;
+  for (auto _ : state) {
+    for (int i = 0; i < 20; ++i) {
+      const LandCase c = land_case(i);
+      LandParams p;
+      p.theme_path = "Data\\Level\\Test";
+      p.water_path = "Data\\water\\blue";
+      p.logic_version = c.logic_version;
+      p.water_level = c.water_level;
+      p.seed = c.seed;
+      p.object_seed = c.object_seed;
+      p.cavern = c.cavern;
+      p.shape = c.shape;
+      p.objects_percent = 60 + i;
+      p.bridges_percent = 40 + i;
+      p.spawn_places = 18;
+      const auto start = std::chrono::steady_clock::now();
+      auto land = build_land(p, theme_archive());
+      benchmark::DoNotOptimize(land);
+      const auto end = std::chrono::steady_clock::now();
+      if (!land) state.SkipWithError("the land doesn't build");
+      per_land.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+  }
+  std::sort(per_land.begin(), per_land.end());
+  state.counters["median_ms"] = per_land[per_land.size() / 2];
+  state.counters["max_ms"] = per_land.back();
+  state.counters["peak_rss_mb"] = peak_memory_mb();
+  state.SetItemsProcessed(state.iterations() * 20);
+}
+BENCHMARK(BM_BuildLand)->Unit(benchmark::kMillisecond);
+
+/// A picture map of 5760 x 2088: hills of two colours, 18 places wanted
+/// and up to 18 carved.
+void BM_PictureLand(benchmark::State& state) {
+  PngPicture picture;
+  picture.width = 5760;
+  picture.height = 2088;
+  picture.colour_count = 3;
+  picture.palette[1] = Rgb{150, 100, 50};
+  picture.palette[2] = Rgb{60, 160, 40};
+  picture.pixels.assign(std::size_t{picture.width} * picture.height, 0);
+  for (std::uint32_t x = 0; x < picture.width; ++x) {
+    const std::uint32_t top = 900 + (x * 7 % 600) / 2 + ((x / 500) % 2) * 200;
+    for (std::uint32_t y = top; y < picture.height; ++y) {
+      picture.pixels[std::size_t{y} * picture.width + x] = y < top + 12 ? 2 : 1;
+    }
+  }
+  PictureLandParams params;
+  params.theme_path = "Data\\Custom\\Test";
+  params.water_path = "Data\\water\\blue";
+  params.seed = 5;
+  params.spawn_places = 18;
+  params.carved_places = 18;
+  for (auto _ : state) {
+    auto land = land_from_picture(picture, params, theme_archive());
+    if (!land) state.SkipWithError("the picture land doesn't build");
+    benchmark::DoNotOptimize(land);
+  }
+  state.counters["peak_rss_mb"] = peak_memory_mb();
+}
+BENCHMARK(BM_PictureLand)->Unit(benchmark::kMillisecond);
 
 }  // namespace

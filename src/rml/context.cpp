@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "rml/base/interfaces.h"
+#include "rml/data_binding.h"
 #include "rml/element_state.h"
 #include "rml/internal.h"
 
@@ -54,6 +55,7 @@ ElementDocument* Context::LoadDocument(const String& path) {
 
 ElementDocument* Context::LoadDocumentFromMemory(const String& rml, const String& source_url) {
   documents_.push_back(detail::build_document(this, rml, source_url));
+  bind_data(*documents_.back());
   return documents_.back().get();
 }
 
@@ -64,13 +66,49 @@ ElementDocument* Context::GetDocument(int index) const {
 
 void Context::UnloadAllDocuments() { documents_.clear(); }
 
+void Context::update_document(ElementDocument& document) {
+  if (document.needs_style()) detail::restyle(document, dp_ratio_);
+  if (document.needs_layout()) detail::layout_document(document, dimensions_);
+  document.clear_dirty();
+}
+
+void Context::bind_data(Element& element) {
+  if (const Variant* name = element.GetAttribute("data-model")) {
+    const String model = name->Get<String>();
+    if (DataModel* found = data_model(model)) {
+      found->bind_element(element);
+    } else {
+      Log::Text(Log::LT_WARNING, fmt::format("{}: there is no data model {}", element.GetOwnerDocument()->GetSourceURL(), model));
+    }
+  }
+  for (int i = 0; i < element.GetNumChildren(); ++i) bind_data(*element.GetChild(i));
+}
+
+DataModelConstructor Context::CreateDataModel(const String& name) {
+  if (name.empty() || data_models_.contains(name)) return DataModelConstructor();
+  auto& model = data_models_[name];
+  model = std::make_unique<DataModel>(name);
+  return DataModelConstructor(model.get());
+}
+
+DataModelConstructor Context::GetDataModel(const String& name) { return DataModelConstructor(data_model(name)); }
+
+bool Context::RemoveDataModel(const String& name) {
+  const auto found = data_models_.find(name);
+  if (found == data_models_.end()) return false;
+  data_models_.erase(found);
+  return true;
+}
+
+DataModel* Context::data_model(const String& name) const {
+  const auto found = data_models_.find(name);
+  return found == data_models_.end() ? nullptr : found->second.get();
+}
+
 bool Context::Update() {
   std::erase_if(documents_, [](const auto& d) { return d->IsClosed(); });
-  for (auto& document : documents_) {
-    if (document->needs_style()) detail::restyle(*document, dp_ratio_);
-    if (document->needs_layout()) detail::layout_document(*document, dimensions_);
-    document->clear_dirty();
-  }
+  for (auto& [name, model] : data_models_) model->update();
+  for (auto& document : documents_) update_document(*document);
   return true;
 }
 
@@ -89,9 +127,7 @@ bool Context::Render() {
   for (ElementDocument* document : order) {
     // A document changed since the last update is brought up to date first,
     // so that nothing stale is drawn.
-    if (document->needs_style()) detail::restyle(*document, dp_ratio_);
-    if (document->needs_layout()) detail::layout_document(*document, dimensions_);
-    document->clear_dirty();
+    update_document(*document);
     detail::render_document(*document, *render_, dimensions_);
   }
   return true;
@@ -108,8 +144,5 @@ void Context::textures_released() {
   }
 }
 
-void Context::set_focus_element(Element* element) {
-  focus_ = element != nullptr ? element->GetObserverPtr() : ObserverPtr<Element>();
-}
 
 }  // namespace Rml

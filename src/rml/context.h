@@ -2,6 +2,7 @@
 /// updated, laid out and rendered together.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,8 @@
 namespace Rml {
 
 class RenderInterface;
+class DataModel;
+class DataModelConstructor;
 
 class Context {
  public:
@@ -43,14 +46,46 @@ class Context {
   /// interface; geometry is compiled only for what changed.
   bool Render();
 
-  /// The focused element (the second half of the toolkit moves it); null
-  /// when none.
+  /// The focused element; null when none.
   Element* GetFocusElement() const { return focus_.get(); }
+  /// The element under the pointer; null when none.
+  Element* GetHoverElement() const { return hover_.get(); }
+  /// The topmost element at a point that takes pointer events.
+  Element* GetElementAtPoint(Vector2f point) const;
+
+  // Input. Each call gives true when the event was left unused: no element
+  // stopped it (and, for the wheel, nothing scrolled).
+  bool ProcessKeyDown(Input::KeyIdentifier key, int key_modifier_state);
+  bool ProcessKeyUp(Input::KeyIdentifier key, int key_modifier_state);
+  bool ProcessTextInput(const String& text);
+  bool ProcessMouseMove(int x, int y, int key_modifier_state);
+  /// Buttons: 0 left, 1 right, 2 middle, 3 back, 4 forward.
+  bool ProcessMouseButtonDown(int button_index, int key_modifier_state);
+  bool ProcessMouseButtonUp(int button_index, int key_modifier_state);
+  /// The delta in lines; positive y scrolls down.
+  bool ProcessMouseWheel(Vector2f wheel_delta, int key_modifier_state);
+  bool ProcessMouseLeave();
+
+  // Data models, which documents loaded later bind to by name.
+  /// A constructor for a new model; an invalid one when the name is taken.
+  DataModelConstructor CreateDataModel(const String& name);
+  /// The model's constructor; an invalid one when there is none.
+  DataModelConstructor GetDataModel(const String& name);
+  bool RemoveDataModel(const String& name);
 
   // For the toolkit itself.
   void texture_released(const String& source);
   void textures_released();
-  void set_focus_element(Element* element);
+  bool focus(Element& element, bool visible);
+  void focus_nothing();
+  /// Key navigation from an element: Tab order, spatial navigation, clicks
+  /// by Enter and Space.
+  void key_default(Element& target, int key, bool ctrl, bool shift);
+  /// Styles and lays out a document now when it changed.
+  void update_document(ElementDocument& document);
+  /// The document closes or hides: the focus and the pointer leave it.
+  void document_hidden(ElementDocument& document);
+  DataModel* data_model(const String& name) const;
 
  private:
   String name_;
@@ -59,6 +94,17 @@ class Context {
   RenderInterface* render_;
   std::vector<std::unique_ptr<ElementDocument>> documents_;
   ObserverPtr<Element> focus_;
+  ObserverPtr<Element> hover_;
+  ObserverPtr<Element> pressed_;  ///< where the left button went down
+  Vector2i mouse_;
+  int modifiers_ = 0;
+  String cursor_;
+  std::map<String, std::unique_ptr<DataModel>, std::less<>> data_models_;
+  void bind_data(Element& element);
+
+  Dictionary key_parameters(int key, int modifiers) const;
+  Dictionary mouse_parameters(int button) const;
+  void set_hover(Element* element);
 };
 
 }  // namespace Rml

@@ -15,6 +15,9 @@ std::unique_ptr<detail::CoreState> state;
 constexpr const char* default_style = R"(
 body, div, p { display: block; }
 img, input, textarea { display: inline-block; }
+input, textarea { tab-index: auto; }
+input { white-space: pre; }
+textarea { white-space: pre-wrap; }
 )";
 
 bool in_use(RenderInterface* render) {

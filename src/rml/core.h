@@ -8,8 +8,10 @@
 #include "rml/base/types.h"
 #include "rml/base/variant.h"
 #include "rml/context.h"
+#include "rml/data_model.h"
 #include "rml/element.h"
 #include "rml/element_document.h"
+#include "rml/element_form.h"
 #include "rml/style/style_types.h"
 
 namespace Rml {

@@ -60,6 +60,7 @@ Vector2f Box::GetPosition(BoxArea area) const {
 Element::Element(const String& tag) : tag_(tag), state_(std::make_unique<detail::ElementState>()) {}
 
 Element::~Element() {
+  for (const auto& l : listeners_) l.listener->OnDetach(this);
   detail::release_geometry(*this);
   // Children go first, so that they can still see their parent's state.
   children_.clear();
@@ -74,6 +75,19 @@ Element* Element::AppendChild(ElementPtr child) {
   Element* raw = child.get();
   raw->parent_ = this;
   children_.push_back(std::move(child));
+  raw->set_document(document_);
+  raw->mark_style_dirty();
+  if (document_ != nullptr) document_->mark_layout_dirty();
+  return raw;
+}
+
+Element* Element::InsertBefore(ElementPtr child, Element* adjacent_element) {
+  const auto at = std::find_if(children_.begin(), children_.end(),
+                               [&](const ElementPtr& c) { return c.get() == adjacent_element; });
+  if (at == children_.end()) return AppendChild(std::move(child));
+  Element* raw = child.get();
+  raw->parent_ = this;
+  children_.insert(at, std::move(child));
   raw->set_document(document_);
   raw->mark_style_dirty();
   if (document_ != nullptr) document_->mark_layout_dirty();
@@ -261,7 +275,10 @@ void Element::QuerySelectorAll(ElementList& elements, const String& selectors) {
 
 Vector2f Element::GetAbsoluteOffset(BoxArea area) const {
   Vector2f at;
-  for (const Element* e = this; e != nullptr; e = e->parent_) at += e->state_->node.offset;
+  for (const Element* e = this; e != nullptr; e = e->parent_) {
+    at += e->state_->node.offset;
+    if (e != this) at -= e->state_->scroll;
+  }
   return at + box_.GetPosition(area);
 }
 

@@ -10,6 +10,7 @@
 
 #include "rml/base/observer_ptr.h"
 #include "rml/base/variant.h"
+#include "rml/event.h"
 #include "rml/style/computed_values.h"
 
 namespace Rml {
@@ -23,6 +24,20 @@ struct ElementState;
 
 using ElementPtr = std::unique_ptr<Element>;
 using ElementList = std::vector<Element*>;
+
+/// Where ScrollIntoView puts an element in each scrolled ancestor: at the
+/// start, the centre or the end, at the nearest edge when not wholly in view,
+/// or centred when not wholly in view.
+enum class ScrollAlignment : std::uint8_t { Start, Center, End, Nearest, CenterIfNeeded };
+enum class ScrollBehavior : std::uint8_t { Auto, Smooth, Instant };
+/// Every scrolled ancestor, or only the closest.
+enum class ScrollParentage : std::uint8_t { All, Closest };
+struct ScrollIntoViewOptions {
+  ScrollAlignment vertical = ScrollAlignment::Start;
+  ScrollAlignment horizontal = ScrollAlignment::Nearest;
+  ScrollBehavior behavior = ScrollBehavior::Instant;
+  ScrollParentage parentage = ScrollParentage::All;
+};
 
 enum class BoxArea : std::uint8_t { Margin, Border, Padding, Content };
 enum class BoxEdge : std::uint8_t { Top, Right, Bottom, Left };
@@ -54,6 +69,8 @@ class Element : public EnableObserverPtr<Element> {
   Element* GetChild(int index) const;
   /// Appends a child (taking it); gives it back as a pointer.
   Element* AppendChild(ElementPtr child);
+  /// Inserts a child before another (at the end when that isn't a child).
+  Element* InsertBefore(ElementPtr child, Element* adjacent_element);
   /// Takes a child out of the tree; null when it isn't a child.
   ElementPtr RemoveChild(Element* child);
   ElementDocument* GetOwnerDocument() const { return document_; }
@@ -110,6 +127,39 @@ class Element : public EnableObserverPtr<Element> {
   /// The element's text and that of its descendants.
   String GetInnerText() const;
 
+  // Events.
+  void AddEventListener(const String& event, EventListener* listener, bool in_capture_phase = false);
+  void RemoveEventListener(const String& event, EventListener* listener, bool in_capture_phase = false);
+  /// Sends an event from the document down to the element (capture), to it
+  /// (target) and, for events that bubble, back up (bubble); then, unless a
+  /// listener stopped it, the toolkit's own handling. True when nothing
+  /// stopped its propagation.
+  bool DispatchEvent(const String& type, const Dictionary& parameters = {});
+
+  // Focus.
+  /// Gives the element the focus (marked visible when asked); false when it
+  /// can't take it: not displayed, not shown, disabled, or outside a modal
+  /// document that holds the focus.
+  bool Focus(bool focus_visible = false);
+  /// Gives up the focus when the element has it.
+  void Blur();
+  /// Sends the element a click.
+  void Click();
+
+  // Scrolling of an element whose overflow isn't visible.
+  float GetScrollLeft() const;
+  float GetScrollTop() const;
+  void SetScrollLeft(float left);
+  void SetScrollTop(float top);
+  /// The size of what the padding box holds, and of the padding box.
+  float GetScrollWidth() const;
+  float GetScrollHeight() const;
+  float GetClientWidth() const;
+  float GetClientHeight() const;
+  /// Scrolls the element's ancestors to bring it into view.
+  void ScrollIntoView(ScrollIntoViewOptions options);
+  void ScrollIntoView(bool align_with_top = true);
+
   detail::ElementState& state() const { return *state_; }
 
  protected:
@@ -117,10 +167,20 @@ class Element : public EnableObserverPtr<Element> {
   virtual void OnAttributeChange(const String& name);
   /// A replaced element's own size in pixels (a picture's); none for others.
   virtual std::optional<Vector2f> GetIntrinsicSize();
+  /// The toolkit's own handling of an event that reached the element as its
+  /// target and that no listener stopped: key navigation, clicks by key.
+  virtual void ProcessDefaultAction(Event& event);
 
  private:
   friend class ElementDocument;
+  friend class Context;
   friend struct detail::ElementState;
+  struct Listener {
+    String type;
+    EventListener* listener;
+    bool capture;
+  };
+  void call_listeners(Event& event, bool capture_only, bool bubble_only);
   void set_document(ElementDocument* document);
   void mark_style_dirty();
 
@@ -130,6 +190,7 @@ class Element : public EnableObserverPtr<Element> {
   ElementDocument* document_ = nullptr;
   std::vector<ElementPtr> children_;
   std::vector<std::pair<String, Variant>> attributes_;
+  std::vector<Listener> listeners_;
   StringList classes_;
   StringList pseudo_classes_;
   Box box_;

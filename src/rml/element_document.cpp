@@ -2,10 +2,13 @@
 /// markup.
 #include "rml/element_document.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "rml/context.h"
 #include "rml/core_state.h"
+#include "rml/element_form.h"
 #include "rml/element_state.h"
 #include "rml/internal.h"
 #include "rml/markup/markup.h"
@@ -14,19 +17,21 @@ namespace Rml {
 
 namespace {
 
-ElementPtr make_element(const String& tag) {
-  if (tag == "img") return std::make_unique<ElementImage>(tag);
-  return std::make_unique<Element>(tag);
-}
-
 void build_children(Element& parent, const Markup::Node& node) {
   for (const auto& child : node.children) {
     if (child.is_text()) {
       parent.AppendChild(std::make_unique<ElementText>(child.text));
       continue;
     }
-    Element* element = parent.AppendChild(make_element(child.tag));
+    Element* element = parent.AppendChild(detail::make_element(child.tag));
     for (const auto& [name, value] : child.attributes) element->SetAttribute(name, value);
+    if (child.tag == "textarea") {
+      // A text area's markup is its value.
+      String value;
+      for (const auto& text : child.children) value += text.text;
+      element->SetAttribute("value", value);
+      continue;
+    }
     build_children(*element, child);
   }
 }
@@ -40,13 +45,38 @@ ElementDocument::ElementDocument(Context* context, String source_url)
 
 ElementDocument::~ElementDocument() = default;
 
-void ElementDocument::Show(ModalFlag modal, FocusFlag, ScrollFlag) {
+void ElementDocument::Show(ModalFlag modal, FocusFlag focus, ScrollFlag scroll) {
   if (modal != ModalFlag::Keep) modal_ = modal == ModalFlag::Modal;
   shown_ = true;
   SetProperty("visibility", "visible");
+  switch (focus) {
+    case FocusFlag::None: break;
+    case FocusFlag::Document: Focus(); break;
+    case FocusFlag::Keep:
+      if (!(kept_focus_ && kept_focus_->GetOwnerDocument() == this && kept_focus_->Focus())) Focus();
+      break;
+    case FocusFlag::Auto: {
+      ElementList marked;
+      QuerySelectorAll(marked, "[autofocus]");
+      const bool taken = std::any_of(marked.begin(), marked.end(), [](Element* e) { return e->Focus(); });
+      if (!taken) Focus();
+      break;
+    }
+  }
+  Context* context = GetDocumentContext();
+  if (scroll == ScrollFlag::Auto && context != nullptr && context->GetFocusElement() != nullptr &&
+      context->GetFocusElement()->GetOwnerDocument() == this) {
+    context->GetFocusElement()->ScrollIntoView(ScrollIntoViewOptions{ScrollAlignment::Nearest});
+  }
 }
 
 void ElementDocument::Hide() {
+  if (Context* context = GetDocumentContext()) {
+    Element* focused = context->GetFocusElement();
+    kept_focus_ = focused != nullptr && focused->GetOwnerDocument() == this ? focused->GetObserverPtr()
+                                                                             : ObserverPtr<Element>();
+    context->document_hidden(*this);
+  }
   shown_ = false;
   SetProperty("visibility", "hidden");
 }
@@ -62,6 +92,23 @@ void ElementDocument::SetStyleSheet(std::shared_ptr<const Style::StyleSheet> she
 }
 
 namespace detail {
+
+ElementPtr make_element(const String& tag) {
+  if (tag == "img") return std::make_unique<ElementImage>(tag);
+  if (tag == "input") return std::make_unique<ElementFormControlInput>(tag);
+  if (tag == "textarea") return std::make_unique<ElementFormControlTextArea>(tag);
+  return std::make_unique<Element>(tag);
+}
+
+ElementPtr clone_element(Element& element) {
+  if (const auto* text = dynamic_cast<const ElementText*>(&element)) return std::make_unique<ElementText>(text->GetText());
+  ElementPtr copy = make_element(element.GetTagName());
+  for (const auto& [name, value] : element.GetAttributes()) copy->SetAttribute(name, value);
+  // A form control makes its own children.
+  if (dynamic_cast<ElementFormControl*>(&element) != nullptr) return copy;
+  for (int i = 0; i < element.GetNumChildren(); ++i) copy->AppendChild(clone_element(*element.GetChild(i)));
+  return copy;
+}
 
 std::unique_ptr<ElementDocument> build_document(Context* context, const String& rml, const String& source_url) {
   const Markup::Document markup = Markup::parse(rml, source_url);

@@ -56,6 +56,7 @@ class ElementDocument : public Element {
   String source_url_;
   String title_;
   std::shared_ptr<const Style::StyleSheet> style_sheet_;
+  ObserverPtr<Element> kept_focus_;  ///< the focus when last hidden, for FocusFlag::Keep
   bool shown_ = false;
   bool modal_ = false;
   bool closed_ = false;

@@ -29,6 +29,7 @@ struct ElementState {
 
   Layout::Node node;
   bool laid_out = false;  ///< in the last layout (displayed)
+  Vector2f scroll;        ///< how far the content is scrolled
 
   // A text element's shaping, redone when its text or font changes.
   Text::ShapedText shaped;

@@ -21,6 +21,11 @@ void layout_document(ElementDocument& document, Vector2i dimensions);
 /// Renders a document, compiling the geometry that is out of date.
 void render_document(ElementDocument& document, RenderInterface& render, Vector2i dimensions);
 
+/// A new element of a tag, of the class that tag makes.
+ElementPtr make_element(const String& tag);
+/// A copy of an element, its attributes and its descendants.
+ElementPtr clone_element(Element& element);
+
 /// Builds the elements of a markup text into a new document.
 std::unique_ptr<ElementDocument> build_document(Context* context, const String& rml, const String& source_url);
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "rml/core_state.h"
+#include "rml/element_form.h"
 #include "rml/element_state.h"
 #include "rml/internal.h"
 #include "rml/render/geometry.h"
@@ -73,6 +74,20 @@ void build(Element& element, RenderInterface& render, Text::FontEngine& fonts) {
   } else {
     add_box(mesh, s, Rectanglef::FromPositionSize({}, node.border_size()), node, opacity);
   }
+  if (const auto* field = dynamic_cast<const ElementFormControlInput*>(&element)) {
+    // The selection in the text's colour at a quarter, the caret in full.
+    const Vector2f content_at{node.border.left + node.padding.left, node.border.top + node.padding.top};
+    Colourb shade = s.color;
+    shade.alpha = static_cast<byte>(shade.alpha / 4);
+    for (const auto& box : field->selection_boxes()) {
+      Render::add_fill(mesh, Rectanglef::FromPositionSize(content_at + box.Position(), box.Size()), {},
+                       shade.ToPremultiplied(opacity));
+    }
+    if (const auto caret = field->caret_box()) {
+      Render::add_fill(mesh, Rectanglef::FromPositionSize(content_at + caret->Position(), caret->Size()), {},
+                       s.color.ToPremultiplied(opacity));
+    }
+  }
   if (const auto handle = compile(render, mesh)) state.geometry.push_back({handle});
   if (node.kind == Layout::Node::Kind::Replaced && !state.image_source.empty()) {
     Render::Mesh picture;
@@ -138,6 +153,7 @@ struct Painter {
       if (box.Empty()) return;
       inner = box;
     }
+    const Vector2f children_at = at - state.scroll;
     // Negative z-indices first, then the flow, then positioned elements by z-index.
     std::vector<Element*> positioned_children;
     for (int i = 0; i < element.GetNumChildren(); ++i) {
@@ -147,14 +163,14 @@ struct Painter {
     std::stable_sort(positioned_children.begin(), positioned_children.end(),
                      [](const Element* a, const Element* b) { return z_of(*a) < z_of(*b); });
     for (Element* child : positioned_children) {
-      if (z_of(*child) < 0) paint(*child, at, inner);
+      if (z_of(*child) < 0) paint(*child, children_at, inner);
     }
     for (int i = 0; i < element.GetNumChildren(); ++i) {
       Element* child = element.GetChild(i);
-      if (!positioned(*child)) paint(*child, at, inner);
+      if (!positioned(*child)) paint(*child, children_at, inner);
     }
     for (Element* child : positioned_children) {
-      if (z_of(*child) >= 0) paint(*child, at, inner);
+      if (z_of(*child) >= 0) paint(*child, children_at, inner);
     }
   }
 };

@@ -1,6 +1,8 @@
 /// @file land_theme.cpp The synthetic land theme's IMG files.
 #include "support/land_theme.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/img_writer.h"
@@ -14,8 +16,43 @@ const std::vector<Rgb> kColours{{120, 80, 40},  {130, 86, 44}, {140, 92, 48}, {1
                                 {170, 110, 60}, {180, 116, 64}, {190, 122, 68}, {90, 200, 60}, {40, 120, 30},
                                 {30, 90, 20},   {230, 230, 120}, {150, 150, 160}};
 
-/// A plain 8-bit picture with the theme's colours, rows of width values.
-utils::Bytes plain(std::uint16_t width, std::uint16_t height, const std::vector<std::uint8_t>& values) {
+/// A decoration object: its ".inf" numbers and a picture drawn by a rule.
+struct ObjectShape {
+  const char* name;
+  const char* info;
+  std::uint16_t width;
+  std::uint16_t height;
+  std::uint8_t colour;
+  bool (*inside)(int x, int y, int w, int h);
+};
+
+bool block(int, int, int, int) { return true; }
+bool tree(int x, int y, int w, int h) {
+  const int trunk = w / 2;
+  return y >= h / 2 ? (x >= trunk - 3 && x <= trunk + 3) : ((x - trunk) * (x - trunk) * 4 <= (h / 2 - y) * w);
+}
+bool spike(int x, int y, int w, int h) { return x * h <= (h - y) * w; }
+bool ring(int x, int y, int w, int h) {
+  const int dx = 2 * x - w + 1;
+  const int dy = 2 * y - h + 1;
+  const int d = dx * dx + dy * dy;
+  return d <= w * w && d >= (w - 8) * (w - 8);
+}
+
+const ObjectShape kObjects[] = {
+    {"tree", "6 0 0 1 0 3", 48, 64, 9, tree},
+    {"bush", "8 0 0 0 0 3", 32, 16, 10, block},
+    {"rock", "5 1 1 1 1 3", 24, 24, 13, ring},
+    {"icicle", "4 0 0 0 0 2", 16, 40, 12, spike},
+    {"vine", "3\t0\t0\t0\t0\t2", 8, 48, 10, block},
+    {"ledge", "2 1 0 1 0 0", 32, 16, 6, block},
+    {"sign", "2 0 0 0 1 1", 24, 32, 11, spike},
+    {"crate", "3 0 1 1 1 3", 16, 16, 7, block},
+};
+
+}  // namespace
+
+utils::Bytes land_theme_picture(std::uint16_t width, std::uint16_t height, const std::vector<std::uint8_t>& values) {
   ImgFixture fixture;
   fixture.colours = kColours;
   fixture.width = width;
@@ -24,7 +61,21 @@ utils::Bytes plain(std::uint16_t width, std::uint16_t height, const std::vector<
   return write_img(fixture);
 }
 
-}  // namespace
+utils::Bytes text_bytes(std::string_view text) {
+  utils::Bytes bytes(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<std::byte>(text[i]);
+  return bytes;
+}
+
+std::vector<DirFile> land_theme_archive_files(const LandThemeFiles& files) {
+  std::vector<DirFile> out{{"text.img", files.texture},         {"grass.img", files.grass},
+                           {"bridge.img", files.girder},        {"bridge-l.img", files.bridge_left},
+                           {"bridge-r.img", files.bridge_right}, {"index.txt", text_bytes(files.index)}};
+  out.insert(out.end(), files.objects.begin(), files.objects.end());
+  return out;
+}
+
+utils::Bytes land_theme_archive(const LandThemeFiles& files) { return write_dir_archive(land_theme_archive_files(files)); }
 
 LandThemeFiles land_theme_files() {
   LandThemeFiles files;
@@ -48,7 +99,7 @@ LandThemeFiles land_theme_files() {
     for (int y = end - under + 1; y <= end; ++y) grass[y * 136 + 64 + c] = 11;
   }
   grass[128] = 12;
-  files.grass = plain(136, 16, grass);
+  files.grass = land_theme_picture(136, 16, grass);
 
   // Girder: a frame with diagonal struts (colour 13).
   std::vector<std::uint8_t> girder(64 * 12, 0);
@@ -57,7 +108,32 @@ LandThemeFiles land_theme_files() {
       if (y < 2 || y > 9 || (x + y) % 12 < 2) girder[y * 64 + x] = 13;
     }
   }
-  files.girder = plain(64, 12, girder);
+  files.girder = land_theme_picture(64, 12, girder);
+
+  // Bridge ends: the girder's deck and a post on the outer side (colour 13).
+  for (const bool left : {true, false}) {
+    std::vector<std::uint8_t> end(64 * 24, 0);
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const bool post = left ? x < 8 : x >= 56;
+        const bool deck = y < 12 && (y < 2 || y > 9 || (x + y) % 12 < 2);
+        if (deck || post) end[y * 64 + x] = 13;
+      }
+    }
+    (left ? files.bridge_left : files.bridge_right) = land_theme_picture(64, 24, end);
+  }
+
+  for (const ObjectShape& shape : kObjects) {
+    std::vector<std::uint8_t> values(static_cast<std::size_t>(shape.width) * shape.height, 0);
+    for (int y = 0; y < shape.height; ++y) {
+      for (int x = 0; x < shape.width; ++x) {
+        if (shape.inside(x, y, shape.width, shape.height)) values[y * shape.width + x] = shape.colour;
+      }
+    }
+    files.index += std::string(shape.name) + "\r\n";
+    files.objects.push_back({std::string(shape.name) + ".inf", text_bytes(shape.info)});
+    files.objects.push_back({std::string(shape.name) + ".img", land_theme_picture(shape.width, shape.height, values)});
+  }
   return files;
 }
 

@@ -7,6 +7,13 @@
 /// outline, texture, grass edges, land mask, solid mask, cell map, spawn
 /// places (the random state set to the object seed first).
 ///   pvr-landgen --seed 1234 [--theme Level/Hell/Level.dir] --out land.png
+/// With --build the land builder makes the whole land from the theme
+/// archive, bridges and objects included, and --land-out keeps its land
+/// file; --drawn decodes a drawn map (an "LTRI" block or a map file of kind
+/// 1) and draws it, or builds on it with --build; --land draws a land file.
+///   pvr-landgen --build --theme T.dir --seed 5 --objects 60 --bridges 40 --out land.png
+///   pvr-landgen --drawn map.bin [--build --theme T.dir] --out drawing.png
+///   pvr-landgen --land land.dat --out land.png
 #include <cxxopts.hpp>
 #include <fmt/format.h>
 
@@ -21,6 +28,9 @@
 
 #include "assets/archives/dir_archive.h"
 #include "assets/pictures/img.h"
+#include "assets/maps/drawn_map.h"
+#include "assets/maps/land_builder.h"
+#include "assets/maps/land_file.h"
 #include "assets/maps/land_generator.h"
 #include "assets/maps/land_picture.h"
 #include "assets/pictures/palette.h"
@@ -128,6 +138,40 @@ pvr::utils::Bytes land_png(const ImgPicture& land, const Palette& palette) {
   return bytes;
 }
 
+pvr::utils::Bytes read_input(const std::string& path) {
+  auto bytes = pvr::filesystem::read_file_capped(path);
+  if (!bytes) throw std::runtime_error(fmt::format("{} can't be read", path));
+  return std::move(*bytes);
+}
+
+void write_output(const std::string& path, const pvr::utils::Bytes& bytes) {
+  const auto written = pvr::filesystem::write_durably(path, bytes);
+  if (!written) throw std::runtime_error(fmt::format("{} can't be written: {}", path, written.error().message()));
+}
+
+/// A drawn map from an "LTRI" block or a map file of kind 1 (a u32 kind and
+/// the 40-byte level before the block).
+DrawnPicture read_drawing(const std::string& path) {
+  const pvr::utils::Bytes bytes = read_input(path);
+  pvr::utils::ByteView view(bytes);
+  constexpr std::size_t kMapFileHead = 4 + 40;
+  if (view.size() >= 4 && view[0] != std::byte{'L'} && view.size() >= kMapFileHead) view = view.subspan(kMapFileHead);
+  auto drawing = decode_drawn_map(view);
+  if (!drawing) throw std::runtime_error(fmt::format("{} doesn't decode (code {})", path, static_cast<int>(drawing.error())));
+  return std::move(*drawing);
+}
+
+/// A land file's picture as a PNG, with its spawn places printed.
+void draw_land_file(const pvr::utils::Bytes& bytes, const std::string& out) {
+  Palette palette(1, 255);
+  const auto record = read_land(bytes, palette);
+  if (!record) throw std::runtime_error(fmt::format("the land doesn't read (kind {})", static_cast<int>(record.error().kind)));
+  fmt::print("{} x {}, {} spawn places:", record->width, record->height, record->spawns.size());
+  for (const auto& p : record->spawns) fmt::print(" ({}, {})", p.x, p.y);
+  fmt::print("\ntheme \"{}\", water \"{}\"\n", record->theme_path, record->water_path);
+  write_output(out, land_png(record->land, palette));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +184,12 @@ int main(int argc, char** argv) {
       "logic", "logic version", cxxopts::value<std::int32_t>()->default_value("-1"))(
       "spawns", "spawn places wanted", cxxopts::value<std::int32_t>()->default_value("18"))(
       "theme", "a theme's DIR archive (a synthetic theme when not given)", cxxopts::value<std::string>())(
+      "build", "build the whole land from the theme archive")(
+      "objects", "objects in percent (with --build)", cxxopts::value<std::int32_t>()->default_value("0"))(
+      "bridges", "bridges in percent (with --build)", cxxopts::value<std::int32_t>()->default_value("0"))(
+      "land-out", "the land file to write (with --build)", cxxopts::value<std::string>())(
+      "drawn", "a drawn map to decode", cxxopts::value<std::string>())(
+      "land", "a land file to draw", cxxopts::value<std::string>())(
       "out", "the PNG to write", cxxopts::value<std::string>()->default_value("land.png"))("h,help", "this text");
   try {
     const auto args = options.parse(argc, argv);
@@ -147,7 +197,51 @@ int main(int argc, char** argv) {
       fmt::print("{}", options.help());
       return 0;
     }
+    const std::string out = args["out"].as<std::string>();
+    if (args.count("land") != 0) {
+      draw_land_file(read_input(args["land"].as<std::string>()), out);
+      return 0;
+    }
+    std::optional<DrawnPicture> drawing;
+    if (args.count("drawn") != 0) drawing = read_drawing(args["drawn"].as<std::string>());
+    if (args.count("build") != 0) {
+      if (args.count("theme") == 0) throw std::runtime_error("--build needs --theme");
+      auto archive = read_dir_archive(read_input(args["theme"].as<std::string>()));
+      if (!archive) throw std::runtime_error("the theme is not a DIR archive");
+      LandParams params;
+      params.theme_path = "Data\\Level\\Theme";
+      params.water_path = "Data\\water\\blue";
+      params.logic_version = args["logic"].as<std::int32_t>();
+      params.water_level = args["water"].as<std::int32_t>();
+      params.seed = args["seed"].as<std::int32_t>();
+      params.object_seed = args["object-seed"].as<std::int32_t>();
+      params.cavern = args["cavern"].as<std::int32_t>();
+      params.shape = args["shape"].as<std::int32_t>();
+      params.objects_percent = args["objects"].as<std::int32_t>();
+      params.bridges_percent = args["bridges"].as<std::int32_t>();
+      params.spawn_places = args["spawns"].as<std::int32_t>();
+      const auto land = drawing ? build_land_on_drawing(params, *archive, *drawing) : build_land(params, *archive);
+      if (!land) {
+        throw std::runtime_error(fmt::format("the land doesn't build: kind {} \"{}\"", static_cast<int>(land.error().kind),
+                                             land.error().detail));
+      }
+      if (args.count("land-out") != 0) write_output(args["land-out"].as<std::string>(), *land);
+      draw_land_file(*land, out);
+      return 0;
+    }
     Palette palette(1, 255);
+    if (drawing) {
+      ImgPicture picture = blank_picture(8, drawing->width, drawing->height);
+      const std::uint8_t ink = colour(palette, 200, 190, 170);
+      for (std::size_t y = 0; y < drawing->height; ++y) {
+        for (std::size_t x = 0; x < drawing->width; ++x) {
+          if (drawing->pixels[y * drawing->width + x] != 0) put(picture, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), ink);
+        }
+      }
+      fmt::print("{} x {}, {} coded bytes\n", drawing->width, drawing->height, drawing->consumed);
+      write_output(out, land_png(picture, palette));
+      return 0;
+    }
     const Theme theme =
         args.count("theme") != 0 ? archive_theme(args["theme"].as<std::string>(), palette) : synthetic_theme(palette);
 
@@ -173,9 +267,7 @@ int main(int argc, char** argv) {
     fmt::print("{} outline points, {} spawn places:", g.points.size(), places->size());
     for (const auto& p : *places) fmt::print(" ({}, {})", p.x, p.y);
     fmt::print("\n");
-    const std::string out = args["out"].as<std::string>();
-    const auto written = pvr::filesystem::write_durably(out, land_png(g.land, palette));
-    if (!written) throw std::runtime_error(fmt::format("{} can't be written: {}", out, written.error().message()));
+    write_output(out, land_png(g.land, palette));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pvr-landgen: %s\n", e.what());
     return 1;

@@ -3,6 +3,7 @@
 #include "sim/core/match_state.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <variant>
 
@@ -209,5 +210,48 @@ void note_quirk(std::vector<std::uint8_t>& codes, std::uint8_t code) {
     codes.push_back(code);
   }
 }
+
+}  // namespace pvr::sim
+
+namespace pvr::sim {
+
+std::int32_t MatchState::settle_speed() const {
+  return static_cast<std::int32_t>(utils::get_u32(std::as_bytes(std::span(world_settling)), 0));
+}
+
+std::int32_t MatchState::rest_limit() const {
+  return static_cast<std::int32_t>(utils::get_u32(std::as_bytes(std::span(world_settling)), 8));
+}
+
+std::uint32_t LandBitmap::bits32(std::int64_t row, std::int64_t column) const {
+  if (row < 0 || row >= static_cast<std::int64_t>(height)) {
+    return 0;
+  }
+  const std::int64_t w = width;
+  // Pixels column .. column + 31 that lie in the picture.
+  const std::int64_t first = std::max<std::int64_t>(column, 0);
+  const std::int64_t last = std::min<std::int64_t>(column + 32, w);
+  if (first >= last) {
+    return 0;
+  }
+  // Gather the bytes that hold them, least significant first.
+  const auto base = static_cast<std::uint64_t>(row) * row_bytes;
+  const std::int64_t first_byte = first / 8;
+  std::uint64_t gathered = 0;
+  for (std::int64_t b = first_byte; b <= (last - 1) / 8; ++b) {
+    const std::uint64_t index = base + static_cast<std::uint64_t>(b);
+    if (index < bits.size()) {
+      gathered |= static_cast<std::uint64_t>(bits[index]) << (8 * (b - first_byte));
+    }
+  }
+  // Bit 0 of gathered is pixel first_byte x 8.
+  gathered >>= first - first_byte * 8;
+  const std::int64_t count = last - first;
+  gathered &= count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  return static_cast<std::uint32_t>(gathered << (first - column));
+}
+
+Entity::Entity(const MatchState& state, std::uint32_t entity_layer, std::uint32_t entity_shape)
+    : layer(entity_layer), shape(entity_shape), friction(state.settings.friction()) {}
 
 }  // namespace pvr::sim

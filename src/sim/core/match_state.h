@@ -45,6 +45,23 @@ struct MatchSettings {
   std::uint16_t cursor_reach() const { return u16(16); }
   std::uint8_t targets_over_objects() const { return byte(18); }
   std::uint8_t cursor_limited() const { return byte(19); }
+  std::uint8_t pixel_bug() const { return byte(20); }
+  std::uint8_t ally_collision() const { return byte(21); }
+  std::uint8_t enemy_collision() const { return byte(22); }
+  std::uint8_t roof_rule() const { return byte(23); }
+  std::uint8_t land_marks() const { return byte(24); }
+  std::int32_t max_speed() const { return i32(28); }         ///< 16.16, 0 no limit
+  std::int32_t line_speed_limit() const { return i32(32); }  ///< 16.16, 0 none
+  std::int8_t game_level() const { return static_cast<std::int8_t>(byte(37)); }
+  std::int32_t bounce_hold() const { return i32(40); }
+  std::int32_t air_drag_cut() const { return i32(44); }  ///< 16.16
+  std::uint8_t drag_for_worms() const { return byte(48); }
+  std::int32_t wind_default() const { return i32(52); }  ///< 16.16
+  std::uint8_t wind_for_worms() const { return byte(56); }
+  std::uint8_t wind_field_mode() const { return byte(57); }
+  std::uint8_t wind_centre_flag() const { return byte(58); }
+  std::int32_t wind_field_strength() const { return i32(60); }
+  std::int32_t friction() const { return i32(76); }  ///< 16.16, a new entity's
   std::uint8_t periodic_drops() const { return byte(73); }
   std::uint8_t crate_sheep_flag() const { return byte(74); }
   std::uint8_t aim_levelling() const { return byte(89); }
@@ -84,6 +101,29 @@ struct TargetImage {
   friend bool operator==(const TargetImage&, const TargetImage&) = default;
 };
 
+/// A 1-bit picture: pixel (x, y) is bit x & 7 (from the least significant)
+/// of byte y x row_bytes + x / 8; a byte past the vector reads 0.
+struct LandBitmap {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t row_bytes = 0;
+  std::vector<std::uint8_t> bits;
+  /// Bit k is pixel (column + k, row) for k = 0..31; pixels outside the
+  /// picture or past the vector read 0.
+  std::uint32_t bits32(std::int64_t row, std::int64_t column) const;
+  friend bool operator==(const LandBitmap&, const LandBitmap&) = default;
+};
+
+/// A collision or cut shape; uses_land: the land bitmap takes its place.
+struct ShapeMask {
+  std::uint8_t uses_land = 0;
+  /// The pixel of the shape at the owner's position.
+  std::int32_t origin_x = 0;
+  std::int32_t origin_y = 0;
+  LandBitmap bits;
+  friend bool operator==(const ShapeMask&, const ShapeMask&) = default;
+};
+
 struct LandInfo {
   std::int32_t left_limit = 0;   ///< 16.16
   std::int32_t right_limit = 0;  ///< 16.16
@@ -96,9 +136,12 @@ struct LandInfo {
   std::int32_t height = 0;  ///< pixels
   std::uint8_t object_collision_level = 0;
   std::uint8_t camera_byte = 0;
+  /// The land does not take cuts.
+  std::uint8_t indestructible = 0;
   std::array<std::uint8_t, 16384> sprite_timing{};
-  std::array<std::array<std::uint8_t, 64>, 42> collision_shapes{};
-  std::array<std::array<std::uint8_t, 64>, 16> cut_shapes{};
+  /// Absent where the game data did not give the shape.
+  std::array<std::optional<ShapeMask>, 42> collision_shapes{};
+  std::array<std::optional<ShapeMask>, 16> cut_shapes{};
   std::vector<TargetImage> girder_images;
   std::vector<TargetImage> full_images;
   friend bool operator==(const LandInfo&, const LandInfo&) = default;
@@ -232,14 +275,6 @@ struct TrackedPair {
   friend bool operator==(const TrackedPair&, const TrackedPair&) = default;
 };
 static_assert(sizeof(TrackedPair) == 8);
-
-struct LandBitmap {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint64_t row_bytes = 0;
-  std::vector<std::uint8_t> bits;
-  friend bool operator==(const LandBitmap&, const LandBitmap&) = default;
-};
 
 struct PlaceEntry {
   std::int32_t value = 0;
@@ -465,6 +500,7 @@ class MatchState {
   TeamRegion teams;
   std::array<std::uint8_t, 24> weapon_drop_flags{};
   WorldWater world_water;
+  /// settle_speed, gravity_settle and rest_limit, 16.16 each.
   std::array<std::uint8_t, 12> world_settling{};
   IdList entities;
   std::array<IdList, kLayerCount> layers{};
@@ -484,6 +520,10 @@ class MatchState {
   /// While non-zero (an earthquake or a weapon rain runs) no camera reason
   /// box changes.
   std::int32_t camera_hold = 0;
+  /// The earthquake's shake, 16.16; 0 while none runs.
+  std::int32_t quake_strength = 0;
+  /// The team whose earthquake it is; 0 none.
+  std::int32_t quake_team = 0;
   StatusBlock status;
   StepOptions step_options;
   /// Each text once; the texts are string literals of the program.
@@ -498,6 +538,10 @@ class MatchState {
   std::uint32_t draw_second_random();
   /// state x 1664525 + 1013904223, on the status block's generator.
   std::uint32_t draw_placement_random();
+
+  /// The words of world_settling.
+  std::int32_t settle_speed() const;
+  std::int32_t rest_limit() const;
 
   /// Team t (1 to 6) and its worm w (1 to 8); other numbers throw
   /// std::out_of_range.

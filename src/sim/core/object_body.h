@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "sim/core/entity.h"
+
 namespace pvr::sim {
 
 struct Message;
@@ -186,10 +188,13 @@ static_assert(std::is_standard_layout_v<Listener>);
 static_assert(sizeof(Listener) == 100);
 static_assert(offsetof(Listener, passes) == 2);
 
-/// A worm. Its block is laid out with the worm's rules; these are the two
-/// aim words that the frame step's aim levelling writes.
+/// A worm. Its block is laid out with the worm's rules; these are its
+/// Entity, its team and the two aim words that the frame step's aim
+/// levelling writes.
 struct Worm {
   BodyTag tag;
+  Entity entity{};
+  std::int32_t team = 0;
   /// 0 straight down, 0x8000 level, 0x10000 straight up.
   std::int32_t aim_angle = 0;
   std::int32_t aim_angle_eased = 0;
@@ -204,23 +209,44 @@ struct Worm {
     friend bool operator==(const Name&, const Name&) = default;       \
   }
 
+// Kinds that move hold their Entity right after the tag; those owned by a
+// team keep the team number (its place in the block comes with the kind's
+// rules).
+#define PVR_SIM_ENTITY_BODY(Name)                                     \
+  struct Name {                                                       \
+    BodyTag tag;                                                      \
+    Entity entity{};                                                  \
+    static void receive(Name& body, const Message& message, ObjectRef self); \
+    friend bool operator==(const Name&, const Name&) = default;       \
+  }
+#define PVR_SIM_TEAM_ENTITY_BODY(Name)                                \
+  struct Name {                                                       \
+    BodyTag tag;                                                      \
+    Entity entity{};                                                  \
+    std::int32_t team = 0;                                            \
+    static void receive(Name& body, const Message& message, ObjectRef self); \
+    friend bool operator==(const Name&, const Name&) = default;       \
+  }
+
 PVR_SIM_TAG_ONLY_BODY(Team);
-PVR_SIM_TAG_ONLY_BODY(Landscape);
+PVR_SIM_ENTITY_BODY(Landscape);
 PVR_SIM_TAG_ONLY_BODY(Decor);
-PVR_SIM_TAG_ONLY_BODY(Gravestone);
-PVR_SIM_TAG_ONLY_BODY(Projectile);
-PVR_SIM_TAG_ONLY_BODY(Crate);
-PVR_SIM_TAG_ONLY_BODY(Mine);
-PVR_SIM_TAG_ONLY_BODY(OilDrum);
+PVR_SIM_ENTITY_BODY(Gravestone);
+PVR_SIM_TEAM_ENTITY_BODY(Projectile);
+PVR_SIM_TEAM_ENTITY_BODY(Crate);
+PVR_SIM_TEAM_ENTITY_BODY(Mine);
+PVR_SIM_TEAM_ENTITY_BODY(OilDrum);
 PVR_SIM_TAG_ONLY_BODY(Fire);
-PVR_SIM_TAG_ONLY_BODY(Arrow);
+PVR_SIM_TEAM_ENTITY_BODY(Arrow);
 PVR_SIM_TAG_ONLY_BODY(GasCloud);
 PVR_SIM_TAG_ONLY_BODY(Strike);
 PVR_SIM_TAG_ONLY_BODY(DragonBall);
-PVR_SIM_TAG_ONLY_BODY(TimedCharge);
-PVR_SIM_TAG_ONLY_BODY(StrikeWorm);
+PVR_SIM_TEAM_ENTITY_BODY(TimedCharge);
+PVR_SIM_TEAM_ENTITY_BODY(StrikeWorm);
 
 #undef PVR_SIM_TAG_ONLY_BODY
+#undef PVR_SIM_ENTITY_BODY
+#undef PVR_SIM_TEAM_ENTITY_BODY
 
 using ObjectBody = std::variant<Manager, Listener, Team, Worm, Landscape, Decor, Gravestone, Projectile, Crate,
                                 Mine, OilDrum, Fire, Arrow, GasCloud, Strike, DragonBall, TimedCharge, StrikeWorm>;

@@ -57,6 +57,14 @@ ObjectTree::Node* ObjectTree::find(ObjectId id) {
 }
 
 const ObjectTree::Node* ObjectTree::find(ObjectId id) const {
+  // Until the first erase a node stands at its id's distance from the
+  // front; the physics looks nodes up many times a frame.
+  if (!nodes_.empty() && id >= nodes_.front().id) {
+    const std::size_t guess = id - nodes_.front().id;
+    if (guess < nodes_.size() && nodes_[guess].id == id) {
+      return &nodes_[guess];
+    }
+  }
   const auto it = std::lower_bound(nodes_.begin(), nodes_.end(), id,
                                    [](const Node& node, ObjectId key) { return node.id < key; });
   if (it == nodes_.end() || it->id != id) {

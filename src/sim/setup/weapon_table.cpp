@@ -2,6 +2,7 @@
 /// head from one table, then its launch record by its initialiser.
 #include "sim/setup/weapon_table.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -533,3 +534,13 @@ const WeaponEntry& weapon_or_none(const WeaponTable& weapons, std::int32_t weapo
 }
 
 }  // namespace pvr::sim::setup
+
+namespace pvr::sim {
+
+bool is_super_weapon(std::int32_t weapon, bool weapon59_super) {
+  static constexpr std::array<std::int32_t, 18> kSuper{10, 19, 29, 30, 31, 36, 41, 42, 45,
+                                                       46, 49, 50, 51, 54, 55, 56, 60, 61};
+  return std::ranges::find(kSuper, weapon) != kSuper.end() || (weapon == 59 && weapon59_super);
+}
+
+}  // namespace pvr::sim

@@ -71,3 +71,11 @@ WeaponEntry* find_weapon(WeaponTable& weapons, std::int32_t weapon);
 const WeaponEntry& weapon_or_none(const WeaponTable& weapons, std::int32_t weapon);
 
 }  // namespace pvr::sim::setup
+
+namespace pvr::sim {
+
+/// The super weapons: 10, 19, 29, 30, 31, 36, 41, 42, 45, 46, 49, 50, 51, 54,
+/// 55, 56, 60 and 61, and 59 while `weapon59_super` is set.
+bool is_super_weapon(std::int32_t weapon, bool weapon59_super);
+
+}  // namespace pvr::sim

@@ -1,10 +1,13 @@
 /// @file land_golden_test.cpp Whole lands against stored pictures, and the
 /// same land on every run and thread.
 ///
-/// Each stored land (golden/<name>.land.z, zlib) holds the outline's point
-/// count, the spawn places, then the rows of the land, the solid mask, the
-/// land mask and the cell map. Run with PVR_UPDATE_GOLDEN=1 to write them
-/// anew after a change that is meant to move pixels.
+/// Each stored grown land (golden/<name>.land.z, zlib) holds the outline's
+/// point count, the spawn places, then the rows of the land, the solid
+/// mask, the land mask and the cell map. Each stored built land
+/// (golden/<name>.lnd.z) is the land file the builder makes with the
+/// synthetic theme archive, bridges and objects included. Run with
+/// PVR_UPDATE_GOLDEN=1 to write them anew after a change that is meant to
+/// move pixels.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -19,7 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "assets/maps/land_builder.h"
 #include "support/land_phases.h"
+#include "support/land_theme.h"
 #include "utils/bytes.h"
 
 namespace pvr::assets {
@@ -74,9 +79,19 @@ utils::Bytes land_bytes(const GrownLand& grown) {
   return out.take();
 }
 
-std::filesystem::path golden_path(const std::string& name) {
+std::filesystem::path golden_path(const std::string& name, const char* extension = ".land.z") {
   const char* source = std::getenv("PVR_SOURCE_DIR");
-  return std::filesystem::path(source != nullptr ? source : ".") / "tests/assets/maps/golden" / (name + ".land.z");
+  return std::filesystem::path(source != nullptr ? source : ".") / "tests/assets/maps/golden" / (name + extension);
+}
+
+/// The stored file's bytes, or none when it is missing.
+std::optional<utils::Bytes> read_golden(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::vector<char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  utils::Bytes packed(file.size());
+  std::transform(file.begin(), file.end(), packed.begin(), [](char b) { return static_cast<std::byte>(b); });
+  return packed;
 }
 
 utils::Bytes compress(const utils::Bytes& raw) {
@@ -134,12 +149,9 @@ TEST(LandGolden, LandsMatchTheStoredPictures) {
           .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
       continue;
     }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path << " is missing";
-    const std::vector<char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    utils::Bytes packed(file.size());
-    std::transform(file.begin(), file.end(), packed.begin(), [](char b) { return static_cast<std::byte>(b); });
-    const auto want = uncompress_to(packed, raw.size());
+    const auto packed = read_golden(path);
+    ASSERT_TRUE(packed) << path << " is missing";
+    const auto want = uncompress_to(*packed, raw.size());
     ASSERT_TRUE(want) << c.name << ": the stored land doesn't unpack to " << raw.size() << " bytes";
     EXPECT_TRUE(*want == raw) << c.name << " differs first at " << first_difference(*want, raw, grown);
   }
@@ -180,6 +192,79 @@ TEST(LandDeterminism, SameLandOnEveryRunAndThread) {
     EXPECT_TRUE(first == second);
     EXPECT_TRUE(first == a);
     EXPECT_TRUE(first == b);
+  }
+}
+
+struct BuiltCase {
+  std::string name;
+  LandParams params;
+};
+
+LandParams built(std::int32_t seed, std::int32_t object_seed, std::int32_t objects, std::int32_t bridges) {
+  LandParams p;
+  p.theme_path = "data\\Level\\Test";
+  p.water_path = "data\\water\\blue";
+  p.logic_version = -1;
+  p.seed = seed;
+  p.object_seed = object_seed;
+  p.objects_percent = objects;
+  p.bridges_percent = bridges;
+  p.spawn_places = 18;
+  return p;
+}
+
+const std::vector<BuiltCase>& built_cases() {
+  static const std::vector<BuiltCase> cases = [] {
+    std::vector<BuiltCase> c;
+    c.push_back({"built-island0", built(1234, 99, 100, 100)});
+    LandParams shaped = built(2024, 5, 50, 25);
+    shaped.shape = 3;
+    shaped.water_level = 20;
+    shaped.spawn_places = 24;
+    c.push_back({"built-island3-water20", shaped});
+    LandParams cave = built(4242, 3, 75, 60);
+    cave.cavern = 1;
+    cave.shape = 1;
+    cave.water_level = 40;
+    cave.logic_version = -4;
+    c.push_back({"built-cavern1-water40", cave});
+    LandParams bridged = built(2007, 2, 60, 100);
+    bridged.shape = 1;
+    c.push_back({"built-island1-bridges", bridged});
+    c.push_back({"built-random7", random_level({7, 43}, "data").params});
+    return c;
+  }();
+  return cases;
+}
+
+const DirArchive& theme_archive() {
+  static const DirArchive archive = [] {
+    auto a = read_dir_archive(test::land_theme_archive(test::land_theme_files()));
+    EXPECT_TRUE(a);
+    return std::move(*a);
+  }();
+  return archive;
+}
+
+TEST(LandGolden, BuiltLandsMatchTheStoredFiles) {
+  const bool update = std::getenv("PVR_UPDATE_GOLDEN") != nullptr;
+  for (const auto& c : built_cases()) {
+    const auto land = build_land(c.params, theme_archive());
+    ASSERT_TRUE(land) << c.name << ": " << land.error().detail;
+    const auto path = golden_path(c.name, ".lnd.z");
+    if (update) {
+      const utils::Bytes packed = compress(*land);
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+      continue;
+    }
+    const auto packed = read_golden(path);
+    ASSERT_TRUE(packed) << path << " is missing";
+    const auto want = uncompress_to(*packed, land->size());
+    ASSERT_TRUE(want) << c.name << ": the stored land doesn't unpack to " << land->size() << " bytes";
+    std::size_t i = 0;
+    while (i < want->size() && (*want)[i] == (*land)[i]) ++i;
+    EXPECT_EQ(i, want->size()) << c.name << " differs first at byte " << i;
   }
 }
 

@@ -1,0 +1,150 @@
+/// @file land_bridges.cpp The theme's pieces and the bridge phase.
+#include "assets/maps/land_bridges.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "assets/maps/land_picture.h"
+
+namespace pvr::assets {
+namespace {
+
+using i32 = std::int32_t;
+using u32 = std::uint32_t;
+
+LandError theme_file_error(std::string_view name) { return LandError{LandErrorKind::theme_file, std::string(name), {}}; }
+
+bool cell_is(const ImgPicture& cells, i32 c, i32 r, std::uint8_t v) { return pixel(cells, c, r) == v; }
+
+/// Full land three to five cells below (x, y).
+bool ground_at(const ImgPicture& cells, i32 x, i32 y) {
+  return cell_is(cells, x, y + 3, kCellFull) && cell_is(cells, x, y + 4, kCellFull) &&
+         cell_is(cells, x, y + 5, kCellFull);
+}
+
+bool cells_clear(const ImgPicture& cells, i32 c0, i32 c1, i32 r0, i32 r1) {
+  for (i32 c = c0; c <= c1; ++c) {
+    for (i32 r = r0; r <= r1; ++r) {
+      if (!cell_is(cells, c, r, kCellEmpty)) return false;
+    }
+  }
+  return true;
+}
+
+void make_bridge(LandGenerator& g, i32 x, i32 cy, i32 n) {
+  const auto paste = [&](const ImgPicture& piece, i32 px) {
+    paste_under(g.land, px, 8 * cy, piece);
+    paste_over(g.solid_mask, px, 8 * cy, piece);
+  };
+  paste(*g.bridge_left, 8 * x);
+  for (i32 i = 0; i < n; ++i) paste(*g.bridge_middle, 8 * (x + 8 + 8 * i));
+  paste(*g.bridge_right, 8 * (x + 8 * std::max(n, 0)) + 64);
+  for (i32 r = cy; r <= cy + 5; ++r) {
+    for (i32 c = x; c <= x + 8 * n + 15; ++c) put(g.cells, c, r, kCellTaken);
+  }
+}
+
+/// A bridge from ground at cell x, row cy, to the next ground to the right,
+/// over clear cells and a clear triangle under its middle.
+bool try_bridge(LandGenerator& g, i32 x, i32 cy) {
+  const ImgPicture& cells = g.cells;
+  const i32 columns = cells.width;
+  if (!ground_at(cells, x, cy)) return false;
+  i32 n = 1;
+  bool found = false;
+  do {
+    if (!cells_clear(cells, x + 8 * n, x + 8 * n + 7, cy - 3, cy + 3)) return false;
+    if (ground_at(cells, x + 15 + 8 * n, cy)) {
+      found = true;
+      break;
+    }
+    ++n;
+  } while (x + 8 * n < columns);
+  if (!found || n <= 3) return false;
+  const i32 span = 8 * n;
+  for (i32 i = 0; i < span; ++i) {
+    const i32 h = i < span / 2 ? i : span - i;
+    for (i32 j = 0; j < h; ++j) {
+      if (!cell_is(cells, x + 8 + i, cy + j, kCellEmpty)) return false;
+    }
+  }
+  make_bridge(g, x, cy, n);
+  return true;
+}
+
+}  // namespace
+
+std::expected<std::optional<ImgPicture>, LandError> load_optional_picture(const DirArchive& archive,
+                                                                          std::string_view name, Palette& palette) {
+  const auto entry = find_in_dir(archive, name);
+  if (!entry) return std::optional<ImgPicture>{};
+  const auto bytes = archive.bytes_of(*entry);
+  if (!bytes) return std::unexpected(theme_file_error(name));
+  auto read = read_img(*bytes, palette, true, img_archive_limit);
+  if (!read) return std::unexpected(theme_file_error(name));
+  return std::optional<ImgPicture>{std::move(read->picture)};
+}
+
+std::expected<ImgPicture, LandError> load_theme_picture(const DirArchive& archive, std::string_view name,
+                                                        Palette& palette) {
+  auto picture = load_optional_picture(archive, name, palette);
+  if (!picture) return std::unexpected(std::move(picture.error()));
+  if (!*picture) return std::unexpected(theme_file_error(name));
+  return std::move(**picture);
+}
+
+std::expected<ThemePieces, LandError> load_theme_pieces(const DirArchive& archive, std::int32_t carved_places,
+                                                        Palette& palette) {
+  ThemePieces pieces;
+  std::optional<LandError> failure;
+  const auto load_all = [&](std::initializer_list<std::pair<std::string_view, std::optional<ImgPicture>*>> list) {
+    for (const auto& [name, into] : list) {
+      auto picture = load_optional_picture(archive, name, palette);
+      if (!picture) {
+        failure = std::move(picture.error());
+        return false;
+      }
+      *into = std::move(*picture);
+    }
+    return true;
+  };
+  if (carved_places != 0 || palette.handed_out_count < 66) {
+    if (!load_all({{"soil.img", &pieces.soil}, {"grass.img", &pieces.grass}})) return std::unexpected(*failure);
+  } else {
+    pieces.soil = blank_picture(8, 256, 256);
+    pieces.grass = blank_picture(8, 136, 16);
+    put(*pieces.grass, 128, 0, 1);
+  }
+  if (carved_places != 0) {
+    if (!load_all({{"bridge-l.img", &pieces.bridge_left},
+                   {"bridge.img", &pieces.bridge_middle},
+                   {"bridge-r.img", &pieces.bridge_right}})) {
+      return std::unexpected(*failure);
+    }
+  }
+  return pieces;
+}
+
+void place_bridges(LandGenerator& g, std::int32_t count) {
+  const i32 columns = g.cells.width;
+  const i32 rows = g.cells.height;
+  count_cells(g, 0, 0, columns, rows);
+  if (g.bridge_left == nullptr || g.bridge_middle == nullptr || g.bridge_right == nullptr) return;
+  const u32 across = static_cast<u32>((g.width - 192) / 8);
+  const u32 down = static_cast<u32>((g.height - 64) / 8);
+  if (across == 0 || down == 0) return;
+  for (i32 k = 0; k < count; ++k) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      const auto cx = static_cast<i32>(short_random(g) % across);
+      const auto cy = static_cast<i32>(short_random(g) % down);
+      bool made = false;
+      for (i32 x = cx; x >= 0 && !made; --x) made = try_bridge(g, x, cy);
+      for (i32 x = cx; x < columns && !made; ++x) made = try_bridge(g, x, cy);
+      if (made) break;
+    }
+  }
+}
+
+}  // namespace pvr::assets

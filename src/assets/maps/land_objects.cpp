@@ -1,0 +1,291 @@
+/// @file land_objects.cpp Loading the theme's decoration objects and the
+/// object phase of the land generator.
+#include "assets/maps/land_objects.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "assets/maps/land_picture.h"
+#include "sim/core/fixed_math.h"
+
+namespace pvr::assets {
+namespace {
+
+using i32 = std::int32_t;
+using u32 = std::uint32_t;
+
+bool is_word_gap(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
+bool is_number_gap(std::uint8_t b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
+
+std::uint8_t byte_at(utils::ByteView text, std::size_t i) { return static_cast<std::uint8_t>(text[i]); }
+
+/// Reads one word from i on: gaps skipped; a high byte where the word
+/// starts is dropped and the word taken from the next byte on as it stands;
+/// a high byte inside a word ends it and is dropped; 31 bytes end it too.
+std::string next_word(utils::ByteView text, std::size_t& i) {
+  while (i < text.size() && is_word_gap(byte_at(text, i))) ++i;
+  if (i < text.size() && byte_at(text, i) >= 0x80) ++i;
+  std::string word;
+  while (i < text.size() && word.size() < kMaxObjectWord) {
+    const std::uint8_t b = byte_at(text, i);
+    if (is_word_gap(b)) break;
+    ++i;
+    if (b >= 0x80) break;
+    word.push_back(static_cast<char>(b));
+  }
+  const auto nul = word.find('\0');
+  if (nul != std::string::npos) word.resize(nul);
+  return word;
+}
+
+/// The cells of a picture: '2' all 64 pixels set, '1' some, '0' none.
+std::string coverage_of(const ImgPicture& picture, i32 cell_width, i32 cell_height) {
+  std::string coverage(static_cast<std::size_t>(cell_width) * cell_height, '0');
+  for (i32 i = 0; i < cell_height; ++i) {
+    for (i32 j = 0; j < cell_width; ++j) {
+      int k = 0;
+      for (i32 y = 8 * i; y < 8 * i + 8; ++y) {
+        for (i32 x = 8 * j; x < 8 * j + 8; ++x) k += pixel(picture, x, y) != 0;
+      }
+      coverage[static_cast<std::size_t>(i) * cell_width + j] = k == 64 ? '2' : k > 0 ? '1' : '0';
+    }
+  }
+  return coverage;
+}
+
+/// What the land must be under each cell: the layers next to the side need
+/// full land under covered cells, the layers after them anything, and the
+/// rest empty land under covered cells.
+std::string needs_of(const std::string& coverage, i32 cell_width, i32 cell_height, std::uint8_t side) {
+  std::string needs(coverage.size(), '0');
+  for (std::size_t i = 0; i < coverage.size(); ++i) needs[i] = coverage[i] == '0' ? '1' : '0';
+  const bool across = side < 2;
+  const i32 layers = across ? cell_width : cell_height;
+  const i32 length = across ? cell_height : cell_width;
+  const auto layer_of = [&](i32 n) {
+    switch (side) {
+      case 0: return cell_width - 1 - n;
+      case 1: return n;
+      case 2: return cell_height - 1 - n;
+      default: return n;
+    }
+  };
+  const auto set_layer = [&](i32 n, bool full) {
+    const i32 layer = layer_of(n);
+    for (i32 k = 0; k < length; ++k) {
+      const std::size_t at = across ? static_cast<std::size_t>(k) * cell_width + layer
+                                    : static_cast<std::size_t>(layer) * cell_width + k;
+      needs[at] = !full || coverage[at] == '0' ? '1' : '2';
+    }
+  };
+  i32 n = layers - 1;
+  const i32 full_layers = std::max((cell_width + cell_height) / 16, 1);
+  const i32 any_layers = std::max((cell_width + cell_height) / 8, 1);
+  for (i32 k = 0; k < full_layers && n > 0; ++k, --n) set_layer(n, true);
+  for (i32 k = 0; k < any_layers && n > 0; ++k, --n) set_layer(n, false);
+  return needs;
+}
+
+void finish_object(LandObject& object) {
+  object.cell_width = (object.picture.width + 7) / 8;
+  object.cell_height = (object.picture.height + 7) / 8;
+  object.coverage = coverage_of(object.picture, object.cell_width, object.cell_height);
+  object.needs = needs_of(object.coverage, object.cell_width, object.cell_height, object.side);
+}
+
+LandObject mirror_of(const LandObject& drawn) {
+  LandObject mirror = drawn;
+  mirror.mirrored = 1;
+  if (drawn.side < 2) mirror.side = drawn.side ^ 1;
+  ImgPicture& p = mirror.picture;
+  for (std::size_t y = 0; y < p.height; ++y) {
+    auto row = p.pixels.begin() + static_cast<std::ptrdiff_t>(y * p.stride);
+    std::reverse(row, row + p.width);
+  }
+  finish_object(mirror);
+  return mirror;
+}
+
+ObjectListError object_error(ObjectListKind kind, std::string detail, std::int16_t code = 0) {
+  return ObjectListError{kind, std::move(detail), code};
+}
+
+/// The signed cell value at (c, r): a covered cell reads as negative.
+std::int8_t cell_at(const ImgPicture& cells, i32 c, i32 r) { return static_cast<std::int8_t>(pixel(cells, c, r)); }
+
+bool fits(const LandGenerator& g, const LandObject& object, i32 cx, i32 cy) {
+  for (i32 i = 0; i < object.cell_height; ++i) {
+    for (i32 j = 0; j < object.cell_width; ++j) {
+      const std::int8_t v = cell_at(g.cells, cx + j, cy + i);
+      const char need = object.needs[static_cast<std::size_t>(i) * object.cell_width + j];
+      if (v == kCellTaken || v < 0) return false;
+      if (need == '0' && v != kCellEmpty) return false;
+      if (need == '2' && v != kCellFull) return false;
+    }
+  }
+  return true;
+}
+
+void set_object(LandGenerator& g, const LandObject& object, i32 cx, i32 cy) {
+  const ImgPicture& piece = object.picture;
+  if (object.over_land) {
+    paste_over(g.land, 8 * cx, 8 * cy, piece);
+  } else {
+    paste_under(g.land, 8 * cx, 8 * cy, piece);
+  }
+  if (object.into_land_mask) paste_over(g.land_mask, 8 * cx, 8 * cy, piece);
+  if (object.into_solid_mask) paste_over(g.solid_mask, 8 * cx, 8 * cy, piece);
+  if (object.mark_taken) {
+    for (i32 r = cy; r < cy + object.cell_height; ++r) {
+      for (i32 c = cx; c < cx + object.cell_width; ++c) put(g.cells, c, r, kCellTaken);
+    }
+  } else {
+    count_cells(g, cy, cx, cx + object.cell_width, cy + object.cell_height);
+  }
+  for (i32 i = 0; i < object.cell_height; ++i) {
+    for (i32 j = 0; j < object.cell_width; ++j) {
+      if (object.coverage[static_cast<std::size_t>(i) * object.cell_width + j] != '1') continue;
+      put(g.cells, cx + j, cy + i, static_cast<std::uint8_t>(pixel(g.cells, cx + j, cy + i) | kCellCovered));
+    }
+  }
+}
+
+/// Slides the object from (cx, cy) toward the direction until it fits or
+/// leaves the cell map.
+bool try_place(LandGenerator& g, const LandObject& object, i32 cx, i32 cy, std::uint8_t direction) {
+  const i32 columns = g.cells.width;
+  const i32 rows = g.cells.height;
+  while (true) {
+    if (cx < 0 || cy < 0 || cx + object.cell_width > columns || cy + object.cell_height > rows) return false;
+    if (fits(g, object, cx, cy)) {
+      set_object(g, object, cx, cy);
+      return true;
+    }
+    switch (direction) {
+      case 0: --cx; break;
+      case 1: ++cx; break;
+      case 2: --cy; break;
+      default: ++cy; break;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> parse_object_index(utils::ByteView text) {
+  std::vector<std::string> names;
+  std::size_t i = 0;
+  while (names.size() < kMaxObjectWords) {
+    std::string word = next_word(text, i);
+    if (word.empty() || word == "!") break;
+    names.push_back(std::move(word));
+  }
+  return names;
+}
+
+std::array<std::uint32_t, 6> parse_object_info(utils::ByteView text) {
+  std::array<std::uint32_t, 6> numbers{};
+  std::size_t i = 0;
+  for (auto& number : numbers) {
+    while (i < text.size() && is_number_gap(byte_at(text, i))) ++i;
+    u32 value = 0;
+    while (i < text.size() && byte_at(text, i) >= '0' && byte_at(text, i) <= '9') {
+      value = value * 10 + (byte_at(text, i) - '0');
+      ++i;
+    }
+    number = value;
+  }
+  return numbers;
+}
+
+std::expected<std::vector<LandObject>, ObjectListError> load_land_objects(const DirArchive& archive,
+                                                                          Palette& palette) {
+  const auto index = find_in_dir(archive, "index.txt");
+  if (!index) return std::unexpected(object_error(ObjectListKind::no_index, {}));
+  const auto index_bytes = archive.bytes_of(*index);
+  if (!index_bytes) return std::unexpected(object_error(ObjectListKind::unreadable, "index.txt"));
+  std::vector<LandObject> objects;
+  std::uint64_t pixel_bytes = 0;
+  for (const std::string& name : parse_object_index(*index_bytes)) {
+    const auto info = find_in_dir(archive, name + ".inf");
+    if (!info) return std::unexpected(object_error(ObjectListKind::no_info, name));
+    const auto info_bytes = archive.bytes_of(*info);
+    if (!info_bytes) return std::unexpected(object_error(ObjectListKind::unreadable, name));
+    const auto numbers = parse_object_info(*info_bytes);
+    const auto img = find_in_dir(archive, name + ".img");
+    if (!img) return std::unexpected(object_error(ObjectListKind::no_picture, name));
+    const auto img_bytes = archive.bytes_of(*img);
+    if (!img_bytes) return std::unexpected(object_error(ObjectListKind::unreadable, name));
+    auto picture = read_img(*img_bytes, palette, true, img_archive_limit);
+    if (!picture) {
+      return std::unexpected(
+          object_error(ObjectListKind::bad_picture, name, static_cast<std::int16_t>(static_cast<int>(picture.error()) + 256)));
+    }
+    if (picture->picture.bits != 8) return std::unexpected(object_error(ObjectListKind::not_8_bit, name));
+    if (numbers[5] > 3) return std::unexpected(object_error(ObjectListKind::bad_side, name));
+    pixel_bytes += 2 * (std::uint64_t{picture->picture.height} * picture->picture.stride);
+    if (pixel_bytes > kMaxObjectPixelBytes) return std::unexpected(object_error(ObjectListKind::too_many_bytes, name));
+    LandObject drawn;
+    drawn.name = name;
+    drawn.weight = static_cast<i32>(numbers[0]);
+    drawn.over_land = numbers[1] != 0;
+    drawn.into_land_mask = numbers[2] != 0;
+    drawn.into_solid_mask = numbers[3] != 0;
+    drawn.mark_taken = numbers[4] != 0;
+    drawn.side = static_cast<std::uint8_t>(numbers[5]);
+    drawn.picture = std::move(picture->picture);
+    finish_object(drawn);
+    LandObject mirror = mirror_of(drawn);
+    objects.push_back(std::move(drawn));
+    objects.push_back(std::move(mirror));
+  }
+  return objects;
+}
+
+std::optional<ObjectCheck> check_land_objects(const std::vector<LandObject>& objects, std::int32_t cell_columns,
+                                              std::int32_t cell_rows) {
+  if (objects.empty()) return std::nullopt;
+  std::int64_t total = 0;
+  for (const LandObject& object : objects) {
+    if (object.weight < 0) return ObjectCheck::bad_weight;
+    total += object.weight;
+    if (total > 2'147'483'647) return ObjectCheck::bad_weight;
+    if (object.cell_width == cell_columns || object.cell_height == cell_rows) return ObjectCheck::fills_the_map;
+  }
+  if (total == 0) return ObjectCheck::zero_weight;
+  return std::nullopt;
+}
+
+void place_objects(LandGenerator& g, std::int32_t count) {
+  if (count == 0 || g.objects.empty()) return;
+  i32 total = 0;
+  for (const LandObject& object : g.objects) total = static_cast<i32>(static_cast<u32>(total) + static_cast<u32>(object.weight));
+  std::vector<std::int64_t> thresholds;
+  thresholds.reserve(g.objects.size());
+  i32 sum = 0;
+  for (const LandObject& object : g.objects) {
+    sum = static_cast<i32>(static_cast<u32>(sum) + static_cast<u32>(object.weight));
+    thresholds.push_back(sim::fixed_divide(sum, total));
+  }
+  const i32 columns = g.cells.width;
+  const i32 rows = g.cells.height;
+  for (i32 k = 0; k < count; ++k) {
+    const u32 r = short_random(g);
+    const auto chosen = std::find_if(thresholds.begin(), thresholds.end(), [&](std::int64_t t) { return t > r; });
+    if (chosen == thresholds.end()) continue;
+    const LandObject& object = g.objects[static_cast<std::size_t>(chosen - thresholds.begin())];
+    const u32 across = static_cast<u32>(columns - object.cell_width);
+    const u32 down = static_cast<u32>(rows - object.cell_height);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      const u32 x = short_random(g);
+      const u32 y = short_random(g);
+      if (across == 0 || down == 0) continue;
+      const auto cx = static_cast<i32>(x % across);
+      const auto cy = static_cast<i32>(y % down);
+      if (try_place(g, object, cx, cy, object.side) || try_place(g, object, cx, cy, object.side ^ 1)) break;
+    }
+  }
+}
+
+}  // namespace pvr::assets

@@ -1,0 +1,59 @@
+/// @file collision.h Collision tests of 1-bit shapes on 32-pixel words, the
+/// overlap marks with their cache, the team and roof rules, and the small
+/// services built on the test. Positions are 16.16 unless said.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/core/match_state.h"
+
+namespace pvr::sim {
+
+/// Whether small, with its left edge at column + shift and its top at row
+/// of big (column a multiple of 32, shift 0..31), shares a set pixel.
+bool bitmaps_overlap(const LandBitmap& big, const LandBitmap& small, std::int32_t shift, std::int32_t column,
+                     std::int32_t row);
+
+/// Shape a with its origin at whole pixel (ax, ay) against shape b at
+/// (bx, by); an index of 42 or more or an absent shape overlaps nothing.
+bool shapes_overlap(const MatchState& state, std::uint32_t a, std::int32_t ax, std::int32_t ay, std::uint32_t b,
+                    std::int32_t bx, std::int32_t by);
+
+/// Marks the entities of the own mask's layers that the object's entity
+/// already overlaps where it stands; cached by object, place, shape, mask.
+void refresh_overlaps(MatchState& state, ObjectId id);
+
+/// The first entity the object's entity would hit with shape at (x, y)
+/// among the layers of mask; 0 when none.
+ObjectId entity_hits(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y, std::uint32_t shape,
+                     std::uint32_t mask);
+/// entity_hits with the entity's own shape and mask; 0 without an Entity.
+ObjectId entity_hits_at(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y);
+/// Moves the entity to (x, y) when it hits nothing there (waking it).
+bool place_entity(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y);
+/// Whether the entity could stand at (x, y); the position is kept.
+bool fits_at(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y);
+/// The first solid entity of the mask's layers overlapping shape at
+/// (x, y), without marks or team rules; 0 when none.
+ObjectId shape_hits_at(MatchState& state, std::uint32_t shape, std::int32_t x, std::int32_t y, std::uint32_t mask);
+
+/// The land pixel at whole pixel (x, y); false outside the bitmap.
+bool land_pixel(const MatchState& state, std::int32_t x, std::int32_t y);
+/// The first of count + 1 points from (x, y) in steps (dx, dy) that is
+/// land, or 0xFFFFFFFF.
+std::uint32_t land_on_ray(const MatchState& state, std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy,
+                          std::uint32_t count);
+
+/// The results of walk_ground.
+enum class GroundStep : std::int32_t { TooSteep = 0, Walked = 1, NoGround = 2 };
+/// One step of dx along the ground, climbing or descending up to count
+/// pixels; x and y take the new place unless the step is too steep.
+GroundStep walk_ground(MatchState& state, ObjectId id, std::int32_t dx, std::int32_t& x, std::int32_t& y,
+                       std::int32_t count);
+/// The mean height change per pixel of the land around (x, y) over up to
+/// three steps each way; none when the entity does not stand there.
+std::optional<std::int32_t> ground_slope(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y,
+                                         std::int32_t count);
+
+}  // namespace pvr::sim
