@@ -30,7 +30,9 @@ class IdleSimulation final : public Simulation {
   std::uint32_t state_checksum(const pvr::sim::MatchState&) override { return 0; }
   RoundStatus round_status(const pvr::sim::MatchState&) override { return {}; }
   bool sync_snapshot_due(const pvr::sim::MatchState&) override { return false; }
-  std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState&, const Presence&) override { return {}; }
+  std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState&, const pvr::sim::SessionPresence&) override {
+    return {};
+  }
   void post_message_117(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override {}
   std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState&, std::uint32_t, std::uint32_t) override {
     return std::nullopt;
@@ -106,8 +108,9 @@ void recording_card_10mb(benchmark::State& state) {
   }
   pvr::test::TempDir dir;
   const auto map = pvr::utils::make_bytes({0xFE, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0});
-  const auto path = dir.write("big.WAgame", pvr::test::write_wagame_file(
-                                                20, map, pvr::test::write_header_block(pvr::test::FixtureHeader{}), body));
+  const auto path =
+      dir.write("big.WAgame",
+                pvr::test::write_wagame_file(20, map, pvr::test::write_header_block(pvr::test::FixtureHeader{}), body));
   for (auto _ : state) {
     const auto card = pvr::protocol::wagame::recording_card(path);
     if (!card.length_counted) state.SkipWithError("the body didn't walk to its end");

@@ -62,8 +62,9 @@ void set_message(HeardItem& item, std::uint64_t body_offset, std::uint8_t kind, 
 
 void set_item(HeardItem& to, const HeardItem& from) {
   const RecordedMessage& message = from.message;
-  set_message(to, message.body_offset, message.kind,
-              pvr::utils::ByteView(message.payload).first(std::min<std::size_t>(message.length, message.payload.size())));
+  set_message(
+      to, message.body_offset, message.kind,
+      pvr::utils::ByteView(message.payload).first(std::min<std::size_t>(message.length, message.payload.size())));
   to.put_back = from.put_back;
   to.made_up = from.made_up;
 }
@@ -202,7 +203,7 @@ bool HeardQueue::read_ticks(Simulation& simulation, pvr::sim::MatchState& state)
       exhausted_ = true;
       return false;
     }
-    for (const auto& input : simulation.pending_inputs(state, Presence{})) {
+    for (const auto& input : simulation.pending_inputs(state, pvr::sim::SessionPresence{})) {
       add_made_up(static_cast<std::uint8_t>(input.kind));
     }
     add_made_up(kTick);

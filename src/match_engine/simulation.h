@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "sim/core/frame_step.h"
 #include "sim/core/input_message.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
@@ -27,13 +28,6 @@ struct RoundStatus {
   bool match_over = false;
   bool pending = false;
   friend bool operator==(const RoundStatus&, const RoundStatus&) = default;
-};
-
-/// Which session players take part, as the pending inputs and online steps
-/// read it: player k is in the session, player k's state is 1.
-struct Presence {
-  std::array<bool, pvr::sim::kPlayerCount> in_session{};
-  std::array<bool, pvr::sim::kPlayerCount> playing{};
 };
 
 /// The facts of the state's settings summary the engine reads.
@@ -67,7 +61,7 @@ class Simulation {
   /// The inputs the state owes itself before a step (teams that left, an
   /// announcement); may change the state.
   virtual std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState& state,
-                                                             const Presence& presence) = 0;
+                                                             const pvr::sim::SessionPresence& presence) = 0;
   /// Message 117 to the root (from logic version 77).
   virtual void post_message_117(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) = 0;
   /// The player a recorded message 12 with these two words names, if any;

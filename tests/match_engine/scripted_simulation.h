@@ -56,7 +56,7 @@ class ScriptedSimulation : public Simulation {
     return std::find(snapshot_frames.begin(), snapshot_frames.end(), state.frame_block.frame) !=
            snapshot_frames.end();
   }
-  std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState&, const Presence&) override {
+  std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState&, const pvr::sim::SessionPresence&) override {
     return pending;
   }
   void post_message_117(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override { ++posts_117; }
@@ -90,7 +90,8 @@ inline pvr::protocol::wagame::RecordedMessage message(std::uint8_t kind, std::ve
 }
 
 /// Messages of the given kinds, without payloads.
-inline std::vector<pvr::protocol::wagame::RecordedMessage> messages_of_kinds(std::initializer_list<std::uint8_t> kinds) {
+inline std::vector<pvr::protocol::wagame::RecordedMessage> messages_of_kinds(
+    std::initializer_list<std::uint8_t> kinds) {
   std::vector<pvr::protocol::wagame::RecordedMessage> out;
   for (std::uint8_t kind : kinds) out.push_back(message(kind));
   return out;
@@ -103,7 +104,8 @@ inline constexpr pvr::protocol::wagame::MessageContext kBodyContext{-2, 100, 20}
 /// The messages as a recording's decoded body: written in their stored
 /// layouts and decoded again, so that their offsets are their places in the
 /// body.
-inline pvr::protocol::wagame::RecordedBody body_of(const std::vector<pvr::protocol::wagame::RecordedMessage>& messages) {
+inline pvr::protocol::wagame::RecordedBody body_of(
+    const std::vector<pvr::protocol::wagame::RecordedMessage>& messages) {
   const auto bytes = pvr::protocol::wagame::encode_recorded_messages(messages, kBodyContext);
   auto body = pvr::protocol::wagame::decode_recorded_messages(bytes.value(), kBodyContext);
   if (!body || body->size() != messages.size()) throw std::logic_error("a test body that doesn't decode whole");
