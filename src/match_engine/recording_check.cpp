@@ -82,7 +82,8 @@ bool RecordingCheck::check_item(const pvr::sim::MatchState& state, const Setting
                (kind == 112 && facts.player_count >= 2 && item.message.payload[8] == std::byte{1});
     } else {
       const std::uint32_t w1 = word(item, 1);
-      passes = passes || kind == 15 || kind == 6 || (kind == 13 && (w1 == 1 || w1 == 0xFFFFFFFFu || w1 == 2 || w1 == 5));
+      passes =
+          passes || kind == 15 || kind == 6 || (kind == 13 && (w1 == 1 || w1 == 0xFFFFFFFFu || w1 == 2 || w1 == 5));
     }
     if (passes) return true;
     expect_sync_ = false;

@@ -152,7 +152,8 @@ TEST(RoundEnd, TakesMessage22sAsThePartSays) {
   for (const Case& c : cases) {
     RoundEnd end;
     std::vector<InputMessage> messages;
-    for (const auto& words : c.messages) messages.push_back({22, 0, words, static_cast<std::int32_t>(4 * words.size())});
+    for (const auto& words : c.messages)
+      messages.push_back({22, 0, words, static_cast<std::int32_t>(4 * words.size())});
     messages.push_back({2, 0, {5, 0}, 8});
     end.note_messages(messages);
     EXPECT_EQ(end.reason(), c.reason) << c.messages.size();

@@ -73,7 +73,8 @@ TEST(RecordingCheck, ChecksTheStartFromFileVersion9UnlessTheHeaderFlagSaysOtherw
     std::uint8_t header_flag;
     bool parts;
   };
-  for (const Case& c : {Case{8, 0, false}, Case{9, 0, true}, Case{12, 1, true}, Case{13, 1, false}, Case{20, 0, true}}) {
+  for (const Case& c :
+       {Case{8, 0, false}, Case{9, 0, true}, Case{12, 1, true}, Case{13, 1, false}, Case{20, 0, true}}) {
     Rig rig;
     rig.simulation.facts.file_version = c.file_version;
     rig.simulation.facts.header_flag = c.header_flag;

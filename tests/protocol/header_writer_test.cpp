@@ -156,7 +156,8 @@ class HeaderGenerator {
     for (std::size_t i = 0; i < s.players.size(); ++i) {
       if (s.players[i]) present.push_back(static_cast<std::uint8_t>(i));
     }
-    if (sv >= 9) s.local_player = present.empty() ? 0 : present[static_cast<std::size_t>(pick(0, int(present.size()) - 1))];
+    if (sv >= 9)
+      s.local_player = present.empty() ? 0 : present[static_cast<std::size_t>(pick(0, int(present.size()) - 1))];
     if (chance(2)) {
       s.carry_over.value = static_cast<std::uint16_t>(pick(1, 0xFFFF));
       CarryOverRounds rounds;

@@ -53,7 +53,8 @@ std::expected<MapFile, MapFileError> read_map_file(utils::ByteView bytes) {
     if (map.kind == static_cast<std::uint32_t>(MapFileKind::drawn)) {
       if (const auto code = check_drawn_map_header(bytes)) return error(*code);
       map.drawn_map.reserve(bytes.size() - kHeadSize);
-      for (std::size_t i = kHeadSize; i < bytes.size(); ++i) map.drawn_map.push_back(std::to_integer<std::uint8_t>(bytes[i]));
+      for (std::size_t i = kHeadSize; i < bytes.size(); ++i)
+        map.drawn_map.push_back(std::to_integer<std::uint8_t>(bytes[i]));
     } else if (map.kind != static_cast<std::uint32_t>(MapFileKind::seeded)) {
       return error(2);
     }
