@@ -305,6 +305,18 @@ struct Refusal {
   HeaderWriteError error;
 };
 
+/// Each change of a header that writes breaks the rule its case names.
+void expect_refusals(const RecordingHeader& base, const std::vector<Refusal>& cases) {
+  ASSERT_TRUE(write_recording_header(base).has_value());
+  for (const Refusal& refusal : cases) {
+    RecordingHeader header = base;
+    refusal.change(header);
+    const auto written = write_recording_header(header);
+    ASSERT_FALSE(written.has_value()) << refusal.what;
+    EXPECT_EQ(written.error(), refusal.error) << refusal.what;
+  }
+}
+
 TEST(HeaderWriter, RefusesEachBrokenRule) {
   const auto setup = [](RecordingHeader& h) -> HeaderSetup& { return std::get<HeaderSetup>(h.setup); };
   const auto team = [](RecordingHeader& h) -> TeamSlot& { return *h.teams[0]; };
@@ -375,14 +387,7 @@ TEST(HeaderWriter, RefusesEachBrokenRule) {
   FixtureHeader fixture;
   fixture.logic_version = 10;
   const RecordingHeader base = read_fixture(fixture);
-  ASSERT_TRUE(write_recording_header(base).has_value());
-  for (const Refusal& refusal : cases) {
-    RecordingHeader header = base;
-    refusal.change(header);
-    const auto written = write_recording_header(header);
-    ASSERT_FALSE(written.has_value()) << refusal.what;
-    EXPECT_EQ(written.error(), refusal.error) << refusal.what;
-  }
+  expect_refusals(base, cases);
 }
 
 TEST(HeaderWriter, RefusesBrokenAlternativeBodies) {
@@ -410,14 +415,7 @@ TEST(HeaderWriter, RefusesBrokenAlternativeBodies) {
   FixtureHeader fixture;
   fixture.header_kind = 2;
   const RecordingHeader base = read_fixture(fixture);
-  ASSERT_TRUE(write_recording_header(base).has_value());
-  for (const Refusal& refusal : cases) {
-    RecordingHeader header = base;
-    refusal.change(header);
-    const auto written = write_recording_header(header);
-    ASSERT_FALSE(written.has_value()) << refusal.what;
-    EXPECT_EQ(written.error(), refusal.error) << refusal.what;
-  }
+  expect_refusals(base, cases);
 }
 
 TEST(HeaderWriter, KeepsTheFirstBrokenRuleInWalkingOrder) {
