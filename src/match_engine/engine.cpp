@@ -80,8 +80,8 @@ StepsTaken Engine::advance_frame() {
         if constexpr (std::is_same_v<Mode, HeardQueue>) {
           return step_heard(mode);
         } else {
-          // Live and online steps are taken through set_live_input; a frame
-          // advanced without input has nothing to play.
+          // Live and online steps come with live play; until then such an
+          // engine has nothing to play.
           return {0, 2};
         }
       },

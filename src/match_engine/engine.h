@@ -135,11 +135,13 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  /// One display frame by mode. Live and online play take their steps
-  /// through set_live_input; a heard engine plays its recording.
+  /// One display frame by mode: a heard engine plays its recording. The
+  /// live and online steps are not built yet: such an engine answers
+  /// {0, 2}, nothing to play.
   StepsTaken advance_frame();
-  /// Live and online modes: stores the input and advances one display
-  /// frame with it; a heard engine throws std::bad_variant_access.
+  /// Live and online modes: stores the input for their steps (none are
+  /// taken yet, so the answer is 0); a heard engine throws
+  /// std::bad_variant_access.
   std::uint64_t set_live_input(LiveInput* input);
   /// The common step of live play, online play and instant replays: the
   /// options' tick count and no-tick flag are set here.
