@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "round_fixture.h"
 #include "sim/core/match_state.h"
 #include "sim/objects/entities.h"
 
@@ -15,17 +16,11 @@ inline constexpr int kFallingCrates = 100;
 /// A floor from row floor down, with a hill every 64 pixels so that crates
 /// also roll.
 inline LandBitmap hilly_floor(std::uint32_t width, std::uint32_t height, std::uint32_t floor) {
-  LandBitmap b;
-  b.width = width;
-  b.height = height;
-  b.row_bytes = (width + 31) / 32 * 4;
-  b.bits.assign(b.row_bytes * height, 0);
+  LandBitmap b = filled_bitmap(width, height);
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::uint32_t hill = (x % 64 < 32 ? x % 64 : 64 - x % 64) / 4;
-      if (y + hill >= floor) {
-        b.bits[y * b.row_bytes + x / 8] = static_cast<std::uint8_t>(b.bits[y * b.row_bytes + x / 8] | (1u << (x & 7)));
-      }
+      set_pixel(b, x, y, y + hill >= floor);
     }
   }
   return b;
