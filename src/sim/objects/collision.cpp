@@ -255,7 +255,6 @@ HitSearch::HitSearch(MatchState& state, ObjectId id, std::int32_t x0, std::int32
   right_ = whole(std::max(x0, x1));
   top_ = whole(std::min(y0, y1));
   bottom_ = whole(std::max(y0, y1));
-  filtered_ = true;
   for (std::uint32_t layer = 0; layer < MatchState::kLayerCount; ++layer) {
     if ((mask_ >> layer & 1) == 0) {
       continue;
@@ -268,9 +267,13 @@ HitSearch::HitSearch(MatchState& state, ObjectId id, std::int32_t x0, std::int32
                                                     whole(other->x), whole(other->y)))) {
         continue;
       }
-      candidates_.emplace_back(layer, other_id);
+      if (count_ == kCapacity) {
+        return;
+      }
+      candidates_[count_++] = {layer, other_id};
     }
   }
+  filtered_ = true;
 }
 
 ObjectId HitSearch::hits(std::int32_t x, std::int32_t y) {
@@ -281,7 +284,8 @@ ObjectId HitSearch::hits(std::int32_t x, std::int32_t y) {
   if (!rules) {
     return 0;
   }
-  for (const auto& [layer, other_id] : candidates_) {
+  for (std::size_t i = 0; i < count_; ++i) {
+    const auto [layer, other_id] = candidates_[i];
     if (stops(state_, *rules, id_, layer, other_id, x, y, shape_)) {
       return other_id;
     }

@@ -3,9 +3,11 @@
 /// services built on the test. Positions are 16.16 unless said.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
+#include <utility>
 
 #include "sim/core/match_state.h"
 
@@ -47,9 +49,14 @@ class HitSearch {
   std::uint32_t shape_ = 0;
   std::uint32_t mask_ = 0;
   std::int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;  ///< whole pixels
+  /// Set when the entities kept fit the buffer; else every place falls
+  /// back to entity_hits.
   bool filtered_ = false;
-  /// (layer, id) of the entities kept, in the order entity_hits visits them.
-  std::vector<std::pair<std::uint32_t, ObjectId>> candidates_;
+  /// (layer, id) of the entities kept, in the order entity_hits visits them;
+  /// a fixed buffer, since a sweep runs for every moving entity each frame.
+  static constexpr std::size_t kCapacity = 32;
+  std::array<std::pair<std::uint32_t, ObjectId>, kCapacity> candidates_{};
+  std::size_t count_ = 0;
 };
 
 /// entity_hits with the entity's own shape and mask; 0 without an Entity.
