@@ -3,6 +3,9 @@
 #include "sim/objects/collision.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <utility>
 
 #include "sim/objects/entities.h"
 
@@ -46,6 +49,93 @@ std::int32_t saturating_add(std::int32_t x, std::int32_t d) {
     return 0x7FFFFFFF;
   }
   return sum;
+}
+
+/// What entity_hits decides once per call, before it visits the entities.
+struct HitRules {
+  std::optional<std::int32_t> side;
+  std::uint8_t ally = 0;
+  std::uint8_t enemy = 0;
+  bool low = false;
+  bool roof = false;
+};
+
+/// The rules of a call, with the overlap marks refreshed; none when the
+/// call finds nothing whatever the entities.
+std::optional<HitRules> hit_rules(MatchState& state, ObjectId id, std::int32_t y, std::uint32_t mask) {
+  const Entity* self = entity_of(state, id);
+  if (self == nullptr) {
+    return std::nullopt;
+  }
+  HitRules rules;
+  rules.ally = state.settings.ally_collision();
+  rules.enemy = state.settings.enemy_collision();
+  if (rules.ally != 0 || rules.enemy != 0) {
+    if (const std::int32_t team = owner_team(state, id); team != 0) {
+      rules.side = state.stock_row(team);
+    }
+    rules.low = low_layer(self->layer);
+  }
+  if (mask == 0) {
+    return std::nullopt;
+  }
+  refresh_overlaps(state, id);
+  rules.roof = state.settings.roof_rule() != 0 && (state.settings.border() != 0 || state.land.border != 0) &&
+               is_worm(state, id) && static_cast<std::int32_t>(static_cast<std::uint32_t>(y) & 0xFFFF0000u) < 0x110000;
+  return rules;
+}
+
+/// Whether the entity other_id of layer stops the caller's shape at (x, y).
+bool stops(MatchState& state, const HitRules& rules, ObjectId id, std::uint32_t layer, ObjectId other_id,
+           std::int32_t x, std::int32_t y, std::uint32_t shape) {
+  const Entity* other = entity_of(state, other_id);
+  if (other == nullptr || other_id == id || other->solid == 0 || other->overlapping != 0) {
+    return false;
+  }
+  if (rules.side) {
+    if (const std::int32_t other_team = owner_team(state, other_id); other_team != 0) {
+      const std::uint8_t rule = state.stock_row(other_team) == *rules.side ? rules.ally : rules.enemy;
+      const std::uint8_t limit = rules.low && low_layer(other->layer) ? 1 : 2;
+      if (rule >= limit) {
+        return false;
+      }
+    }
+  }
+  if (rules.roof && layer == kLandscapeLayer) {
+    const auto reach = static_cast<std::uint32_t>(x / 65536 + 4);
+    if (state.settings.roof_rule() > 1 || reach < static_cast<std::uint32_t>(state.land.width + 8)) {
+      return true;
+    }
+  }
+  return shapes_overlap(state, shape, whole(x), whole(y), other->shape, whole(other->x), whole(other->y));
+}
+
+/// Whether shape a, its origin anywhere in the whole-pixel box
+/// [left, right] x [top, bottom], overlaps shape b at (bx, by) nowhere,
+/// judged by the bounds shapes_overlap first checks. False (keep it) when
+/// either shape uses the land or is absent or the sums could wrap.
+bool apart_in_box(const MatchState& state, std::uint32_t a, std::int32_t left, std::int32_t top,
+                  std::int32_t right, std::int32_t bottom, std::uint32_t b, std::int32_t bx, std::int32_t by) {
+  const ShapeMask* sa = shape_at(state, a);
+  const ShapeMask* sb = shape_at(state, b);
+  if (sa == nullptr || sb == nullptr || sa->uses_land != 0 || sb->uses_land != 0) {
+    return false;
+  }
+  // shapes_overlap places a's bits at column dx, row dy of b's bits, with
+  // dx = (b origin x - a origin x) - (bx - ax), growing with ax.
+  const std::int64_t base_x = static_cast<std::int64_t>(sb->origin_x) - sa->origin_x - bx;
+  const std::int64_t base_y = static_cast<std::int64_t>(sb->origin_y) - sa->origin_y - by;
+  const std::int64_t dx_low = base_x + left;
+  const std::int64_t dx_high = base_x + right;
+  const std::int64_t dy_low = base_y + top;
+  const std::int64_t dy_high = base_y + bottom;
+  constexpr std::int64_t kLow = INT32_MIN;
+  constexpr std::int64_t kHigh = INT32_MAX;
+  if (dx_low < kLow || dx_high > kHigh || dy_low < kLow || dy_high > kHigh) {
+    return false;
+  }
+  return (dx_low & ~std::int64_t{31}) >= sb->bits.width || sa->bits.width + dx_high <= 0 ||
+         dy_low >= sb->bits.height || sa->bits.height + dy_high <= 0;
 }
 
 }  // namespace
@@ -134,56 +224,70 @@ void refresh_overlaps(MatchState& state, ObjectId id) {
 
 ObjectId entity_hits(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y, std::uint32_t shape,
                      std::uint32_t mask) {
-  const Entity* self = entity_of(state, id);
-  if (self == nullptr) {
+  const std::optional<HitRules> rules = hit_rules(state, id, y, mask);
+  if (!rules) {
     return 0;
   }
-  const std::uint8_t ally = state.settings.ally_collision();
-  const std::uint8_t enemy = state.settings.enemy_collision();
-  std::optional<std::int32_t> side;
-  bool low = false;
-  if (ally != 0 || enemy != 0) {
-    if (const std::int32_t team = owner_team(state, id); team != 0) {
-      side = state.stock_row(team);
-    }
-    low = low_layer(self->layer);
-  }
-  if (mask == 0) {
-    return 0;
-  }
-  refresh_overlaps(state, id);
-  const bool roof = state.settings.roof_rule() != 0 &&
-                    (state.settings.border() != 0 || state.land.border != 0) && is_worm(state, id) &&
-                    static_cast<std::int32_t>(static_cast<std::uint32_t>(y) & 0xFFFF0000u) < 0x110000;
   for (std::uint32_t layer = 0; layer < MatchState::kLayerCount; ++layer) {
     if ((mask >> layer & 1) == 0) {
       continue;
     }
     const IdList& list = state.layers[layer];
     for (std::size_t i = 0; i < list.size(); ++i) {
-      const ObjectId other_id = list[i];
+      if (stops(state, *rules, id, layer, list[i], x, y, shape)) {
+        return list[i];
+      }
+    }
+  }
+  return 0;
+}
+
+HitSearch::HitSearch(MatchState& state, ObjectId id, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                     std::int32_t y1)
+    : state_(state), id_(id) {
+  const Entity* self = entity_of(state, id);
+  if (self == nullptr) {
+    return;
+  }
+  shape_ = self->shape;
+  mask_ = self->collision_mask;
+  left_ = whole(std::min(x0, x1));
+  right_ = whole(std::max(x0, x1));
+  top_ = whole(std::min(y0, y1));
+  bottom_ = whole(std::max(y0, y1));
+  for (std::uint32_t layer = 0; layer < MatchState::kLayerCount; ++layer) {
+    if ((mask_ >> layer & 1) == 0) {
+      continue;
+    }
+    for (const ObjectId other_id : state.layers[layer].ids) {
       const Entity* other = entity_of(state, other_id);
-      if (other == nullptr || other_id == id || other->solid == 0 || other->overlapping != 0) {
+      // The roof rule stops on the landscape layer without a shape test.
+      if (other == nullptr || other_id == id || other->solid == 0 ||
+          (layer != kLandscapeLayer && apart_in_box(state, shape_, left_, top_, right_, bottom_, other->shape,
+                                                    whole(other->x), whole(other->y)))) {
         continue;
       }
-      if (side) {
-        if (const std::int32_t other_team = owner_team(state, other_id); other_team != 0) {
-          const std::uint8_t rule = state.stock_row(other_team) == *side ? ally : enemy;
-          const std::uint8_t limit = low && low_layer(other->layer) ? 1 : 2;
-          if (rule >= limit) {
-            continue;
-          }
-        }
+      if (count_ == kCapacity) {
+        return;
       }
-      if (roof && layer == kLandscapeLayer) {
-        const auto reach = static_cast<std::uint32_t>(x / 65536 + 4);
-        if (state.settings.roof_rule() > 1 || reach < static_cast<std::uint32_t>(state.land.width + 8)) {
-          return other_id;
-        }
-      }
-      if (shapes_overlap(state, shape, whole(x), whole(y), other->shape, whole(other->x), whole(other->y))) {
-        return other_id;
-      }
+      candidates_[count_++] = {layer, other_id};
+    }
+  }
+  filtered_ = true;
+}
+
+ObjectId HitSearch::hits(std::int32_t x, std::int32_t y) {
+  if (!filtered_ || whole(x) < left_ || whole(x) > right_ || whole(y) < top_ || whole(y) > bottom_) {
+    return entity_hits(state_, id_, x, y, shape_, mask_);
+  }
+  const std::optional<HitRules> rules = hit_rules(state_, id_, y, mask_);
+  if (!rules) {
+    return 0;
+  }
+  for (std::size_t i = 0; i < count_; ++i) {
+    const auto [layer, other_id] = candidates_[i];
+    if (stops(state_, *rules, id_, layer, other_id, x, y, shape_)) {
+      return other_id;
     }
   }
   return 0;

@@ -3,8 +3,11 @@
 /// services built on the test. Positions are 16.16 unless said.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "sim/core/match_state.h"
 
@@ -28,6 +31,34 @@ void refresh_overlaps(MatchState& state, ObjectId id);
 /// among the layers of mask; 0 when none.
 ObjectId entity_hits(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y, std::uint32_t shape,
                      std::uint32_t mask);
+/// entity_hits for one entity testing many places of its own shape and
+/// mask inside a box, as a sweep does: the entities that cannot overlap
+/// any place of the box are left out once, and the rest are tested in list
+/// order, so every answer equals entity_hits'. Valid while no entity
+/// moves, changes shape or layer, or joins or leaves a list; a place outside
+/// the box falls back to entity_hits.
+class HitSearch {
+ public:
+  /// The box spans the places (x0, y0) to (x1, y1), 16.16, either order.
+  HitSearch(MatchState& state, ObjectId id, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  ObjectId hits(std::int32_t x, std::int32_t y);
+
+ private:
+  MatchState& state_;
+  ObjectId id_;
+  std::uint32_t shape_ = 0;
+  std::uint32_t mask_ = 0;
+  std::int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;  ///< whole pixels
+  /// Set when the entities kept fit the buffer; else every place falls
+  /// back to entity_hits.
+  bool filtered_ = false;
+  /// (layer, id) of the entities kept, in the order entity_hits visits them;
+  /// a fixed buffer, since a sweep runs for every moving entity each frame.
+  static constexpr std::size_t kCapacity = 32;
+  std::array<std::pair<std::uint32_t, ObjectId>, kCapacity> candidates_{};
+  std::size_t count_ = 0;
+};
+
 /// entity_hits with the entity's own shape and mask; 0 without an Entity.
 ObjectId entity_hits_at(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y);
 /// Moves the entity to (x, y) when it hits nothing there (waking it).

@@ -321,10 +321,10 @@ SweepHit sweep(MatchState& state, ObjectId id, std::int32_t& progress) {
   std::int32_t ca = a0;
   std::int32_t cb = b0;
   std::int32_t q = 0;
-  const auto hits = [&](std::int32_t a, std::int32_t b) {
-    return x_major ? entity_hits(state, id, a, b, e->shape, e->collision_mask)
-                   : entity_hits(state, id, b, a, e->shape, e->collision_mask);
-  };
+  // Nothing moves until the sweep ends, and every place it tests lies
+  // between the start and the end.
+  HitSearch search(state, id, x0, y0, nx, ny);
+  const auto hits = [&](std::int32_t a, std::int32_t b) { return x_major ? search.hits(a, b) : search.hits(b, a); };
   const auto place = [&](std::int32_t a, std::int32_t b) {
     (x_major ? e->x : e->y) = a;
     (x_major ? e->y : e->x) = b;
