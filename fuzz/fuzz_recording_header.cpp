@@ -1,10 +1,13 @@
 /// @file fuzz_recording_header.cpp The header block reader: the first input
-/// byte chooses the file version, the rest is the block.
+/// byte chooses the file version, the rest is the block. A block that reads
+/// writes back to the same bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "protocol/header_writer.h"
 #include "protocol/recording_header.h"
 #include "support/wagame_fixture.h"
 
@@ -21,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (header) {
     if (header->prefix_length != prefix->prefix_length || header->trailing.size() > block.size()) std::abort();
     (void)frames_implied(*header, file_version);
+    const auto written = write_recording_header(*header);
+    if (!written || !std::equal(written->begin(), written->end(), block.begin(), block.end())) std::abort();
   } else {
     (void)header_error_code(header.error());
   }

@@ -4,6 +4,9 @@
 #include <fmt/format.h>
 
 #include "filesystem/file_checks.h"
+#include "match_engine/header_request.h"
+#include "match_engine/recording_map.h"
+#include "protocol/message_codec.h"
 #include "protocol/recording_header.h"
 #include "protocol/wagame_container.h"
 
@@ -13,7 +16,7 @@ Match::~Match() = default;
 
 std::expected<Match, std::string> Match::from_recording(const std::filesystem::path& recording,
                                                         const std::filesystem::path& /*game_folder*/,
-                                                        const pvr::assets::BuiltinSchemes& /*schemes*/,
+                                                        const pvr::assets::BuiltinSchemes& schemes,
                                                         const pvr::controls::ActionBindings& /*bindings*/,
                                                         const MatchLoadSteps& /*steps*/) {
   namespace wagame = pvr::protocol::wagame;
@@ -27,8 +30,23 @@ std::expected<Match, std::string> Match::from_recording(const std::filesystem::p
   if (!header) {
     return std::unexpected(fmt::format("its header doesn't read (WA's error {})", wagame::header_error_code(header.error())));
   }
-  // The simulation that plays a recording's rounds comes with the match
-  // engine; until then a recording is read but not played.
+  if (wagame::logic_too_old(header->logic_version)) {
+    return std::unexpected(
+        fmt::format("it's from an older WA (logic version {}), which isn't supported", header->logic_version));
+  }
+  auto request = pvr::match_engine::match_from_recording_header(*header, {}, schemes);
+  if (!request) return std::unexpected(fmt::format("its match can't be played: {}", request.error().text));
+  const auto map = pvr::match_engine::read_recording_map(container->map_block);
+  if (!map) return std::unexpected(fmt::format("its map can't be played: {}", map.error().text));
+  request->map = *map;
+  const auto descriptor = pvr::match_engine::read_map_descriptor(container->map_block);
+  if (!descriptor) return std::unexpected(fmt::format("its map can't be played: {}", descriptor.error().text));
+  const auto messages = wagame::decode_recorded_messages(
+      container->body, wagame::recording_context(container->file_version, *header));
+  if (!messages) return std::unexpected(fmt::format("its commands don't decode from byte {}", messages.error().offset));
+  // The round's starting state is built from the request with the land and
+  // the objects' resources, which this version doesn't load yet: the
+  // recording reads whole but isn't played.
   return std::unexpected(std::string("this version can't play recordings yet"));
 }
 

@@ -398,12 +398,17 @@ void store_word_le(std::span<std::byte, kPayloadBytes> payload, std::size_t inde
 
 pvr::sim::InputMessage to_input_message(const RecordedMessage& message) {
   pvr::sim::InputMessage input;
-  input.kind = message.kind;
-  const std::size_t words = std::min<std::size_t>((std::size_t{message.length} + 3) / 4, kPayloadBytes / 4);
-  input.words.reserve(words);
-  for (std::size_t i = 0; i < words; ++i) input.words.push_back(load_word_le(message.payload, i));
-  input.length = static_cast<std::int32_t>(std::min<std::uint32_t>(message.length, kPayloadBytes));
+  to_input_message(message, input);
   return input;
+}
+
+void to_input_message(const RecordedMessage& message, pvr::sim::InputMessage& input) {
+  input.kind = message.kind;
+  input.spare = 0;
+  const std::size_t words = std::min<std::size_t>((std::size_t{message.length} + 3) / 4, kPayloadBytes / 4);
+  input.words.resize(words);
+  for (std::size_t i = 0; i < words; ++i) input.words[i] = load_word_le(message.payload, i);
+  input.length = static_cast<std::int32_t>(std::min<std::uint32_t>(message.length, kPayloadBytes));
 }
 
 RecordedMessage to_recorded_message(const pvr::sim::InputMessage& input) {
@@ -607,6 +612,50 @@ std::expected<RecordedBody, BodyDecodeError> decode_recorded_messages(ByteView b
   decoded.filled_.shrink_to_fit();
   decoded.index_.shrink_to_fit();
   return decoded;
+}
+
+std::expected<std::uint64_t, BodyDecodeError> walk_recorded_messages(
+    ByteView body, const MessageContext& context, const std::function<void(const RecordedMessage&)>& visit) {
+  // What each kind byte gives in this context, found once rather than per
+  // message: whether it is allowed, and for a kind stored as its byte alone
+  // (a frame tick, most often) the record it always decodes to.
+  const AllowedKinds kinds = allowed_kinds(context);
+  const auto allowed = [&kinds](std::uint8_t kind) { return kinds[kind]; };
+  std::array<bool, 256> byte_alone{};
+  std::array<RecordedMessage, 8> alone_records{};
+  std::array<std::uint8_t, 256> alone_index{};
+  std::size_t alone_count = 0;
+  for (std::size_t kind = 0; kind < kinds.size() && alone_count < alone_records.size(); ++kind) {
+    const std::array<std::byte, 1> only{static_cast<std::byte>(kind)};
+    RecordedMessage record;
+    if (const auto taken = decode_into(only, context, allowed, record); taken && *taken == 1) {
+      byte_alone[kind] = true;
+      alone_index[kind] = static_cast<std::uint8_t>(alone_count);
+      alone_records[alone_count++] = record;
+    }
+  }
+  RecordedMessage scratch;
+  std::uint64_t count = 0;
+  for (std::size_t offset = 0; offset < body.size(); ++count) {
+    const auto kind = std::to_integer<std::uint8_t>(body[offset]);
+    if (byte_alone[kind]) {
+      RecordedMessage& record = alone_records[alone_index[kind]];
+      record.body_offset = offset;
+      visit(record);
+      ++offset;
+      continue;
+    }
+    const auto taken = decode_into(body.subspan(offset), context, allowed, scratch);
+    if (!taken) return std::unexpected(BodyDecodeError{taken.error(), offset});
+    scratch.body_offset = offset;
+    visit(scratch);
+    // Decoding writes only below the length it raises: clearing that much
+    // gives the next message a cleared record.
+    std::fill_n(scratch.payload.begin(), std::min<std::size_t>(scratch.length, kPayloadBytes), std::byte{0});
+    scratch.length = 0;
+    offset += *taken;
+  }
+  return count;
 }
 
 std::expected<Bytes, BodyEncodeError> encode_recorded_messages(std::span<const RecordedMessage> messages,

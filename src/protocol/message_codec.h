@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -201,6 +202,14 @@ std::expected<RecordedBody, BodyDecodeError> decode_recorded_messages(pvr::utils
                                                                       const MessageContext& context,
                                                                       std::size_t max_bytes = kMaxDecodedBodyBytes);
 
+/// Walks a body message by message through one reused record and keeps
+/// nothing: calls visit with each decoded message (its body offset set) and
+/// stops at the first that fails. Gives the number of messages walked. Each
+/// message takes at least its kind byte, so a walk ends within the body.
+std::expected<std::uint64_t, BodyDecodeError> walk_recorded_messages(
+    pvr::utils::ByteView body, const MessageContext& context,
+    const std::function<void(const RecordedMessage&)>& visit);
+
 /// Encodes messages in order; those the encoder's table refuses are left out.
 std::expected<pvr::utils::Bytes, BodyEncodeError> encode_recorded_messages(std::span<const RecordedMessage> messages,
                                                                            const MessageContext& context);
@@ -208,6 +217,8 @@ std::expected<pvr::utils::Bytes, BodyEncodeError> encode_recorded_messages(std::
 /// The input message of a record: its kind, the first (length + 3) / 4
 /// words of its payload, and its length.
 pvr::sim::InputMessage to_input_message(const RecordedMessage& message);
+/// The same into an existing input message, reusing its words' storage.
+void to_input_message(const RecordedMessage& message, pvr::sim::InputMessage& input);
 /// The record of an input message, to be written (body offset 0). At most
 /// 258 words are kept; the length is kept within 0 to 1,032.
 RecordedMessage to_recorded_message(const pvr::sim::InputMessage& message);

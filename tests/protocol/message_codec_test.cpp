@@ -298,6 +298,32 @@ TEST(MessageCodec, ABodyStopsAtTheFirstFaultWithItsOffset) {
   EXPECT_EQ(bad_kind.error(), (BodyDecodeError{DecodeError::not_allowed, 3}));
 }
 
+/// The messages a walk hands its visitor, copied.
+std::expected<std::vector<RecordedMessage>, BodyDecodeError> walked(const Bytes& body, const MessageContext& context) {
+  std::vector<RecordedMessage> seen;
+  const auto count = walk_recorded_messages(body, context, [&](const RecordedMessage& m) { seen.push_back(m); });
+  if (!count) return std::unexpected(count.error());
+  EXPECT_EQ(*count, seen.size());
+  return seen;
+}
+
+TEST(MessageCodec, AWalkSeesWhatDecodingGivesInEveryLayout) {
+  for (const auto& c : layout_cases()) {
+    // Each layout between frame ticks, twice: a reused record must not
+    // carry anything from one message to the next.
+    const Bytes body = concat(concat(concat(c.stored, bytes({2})), c.stored), bytes({2}));
+    const auto decoded = decode_recorded_messages(body, c.context);
+    ASSERT_TRUE(decoded.has_value()) << c.label;
+    std::vector<RecordedMessage> records;
+    for (const MessageView view : *decoded) records.push_back(view.record());
+    EXPECT_EQ(walked(body, c.context), records) << c.label;
+  }
+  for (const Bytes& body : {bytes({2, 2, 9, 1, 0, 0}), bytes({2, 22, 7, 1, 2})}) {
+    EXPECT_EQ(walked(body, kRecording).error(), decode_recorded_messages(body, kRecording).error());
+  }
+  EXPECT_EQ(walked({}, kRecording), std::vector<RecordedMessage>{});
+}
+
 TEST(MessageCodec, ABodyWhoseDecodedBytesPassTheBoundIsTooLarge) {
   // A frame message takes 3 bytes, and every 32nd message an index entry
   // of 8: 40 frames take 120 + 16.

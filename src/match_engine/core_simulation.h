@@ -1,0 +1,24 @@
+/// @file core_simulation.h The engine's calls answered by the simulation
+/// core: the frame step, the pending inputs, message 117 and the player a
+/// message 12 names. The state's checksum, the round's status, the time of
+/// a sync snapshot and the settings facts come with the state image, the
+/// Manager's turn flow and the settings summary's layout; a complete
+/// simulation derives from this and answers them.
+#pragma once
+
+#include "match_engine/simulation.h"
+
+namespace pvr::match_engine {
+
+class CoreSimulation : public Simulation {
+ public:
+  std::uint64_t step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> messages,
+                           const pvr::sim::StepOptions& options, pvr::sim::MatchObserver* observer) override;
+  std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState& state,
+                                                     const pvr::sim::SessionPresence& presence) override;
+  void post_message_117(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) override;
+  std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState& state, std::uint32_t first_word,
+                                                std::uint32_t second_word) override;
+};
+
+}  // namespace pvr::match_engine

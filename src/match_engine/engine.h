@@ -1,0 +1,224 @@
+/// @file engine.h The match engine: it owns one round's state and advances
+/// it one display frame at a time, from a recording's messages (heard mode),
+/// the local players (live mode) or an online session (online mode), and
+/// tells its owner about every step through the callbacks of its options.
+///
+/// The engine is used on one thread (the match's); it has no locks, and all
+/// callbacks run synchronously on the calling thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "match_engine/heard_queue.h"
+#include "match_engine/round_end.h"
+#include "match_engine/simulation.h"
+#include "sim/core/input_message.h"
+#include "sim/core/match_state.h"
+#include "sim/core/message.h"
+#include "utils/bytes.h"
+
+namespace pvr::protocol::session {
+class GameSession;
+}
+
+namespace pvr::match_engine {
+
+/// A worm placement to probe before the next live step.
+struct Placement {
+  std::uint32_t object_id = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+/// The abstract source of a machine's live input.
+class LiveInput {
+ public:
+  virtual ~LiveInput() = default;
+  /// The local players' messages for the next step.
+  virtual std::vector<pvr::sim::InputMessage> take_messages(const pvr::sim::MatchState& state) = 0;
+  virtual pvr::sim::StepOptions step_options(const pvr::sim::MatchState& state) = 0;
+  virtual std::vector<Placement> take_placements() = 0;
+};
+
+/// Handed to `step_ahead` before every heard step.
+struct StepAhead {
+  std::span<const pvr::sim::InputMessage> messages;
+  /// False for the empty steps at the end of a round.
+  bool from_queue = false;
+  /// The heard queue's items of this step; empty when not from the queue.
+  std::span<const HeardItem> items;
+};
+
+/// Handed to `taken_step` after every step.
+struct TakenStep {
+  std::span<const pvr::sim::InputMessage> messages;
+  std::uint64_t consumed = 0;
+  pvr::sim::StepOptions options;
+  /// The step replayed an entry of the replay log during an instant replay.
+  bool replay_step = false;
+  /// An instant replay restored its snapshot since the previous step.
+  bool restored = false;
+  /// This step ended at a sync snapshot and the sync checksum was taken.
+  bool checksummed = false;
+};
+
+/// What advancing one display frame gives.
+struct StepsTaken {
+  std::uint64_t steps = 0;
+  /// 0 the round goes on, 1 no step was taken this frame, 2 the round is
+  /// over or the mode has nothing to play.
+  std::uint8_t state = 0;
+  friend bool operator==(const StepsTaken&, const StepsTaken&) = default;
+};
+
+struct EngineOptions {
+  /// The match's time in 64ths of a second; used for clock messages.
+  std::function<std::uint64_t()> clock;
+  /// Sees every step's messages, events and commands; may be null.
+  pvr::sim::MatchObserver* observer = nullptr;
+  std::function<void(const pvr::sim::MatchState&, const StepAhead&)> step_ahead;
+  std::function<void(const pvr::sim::MatchState&, const TakenStep&)> taken_step;
+  std::function<void(const pvr::sim::MatchState&)> restored;
+  /// Never called; the match leaves it empty.
+  std::function<void(const pvr::sim::MatchState&)> spare;
+  std::function<void(const pvr::sim::MatchState&)> replayed;
+  /// Called with the names of the engine's zones ("sim.step", ...).
+  std::function<void(std::string_view)> trace;
+  /// Keep the round's messages for a recording.
+  bool record = false;
+  /// A report sent as message 112 at the first live step.
+  pvr::utils::Bytes report_bytes;
+  /// Give each live step the number of display frames since the last step.
+  bool count_frames = false;
+};
+
+struct LiveMode {
+  /// Not owned; null steps with no keys.
+  LiveInput* input = nullptr;
+};
+
+struct OnlineMode {
+  /// Not owned; may be null.
+  pvr::protocol::session::GameSession* session = nullptr;
+  LiveInput* input = nullptr;
+};
+
+using EngineMode = std::variant<LiveMode, HeardQueue, OnlineMode>;
+
+/// What the in-match menu offers.
+struct MenuEntries {
+  bool first = false;
+  bool draw = false;
+  friend bool operator==(const MenuEntries&, const MenuEntries&) = default;
+};
+
+/// The instant replay's fade: 16.16 value and its direction (-1 toward
+/// 0x10000, 1 toward 0, 0 none).
+struct ReplayFade {
+  std::int32_t value = 0;
+  std::int32_t direction = 0;
+};
+
+class Engine {
+ public:
+  /// The simulation must outlive the engine. start_checksum is the state's
+  /// checksum as it was built.
+  Engine(Simulation& simulation, pvr::sim::MatchState state, std::int32_t start_checksum, EngineOptions options,
+         EngineMode mode);
+  Engine(Engine&&) noexcept = default;
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// One display frame by mode: a heard engine plays its recording. The
+  /// live and online steps are not built yet: such an engine answers
+  /// {0, 2}, nothing to play.
+  StepsTaken advance_frame();
+  /// Live and online modes: stores the input for their steps (none are
+  /// taken yet, so the answer is 0); a heard engine throws
+  /// std::bad_variant_access.
+  std::uint64_t set_live_input(LiveInput* input);
+  /// The common step of live play, online play and instant replays: the
+  /// options' tick count and no-tick flag are set here.
+  std::uint64_t take_step(std::span<const pvr::sim::InputMessage> messages, pvr::sim::StepOptions& options,
+                          bool replay_step);
+  /// Keeps a fidelity note once; the text must outlive the engine.
+  void note_fidelity(std::string_view text);
+
+  const pvr::sim::MatchState& state() const { return state_; }
+  const EngineOptions& options() const { return options_; }
+  std::int32_t start_checksum() const { return start_checksum_; }
+  const RoundEnd& round_end() const { return round_end_; }
+  const std::vector<std::string_view>& fidelity_notes() const { return fidelity_notes_; }
+  const std::vector<pvr::sim::InputMessage>& recorded() const { return recorded_; }
+  /// The heard queue, or null in the other modes.
+  const HeardQueue* heard_queue() const { return std::get_if<HeardQueue>(&mode_); }
+  bool replay_requested() const { return replay_requested_; }
+  bool sync_pending() const { return sync_pending_; }
+  std::uint32_t sync_frame() const { return sync_frame_; }
+  std::uint32_t sync_checksum() const { return sync_checksum_; }
+
+  // Queries for drawing.
+  std::int32_t replay_clock_frames() const { return catch_up_frames_ - fading_frames_; }
+  std::int32_t replay_start_frame() const { return replay_start_frame_; }
+  std::int32_t replay_fade_value() const { return replay_fade_.value; }
+
+  // The in-match menu.
+  std::uint8_t menu_level() const { return menu_level_; }
+  /// True when the menu is open (already, or now); false when barred.
+  bool open_menu();
+  void close_menu_if_barred();
+  void menu_back();
+  void menu_forward();
+  MenuEntries menu_entries();
+  /// Asks for message 58 with the next live step; false when not offered.
+  bool request_message_58();
+  bool draw_round();
+  bool quit_round();
+  /// Records message 22 with the round end's reason when recording.
+  void record_round_end();
+  bool message_58_wanted() const { return message_58_wanted_; }
+
+ private:
+  StepsTaken step_heard(HeardQueue& queue);
+  void run_heard_step(std::span<const pvr::sim::InputMessage> messages, bool from_queue,
+                      const pvr::sim::StepOptions& options, HeardQueue* queue);
+  /// After a step that moved the frame counter: the land-change account and
+  /// the sync snapshot's checksum and copies.
+  void after_frame();
+  void trace(std::string_view zone) const;
+  bool menu_barred();
+  bool online_with_session() const;
+
+  Simulation* simulation_;
+  pvr::sim::MatchState state_;
+  EngineOptions options_;
+  EngineMode mode_;
+  std::int32_t start_checksum_ = 0;
+  std::uint32_t sync_frame_ = 0;
+  std::uint32_t sync_checksum_ = 0;
+  bool sync_pending_ = false;
+  pvr::sim::LandBitmap snapshot_land_;
+  pvr::sim::BoardState snapshot_board_;
+  bool replay_pending_ = false;
+  ReplayFade replay_fade_;
+  std::int32_t replay_start_frame_ = 0;
+  std::int32_t fading_frames_ = 0;
+  std::int32_t catch_up_frames_ = 0;
+  bool restored_since_step_ = false;
+  bool checksummed_since_step_ = false;
+  std::int32_t frames_since_step_ = 0;
+  RoundEnd round_end_;
+  std::uint8_t menu_level_ = 0;
+  bool message_58_wanted_ = false;
+  std::vector<pvr::sim::InputMessage> recorded_;
+  bool replay_requested_ = false;
+  std::vector<std::string_view> fidelity_notes_;
+};
+
+}  // namespace pvr::match_engine

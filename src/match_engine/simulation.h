@@ -1,0 +1,74 @@
+/// @file simulation.h The few calls the match engine makes into the
+/// simulation, behind one interface: the engine, the heard queue and the
+/// recording check are written against it, so that they run on a scripted
+/// simulation in tests and on the real frame step in a match.
+///
+/// Everything else the engine reads of a round it reads from the state's own
+/// fields: the frame counter, the sync-replay flags, the counts of active
+/// teams, the land bitmap, the message board and the land-change account.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "sim/core/frame_step.h"
+#include "sim/core/input_message.h"
+#include "sim/core/match_state.h"
+#include "sim/core/message.h"
+
+namespace pvr::match_engine {
+
+/// The three flags of the root manager.
+struct RoundStatus {
+  /// Set once the match-over sequence has ended.
+  bool round_over = false;
+  bool match_over = false;
+  bool pending = false;
+  friend bool operator==(const RoundStatus&, const RoundStatus&) = default;
+};
+
+/// The facts of the state's settings summary the engine reads.
+struct SettingsFacts {
+  /// The recording's file version and its recording-header flag byte.
+  std::uint32_t file_version = 0;
+  std::uint8_t header_flag = 0;
+  /// The low byte of the player count.
+  std::uint8_t player_count = 0;
+  /// The start check's rule for the commands allowed at frame 0.
+  std::uint8_t frame_zero_rule = 0;
+  /// Flags that withhold entries of the in-match menu: the first and third
+  /// withhold the first entry, the second the draw.
+  std::array<std::uint8_t, 3> menu_flags{};
+  friend bool operator==(const SettingsFacts&, const SettingsFacts&) = default;
+};
+
+class Simulation {
+ public:
+  virtual ~Simulation() = default;
+
+  /// One step over the messages; gives how many it consumed (it may leave
+  /// the rest for the next step). The observer may be null.
+  virtual std::uint64_t step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> messages,
+                                   const pvr::sim::StepOptions& options, pvr::sim::MatchObserver* observer) = 0;
+  /// The sync checksum of the state.
+  virtual std::uint32_t state_checksum(const pvr::sim::MatchState& state) = 0;
+  virtual RoundStatus round_status(const pvr::sim::MatchState& state) = 0;
+  /// True while the replay log runs and the frame is its sync snapshot frame.
+  virtual bool sync_snapshot_due(const pvr::sim::MatchState& state) = 0;
+  /// The inputs the state owes itself before a step (teams that left, an
+  /// announcement); may change the state.
+  virtual std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState& state,
+                                                             const pvr::sim::SessionPresence& presence) = 0;
+  /// Message 117 to the root (from logic version 77).
+  virtual void post_message_117(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) = 0;
+  /// The player a recorded message 12 with these two words names, if any;
+  /// may note a fidelity note in the state.
+  virtual std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState& state, std::uint32_t first_word,
+                                                        std::uint32_t second_word) = 0;
+  virtual SettingsFacts settings_facts(const pvr::sim::MatchState& state) = 0;
+};
+
+}  // namespace pvr::match_engine

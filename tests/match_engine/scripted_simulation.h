@@ -1,0 +1,115 @@
+/// @file scripted_simulation.h A simulation for the engine's tests: each step
+/// advances the frame counter and is remembered with what it was handed;
+/// what a step consumes, the round's status and the checksums follow a
+/// script the test sets.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "match_engine/simulation.h"
+#include "protocol/message_codec.h"
+
+namespace pvr::match_engine::test {
+
+class ScriptedSimulation : public Simulation {
+ public:
+  struct Step {
+    std::vector<pvr::sim::InputMessage> messages;
+    pvr::sim::StepOptions options;
+    pvr::sim::MatchObserver* observer = nullptr;
+  };
+
+  /// Every step handed to step_frame, in order.
+  std::vector<Step> steps;
+  /// How many messages a step consumes; all of them when empty.
+  std::function<std::uint64_t(std::span<const pvr::sim::InputMessage>)> consume;
+  /// Runs inside each step, after the frame counter moved (set flags,
+  /// report events or commands to the observer).
+  std::function<void(pvr::sim::MatchState&, pvr::sim::MatchObserver*)> on_step;
+  /// The frame step moves the frame counter by one.
+  bool counts_frames = true;
+  std::uint32_t checksum = 0x1234ABCD;
+  RoundStatus status;
+  /// A sync snapshot falls due on these frames.
+  std::vector<std::uint32_t> snapshot_frames;
+  /// What pending_inputs gives every time.
+  std::vector<pvr::sim::InputMessage> pending;
+  /// Message 12s whose second word is 32 name this player.
+  std::optional<std::uint8_t> message_12_player;
+  SettingsFacts facts{20, 0, 1, 0, {}};
+  int posts_117 = 0;
+
+  std::uint64_t step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> messages,
+                           const pvr::sim::StepOptions& options, pvr::sim::MatchObserver* observer) override {
+    steps.push_back({{messages.begin(), messages.end()}, options, observer});
+    if (counts_frames) ++state.frame_block.frame;
+    if (on_step) on_step(state, observer);
+    return consume ? consume(messages) : messages.size();
+  }
+  std::uint32_t state_checksum(const pvr::sim::MatchState&) override { return checksum; }
+  RoundStatus round_status(const pvr::sim::MatchState&) override { return status; }
+  bool sync_snapshot_due(const pvr::sim::MatchState& state) override {
+    return std::find(snapshot_frames.begin(), snapshot_frames.end(), state.frame_block.frame) !=
+           snapshot_frames.end();
+  }
+  std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState&, const pvr::sim::SessionPresence&) override {
+    return pending;
+  }
+  void post_message_117(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override { ++posts_117; }
+  std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState&, std::uint32_t,
+                                                std::uint32_t second) override {
+    return second == 32 ? message_12_player : std::nullopt;
+  }
+  SettingsFacts settings_facts(const pvr::sim::MatchState&) override { return facts; }
+
+  /// The kinds of each step's messages.
+  std::vector<std::vector<std::int32_t>> kinds() const {
+    std::vector<std::vector<std::int32_t>> out;
+    for (const Step& step : steps) {
+      auto& kinds = out.emplace_back();
+      for (const auto& message : step.messages) kinds.push_back(message.kind);
+    }
+    return out;
+  }
+};
+
+/// A recorded message of a kind with payload words; its body offset is its
+/// place times 10, so that tests can tell messages apart by offset.
+inline pvr::protocol::wagame::RecordedMessage message(std::uint8_t kind, std::vector<std::uint32_t> words = {},
+                                                      std::uint64_t offset = 0) {
+  pvr::protocol::wagame::RecordedMessage m;
+  m.kind = kind;
+  m.body_offset = offset;
+  for (std::size_t i = 0; i < words.size(); ++i) pvr::protocol::wagame::store_word_le(m.payload, i, words[i]);
+  m.length = static_cast<std::uint32_t>(4 * words.size());
+  return m;
+}
+
+/// Messages of the given kinds, without payloads.
+inline std::vector<pvr::protocol::wagame::RecordedMessage> messages_of_kinds(
+    std::initializer_list<std::uint8_t> kinds) {
+  std::vector<pvr::protocol::wagame::RecordedMessage> out;
+  for (std::uint8_t kind : kinds) out.push_back(message(kind));
+  return out;
+}
+
+/// The context the test bodies are written and decoded in: a recording of
+/// class 1, where every kind the tests use is allowed.
+inline constexpr pvr::protocol::wagame::MessageContext kBodyContext{-2, 100, 20};
+
+/// The messages as a recording's decoded body: written in their stored
+/// layouts and decoded again, so that their offsets are their places in the
+/// body.
+inline pvr::protocol::wagame::RecordedBody body_of(
+    const std::vector<pvr::protocol::wagame::RecordedMessage>& messages) {
+  const auto bytes = pvr::protocol::wagame::encode_recorded_messages(messages, kBodyContext);
+  auto body = pvr::protocol::wagame::decode_recorded_messages(bytes.value(), kBodyContext);
+  if (!body || body->size() != messages.size()) throw std::logic_error("a test body that doesn't decode whole");
+  return std::move(*body);
+}
+
+}  // namespace pvr::match_engine::test
