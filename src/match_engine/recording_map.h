@@ -6,7 +6,7 @@
 
 #include <expected>
 
-#include "game/maps/map_descriptor.h"
+#include "assets/maps/map_descriptor.h"
 #include "match_engine/setup_error.h"
 #include "sim/setup/match_request.h"
 #include "utils/bytes.h"

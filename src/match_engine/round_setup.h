@@ -12,7 +12,7 @@
 
 #include "assets/schemes/builtin_schemes.h"
 #include "assets/teams/team_file.h"
-#include "game/maps/map_descriptor.h"
+#include "assets/maps/map_descriptor.h"
 #include "match_engine/setup_error.h"
 #include "sim/setup/match_request.h"
 #include "utils/bytes.h"

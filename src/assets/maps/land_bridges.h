@@ -19,7 +19,10 @@ namespace pvr::assets {
 /// The kinds of a failed land build.
 enum class LandErrorKind : std::uint8_t {
   drawing_size = 0,     ///< a drawn map's picture is not 1920 x 696 ("not 1920 x 696")
+  bad_picture_data = 0, ///< a map's picture data doesn't parse (drawn map or library IMG)
+  no_theme_name = 1,    ///< the theme index has no theme name (29 or more)
   picture_size = 2,     ///< a map picture's size is refused
+  no_decoded_picture = 2, ///< a picture map file without its decoded picture
   too_many_colours = 3, ///< a map picture has 256 colours or more
   too_many_spawns = 4,  ///< 302 spawn places or more are wanted (or carved)
   theme_file = 5,       ///< a theme file is missing or unusable; the detail names it

@@ -2,7 +2,6 @@
 /// pictures, each run through the generator's phases in their fixed order.
 #include "assets/maps/land_builder.h"
 
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,9 +11,9 @@
 
 #include "assets/maps/land_generator.h"
 #include "assets/maps/land_objects.h"
+#include "assets/maps/land_of_map.h"
 #include "assets/maps/land_picture.h"
 #include "assets/maps/level_info.h"
-#include "assets/schemes/builtin_schemes.h"
 
 namespace pvr::assets {
 namespace {
@@ -169,10 +168,9 @@ RandomLevel random_level(const game::RandomMap& map, std::string_view data_folde
     if (theme > 25) theme += 1;
   }
   RandomLevel level;
-  const auto names = theme_names();
-  const std::string_view name = theme < names.size() ? names[theme] : std::string_view{};
-  if (!name.empty()) level.params.theme_path = fmt::format("{}\\Level\\{}", data_folder, name);
-  level.params.water_path = fmt::format("{}\\water\\blue", data_folder);
+  level.params.theme_path =
+      theme_folder_path(static_cast<u32>(MapFileKind::seeded), static_cast<i32>(theme), data_folder).value_or("");
+  level.params.water_path = water_folder_path(data_folder);
   level.params.logic_version = -1;
   level.params.water_level = 0;
   level.params.seed = map.seed;

@@ -15,18 +15,9 @@
 #include "assets/archives/dir_archive.h"
 #include "assets/maps/drawn_map.h"
 #include "assets/maps/land_bridges.h"
+#include "assets/maps/map_descriptor.h"
 #include "assets/maps/png_reader.h"
 #include "utils/bytes.h"
-
-namespace pvr::game {
-
-/// A random map: a seed and the logic version the round is played with.
-struct RandomMap {
-  std::int32_t seed = 0;
-  std::int32_t logic_version = 0;
-};
-
-}  // namespace pvr::game
 
 namespace pvr::assets {
 

@@ -1,0 +1,197 @@
+/// @file land_of_map_test.cpp Land of every kind of map: what each land
+/// maker is given, the water cap, picture spawn counts and library names.
+#include "assets/maps/land_of_map.h"
+
+#include <gtest/gtest.h>
+
+#include "assets/maps/land_file.h"
+#include "support/dir_writer.h"
+#include "support/drawn_map_writer.h"
+#include "support/img_writer.h"
+#include "support/land_theme.h"
+#include "support/map_file_writer.h"
+
+namespace pvr::assets {
+namespace {
+
+const DirArchive& theme() {
+  static const DirArchive archive = [] {
+    auto read = read_dir_archive(test::write_dir_archive(test::land_theme_archive_files(test::land_theme_files())));
+    EXPECT_TRUE(read);
+    return std::move(*read);
+  }();
+  return archive;
+}
+
+LandRecord land_record(const std::expected<utils::Bytes, LandError>& land) {
+  EXPECT_TRUE(land.has_value()) << (land ? std::string() : std::to_string(static_cast<int>(land.error().kind)) + " " + land.error().detail);
+  if (!land) return {};
+  Palette palette(1, 255);
+  auto record = read_land(*land, palette);
+  EXPECT_TRUE(record.has_value());
+  return record ? std::move(*record) : LandRecord{};
+}
+
+LevelInfo level_of(std::uint32_t water, std::uint32_t theme_code = 5) {
+  return {.land_seed = 11, .object_seed = 12, .cavern = 0, .shape = 1, .border = 1, .objects_percent = 50,
+          .bridges_percent = 50, .water_level = water, .theme_code = theme_code, .last_field = 0,
+          .spawn_places = 18};
+}
+
+MapFile seeded(const LevelInfo& level) { return {.kind = 2, .level = level, .picture = std::nullopt, .drawn = {}}; }
+
+MapFile picture_file(std::uint16_t spawn_places) {
+  PngPicture picture;
+  picture.width = 1920;
+  picture.height = 696;
+  picture.colour_count = 3;
+  picture.palette[1] = {90, 60, 30};
+  picture.palette[2] = {30, 60, 90};
+  picture.pixels.assign(1920 * 696, 0);
+  for (std::size_t i = 1920 * 400; i < picture.pixels.size(); ++i) picture.pixels[i] = 1 + (i / 64) % 2;
+  LevelInfo level = level_of(0);
+  level.spawn_places = spawn_places;
+  picture.level = level;
+  return {.kind = 3, .level = level, .picture = picture, .drawn = {}};
+}
+
+utils::Bytes library_img() {
+  test::ImgFixture fixture;
+  fixture.colours = {{200, 10, 10}, {10, 200, 10}};
+  fixture.width = 1920;
+  fixture.height = 696;
+  fixture.align = false;
+  for (int i = 0; i < 1920 * 696; ++i)
+    fixture.pixel_data.push_back(std::byte{static_cast<std::uint8_t>(i >= 1920 * 400 ? 2 : 0)});
+  return test::write_img(fixture);
+}
+
+TEST(LandOfMap, PathsOfThemesWaterAndLibrary) {
+  EXPECT_EQ(theme_folder_path(3, 5, kDataFolder), "Data\\Custom\\Art");
+  EXPECT_EQ(theme_folder_path(2, 5, kDataFolder), "Data\\Level\\Art");
+  EXPECT_EQ(theme_folder_path(1, 28, kDataFolder), "Data\\Level\\Urban");
+  EXPECT_FALSE(theme_folder_path(2, 29, kDataFolder).has_value());
+  EXPECT_EQ(theme_archive_path(2, 0, kDataFolder), "Data\\Level\\-Beach\\Level.dir");
+  EXPECT_FALSE(theme_archive_path(3, 29, kDataFolder).has_value());
+  EXPECT_EQ(water_folder_path(kDataFolder), "Data\\water\\blue");
+  EXPECT_EQ(snow_soil_path(kDataFolder), "Data\\custom\\snow");
+  EXPECT_EQ(library_picture_path(kDataFolder, "Tech"), "Data\\Image\\Tech.img");
+  for (const char* name : {"Horny", "Tech", "Junk"}) EXPECT_TRUE(is_cavern_library_map(name)) << name;
+  for (const char* name : {"horny", "TECH", "Junk ", "Horn", ""}) EXPECT_FALSE(is_cavern_library_map(name)) << name;
+}
+
+TEST(LandOfMap, WaterCapAndPictureSpawnCounts) {
+  const LandOptions capped{.water_cap = 50, .spawn_count = 32, .take_file_spawn_places = false};
+  EXPECT_EQ(capped_water_level(80, capped), 50u);
+  EXPECT_EQ(capped_water_level(static_cast<std::uint32_t>(-5), capped), 0u);
+  EXPECT_EQ(capped_water_level(30, capped), 30u);
+  EXPECT_EQ(capped_water_level(50, capped), 50u);
+  EXPECT_EQ(capped_water_level(static_cast<std::uint32_t>(-5), LandOptions{}), static_cast<std::uint32_t>(-5));
+
+  struct Case {
+    std::uint16_t file_places;
+    std::uint16_t asked;
+    bool take;
+    std::int32_t spawns;
+  };
+  const Case cases[] = {
+      {40, 32, true, 40}, {40, 20, true, 40}, {40, 32, false, 32},
+      {40, 48, true, 48}, {40, 48, false, 48}, {20, 32, true, 32},
+  };
+  for (const Case& c : cases) {
+    LevelInfo level = level_of(0);
+    level.spawn_places = c.file_places;
+    const LandOptions options{.water_cap = std::nullopt, .spawn_count = c.asked, .take_file_spawn_places = c.take};
+    EXPECT_EQ(picture_spawn_count(level, options), c.spawns) << c.file_places << " " << c.asked << " " << c.take;
+  }
+}
+
+TEST(LandOfMap, SeededMapBuildsWithTheCappedWater) {
+  const LandOptions options{.water_cap = 50, .spawn_count = 18, .take_file_spawn_places = false};
+  const auto high = land_record(land_of_map(seeded(level_of(80)), options, theme(), kDataFolder));
+  EXPECT_EQ(high.water_level, 50);
+  EXPECT_EQ(high.theme_path, "Data\\Level\\Art");
+  EXPECT_EQ(high.water_path, "Data\\water\\blue");
+  // The capped level builds as a file with that level would.
+  LandParams direct{.theme_path = "Data\\Level\\Art", .water_path = "Data\\water\\blue",
+                    .logic_version = seeded(level_of(50)).needed_logic_version_at(50), .water_level = 50, .seed = 11,
+                    .object_seed = 12, .cavern = 0, .shape = 1, .objects_percent = 50, .bridges_percent = 50,
+                    .spawn_places = 18, .max_points = kMaxOutlinePoints};
+  EXPECT_EQ(land_of_map(seeded(level_of(80)), options, theme(), kDataFolder), build_land(direct, theme()));
+  EXPECT_EQ(land_record(land_of_map(seeded(level_of(static_cast<std::uint32_t>(-5))), options, theme(), kDataFolder))
+                .water_level,
+            0);
+  EXPECT_EQ(land_record(land_of_map(seeded(level_of(30)), options, theme(), kDataFolder)).water_level, 30);
+
+  // A theme without a name fails before any land is made.
+  const auto nameless = land_of_map(seeded(level_of(0, 0x1C)), options, theme(), kDataFolder);
+  ASSERT_FALSE(nameless.has_value());
+  EXPECT_EQ(nameless.error().kind, LandErrorKind::no_theme_name);
+}
+
+TEST(LandOfMap, DrawnMapBuildsOnItsDrawing) {
+  std::vector<std::uint8_t> pixels(1920 * 696, 0);
+  for (std::size_t i = 1920 * 400; i < pixels.size(); ++i) pixels[i] = 1;
+  const auto bytes = test::drawn_map_file_of(level_of(0), test::encode_drawn_map(1920, 696, pixels));
+  const auto file = read_map_file(bytes);
+  ASSERT_TRUE(file.has_value());
+  const LandOptions options{.water_cap = std::nullopt, .spawn_count = 8, .take_file_spawn_places = false};
+  const auto record = land_record(land_of_map(*file, options, theme(), kDataFolder));
+  EXPECT_EQ(record.theme_path, "Data\\Level\\Art");
+  ASSERT_TRUE(record.land_mask.has_value());
+  EXPECT_EQ(record.land_mask->pixel(5, 690), 1);
+  EXPECT_EQ(record.land_mask->pixel(5, 10), 0);
+
+  MapFile broken = *file;
+  broken.drawn.resize(10);
+  const auto refused = land_of_map(broken, options, theme(), kDataFolder);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, LandErrorKind::bad_picture_data);
+  MapFile nameless = *file;
+  nameless.level.theme_code = 0x1C;
+  EXPECT_EQ(land_of_map(nameless, options, theme(), kDataFolder).error().kind, LandErrorKind::no_theme_name);
+}
+
+TEST(LandOfMap, PictureMapTakesItsSpawnPlacesAndCustomFolder) {
+  const LandOptions take{.water_cap = std::nullopt, .spawn_count = 32, .take_file_spawn_places = true};
+  const auto record = land_record(land_of_map(picture_file(40), take, theme(), kDataFolder));
+  EXPECT_EQ(record.theme_path, "Data\\Custom\\Art");
+  EXPECT_EQ(record.carved_places, 40u);
+
+  MapFile without = picture_file(18);
+  without.picture.reset();
+  EXPECT_EQ(land_of_map(without, take, theme(), kDataFolder).error().kind, LandErrorKind::no_decoded_picture);
+  MapFile nameless = picture_file(18);
+  nameless.level.theme_code = 0x1C;
+  EXPECT_EQ(land_of_map(nameless, take, theme(), kDataFolder).error().kind, LandErrorKind::no_theme_name);
+}
+
+TEST(LandOfMap, LibraryMapsByName) {
+  const game::LibraryMap tech{.name = "Horny", .picture = library_img(), .number = 4};
+  const auto cavern = land_record(land_of_map(tech, LandOptions{}, theme(), kDataFolder));
+  EXPECT_EQ(cavern.cavern, 1u);
+  EXPECT_EQ(cavern.theme_path, "Data\\custom\\snow");
+  EXPECT_EQ(cavern.carved_places, 18u);
+  const game::LibraryMap lower{.name = "horny", .picture = library_img(), .number = 4};
+  EXPECT_EQ(land_record(land_of_map(lower, LandOptions{}, theme(), kDataFolder)).cavern, 0u);
+
+  // The "IMG" letters are checked in any case; what follows is the IMG reader's.
+  game::LibraryMap small = tech;
+  small.picture[0] = std::byte{'i'};
+  small.picture[1] = std::byte{'m'};
+  small.picture[2] = std::byte{'g'};
+  EXPECT_EQ(land_of_map(small, LandOptions{}, theme(), kDataFolder).error().kind, LandErrorKind::picture_size);
+  small.picture.resize(2);
+  EXPECT_EQ(land_of_map(small, LandOptions{}, theme(), kDataFolder).error().kind, LandErrorKind::bad_picture_data);
+  small.picture = test::text_bytes("BMP picture");
+  EXPECT_EQ(land_of_map(small, LandOptions{}, theme(), kDataFolder).error().kind, LandErrorKind::bad_picture_data);
+}
+
+TEST(LandOfMap, RandomSeedBuildsItsDrawnLevel) {
+  const game::RandomMap map{.seed = 77, .logic_version = 500};
+  EXPECT_EQ(land_of_map(map, LandOptions{}, theme(), kDataFolder),
+            build_land(random_level(map, kDataFolder).params, theme()));
+}
+
+}  // namespace
+}  // namespace pvr::assets
