@@ -19,7 +19,7 @@ const std::vector<Rgb> kColours{{120, 80, 40},  {130, 86, 44}, {140, 92, 48}, {1
 /// A decoration object: its ".inf" numbers and a picture drawn by a rule.
 struct ObjectShape {
   const char* name;
-  const char* info;
+  const char* inf_text;  // the object's ".inf" file
   std::uint16_t width;
   std::uint16_t height;
   std::uint8_t colour;
@@ -131,7 +131,7 @@ LandThemeFiles land_theme_files() {
       }
     }
     files.index += std::string(shape.name) + "\r\n";
-    files.objects.push_back({std::string(shape.name) + ".inf", text_bytes(shape.info)});
+    files.objects.push_back({std::string(shape.name) + ".inf", text_bytes(shape.inf_text)});
     files.objects.push_back({std::string(shape.name) + ".img", land_theme_picture(shape.width, shape.height, values)});
   }
   return files;
