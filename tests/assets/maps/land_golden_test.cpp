@@ -9,13 +9,11 @@
 /// PVR_UPDATE_GOLDEN=1 to write them anew after a change that is meant to
 /// move pixels.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +23,8 @@
 #include "assets/maps/land_builder.h"
 #include "support/land_phases.h"
 #include "support/land_theme.h"
+#include "support/temp_dir.h"
+#include "support/zlib_bytes.h"
 #include "utils/bytes.h"
 
 namespace pvr::assets {
@@ -86,31 +86,8 @@ std::filesystem::path golden_path(const std::string& name, const char* extension
 
 /// The stored file's bytes, or none when it is missing.
 std::optional<utils::Bytes> read_golden(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::vector<char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  utils::Bytes packed(file.size());
-  std::transform(file.begin(), file.end(), packed.begin(), [](char b) { return static_cast<std::byte>(b); });
-  return packed;
-}
-
-utils::Bytes compress(const utils::Bytes& raw) {
-  uLongf length = compressBound(raw.size());
-  utils::Bytes out(length);
-  const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &length,
-                               reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9);
-  EXPECT_EQ(result, Z_OK);
-  out.resize(length);
-  return out;
-}
-
-std::optional<utils::Bytes> uncompress_to(const utils::Bytes& packed, std::size_t size) {
-  utils::Bytes out(size);
-  uLongf length = size;
-  const int result = uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
-                                reinterpret_cast<const Bytef*>(packed.data()), packed.size());
-  if (result != Z_OK || length != size) return std::nullopt;
-  return out;
+  if (!std::filesystem::is_regular_file(path)) return std::nullopt;
+  return test::read_file(path);
 }
 
 /// Where the stored and the grown land first differ, in words.
@@ -144,14 +121,14 @@ TEST(LandGolden, LandsMatchTheStoredPictures) {
     const auto path = golden_path(c.name);
     if (update) {
       std::filesystem::create_directories(path.parent_path());
-      const utils::Bytes packed = compress(raw);
+      const utils::Bytes packed = test::zlib_pack(raw);
       std::ofstream(path, std::ios::binary)
           .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
       continue;
     }
     const auto packed = read_golden(path);
     ASSERT_TRUE(packed) << path << " is missing";
-    const auto want = uncompress_to(*packed, raw.size());
+    const auto want = test::zlib_unpack(*packed, raw.size());
     ASSERT_TRUE(want) << c.name << ": the stored land doesn't unpack to " << raw.size() << " bytes";
     EXPECT_TRUE(*want == raw) << c.name << " differs first at " << first_difference(*want, raw, grown);
   }
@@ -253,14 +230,14 @@ TEST(LandGolden, BuiltLandsMatchTheStoredFiles) {
     ASSERT_TRUE(land) << c.name << ": " << land.error().detail;
     const auto path = golden_path(c.name, ".lnd.z");
     if (update) {
-      const utils::Bytes packed = compress(*land);
+      const utils::Bytes packed = test::zlib_pack(*land);
       std::ofstream(path, std::ios::binary)
           .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
       continue;
     }
     const auto packed = read_golden(path);
     ASSERT_TRUE(packed) << path << " is missing";
-    const auto want = uncompress_to(*packed, land->size());
+    const auto want = test::zlib_unpack(*packed, land->size());
     ASSERT_TRUE(want) << c.name << ": the stored land doesn't unpack to " << land->size() << " bytes";
     std::size_t i = 0;
     while (i < want->size() && (*want)[i] == (*land)[i]) ++i;

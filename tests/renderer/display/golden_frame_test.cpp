@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "renderer/cpu/surface_raster.h"
 #include "renderer/display/scene/display_scene.h"
 #include "renderer/gpu/recorder.h"
 #include "support/gpu_oracle.h"
+#include "support/temp_dir.h"
 #include "support/zlib_bytes.h"
 
 namespace pvr::renderer {
@@ -49,10 +49,8 @@ TEST(GoldenFrame, CpuFrameMatchesTheStoredBytes) {
         .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
     return;
   }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path << " is missing";
-  const std::vector<char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const auto stored = test::zlib_unpack(std::as_bytes(std::span(file)), pixels.size());
+  ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path << " is missing";
+  const auto stored = test::zlib_unpack(test::read_file(path), pixels.size());
   ASSERT_TRUE(stored) << path << " doesn't unpack to a 320 x 200 frame";
   std::size_t first = 0;
   while (first < pixels.size() && (*stored)[first] == pixels[first]) ++first;
