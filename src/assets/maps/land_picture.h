@@ -19,14 +19,8 @@ inline bool inside(const ImgPicture& picture, std::int32_t x, std::int32_t y) {
   return x >= 0 && y >= 0 && x < picture.width && y < picture.height;
 }
 
-/// The pixel at (x, y), 0 outside: ImgPicture::pixel, inline for the pixel
-/// loops of the land phases.
-inline std::uint8_t pixel(const ImgPicture& picture, std::int32_t x, std::int32_t y) {
-  if (!inside(picture, x, y)) return 0;
-  const std::size_t row = static_cast<std::size_t>(y) * picture.stride;
-  if (picture.bits == 1) return (picture.pixels[row + (static_cast<std::size_t>(x) >> 3)] >> (x & 7)) & 1u;
-  return picture.pixels[row + static_cast<std::size_t>(x)];
-}
+/// The pixel at (x, y), 0 outside.
+inline std::uint8_t pixel(const ImgPicture& picture, std::int32_t x, std::int32_t y) { return picture.pixel(x, y); }
 
 /// Writes v at (x, y); nothing outside. A 1-bit picture sets the pixel's bit
 /// when v is not 0 and clears it otherwise; an 8-bit one stores v.

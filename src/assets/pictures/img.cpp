@@ -19,13 +19,6 @@ std::span<const std::uint8_t> ImgPicture::row(std::uint16_t y) const {
   return std::span<const std::uint8_t>(pixels).subspan(static_cast<std::size_t>(y) * stride, stride);
 }
 
-std::uint8_t ImgPicture::pixel(std::int64_t x, std::int64_t y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-  const std::size_t row_start = static_cast<std::size_t>(y) * stride;
-  if (bits == 1) return (pixels[row_start + static_cast<std::size_t>(x >> 3)] >> (x & 7)) & 1;
-  return pixels[row_start + static_cast<std::size_t>(x)];
-}
-
 std::expected<ImgRead, ImgError> read_img(std::span<const std::byte> bytes, Palette& palette, bool align,
                                           std::size_t limit) {
   utils::ByteReader in(bytes);

@@ -33,8 +33,14 @@ struct ImgPicture {
 
   /// The stride bytes of row y; empty for a row outside the picture.
   std::span<const std::uint8_t> row(std::uint16_t y) const;
-  /// The pixel value at (x, y); 0 outside the picture.
-  std::uint8_t pixel(std::int64_t x, std::int64_t y) const;
+  /// The pixel value at (x, y); 0 outside the picture. Inline: the land
+  /// phases call it in their pixel loops.
+  std::uint8_t pixel(std::int64_t x, std::int64_t y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    const std::size_t row_start = static_cast<std::size_t>(y) * stride;
+    if (bits == 1) return (pixels[row_start + static_cast<std::size_t>(x >> 3)] >> (x & 7)) & 1;
+    return pixels[row_start + static_cast<std::size_t>(x)];
+  }
 };
 
 enum class ImgError : std::uint8_t {
