@@ -748,6 +748,8 @@ std::optional<std::string_view> fex_file_of(std::uint64_t font_id) {
   return "Data\\Gfx\\FontExt\\med2.fex";
 }
 
+std::optional<std::string_view> fex_font_path(std::uint8_t font_number) { return fex_file_of(font_number); }
+
 std::optional<std::int32_t> fex_colour_of(std::uint64_t font_id) {
   const auto first = fex_first_id(font_id);
   if (!first) return std::nullopt;

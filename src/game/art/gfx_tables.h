@@ -35,6 +35,10 @@ struct FontFile {
 std::span<const FontFile> fnt_font_table();
 /// The extra-glyph file of font ids 1 to 23; none for any other id.
 std::optional<std::string_view> fex_file_of(std::uint64_t font_id);
+/// The game path of the extra-glyph file of a font number (1 to 23); none
+/// for 0 and for 24 and up. The same table as fex_file_of; the texts are
+/// constants of the program.
+std::optional<std::string_view> fex_font_path(std::uint8_t font_number);
 /// The colour record entry (1 to 9) that the extra glyphs of font ids 1 to 23
 /// are shaded in; none for any other id.
 std::optional<std::int32_t> fex_colour_of(std::uint64_t font_id);

@@ -82,6 +82,11 @@ TEST(FontTables, FilesColoursAndCharacters) {
   EXPECT_EQ(fex_file_of(23), "Data\\Gfx\\FontExt\\med2.fex");
   EXPECT_FALSE(fex_file_of(24));
   EXPECT_FALSE(fex_file_of(0));
+  // By font number, at the edges of the three files.
+  EXPECT_EQ(fex_font_path(8), "Data\\Gfx\\FontExt\\sml2.fex");
+  EXPECT_EQ(fex_font_path(9), "Data\\Gfx\\FontExt\\std2.fex");
+  EXPECT_EQ(fex_font_path(17), "Data\\Gfx\\FontExt\\med2.fex");
+  for (const std::uint8_t none : {0, 24, 255}) EXPECT_FALSE(fex_font_path(none)) << int{none};
   EXPECT_EQ(fex_colour_of(1), 1);
   EXPECT_EQ(fex_colour_of(7), 9);
   EXPECT_EQ(fex_colour_of(16), 7);
