@@ -2,9 +2,15 @@
 /// truncation of each seed, byte flips of each seed and seeded random inputs,
 /// so that the sanitizer build of the tests exercises every decoder on bad
 /// input without needing libFuzzer.
+///
+/// "--for SECONDS" before the corpus folder goes on after those runs,
+/// mutating the seeds until the time is up, with a random source seeded from
+/// the clock; the seed is printed, and "--seed N" runs that soak again.
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,9 +31,28 @@ void run(const std::vector<std::uint8_t>& input) {
   LLVMFuzzerTestOneInput(copy.empty() ? nullptr : copy.data(), copy.size());
 }
 
+/// The seed with one to eight of its bytes changed at random.
+std::vector<std::uint8_t> mutated(const std::vector<std::uint8_t>& seed, std::mt19937& random) {
+  auto changed = seed;
+  const int flips = 1 + static_cast<int>(random() % 8);
+  for (int i = 0; i < flips; ++i) changed[random() % changed.size()] = static_cast<std::uint8_t>(random());
+  return changed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  double soak_seconds = 0;
+  auto soak_seed = static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  while (argc > 2 && (std::string_view(argv[1]) == "--for" || std::string_view(argv[1]) == "--seed")) {
+    if (std::string_view(argv[1]) == "--for") {
+      soak_seconds = std::atof(argv[2]);
+    } else {
+      soak_seed = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+    }
+    argc -= 2;
+    argv += 2;
+  }
   std::vector<std::vector<std::uint8_t>> seeds;
   if (pvr_fuzz_seeds != nullptr) pvr_fuzz_seeds(seeds);
   // "--write-seeds DIR" hands the built seeds to a libFuzzer run instead.
@@ -59,12 +84,7 @@ int main(int argc, char** argv) {
       ++runs;
     }
     for (int round = 0; round < 300 && !seed.empty(); ++round) {
-      auto changed = seed;
-      const int flips = 1 + static_cast<int>(random() % 8);
-      for (int i = 0; i < flips; ++i) {
-        changed[random() % changed.size()] = static_cast<std::uint8_t>(random());
-      }
-      run(changed);
+      run(mutated(seed, random));
       ++runs;
     }
   }
@@ -73,6 +93,18 @@ int main(int argc, char** argv) {
     for (auto& byte : input) byte = static_cast<std::uint8_t>(random());
     run(input);
     ++runs;
+  }
+  if (soak_seconds > 0 && !seeds.empty()) {
+    std::printf("soak with --seed %u\n", soak_seed);
+    std::fflush(stdout);
+    std::mt19937 soak(soak_seed);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(soak_seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      const auto& seed = seeds[soak() % seeds.size()];
+      if (seed.empty()) continue;
+      run(mutated(seed, soak));
+      ++runs;
+    }
   }
   std::printf("%zu seeds, %zu inputs run\n", seeds.size(), runs);
   return 0;
