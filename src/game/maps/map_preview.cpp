@@ -2,6 +2,8 @@
 #include "game/maps/map_preview.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace pvr::game {
 
@@ -9,12 +11,73 @@ namespace {
 
 constexpr std::uint64_t kFullWater = 100;
 
-// The running sums of one preview column's box.
+// The running sums of one preview column's box. Pictures are at most 65535
+// pixels across and down, so a box spans at most about 410 x 410 of them,
+// far below 2^24: its sums (and 255 times its count) fit 32 bits, and the
+// averages take 32-bit divisions.
 struct BoxSums {
-  std::uint64_t covered = 0;
-  std::uint64_t red = 0;
-  std::uint64_t green = 0;
-  std::uint64_t blue = 0;
+  std::uint32_t covered = 0;
+  std::uint32_t red = 0;
+  std::uint32_t green = 0;
+  std::uint32_t blue = 0;
+};
+
+constexpr unsigned kChannelBits = 21;
+constexpr std::uint64_t kChannelMask = (std::uint64_t{1} << kChannelBits) - 1;
+
+// The eight pixels of a 1-bit byte as 0 or 1, lowest bit first.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> kBitsOfByte = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> table{};
+  for (std::size_t value = 0; value < 256; ++value)
+    for (std::size_t bit = 0; bit < 8; ++bit) table[value][bit] = static_cast<std::uint8_t>((value >> bit) & 1);
+  return table;
+}();
+
+// One source row at a time as two flat arrays over the shown width: the
+// land picture's palette indices and whether the test picture covers each
+// pixel (0 or 1). Rows are viewed in place where the pictures hold them and
+// unpacked or read pixel by pixel (0 outside a picture) elsewhere.
+class SourceRows {
+ public:
+  SourceRows(const assets::ImgPicture& land, const assets::ImgPicture& test, std::uint64_t width)
+      : land_(land), test_(test), width_(width), own_indices_(width), covered_(width) {}
+
+  void load(std::uint64_t y) {
+    indices_ = holds_row(land_, 8, y) ? land_.pixels.data() + y * land_.stride : nullptr;
+    if (indices_ == nullptr) {
+      for (std::uint64_t x = 0; x < width_; ++x) own_indices_[x] = land_.pixel(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y));
+      indices_ = own_indices_.data();
+    }
+    if (&test_ == &land_) {
+      for (std::uint64_t x = 0; x < width_; ++x) covered_[x] = indices_[x] != 0 ? 1 : 0;
+    } else if (holds_row(test_, 1, y)) {
+      const std::uint8_t* bits = test_.pixels.data() + y * test_.stride;
+      const std::uint64_t whole = width_ / 8;
+      for (std::uint64_t k = 0; k < whole; ++k) std::memcpy(&covered_[k * 8], kBitsOfByte[bits[k]].data(), 8);
+      for (std::uint64_t x = whole * 8; x < width_; ++x) covered_[x] = (bits[x >> 3] >> (x & 7)) & 1;
+    } else {
+      for (std::uint64_t x = 0; x < width_; ++x)
+        covered_[x] = test_.pixel(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y)) != 0 ? 1 : 0;
+    }
+  }
+
+  const std::uint8_t* indices() const { return indices_; }
+  const std::uint8_t* covered() const { return covered_.data(); }
+
+ private:
+  // True when row y of the picture has this depth and holds the whole width.
+  bool holds_row(const assets::ImgPicture& picture, std::uint8_t bits, std::uint64_t y) const {
+    if (picture.bits != bits || y >= picture.height || picture.width < width_) return false;
+    const std::uint64_t row_bytes = (width_ * bits + 7) / 8;
+    return picture.stride >= row_bytes && y * picture.stride + row_bytes <= picture.pixels.size();
+  }
+
+  const assets::ImgPicture& land_;
+  const assets::ImgPicture& test_;
+  std::uint64_t width_;
+  const std::uint8_t* indices_ = nullptr;
+  std::vector<std::uint8_t> own_indices_;
+  std::vector<std::uint8_t> covered_;
 };
 
 }  // namespace
@@ -49,32 +112,64 @@ MapPicture map_preview_of_land(const assets::LandRecord& land, const assets::Pal
   std::vector<std::uint64_t> column_start(w + 1);
   for (std::uint64_t t = 0; t <= w; ++t) column_start[t] = t * source_w / w;
 
+  // Red, green and blue of each index in 21-bit fields.
+  std::array<std::uint64_t, 256> packed_colours{};
+  for (std::size_t index = 0; index < 256; ++index) {
+    const assets::Rgb& colour = palette.colours[index];
+    packed_colours[index] = std::uint64_t{colour.red} | std::uint64_t{colour.green} << kChannelBits |
+                            std::uint64_t{colour.blue} << (2 * kChannelBits);
+  }
+
+  // Each box's colours are summed packed and unpacked into its sums before
+  // a field could overflow.
+  std::uint64_t widest = 1;
+  for (std::uint64_t t = 0; t < w; ++t) widest = std::max(widest, column_start[t + 1] - column_start[t]);
+  const std::uint64_t rows_per_unpack = std::max<std::uint64_t>(kChannelMask / (255 * widest), 1);
   std::vector<BoxSums> sums(w);
+  std::vector<std::uint64_t> packed(w, 0);
+  const auto unpack = [&] {
+    for (std::uint64_t t = 0; t < w; ++t) {
+      sums[t].red += static_cast<std::uint32_t>(packed[t] & kChannelMask);
+      sums[t].green += static_cast<std::uint32_t>((packed[t] >> kChannelBits) & kChannelMask);
+      sums[t].blue += static_cast<std::uint32_t>(packed[t] >> (2 * kChannelBits));
+      packed[t] = 0;
+    }
+  };
+
+  SourceRows rows(picture, test, source_w);
   for (std::uint64_t i = 0; i < h; ++i) {
     const std::uint64_t first_row = i * source_h / h;
     const std::uint64_t end_row = std::max(first_row + 1, (i + 1) * source_h / h);
     std::fill(sums.begin(), sums.end(), BoxSums{});
+    std::uint64_t packed_rows = 0;
     for (std::uint64_t y = first_row; y < end_row; ++y) {
-      const auto row = static_cast<std::int64_t>(y);
+      rows.load(y);
+      const std::uint8_t* indices = rows.indices();
+      const std::uint8_t* covered = rows.covered();
       for (std::uint64_t t = 0; t < w; ++t) {
-        BoxSums& box = sums[t];
+        // Branch-free sums over the box's part of this row.
+        std::uint32_t n = 0;
+        std::uint64_t colours = 0;
         for (std::uint64_t x = column_start[t]; x < column_start[t + 1]; ++x) {
-          const auto column = static_cast<std::int64_t>(x);
-          if (test.pixel(column, row) == 0) continue;
-          const assets::Rgb& colour = palette.colours[picture.pixel(column, row)];
-          ++box.covered;
-          box.red += colour.red;
-          box.green += colour.green;
-          box.blue += colour.blue;
+          const std::uint64_t on = covered[x];
+          n += static_cast<std::uint32_t>(on);
+          colours += packed_colours[indices[x]] & (0 - on);
         }
+        sums[t].covered += n;
+        packed[t] += colours;
+      }
+      if (++packed_rows == rows_per_unpack) {
+        unpack();
+        packed_rows = 0;
       }
     }
+    unpack();
     const std::uint64_t box_rows = end_row - first_row;
     std::uint8_t* out = preview.pixels.data() + ((y0 + i) * out_w + x0) * 4;
     for (std::uint64_t t = 0; t < w; ++t, out += 4) {
       const BoxSums& box = sums[t];
       if (box.covered == 0) continue;
-      const std::uint64_t box_pixels = box_rows * (column_start[t + 1] - column_start[t]);
+      const auto box_pixels = static_cast<std::uint32_t>(box_rows * (column_start[t + 1] - column_start[t]));
       out[0] = static_cast<std::uint8_t>(box.red / box.covered);
       out[1] = static_cast<std::uint8_t>(box.green / box.covered);
       out[2] = static_cast<std::uint8_t>(box.blue / box.covered);

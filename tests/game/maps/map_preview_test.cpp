@@ -103,7 +103,7 @@ TEST(MapPreview, FullWaterShowsOnlyTheTopRow) {
 
 TEST(MapPreview, NarrowAndTinyLandKeepTheirShape) {
   const assets::Palette palette = two_colours();
-  // 100 x 1000: 16 x 160 at x 232; an empty picture gives one pixel's box.
+  // 100 x 1000: 16 x 160 at x 232.
   assets::LandRecord tall;
   tall.land = land_picture(8, 100, 1000, [](int, int) { return 1; });
   const MapPicture preview = map_preview_of_land(tall, palette);
@@ -112,7 +112,25 @@ TEST(MapPreview, NarrowAndTinyLandKeepTheirShape) {
   EXPECT_EQ(at(preview, 247, 159), (Rgba{10, 20, 30, 255}));
   EXPECT_EQ(at(preview, 248, 159), (Rgba{0, 0, 0, 0}));
 
+  // 256 x 40960 of one bright colour: one column of 256 x 256 boxes, whose
+  // colour sums are far larger than a single row's.
+  assets::Palette bright(1, 255);
+  bright.index_of({250, 251, 252});
+  assets::LandRecord deep;
+  deep.land.bits = 8;
+  deep.land.width = 256;
+  deep.land.height = 40960;
+  deep.land.stride = 256;
+  deep.land.pixels.assign(std::size_t{256} * 40960 + 32, 1);
+  const MapPicture column = map_preview_of_land(deep, bright);
+  for (int y : {0, 80, 159}) {
+    EXPECT_EQ(at(column, 238, y), (Rgba{0, 0, 0, 0})) << y;
+    EXPECT_EQ(at(column, 239, y), (Rgba{250, 251, 252, 255})) << y;
+    EXPECT_EQ(at(column, 240, y), (Rgba{0, 0, 0, 0})) << y;
+  }
+
   assets::LandRecord empty;
+  // An empty picture gives one pixel's box, which nothing covers.
   const MapPicture none = map_preview_of_land(empty, palette);
   EXPECT_EQ(none.pixels, std::vector<std::uint8_t>(307'200, 0));
 }
