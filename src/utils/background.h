@@ -39,7 +39,10 @@ class Background {
   explicit Background(F work) : state_(std::make_shared<State>()) {
     thread_ = std::thread([state = state_, work = std::move(work)]() mutable {
       try {
-        state->value.emplace(std::invoke(work));
+        // Made in place from the work's result: moving a returned value
+        // into an optional here draws a false free-nonheap-object warning
+        // from g++ 12 in optimised builds.
+        state->value.reset(new T(std::invoke(work)));
       } catch (...) {
         state->error = std::current_exception();
       }
@@ -71,7 +74,7 @@ class Background {
     join();
     const std::shared_ptr<State> state = std::move(state_);
     if (state->error) std::rethrow_exception(state->error);
-    return std::move(state->value);
+    return std::optional<T>(std::move(*state->value));
   }
 
   /// Blocks until the work has ended (returns at once without work).
@@ -80,7 +83,7 @@ class Background {
  private:
   struct State {
     std::atomic<bool> done{false};
-    std::optional<T> value;
+    std::unique_ptr<T> value;
     std::exception_ptr error;
   };
 
