@@ -127,6 +127,8 @@ MapPicture map_preview_of_land(const assets::LandRecord& land, const assets::Pal
   const std::uint64_t rows_per_unpack = std::max<std::uint64_t>(kChannelMask / (255 * widest), 1);
   std::vector<BoxSums> sums(w);
   std::vector<std::uint64_t> packed(w, 0);
+  std::vector<std::uint64_t> running_colours(source_w + 1, 0);
+  std::vector<std::uint32_t> running_count(source_w + 1, 0);
   const auto unpack = [&] {
     for (std::uint64_t t = 0; t < w; ++t) {
       sums[t].red += static_cast<std::uint32_t>(packed[t] & kChannelMask);
@@ -146,17 +148,22 @@ MapPicture map_preview_of_land(const assets::LandRecord& land, const assets::Pal
       rows.load(y);
       const std::uint8_t* indices = rows.indices();
       const std::uint8_t* covered = rows.covered();
+      // Running sums along the row, so that a box's part of it is the
+      // difference of two of them. Their fields may carry into the next
+      // field, but a difference is exact while each of its fields stays
+      // below 2^21, which unpacking in time ensures.
+      std::uint64_t colours = 0;
+      std::uint32_t count = 0;
+      for (std::uint64_t x = 0; x < source_w; ++x) {
+        const std::uint64_t on = covered[x];
+        colours += packed_colours[indices[x]] & (0 - on);
+        count += static_cast<std::uint32_t>(on);
+        running_colours[x + 1] = colours;
+        running_count[x + 1] = count;
+      }
       for (std::uint64_t t = 0; t < w; ++t) {
-        // Branch-free sums over the box's part of this row.
-        std::uint32_t n = 0;
-        std::uint64_t colours = 0;
-        for (std::uint64_t x = column_start[t]; x < column_start[t + 1]; ++x) {
-          const std::uint64_t on = covered[x];
-          n += static_cast<std::uint32_t>(on);
-          colours += packed_colours[indices[x]] & (0 - on);
-        }
-        sums[t].covered += n;
-        packed[t] += colours;
+        sums[t].covered += running_count[column_start[t + 1]] - running_count[column_start[t]];
+        packed[t] += running_colours[column_start[t + 1]] - running_colours[column_start[t]];
       }
       if (++packed_rows == rows_per_unpack) {
         unpack();
