@@ -1,6 +1,7 @@
 /// @file bench_maps.cpp Reading and writing a 4096 x 2048 palette PNG map,
 /// inflating its image data alone for comparison, and cutting a 4000 x 3000
-/// RGB picture to 64 colours with error diffusion.
+/// RGB picture to 64 colours with error diffusion; fitting that picture
+/// to the map.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "assets/pictures/colour_cut.h"
+#include "assets/maps/picture_fit.h"
 #include "assets/maps/png_reader.h"
 #include "assets/maps/png_writer.h"
 
@@ -124,5 +126,16 @@ void BM_CutColours64Dithered(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 4000 * 3000);
 }
 BENCHMARK(BM_CutColours64Dithered)->Unit(benchmark::kMillisecond);
+
+// The map editor's picture import: resized to 1920 x 696, then cut.
+void BM_FitPictureToMap(benchmark::State& state) {
+  const auto picture = photo();
+  for (auto _ : state) {
+    auto fitted = fit_picture_to_map(picture, false);
+    benchmark::DoNotOptimize(fitted);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 4000 * 3000);
+}
+BENCHMARK(BM_FitPictureToMap)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,0 +1,80 @@
+/// @file map_land.h The land of any map, built from the game folder's theme
+/// archive, with the facts the simulation needs of it, and the pictures of
+/// the game's map library.
+///
+/// Everything here reads only its arguments and the game folder and keeps
+/// nothing between calls, so builds run on several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/maps/land_file.h"
+#include "assets/maps/land_of_map.h"
+#include "assets/maps/map_descriptor.h"
+#include "filesystem/game_folder.h"
+#include "match_engine/setup_error.h"
+#include "utils/bytes.h"
+
+namespace pvr::game {
+
+inline constexpr match_engine::SetupError kTerrainPastTable{8, "a terrain past the 29"};
+inline constexpr match_engine::SetupError kThemeArchiveMissing{8, "the theme's Level.dir does not open"};
+inline constexpr match_engine::SetupError kDrawnMapPicture{5, "a drawn map's 1-bit picture"};
+inline constexpr match_engine::SetupError kLandscapeRefused{8, "WA.exe refuses the map's landscape"};
+inline constexpr match_engine::SetupError kLandUnreadable{8, "land.dat does not read"};
+
+/// A 1-bit mask of a land: rows of stride bytes, the lowest bit first.
+struct LandMask {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t stride = 0;
+  std::vector<std::uint8_t> bytes;  ///< height x stride, fewer when the picture holds fewer
+  friend bool operator==(const LandMask&, const LandMask&) = default;
+};
+
+/// What the simulation needs of a built land.
+struct LandFacts {
+  std::uint32_t width = 0;   ///< of the land's 8-bit picture
+  std::uint32_t height = 0;
+  std::int32_t cavern = 0;       ///< the header's first value after the height
+  std::int32_t water_level = 0;  ///< the header's second value after the height
+  std::vector<assets::LandSpawn> spawns;  ///< in file order
+  std::optional<LandMask> first_mask;
+  /// The land file's theme folder, kept only when the header's third value
+  /// after the height is not 0 or the land picture has at most 64 colours;
+  /// else empty (no theme archive is then opened for the match).
+  std::string theme_folder;
+  friend bool operator==(const LandFacts&, const LandFacts&) = default;
+};
+
+/// A built map's land.
+struct MapLand {
+  utils::Bytes land;  ///< the land file's bytes
+  LandFacts facts;
+  /// Map files only: true when the file's level has its border value 0.
+  std::optional<bool> border;
+  friend bool operator==(const MapLand&, const MapLand&) = default;
+};
+
+/// Builds the land of a map: opens its theme's archive in the game folder
+/// ("Data\Level\{theme}" or, for picture map files, "Data\Custom\{theme}";
+/// "Data\custom\snow" for library maps), makes the land and reads its facts
+/// back. Fails with one of the errors above.
+std::expected<MapLand, match_engine::SetupError> build_map_land(const MapDescriptor& map,
+                                                                const assets::LandOptions& options,
+                                                                const filesystem::GameFolder& folder);
+
+/// A library map with its picture "Data\Image\{name}.img" read whole; none
+/// when that file can't be read.
+std::optional<LibraryMap> read_library_map(const filesystem::GameFolder& folder, std::string_view name,
+                                           std::int32_t number);
+
+/// The facts of land file bytes; kLandUnreadable when they don't read.
+std::expected<LandFacts, match_engine::SetupError> read_land_facts(utils::ByteView land);
+
+}  // namespace pvr::game

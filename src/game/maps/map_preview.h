@@ -1,0 +1,40 @@
+/// @file map_preview.h The 480 x 160 RGBA preview of built land that Match
+/// setup, the lobby pages and the recordings list show.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "assets/maps/land_file.h"
+#include "assets/pictures/palette.h"
+#include "utils/bytes.h"
+
+namespace pvr::game {
+
+inline constexpr std::int32_t kPreviewWidth = 480;
+inline constexpr std::int32_t kPreviewHeight = 160;
+
+/// A preview picture: width x height RGBA pixels (4 bytes a pixel, rows top
+/// to bottom). Previews are always 480 x 160; a pixel no land covers is
+/// (0, 0, 0, 0).
+struct MapPicture {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint8_t> pixels;
+  friend bool operator==(const MapPicture&, const MapPicture&) = default;
+};
+
+/// The preview of land file bytes; none when they don't read as a land file.
+std::optional<MapPicture> map_preview(utils::ByteView land);
+
+/// The preview of a read land whose land picture's indices belong to the
+/// palette. The part above the water is scaled down, keeping its shape, to
+/// fit the preview, centred across and standing on the bottom; each preview
+/// pixel averages the colours of the land in its box of source pixels and
+/// is as opaque as the share of the box that is land (the solid mask's when
+/// the land has one, else the land picture's). Water levels above 100 (read
+/// unsigned) count as 100.
+MapPicture map_preview_of_land(const assets::LandRecord& land, const assets::Palette& palette);
+
+}  // namespace pvr::game
