@@ -38,6 +38,10 @@ class IdleSimulation final : public Simulation {
     return std::nullopt;
   }
   SettingsFacts settings_facts(const pvr::sim::MatchState&) override { return {}; }
+  pvr::sim::StateImage build_state_image(const pvr::sim::MatchState&) override { return {}; }
+  bool restore_for_instant_replay(pvr::sim::MatchState&, const pvr::sim::StateImage&) override { return false; }
+  void reannounce_objects(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override {}
+  void probe_placement(pvr::sim::MatchState&, const Placement&) override {}
 };
 
 constexpr pvr::protocol::wagame::MessageContext kContext{-1, 100, 20};
