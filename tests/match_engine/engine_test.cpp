@@ -14,18 +14,8 @@ namespace {
 
 using pvr::protocol::wagame::RecordedMessage;
 using pvr::sim::InputMessage;
+using test::CountingObserver;
 using test::messages_of_kinds;
-
-/// An observer that only counts what it is told.
-class CountingObserver final : public pvr::sim::MatchObserver {
- public:
-  int messages = 0;
-  std::vector<std::size_t> events;
-  std::vector<InputMessage> commands;
-  void on_message(pvr::sim::ObjectId, const pvr::sim::Message&) override { ++messages; }
-  void on_event(const pvr::sim::Event& event) override { events.push_back(event.index()); }
-  void on_command(const InputMessage& input) override { commands.push_back(input); }
-};
 
 struct Rig {
   pvr::protocol::wagame::RecordedBody body;

@@ -16,6 +16,17 @@
 
 namespace pvr::match_engine::test {
 
+/// An observer that only counts what it is told.
+class CountingObserver final : public pvr::sim::MatchObserver {
+ public:
+  int messages = 0;
+  std::vector<std::size_t> events;
+  std::vector<pvr::sim::InputMessage> commands;
+  void on_message(pvr::sim::ObjectId, const pvr::sim::Message&) override { ++messages; }
+  void on_event(const pvr::sim::Event& event) override { events.push_back(event.index()); }
+  void on_command(const pvr::sim::InputMessage& input) override { commands.push_back(input); }
+};
+
 class ScriptedSimulation : public Simulation {
  public:
   struct Step {
