@@ -167,8 +167,9 @@ class Engine {
   void count_frame();
   /// Takes the chat messages (kind 15) at the front of the span.
   void take_chat(std::span<const pvr::sim::InputMessage> messages);
-  /// Records a chat message when it concerns this machine's player or is a
-  /// note of kinds 16 to 21.
+  /// Records a chat message, when recording and not replaying, when its
+  /// sender or recipient (first and third words) is this machine's player
+  /// or its recipient is 16 to 21.
   void record_chat(const pvr::sim::InputMessage& message);
   /// Sends and records a report as message 112 (at most 1024 bytes).
   void send_report(pvr::utils::ByteView blob);
