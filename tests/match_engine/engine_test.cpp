@@ -248,11 +248,12 @@ TEST(EngineStep, RecordsDeliveredCommandsAndNoticesAReplayRequest) {
   EXPECT_TRUE(replaying.engine->recorded().empty());
 }
 
-TEST(EngineModes, LiveAndOnlineFramesWithoutInputTakeNoStep) {
+TEST(EngineModes, OnlineFramesWithoutASessionTakeNoStep) {
   test::ScriptedSimulation simulation;
   EngineOptions options;
   Engine online(simulation, pvr::sim::MatchState{}, 0, std::move(options), OnlineMode{});
   EXPECT_EQ(online.advance_frame(), (StepsTaken{0, 2}));
+  EXPECT_EQ(online.set_live_input(nullptr), 0u);
   EXPECT_TRUE(simulation.steps.empty());
   EXPECT_EQ(online.state().frame_block.frame, 0u);
   EXPECT_EQ(online.replay_fade_value(), 0x10000);
