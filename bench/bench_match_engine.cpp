@@ -1,10 +1,11 @@
-/// @file bench_match_engine.cpp The engine's own cost per heard step, against
-/// a simulation that does nothing, and the Replays page's card of a large
-/// recording.
+/// @file bench_match_engine.cpp The engine's own cost per heard step and per
+/// live step, against a simulation that does nothing, and the Replays page's
+/// card of a large recording.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "match_engine/engine.h"
@@ -38,6 +39,10 @@ class IdleSimulation final : public Simulation {
     return std::nullopt;
   }
   SettingsFacts settings_facts(const pvr::sim::MatchState&) override { return {}; }
+  pvr::sim::StateImage build_state_image(const pvr::sim::MatchState&) override { return {}; }
+  bool restore_for_instant_replay(pvr::sim::MatchState&, const pvr::sim::StateImage&) override { return false; }
+  void reannounce_objects(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override {}
+  void probe_placement(pvr::sim::MatchState&, const Placement&) override {}
 };
 
 constexpr pvr::protocol::wagame::MessageContext kContext{-1, 100, 20};
@@ -94,6 +99,46 @@ void heard_steps(benchmark::State& state) {
                                                       benchmark::Counter::kInvert);
 }
 BENCHMARK(heard_steps)->ArgsProduct({{0, 1}, {30'000, 1'000}})->Unit(benchmark::kMillisecond);
+
+/// A player's key every step, nothing else.
+class OneKeyInput final : public LiveInput {
+ public:
+  std::vector<pvr::sim::InputMessage> take_messages(const pvr::sim::MatchState&) override {
+    return {{17, 0, {1, 2}, 8}};
+  }
+  pvr::sim::StepOptions step_options(const pvr::sim::MatchState&) override { return {}; }
+  std::vector<Placement> take_placements() override { return {}; }
+};
+
+/// 30,000 live steps of a local team: the engine gathers each step's key,
+/// clock message (due every other step) and tick; unrecorded (range 0) or
+/// recorded (1).
+void live_steps(benchmark::State& state) {
+  IdleSimulation simulation;
+  OneKeyInput input;
+  pvr::sim::MatchState start;
+  start.status.active_local = 1;
+  std::uint64_t now = 0;
+  EngineOptions options;
+  options.clock = [&now] { return now; };
+  options.record = state.range(0) != 0;
+  std::optional<Engine> engine;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.reset();
+    engine.emplace(simulation, start, 0, options, LiveMode{&input});
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      now += 16;
+      benchmark::DoNotOptimize(engine->advance_frame());
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSteps));
+  state.counters["per_step"] = benchmark::Counter(static_cast<double>(kSteps),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+BENCHMARK(live_steps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 /// A recording of about 10 MB: a body of frames with key and chat messages
 /// among them (range 0), or of bare frame ticks only (range 1), the most

@@ -47,6 +47,11 @@ class CountingSimulation final : public Simulation {
   SettingsFacts settings_facts(const pvr::sim::MatchState&) override {
     return {static_cast<std::uint32_t>(script_ & 0x0F) + 5, static_cast<std::uint8_t>(script_ >> 7), 2, 0, {}};
   }
+  // Heard play takes no snapshot and probes no placement.
+  pvr::sim::StateImage build_state_image(const pvr::sim::MatchState&) override { return {}; }
+  bool restore_for_instant_replay(pvr::sim::MatchState&, const pvr::sim::StateImage&) override { return false; }
+  void reannounce_objects(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override {}
+  void probe_placement(pvr::sim::MatchState&, const Placement&) override {}
 
  private:
   std::uint8_t script_;

@@ -1,5 +1,6 @@
 /// @file engine.cpp The engine's construction, the dispatch by mode, the
 /// common step with its listener, the heard step and the in-match menu.
+/// Live play, snapshots and the instant replay are in live_play.cpp.
 #include "match_engine/engine.h"
 
 namespace pvr::match_engine {
@@ -12,7 +13,23 @@ namespace {
 
 constexpr std::int32_t kReplayRequestEvent = 70;
 constexpr std::int32_t kRoundEndKind = 22;
-constexpr std::int32_t kFadeFull = 0x10000;
+
+/// The live input of a frame that has none: no keys, no placements, one
+/// display tick and the replay-end flag, which is what a fresh StepOptions
+/// holds.
+class NoKeys final : public LiveInput {
+ public:
+  std::vector<InputMessage> take_messages(const MatchState&) override { return {}; }
+  StepOptions step_options(const MatchState&) override { return {}; }
+  std::vector<Placement> take_placements() override { return {}; }
+};
+
+/// A live frame with the input, or with no keys when there is none.
+StepsTaken live_frame(Engine& engine, LiveInput* input) {
+  if (input) return engine.step_live(*input);
+  NoKeys no_keys;
+  return engine.step_live(no_keys);
+}
 
 /// The observer the engine hands the frame step of live and online steps:
 /// it notices an instant-replay request and records the inputs the step
@@ -59,7 +76,7 @@ Engine::Engine(Simulation& simulation, MatchState state, std::int32_t start_chec
       options_(std::move(options)),
       mode_(std::move(mode)),
       start_checksum_(start_checksum) {
-  if (!std::holds_alternative<HeardQueue>(mode_)) replay_fade_ = {kFadeFull, 0};
+  if (!std::holds_alternative<HeardQueue>(mode_)) replay_fade_ = {ReplayFade::kFull, 0};
 }
 
 void Engine::trace(std::string_view zone) const {
@@ -79,9 +96,11 @@ StepsTaken Engine::advance_frame() {
         using Mode = std::decay_t<decltype(mode)>;
         if constexpr (std::is_same_v<Mode, HeardQueue>) {
           return step_heard(mode);
+        } else if constexpr (std::is_same_v<Mode, LiveMode>) {
+          return live_frame(*this, mode.input);
         } else {
-          // Live and online steps come with live play; until then such an
-          // engine has nothing to play.
+          // Online steps need the round's session, which is not built yet:
+          // such an engine has nothing to play, as one without a session.
           return {0, 2};
         }
       },
@@ -91,7 +110,7 @@ StepsTaken Engine::advance_frame() {
 std::uint64_t Engine::set_live_input(LiveInput* input) {
   if (auto* live = std::get_if<LiveMode>(&mode_)) {
     live->input = input;
-    return 0;
+    return live_frame(*this, input).steps;
   }
   std::get<OnlineMode>(mode_).input = input;
   return 0;
@@ -128,6 +147,7 @@ void Engine::after_frame() {
     state_.land_change_over = 0;
   }
   if (simulation_->sync_snapshot_due(state_)) {
+    snapshot_ = simulation_->build_state_image(state_);
     sync_frame_ = state_.frame_block.frame;
     checksummed_since_step_ = true;
     sync_checksum_ = simulation_->state_checksum(state_);

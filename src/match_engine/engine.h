@@ -10,17 +10,21 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "match_engine/heard_queue.h"
 #include "match_engine/round_end.h"
 #include "match_engine/simulation.h"
+#include "sim/core/frame_step.h"
 #include "sim/core/input_message.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
+#include "sim/core/state_image.h"
 #include "utils/bytes.h"
 
 namespace pvr::protocol::session {
@@ -28,13 +32,6 @@ class GameSession;
 }
 
 namespace pvr::match_engine {
-
-/// A worm placement to probe before the next live step.
-struct Placement {
-  std::uint32_t object_id = 0;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-};
 
 /// The abstract source of a machine's live input.
 class LiveInput {
@@ -121,9 +118,17 @@ struct MenuEntries {
 /// The instant replay's fade: 16.16 value and its direction (-1 toward
 /// 0x10000, 1 toward 0, 0 none).
 struct ReplayFade {
+  static constexpr std::int32_t kFull = 0x10000;
+  /// A full fade takes 17 display frames.
+  static constexpr std::int32_t kFrameStep = 3932;
   std::int32_t value = 0;
   std::int32_t direction = 0;
+  friend bool operator==(const ReplayFade&, const ReplayFade&) = default;
 };
+
+/// Moves a fade one display frame (with no direction it moves toward 0) and
+/// stops it at its end; true while it still moves.
+bool step_fade(ReplayFade& fade);
 
 class Engine {
  public:
@@ -135,14 +140,58 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  /// One display frame by mode: a heard engine plays its recording. The
-  /// live and online steps are not built yet: such an engine answers
-  /// {0, 2}, nothing to play.
+  /// One display frame by mode: a heard engine plays its recording, a live
+  /// one steps its input (no keys when it has none). Online play is not
+  /// built yet: an online engine answers {0, 2}, nothing to play, as one
+  /// without a session does.
   StepsTaken advance_frame();
-  /// Live and online modes: stores the input for their steps (none are
-  /// taken yet, so the answer is 0); a heard engine throws
-  /// std::bad_variant_access.
+  /// Live and online modes: stores the input and advances one display frame
+  /// with it; gives the steps taken (always 0 online for now). A heard
+  /// engine throws std::bad_variant_access.
   std::uint64_t set_live_input(LiveInput* input);
+
+  // Live play.
+  /// One display frame of live play.
+  StepsTaken step_live(LiveInput& input);
+  /// The steps of one live frame: one step, or during an instant replay one
+  /// replayed step and up to 50 catch-up steps.
+  std::uint64_t take_live_steps(LiveInput& input);
+  /// One step of an instant replay, from the replay log.
+  void replay_step(LiveInput& input);
+  /// The messages of one live step: owed sync and menu messages, the clock
+  /// message, the players' keys, the state's pending inputs and the tick.
+  std::vector<pvr::sim::InputMessage> gather_messages(LiveInput& input, const pvr::sim::SessionPresence& presence);
+  /// Appends a clock message 12 when one is due.
+  void clock_message(std::vector<pvr::sim::InputMessage>& messages);
+  /// Moves the instant replay's fade and counts one display frame.
+  void count_frame();
+  /// Takes the chat messages (kind 15) at the front of the span.
+  void take_chat(std::span<const pvr::sim::InputMessage> messages);
+  /// Records a chat message, when recording and not replaying, when its
+  /// sender or recipient (first and third words) is this machine's player
+  /// or its recipient is 16 to 21.
+  void record_chat(const pvr::sim::InputMessage& message);
+  /// Sends and records a report as message 112 (at most 1024 bytes).
+  void send_report(pvr::utils::ByteView blob);
+  /// The chat lines to show, taken whole.
+  std::vector<pvr::sim::InputMessage> take_chat_lines() { return std::exchange(chat_lines_, {}); }
+  const std::vector<pvr::sim::InputMessage>& chat_lines() const { return chat_lines_; }
+  const std::vector<pvr::sim::InputMessage>& outbound_chat() const { return outbound_chat_; }
+  const std::vector<pvr::sim::InputMessage>& outbound_reports() const { return outbound_reports_; }
+  /// Engine frames live turns ran beyond one per turn; the next clock
+  /// message carries them.
+  void add_extra_frames(std::int32_t frames) { extra_frames_ += frames; }
+  std::int32_t extra_frames() const { return extra_frames_; }
+  void set_paused(bool paused) { paused_ = paused; }
+  void set_input_hold(bool hold) { input_hold_ = hold; }
+  const std::optional<pvr::sim::StateImage>& snapshot() const { return snapshot_; }
+  const ReplayFade& replay_fade() const { return replay_fade_; }
+  bool replay_pending() const { return replay_pending_; }
+  std::uint64_t replay_cursor() const { return replay_cursor_; }
+  std::int32_t fading_frames() const { return fading_frames_; }
+  std::int32_t catch_up_frames() const { return catch_up_frames_; }
+  std::int32_t frames_since_step() const { return frames_since_step_; }
+  bool clock_armed() const { return clock_armed_ != 0; }
   /// The common step of live play, online play and instant replays: the
   /// options' tick count and no-tick flag are set here.
   std::uint64_t take_step(std::span<const pvr::sim::InputMessage> messages, pvr::sim::StepOptions& options,
@@ -188,9 +237,12 @@ class Engine {
   StepsTaken step_heard(HeardQueue& queue);
   void run_heard_step(std::span<const pvr::sim::InputMessage> messages, bool from_queue,
                       const pvr::sim::StepOptions& options, HeardQueue* queue);
-  /// After a step that moved the frame counter: the land-change account and
-  /// the sync snapshot's checksum and copies.
+  /// After a step that moved the frame counter: the land-change account, the
+  /// sync snapshot with its checksum and copies, and a requested replay's
+  /// fade-out.
   void after_frame();
+  /// Restores the snapshot to play the last turn again.
+  void start_instant_replay();
   void trace(std::string_view zone) const;
   bool menu_barred();
   bool online_with_session() const;
@@ -203,21 +255,33 @@ class Engine {
   std::uint32_t sync_frame_ = 0;
   std::uint32_t sync_checksum_ = 0;
   bool sync_pending_ = false;
+  std::optional<pvr::sim::StateImage> snapshot_;
   pvr::sim::LandBitmap snapshot_land_;
   pvr::sim::BoardState snapshot_board_;
+  std::uint64_t clock_last_ = 0;
+  std::int32_t clock_armed_ = 0;
+  std::int32_t clock_carry_ = 0;
+  std::int32_t extra_frames_ = 0;
   bool replay_pending_ = false;
   ReplayFade replay_fade_;
   std::int32_t replay_start_frame_ = 0;
   std::int32_t fading_frames_ = 0;
   std::int32_t catch_up_frames_ = 0;
+  std::uint64_t replay_cursor_ = 0;
+  std::int32_t replay_log_read_saved_ = 0;
   bool restored_since_step_ = false;
   bool checksummed_since_step_ = false;
   std::int32_t frames_since_step_ = 0;
   RoundEnd round_end_;
+  bool paused_ = false;
+  bool input_hold_ = false;
   std::uint8_t menu_level_ = 0;
   bool message_58_wanted_ = false;
   std::vector<pvr::sim::InputMessage> recorded_;
   bool replay_requested_ = false;
+  std::vector<pvr::sim::InputMessage> outbound_reports_;
+  std::vector<pvr::sim::InputMessage> outbound_chat_;
+  std::vector<pvr::sim::InputMessage> chat_lines_;
   std::vector<std::string_view> fidelity_notes_;
 };
 

@@ -18,6 +18,7 @@
 #include "sim/core/input_message.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
+#include "sim/core/state_image.h"
 
 namespace pvr::match_engine {
 
@@ -42,7 +43,17 @@ struct SettingsFacts {
   /// Flags that withhold entries of the in-match menu: the first and third
   /// withhold the first entry, the second the draw.
   std::array<std::uint8_t, 3> menu_flags{};
+  /// This machine's player number; negative for none.
+  std::int8_t local_player = -1;
   friend bool operator==(const SettingsFacts&, const SettingsFacts&) = default;
+};
+
+/// A worm placement to probe before the next live step.
+struct Placement {
+  std::uint32_t object_id = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const Placement&, const Placement&) = default;
 };
 
 class Simulation {
@@ -69,6 +80,18 @@ class Simulation {
   virtual std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState& state, std::uint32_t first_word,
                                                         std::uint32_t second_word) = 0;
   virtual SettingsFacts settings_facts(const pvr::sim::MatchState& state) = 0;
+  /// The state's image, the form of the engine's snapshots.
+  virtual pvr::sim::StateImage build_state_image(const pvr::sim::MatchState& state) = 0;
+  /// Reads a snapshot back into the state for an instant replay, keeping the
+  /// current land, land bitmap, status block and fidelity notes; false when
+  /// the image does not read back.
+  virtual bool restore_for_instant_replay(pvr::sim::MatchState& state, const pvr::sim::StateImage& image) = 0;
+  /// Tells the observer again the lasting effects of the objects after a
+  /// restore; the observer may be null.
+  virtual void reannounce_objects(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) = 0;
+  /// Searches a free spot for the worm near the point; the engine keeps only
+  /// its effect on the state's collision cache.
+  virtual void probe_placement(pvr::sim::MatchState& state, const Placement& placement) = 0;
 };
 
 }  // namespace pvr::match_engine

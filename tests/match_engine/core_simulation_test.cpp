@@ -23,6 +23,10 @@ class FrameStepSimulation final : public CoreSimulation {
   RoundStatus round_status(const pvr::sim::MatchState&) override { return {}; }
   bool sync_snapshot_due(const pvr::sim::MatchState& state) override { return state.frame_block.frame == 2; }
   SettingsFacts settings_facts(const pvr::sim::MatchState&) override { return {20, 0, 1, 0, {}}; }
+  pvr::sim::StateImage build_state_image(const pvr::sim::MatchState&) override { return {}; }
+  bool restore_for_instant_replay(pvr::sim::MatchState&, const pvr::sim::StateImage&) override { return false; }
+  void reannounce_objects(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override {}
+  void probe_placement(pvr::sim::MatchState&, const Placement&) override {}
 };
 
 /// Counts what the match's observer is told.

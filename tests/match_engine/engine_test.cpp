@@ -14,18 +14,8 @@ namespace {
 
 using pvr::protocol::wagame::RecordedMessage;
 using pvr::sim::InputMessage;
+using test::CountingObserver;
 using test::messages_of_kinds;
-
-/// An observer that only counts what it is told.
-class CountingObserver final : public pvr::sim::MatchObserver {
- public:
-  int messages = 0;
-  std::vector<std::size_t> events;
-  std::vector<InputMessage> commands;
-  void on_message(pvr::sim::ObjectId, const pvr::sim::Message&) override { ++messages; }
-  void on_event(const pvr::sim::Event& event) override { events.push_back(event.index()); }
-  void on_command(const InputMessage& input) override { commands.push_back(input); }
-};
 
 struct Rig {
   pvr::protocol::wagame::RecordedBody body;
@@ -258,11 +248,12 @@ TEST(EngineStep, RecordsDeliveredCommandsAndNoticesAReplayRequest) {
   EXPECT_TRUE(replaying.engine->recorded().empty());
 }
 
-TEST(EngineModes, LiveAndOnlineFramesWithoutInputTakeNoStep) {
+TEST(EngineModes, OnlineFramesWithoutASessionTakeNoStep) {
   test::ScriptedSimulation simulation;
   EngineOptions options;
   Engine online(simulation, pvr::sim::MatchState{}, 0, std::move(options), OnlineMode{});
   EXPECT_EQ(online.advance_frame(), (StepsTaken{0, 2}));
+  EXPECT_EQ(online.set_live_input(nullptr), 0u);
   EXPECT_TRUE(simulation.steps.empty());
   EXPECT_EQ(online.state().frame_block.frame, 0u);
   EXPECT_EQ(online.replay_fade_value(), 0x10000);

@@ -12,8 +12,20 @@
 
 #include "match_engine/simulation.h"
 #include "protocol/message_codec.h"
+#include "utils/bytes.h"
 
 namespace pvr::match_engine::test {
+
+/// An observer that only counts what it is told.
+class CountingObserver final : public pvr::sim::MatchObserver {
+ public:
+  int messages = 0;
+  std::vector<std::size_t> events;
+  std::vector<pvr::sim::InputMessage> commands;
+  void on_message(pvr::sim::ObjectId, const pvr::sim::Message&) override { ++messages; }
+  void on_event(const pvr::sim::Event& event) override { events.push_back(event.index()); }
+  void on_command(const pvr::sim::InputMessage& input) override { commands.push_back(input); }
+};
 
 class ScriptedSimulation : public Simulation {
  public:
@@ -32,6 +44,8 @@ class ScriptedSimulation : public Simulation {
   std::function<void(pvr::sim::MatchState&, pvr::sim::MatchObserver*)> on_step;
   /// The frame step moves the frame counter by one.
   bool counts_frames = true;
+  /// The frame step reports every message it consumes as a delivered command.
+  bool echo_commands = false;
   std::uint32_t checksum = 0x1234ABCD;
   RoundStatus status;
   /// A sync snapshot falls due on these frames.
@@ -40,15 +54,25 @@ class ScriptedSimulation : public Simulation {
   std::vector<pvr::sim::InputMessage> pending;
   /// Message 12s whose second word is 32 name this player.
   std::optional<std::uint8_t> message_12_player;
-  SettingsFacts facts{20, 0, 1, 0, {}};
+  SettingsFacts facts{20, 0, 1, 0, {}, 0};
   int posts_117 = 0;
+  /// Snapshots do not read back.
+  bool restore_fails = false;
+  int restores = 0;
+  /// The observers objects were announced again to, one per restore.
+  std::vector<pvr::sim::MatchObserver*> reannounced;
+  std::vector<Placement> probed;
 
   std::uint64_t step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> messages,
                            const pvr::sim::StepOptions& options, pvr::sim::MatchObserver* observer) override {
     steps.push_back({{messages.begin(), messages.end()}, options, observer});
     if (counts_frames) ++state.frame_block.frame;
     if (on_step) on_step(state, observer);
-    return consume ? consume(messages) : messages.size();
+    const std::uint64_t consumed = consume ? consume(messages) : messages.size();
+    if (echo_commands && observer) {
+      for (std::uint64_t i = 0; i < consumed; ++i) observer->on_command(messages[i]);
+    }
+    return consumed;
   }
   std::uint32_t state_checksum(const pvr::sim::MatchState&) override { return checksum; }
   RoundStatus round_status(const pvr::sim::MatchState&) override { return status; }
@@ -65,6 +89,22 @@ class ScriptedSimulation : public Simulation {
     return second == 32 ? message_12_player : std::nullopt;
   }
   SettingsFacts settings_facts(const pvr::sim::MatchState&) override { return facts; }
+  /// The image holds the frame counter, and a restore brings it back.
+  pvr::sim::StateImage build_state_image(const pvr::sim::MatchState& state) override {
+    pvr::utils::ByteWriter out;
+    out.u32(state.frame_block.frame);
+    return {out.take(), {}};
+  }
+  bool restore_for_instant_replay(pvr::sim::MatchState& state, const pvr::sim::StateImage& image) override {
+    ++restores;
+    if (restore_fails) return false;
+    state.frame_block.frame = pvr::utils::load_u32(image.hashed, 0).value();
+    return true;
+  }
+  void reannounce_objects(pvr::sim::MatchState&, pvr::sim::MatchObserver* observer) override {
+    reannounced.push_back(observer);
+  }
+  void probe_placement(pvr::sim::MatchState&, const Placement& placement) override { probed.push_back(placement); }
 
   /// The kinds of each step's messages.
   std::vector<std::vector<std::int32_t>> kinds() const {
