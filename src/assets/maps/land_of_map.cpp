@@ -1,6 +1,7 @@
 /// @file land_of_map.cpp Land of a map by kind.
 #include "assets/maps/land_of_map.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::int32_t kLibrarySpawnPlaces = 32;
 constexpr std::uint16_t kLibraryCarvedPlaces = 18;
+constexpr std::int32_t kFullShare = 100;
 
 std::unexpected<LandError> fail(LandErrorKind kind, std::string detail) {
   return std::unexpected(LandError{.kind = kind, .detail = std::move(detail), .code = std::nullopt});
@@ -20,6 +22,16 @@ std::int32_t theme_of(const MapFile& file) { return theme_index(file.level.theme
 
 std::unexpected<LandError> no_theme(const MapFile& file) {
   return fail(LandErrorKind::no_theme_name, fmt::format("theme {} has no name", theme_of(file)));
+}
+
+// A level's objects or bridges share as the builder takes it: a map file
+// from another machine may carry any number there, and the builder tries
+// share x 32 / 100 placements, so a share past 100 would run millions of
+// tries (minutes of building for a menu preview). Above 100 it builds as
+// 100; shares of 0 to 100, the only ones a level is made with, and negative
+// ones (no placements) are kept.
+std::int32_t placement_share(std::uint32_t percent) {
+  return std::min(static_cast<std::int32_t>(percent), kFullShare);
 }
 
 // The generated-land input of a drawn or seeded map.
@@ -36,8 +48,8 @@ LandParams generated_params(const MapFile& file, const LandOptions& options, std
           .object_seed = static_cast<std::int32_t>(level.object_seed),
           .cavern = static_cast<std::int32_t>(level.cavern),
           .shape = drawn ? 0 : static_cast<std::int32_t>(level.shape),
-          .objects_percent = static_cast<std::int32_t>(level.objects_percent),
-          .bridges_percent = static_cast<std::int32_t>(level.bridges_percent),
+          .objects_percent = placement_share(level.objects_percent),
+          .bridges_percent = placement_share(level.bridges_percent),
           .spawn_places = options.spawn_count,
           .max_points = kMaxOutlinePoints};
 }

@@ -106,6 +106,29 @@ TEST(LandOfMap, WaterCapAndPictureSpawnCounts) {
   }
 }
 
+TEST(LandOfMap, SharesPastAHundredBuildAsAHundred) {
+  // A crafted file's 3,080,192 % of bridges would be 985,661 bridge tries.
+  const LandOptions options{.water_cap = std::nullopt, .spawn_count = 18, .take_file_spawn_places = false};
+  LevelInfo full = level_of(0);
+  full.objects_percent = 100;
+  full.bridges_percent = 100;
+  LevelInfo crafted = full;
+  crafted.objects_percent = 0x2F0000;
+  crafted.bridges_percent = 0x2F0000;
+  const auto expected = land_of_map(seeded(full), options, theme(), kDataFolder);
+  ASSERT_TRUE(expected.has_value());
+  EXPECT_EQ(land_of_map(seeded(crafted), options, theme(), kDataFolder), expected);
+  // Negative shares place nothing, as a share of 0 does.
+  LevelInfo none = level_of(0);
+  none.objects_percent = 0;
+  none.bridges_percent = 0;
+  LevelInfo negative = none;
+  negative.objects_percent = static_cast<std::uint32_t>(-40);
+  negative.bridges_percent = static_cast<std::uint32_t>(-40);
+  EXPECT_EQ(land_of_map(seeded(negative), options, theme(), kDataFolder),
+            land_of_map(seeded(none), options, theme(), kDataFolder));
+}
+
 TEST(LandOfMap, SeededMapBuildsWithTheCappedWater) {
   const LandOptions options{.water_cap = 50, .spawn_count = 18, .take_file_spawn_places = false};
   const auto high = land_record(land_of_map(seeded(level_of(80)), options, theme(), kDataFolder));
