@@ -24,14 +24,14 @@ std::unexpected<LandError> no_theme(const MapFile& file) {
   return fail(LandErrorKind::no_theme_name, fmt::format("theme {} has no name", theme_of(file)));
 }
 
-// A level's objects or bridges share as the builder takes it: a map file
-// from another machine may carry any number there, and the builder tries
-// share x 32 / 100 placements, so a share past 100 would run millions of
-// tries (minutes of building for a menu preview). Above 100 it builds as
-// 100; shares of 0 to 100, the only ones a level is made with, and negative
-// ones (no placements) are kept.
+// A level's objects or bridges share as the builder takes it, 0 to 100. A
+// map file from another machine may carry any number there, and the builder
+// tries share x 32 / 100 placements in wrapping 32-bit arithmetic, so a share
+// past 100, or a negative one whose product wraps, would run millions of
+// tries (minutes of building for a menu preview). Shares of 0 to 100, the
+// only ones a level is made with, build as they are.
 std::int32_t placement_share(std::uint32_t percent) {
-  return std::min(static_cast<std::int32_t>(percent), kFullShare);
+  return std::clamp(static_cast<std::int32_t>(percent), 0, kFullShare);
 }
 
 // The generated-land input of a drawn or seeded map.

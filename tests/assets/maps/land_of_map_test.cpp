@@ -118,13 +118,14 @@ TEST(LandOfMap, SharesPastAHundredBuildAsAHundred) {
   const auto expected = land_of_map(seeded(full), options, theme(), kDataFolder);
   ASSERT_TRUE(expected.has_value());
   EXPECT_EQ(land_of_map(seeded(crafted), options, theme(), kDataFolder), expected);
-  // Negative shares place nothing, as a share of 0 does.
+  // Negative shares build as 0: -1 times 32 / 100 places nothing, and
+  // -2^31 + 2^24 times 32 wraps to 536,870,912 / 100 tries.
   LevelInfo none = level_of(0);
   none.objects_percent = 0;
   none.bridges_percent = 0;
   LevelInfo negative = none;
-  negative.objects_percent = static_cast<std::uint32_t>(-40);
-  negative.bridges_percent = static_cast<std::uint32_t>(-40);
+  negative.objects_percent = 0x81000000;
+  negative.bridges_percent = 0xFFFFFFFF;
   EXPECT_EQ(land_of_map(seeded(negative), options, theme(), kDataFolder),
             land_of_map(seeded(none), options, theme(), kDataFolder));
 }
