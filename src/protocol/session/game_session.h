@@ -314,6 +314,8 @@ class GameSession {
   void queue_words(std::uint64_t slot, std::uint32_t kind, std::initializer_list<std::uint32_t> words,
                    utils::ByteView bytes = {});
   std::int32_t leave_grace(std::uint64_t slot, std::int32_t reason);
+  /// Drops the slot once the grace has run out, or now without one.
+  void leave_after(std::uint64_t slot, std::int32_t grace, std::int32_t reason);
   void drop_now(std::uint64_t slot, std::int32_t reason);
   void note_error(std::uint64_t slot, std::uint8_t place, std::int32_t error);
   /// The link towards a slot: on a guest always the host's.
