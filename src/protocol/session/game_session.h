@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -222,7 +223,9 @@ utils::Bytes pack_messages(MessageQueue& messages, std::size_t limit, std::uint3
 /// holds it by pointer.
 class GameSession {
  public:
-  /// From a setup check_setup accepted. Sets every link to session frames.
+  /// From a setup check_setup accepted (std::invalid_argument for one it
+  /// refuses). Sets every link to session frames; the links must outlive
+  /// the session.
   explicit GameSession(SessionSetup setup);
   /// Sets every link back to lobby frames.
   ~GameSession();
