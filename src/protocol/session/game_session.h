@@ -300,9 +300,8 @@ class GameSession {
   void receive();
   std::optional<DataPacket> receive_from_host();
   std::optional<DataPacket> receive_from_guests();
-  /// A data packet from a received frame, or none after handling a control
-  /// packet or ignoring a frame that isn't one.
-  std::optional<DataPacket> take_packet(utils::ByteView frame, bool on_host);
+  /// The data packet of a received frame; counts the sender's sequence.
+  DataPacket take_packet(std::uint64_t sender, const PacketHeader& header, utils::ByteView frame);
   void on_control(std::uint64_t sender, std::uint8_t kind, std::uint32_t value);
   void deliver_messages(std::uint64_t slot, utils::ByteView bytes);
   void send_queued();
