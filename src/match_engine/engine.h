@@ -316,6 +316,8 @@ class Engine {
   std::uint64_t take_online_step(pvr::protocol::session::GameSession& session, LiveInput& input);
   void send_outbound_chat(pvr::protocol::session::GameSession& session);
   void send_outbound_reports(pvr::protocol::session::GameSession& session);
+  /// No peer is dropped while the machines finish their exchange.
+  void hold_clocks_for_finish(const pvr::protocol::session::GameSession& session);
   /// The simulation ended the round: message 6 out and the clocks at 1000.
   void announce_round_end(pvr::protocol::session::GameSession& session);
   /// This machine's player quit: message 13 out and the clocks at 1000.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "match_engine/engine.h"
+#include "match_engine/engine_messages.h"
 #include "protocol/message_codec.h"
 #include "protocol/session/game_session.h"
 #include "utils/bytes.h"
@@ -22,20 +23,22 @@ using pvr::sim::StepOptions;
 
 namespace {
 
-constexpr std::int32_t kTickKind = 2;
-constexpr std::int32_t kLeftKind = 6;
-constexpr std::int32_t kSyncKind = 8;
-constexpr std::int32_t kStartChecksumKind = 9;
-constexpr std::int32_t kCommandKind = 10;
-constexpr std::int32_t kClockKind = 12;
-constexpr std::int32_t kQuitKind = 13;
-constexpr std::int32_t kChatKind = 15;
+using messages::word_or_zero;
+
+constexpr std::int32_t kTickKind = messages::kTick;
+constexpr std::int32_t kLeftKind = messages::kLeft;
+constexpr std::int32_t kSyncKind = messages::kSync;
+constexpr std::int32_t kStartChecksumKind = messages::kStartChecksum;
+constexpr std::int32_t kCommandKind = messages::kCommand;
+constexpr std::int32_t kClockKind = messages::kClock;
+constexpr std::int32_t kQuitKind = messages::kQuit;
+constexpr std::int32_t kChatKind = messages::kChat;
 constexpr std::int32_t kTeamOutKind = 43;
 constexpr std::int32_t kChecksumDiffersKind = 107;
 constexpr std::int32_t kPlayerStateKind = 109;
 constexpr std::int32_t kRawPacketKind = 110;
 constexpr std::int32_t kUnknownKindKind = 111;
-constexpr std::int32_t kReportKind = 112;
+constexpr std::int32_t kReportKind = messages::kReport;
 constexpr std::int32_t kSequenceGapKind = 116;
 constexpr std::int32_t kQuitRequestKind = 119;
 
@@ -55,8 +58,6 @@ constexpr std::int32_t kBacklogBlocking = 70;
 constexpr std::int32_t kFinishingFrames = 1000;
 /// The most steps a team whose player left is stepped out in.
 constexpr std::uint64_t kQuitTeamSteps = 1000;
-/// Reports go to the other machines from this logic version on.
-constexpr std::int32_t kReportsSentFromLogic = 121;
 /// A player's state a raw or unreadable packet of the player in play sets.
 constexpr std::int32_t kUnreadablePlayerState = 9;
 /// A message 12 from the host whose named player quits carries that
@@ -69,10 +70,6 @@ constexpr std::uint8_t kSyncPendingBlob = 2;
 constexpr std::uint8_t kSyncBlob = 3;
 /// Link error numbers are reported as their distance from this base.
 constexpr std::int32_t kLinkErrorBase = 10000;
-
-std::uint32_t word_or_zero(const InputMessage& message, std::size_t index) {
-  return index < message.words.size() ? message.words[index] : 0;
-}
 
 /// An inbound entry of the session (its kind as a u32, then the payload) as
 /// an input message.
@@ -99,6 +96,11 @@ pvr::protocol::wagame::RecordedMessage record_of(const InputMessage& message) {
 
 std::int32_t signed_word(const InputMessage& message, std::size_t index) {
   return static_cast<std::int32_t>(word_or_zero(message, index));
+}
+
+/// The session players the engine keeps clocks for: the first 13 slots.
+std::size_t session_players(const GameSession& session) {
+  return std::min<std::uint64_t>(session.machines(), pvr::sim::kPlayerCount);
 }
 
 }  // namespace
@@ -155,7 +157,7 @@ StepsTaken Engine::step_network(GameSession& session, LiveInput& input) {
 
 std::size_t Engine::watched_players(const GameSession& session) const {
   if (!session.is_host()) return 1;
-  return std::min<std::uint64_t>(session.machines(), pvr::sim::kPlayerCount);
+  return session_players(session);
 }
 
 std::uint64_t Engine::online_step(GameSession& session, LiveInput& input) {
@@ -171,7 +173,7 @@ std::uint64_t Engine::online_step(GameSession& session, LiveInput& input) {
     if (!options_.report_bytes.empty()) send_report(options_.report_bytes);
   }
   receive_all(session);
-  const std::size_t players = std::min<std::uint64_t>(session.machines(), pvr::sim::kPlayerCount);
+  const std::size_t players = session_players(session);
   for (std::size_t i = 0; i < players; ++i) {
     if (players_[i].waiting == 0) {
       players_[i].backlog_countdown = backlog_frames();
@@ -246,7 +248,7 @@ bool Engine::check_stalls(GameSession& session) {
 }
 
 bool Engine::start_checksums_known(GameSession& session) {
-  const std::size_t players = std::min<std::uint64_t>(session.machines(), pvr::sim::kPlayerCount);
+  const std::size_t players = session_players(session);
   bool known = true;
   for (std::size_t i = 0; i < players; ++i) {
     PlayerClock& clock = players_[i];
@@ -266,7 +268,7 @@ bool Engine::start_checksums_known(GameSession& session) {
 bool Engine::receive_turn(GameSession& session, std::uint64_t& steps) {
   clock_armed_ = 0;
   const std::int32_t in_play = state_.status.active_last_player;
-  const std::size_t players = std::min<std::uint64_t>(session.machines(), pvr::sim::kPlayerCount);
+  const std::size_t players = session_players(session);
   if (in_play < 0 || static_cast<std::size_t>(in_play) >= players) {
     note_fidelity("a team in play of a player outside the session");
     return false;
@@ -336,7 +338,7 @@ SyncCheck Engine::sync_check(GameSession& session) {
       blob.u32(state_.frame_block.frame);
     }
     send_report(blob.take());
-    if (state_.settings.logic_version() < kReportsSentFromLogic) {
+    if (state_.settings.logic_version() < messages::kReportsSentFromLogic) {
       note_fidelity("a sync report sent as a chat line, below logic version 121");
     }
     if (in_play < 0 || static_cast<std::size_t>(in_play) >= pvr::sim::kPlayerCount) {
@@ -378,7 +380,7 @@ bool Engine::file_session_notice(const InputMessage& message, std::size_t player
 }
 
 void Engine::receive_all(GameSession& session) {
-  const std::size_t players = std::min<std::uint64_t>(session.machines(), pvr::sim::kPlayerCount);
+  const std::size_t players = session_players(session);
   for (std::size_t i = 0; i < players; ++i) {
     auto& queue = session.inbound(i);
     while (!queue.empty()) {
@@ -471,12 +473,15 @@ std::uint64_t Engine::quit_team_steps() {
   return steps;
 }
 
-void Engine::announce_round_end(GameSession& session) {
-  const std::size_t players = std::min<std::uint64_t>(session.machines(), pvr::sim::kPlayerCount);
-  for (std::size_t i = 0; i < players; ++i) {
+void Engine::hold_clocks_for_finish(const GameSession& session) {
+  for (std::size_t i = 0; i < session_players(session); ++i) {
     players_[i].backlog_countdown = kFinishingFrames;
     players_[i].turn_countdown = kFinishingFrames;
   }
+}
+
+void Engine::announce_round_end(GameSession& session) {
+  hold_clocks_for_finish(session);
   const InputMessage left{kLeftKind, 0, {}, 0};
   send_messages(session, {&left, 1});
   session.flush();
@@ -486,11 +491,7 @@ void Engine::announce_round_end(GameSession& session) {
 }
 
 void Engine::send_quit(GameSession& session) {
-  const std::size_t players = std::min<std::uint64_t>(session.machines(), pvr::sim::kPlayerCount);
-  for (std::size_t i = 0; i < players; ++i) {
-    players_[i].backlog_countdown = kFinishingFrames;
-    players_[i].turn_countdown = kFinishingFrames;
-  }
+  hold_clocks_for_finish(session);
   const std::int32_t own = simulation_->settings_facts(state_).local_player;
   const InputMessage quit{kQuitKind, 0, {static_cast<std::uint32_t>(own), 1}, 8};
   send_messages(session, {&quit, 1});
