@@ -229,31 +229,17 @@ void GameSession::step() {
 }
 
 void GameSession::watch_links() {
+  const auto closed = [this](std::uint64_t slot, std::int32_t grace) {
+    queue_words(slot, notice::slot_leaving, {static_cast<std::uint32_t>(slot), drop_reason::link_closed});
+    slot_states_[slot] = slot_state::leaving;
+    leave_after(slot, records_[slot].logic_version > kGraceVersion ? grace : 0, drop_reason::link_closed);
+  };
   if (!is_host()) {
-    if (slot_states_[0] == slot_state::in_round && !links_.front()->is_open()) {
-      queue_words(0, notice::slot_leaving, {0, drop_reason::link_closed});
-      const std::int32_t grace = records_[0].logic_version > kGraceVersion ? kGuestLinkGrace : 0;
-      slot_states_[0] = slot_state::leaving;
-      if (grace > 0) {
-        records_[0].grace = grace;
-        records_[0].waiting_reason = drop_reason::link_closed;
-      } else {
-        drop_now(0, drop_reason::link_closed);
-      }
-    }
+    if (slot_states_[0] == slot_state::in_round && !links_.front()->is_open()) closed(0, kGuestLinkGrace);
     return;
   }
   for (std::uint64_t s = 1; s < machines_; ++s) {
-    if (slot_states_[s] != slot_state::in_round || links_[s - 1]->is_open()) continue;
-    queue_words(s, notice::slot_leaving, {static_cast<std::uint32_t>(s), drop_reason::link_closed});
-    const std::int32_t grace = records_[s].logic_version > kGraceVersion ? kHostLinkGrace : 0;
-    slot_states_[s] = slot_state::leaving;
-    if (grace > 0) {
-      records_[s].grace = grace;
-      records_[s].waiting_reason = drop_reason::link_closed;
-    } else {
-      drop_now(s, drop_reason::link_closed);
-    }
+    if (slot_states_[s] == slot_state::in_round && !links_[s - 1]->is_open()) closed(s, kHostLinkGrace);
   }
   // A gone guest leaves the mask once the engine has read all it sent.
   const std::uint32_t before = active_mask_;
@@ -517,16 +503,20 @@ bool GameSession::drop_peer(std::uint64_t slot, std::int32_t reason) {
   if (slot_states_[slot] < 0) return false;
   slot_states_[slot] = reason == drop_reason::orderly ? slot_state::leaving_on_request : slot_state::leaving;
   if (is_host() || slot == 0) {
-    if (grace > 0) {
-      records_[slot].grace = grace;
-      records_[slot].waiting_reason = reason;
-    } else {
-      drop_now(slot, reason);
-    }
+    leave_after(slot, grace, reason);
   } else if (reason != drop_reason::orderly) {
     slot_states_[slot] = slot_state::gone;
   }
   return true;
+}
+
+void GameSession::leave_after(std::uint64_t slot, std::int32_t grace, std::int32_t reason) {
+  if (grace > 0) {
+    records_[slot].grace = grace;
+    records_[slot].waiting_reason = reason;
+  } else {
+    drop_now(slot, reason);
+  }
 }
 
 void GameSession::drop_now(std::uint64_t slot, std::int32_t reason) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -222,7 +223,9 @@ utils::Bytes pack_messages(MessageQueue& messages, std::size_t limit, std::uint3
 /// holds it by pointer.
 class GameSession {
  public:
-  /// From a setup check_setup accepted. Sets every link to session frames.
+  /// From a setup check_setup accepted (std::invalid_argument for one it
+  /// refuses). Sets every link to session frames; the links must outlive
+  /// the session.
   explicit GameSession(SessionSetup setup);
   /// Sets every link back to lobby frames.
   ~GameSession();
@@ -314,6 +317,8 @@ class GameSession {
   void queue_words(std::uint64_t slot, std::uint32_t kind, std::initializer_list<std::uint32_t> words,
                    utils::ByteView bytes = {});
   std::int32_t leave_grace(std::uint64_t slot, std::int32_t reason);
+  /// Drops the slot once the grace has run out, or now without one.
+  void leave_after(std::uint64_t slot, std::int32_t grace, std::int32_t reason);
   void drop_now(std::uint64_t slot, std::int32_t reason);
   void note_error(std::uint64_t slot, std::uint8_t place, std::int32_t error);
   /// The link towards a slot: on a guest always the host's.

@@ -298,8 +298,9 @@ TEST(GameSession, UnreadableDataReachesTheEngineRaw) {
   in.push_back(make_packet(PacketHeader{0, 0, 1}, bad));
   // Kind 109 is not a message a machine sends: the rest comes raw.
   in.push_back(data_packet(0, 2, make_bytes({9, 1, 0, 0, 0, 109, 7, 8})));
-  // A message cut short leaves the rest unread.
-  in.push_back(data_packet(0, 3, make_bytes({9, 4, 0, 0, 0, 8, 1, 2})));
+  // A message cut short leaves the rest unread. A packet naming this
+  // machine's own slot stands for the host's.
+  in.push_back(data_packet(1, 3, make_bytes({9, 4, 0, 0, 0, 8, 1, 2})));
   guest.steps(1);
   EXPECT_EQ(drain(guest.session->inbound(0)),
             (std::vector<Bytes>{entry(110, {0, 3}, bad), entry(9, {1}), entry(111, {0, 3}, make_bytes({109, 7, 8})),
