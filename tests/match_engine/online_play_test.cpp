@@ -109,10 +109,12 @@ struct Machine {
     }
     std::vector<Link*> link_list;
     const std::size_t count = setup.slot == 0 ? setup.machines - 1 : 1;
-    for (std::size_t i = 0; i < count; ++i) link_list.push_back(links.emplace_back(std::make_unique<MemoryLink>()).get());
-    auto checked = pvr::protocol::session::check_setup(setup.machines, setup.slot, static_cast<std::uint32_t>(setup.logic),
-                                                       std::vector<std::int32_t>(setup.machines, setup.logic),
-                                                       pvr::protocol::session::kPackingLimit, link_list);
+    for (std::size_t i = 0; i < count; ++i) {
+      link_list.push_back(links.emplace_back(std::make_unique<MemoryLink>()).get());
+    }
+    auto checked = pvr::protocol::session::check_setup(
+        setup.machines, setup.slot, static_cast<std::uint32_t>(setup.logic),
+        std::vector<std::int32_t>(setup.machines, setup.logic), pvr::protocol::session::kPackingLimit, link_list);
     session = std::make_unique<GameSession>(std::move(checked.value()));
     pvr::sim::MatchState state;
     state.settings.set_i32(0, setup.logic);
