@@ -7,15 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "match_engine/engine.h"
 #include "protocol/session/game_session.h"
 #include "scripted_simulation.h"
+#include "support/fake_link.h"
 #include "utils/bytes.h"
 
 namespace pvr::match_engine {
@@ -26,46 +25,8 @@ using pvr::protocol::session::Link;
 using pvr::sim::InputMessage;
 using pvr::sim::StepOptions;
 using pvr::utils::Bytes;
-using pvr::utils::ByteView;
 
 constexpr std::uint32_t kHostChecksum = 0x1234ABCD;
-
-/// One end of an in-memory connection: each frame one end sends, the other
-/// receives. The test sets what the link reports of itself.
-class MemoryLink final : public Link {
- public:
-  MemoryLink* peer = nullptr;
-  std::deque<Bytes> incoming;
-  bool open = true;
-  std::set<std::uint64_t> stalled_slots;
-  std::uint32_t backlog = 0;
-  /// Every send fails with this error when it is not 0.
-  std::int32_t send_error = 0;
-  std::optional<std::int32_t> closed_with;
-  int frames_sent = 0;
-
-  bool is_open() const override { return open; }
-  bool stalled(std::uint64_t peer_slot) const override { return stalled_slots.contains(peer_slot); }
-  std::uint32_t pending() const override { return backlog; }
-  std::expected<Bytes, std::int32_t> receive(std::size_t) override {
-    if (incoming.empty()) return std::unexpected(pvr::protocol::session::link_error::nothing_to_read);
-    Bytes frame = std::move(incoming.front());
-    incoming.pop_front();
-    return frame;
-  }
-  std::expected<void, std::int32_t> send(ByteView payload) override {
-    if (send_error != 0) return std::unexpected(send_error);
-    ++frames_sent;
-    if (peer && peer->open) peer->incoming.emplace_back(payload.begin(), payload.end());
-    return {};
-  }
-  std::int32_t close(std::int32_t code) override {
-    open = false;
-    closed_with = code;
-    return 0;
-  }
-  void set_kind(std::int32_t) override {}
-};
 
 /// The local players: the same keys every step.
 class OnlineInput final : public LiveInput {
@@ -89,7 +50,7 @@ struct MachineSetup {
 /// guest the host's.
 struct Machine {
   test::ScriptedSimulation simulation;
-  std::vector<std::unique_ptr<MemoryLink>> links;
+  std::vector<std::unique_ptr<pvr::test::FakeLink>> links;
   std::unique_ptr<GameSession> session;
   std::unique_ptr<Engine> engine;
   OnlineInput input;
@@ -110,7 +71,7 @@ struct Machine {
     std::vector<Link*> link_list;
     const std::size_t count = setup.slot == 0 ? setup.machines - 1 : 1;
     for (std::size_t i = 0; i < count; ++i) {
-      link_list.push_back(links.emplace_back(std::make_unique<MemoryLink>()).get());
+      link_list.push_back(links.emplace_back(std::make_unique<pvr::test::FakeLink>()).get());
     }
     auto checked = pvr::protocol::session::check_setup(
         setup.machines, setup.slot, static_cast<std::uint32_t>(setup.logic),
@@ -130,7 +91,7 @@ struct Machine {
                                       std::move(options), OnlineMode{session.get(), &input});
   }
 
-  MemoryLink& link(std::size_t i = 0) { return *links.at(i); }
+  pvr::test::FakeLink& link(std::size_t i = 0) { return *links.at(i); }
   /// One display frame of the engine, then one session step.
   std::uint64_t frame() {
     const std::uint64_t steps = engine->set_live_input(&input);
@@ -157,8 +118,7 @@ struct Round {
   Machine guest;
   explicit Round(bool flush_each_step, std::int32_t logic = 121)
       : host({2, 0, logic}, flush_each_step), guest({2, 1, logic}, flush_each_step) {
-    host.link().peer = &guest.link();
-    guest.link().peer = &host.link();
+    pvr::test::FakeLink::connect(host.link(), guest.link());
   }
   void frames(int count) {
     for (int i = 0; i < count; ++i) {
@@ -229,7 +189,7 @@ TEST(OnlinePlay, AWrongStartChecksumDropsThePeer) {
   const InputMessage* differs = first_of_kind(round.host.engine->recorded(), 107);
   ASSERT_NE(differs, nullptr);
   EXPECT_EQ(differs->words, (std::vector<std::uint32_t>{0xBAD, 1}));
-  EXPECT_EQ(round.host.link().closed_with, 3);
+  EXPECT_EQ(round.host.link().close_codes, std::vector<std::int32_t>{3});
   EXPECT_EQ(round.host.session->slot_state(1), pvr::protocol::session::slot_state::gone);
   // The host goes on alone.
   const std::size_t before = round.host.simulation.steps.size();
@@ -288,9 +248,9 @@ TEST(OnlinePlay, AStalledPeerIsDroppedWhenItsCountdownRunsOut) {
   Machine host({2, 0, 121, 1});
   host.link().stalled_slots = {1};
   for (int i = 0; i < 50; ++i) EXPECT_EQ(host.frame(), 0u);
-  EXPECT_FALSE(host.link().closed_with);
+  EXPECT_TRUE(host.link().close_codes.empty());
   EXPECT_EQ(host.frame(), 0u);
-  EXPECT_EQ(host.link().closed_with, 4);
+  EXPECT_EQ(host.link().close_codes, std::vector<std::int32_t>{4});
   // The dropped guest never sent its start checksum: it counts as differing,
   // and the host steps on alone.
   EXPECT_EQ(host.engine->players()[1].verdict, 255);
@@ -324,14 +284,14 @@ TEST(OnlinePlay, ABackloggedPeerIsDroppedAfterItsTimeOutAndAHeavyBacklogHoldsEve
   for (const Case& c : {Case{2048, 49}, Case{3300, 0}}) {
     SCOPED_TRACE(c.pending);
     Machine host({2, 0, 121, 150, 1});
-    host.link().backlog = c.pending;
+    host.link().pending_bytes = c.pending;
     host.deliver(1, 9, {kHostChecksum});
     for (int i = 0; i < 49; ++i) host.frame();
     EXPECT_EQ(host.simulation.steps.size(), c.steps_in_49_frames);
     EXPECT_EQ(host.engine->players()[1].waiting, 1);
-    EXPECT_FALSE(host.link().closed_with);
+    EXPECT_TRUE(host.link().close_codes.empty());
     EXPECT_EQ(host.frame(), 1u);
-    EXPECT_EQ(host.link().closed_with, 5);
+    EXPECT_EQ(host.link().close_codes, std::vector<std::int32_t>{5});
     EXPECT_EQ(host.engine->players()[1].waiting, 0);
   }
 }
