@@ -38,6 +38,13 @@ class IdleSimulation final : public Simulation {
   std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState&, std::uint32_t, std::uint32_t) override {
     return std::nullopt;
   }
+  // Online play only.
+  std::optional<std::uint8_t> player_of_value(pvr::sim::MatchState&, std::uint32_t, std::uint32_t) override {
+    return std::nullopt;
+  }
+  void note_player_quit(pvr::sim::MatchState&, std::int32_t, std::int32_t) override {}
+  void note_player_state(pvr::sim::MatchState&, std::int32_t, std::int32_t) override {}
+  void mark_player_left(pvr::sim::MatchState&, std::int32_t) override {}
   SettingsFacts settings_facts(const pvr::sim::MatchState&) override { return {}; }
   pvr::sim::StateImage build_state_image(const pvr::sim::MatchState&) override { return {}; }
   bool restore_for_instant_replay(pvr::sim::MatchState&, const pvr::sim::StateImage&) override { return false; }

@@ -44,6 +44,13 @@ class CountingSimulation final : public Simulation {
     if (second != 32) return std::nullopt;
     return static_cast<std::uint8_t>(first >> 24);
   }
+  // Online play only.
+  std::optional<std::uint8_t> player_of_value(pvr::sim::MatchState&, std::uint32_t, std::uint32_t) override {
+    return std::nullopt;
+  }
+  void note_player_quit(pvr::sim::MatchState&, std::int32_t, std::int32_t) override {}
+  void note_player_state(pvr::sim::MatchState&, std::int32_t, std::int32_t) override {}
+  void mark_player_left(pvr::sim::MatchState&, std::int32_t) override {}
   SettingsFacts settings_facts(const pvr::sim::MatchState&) override {
     return {static_cast<std::uint32_t>(script_ & 0x0F) + 5, static_cast<std::uint8_t>(script_ >> 7), 2, 0, {}};
   }

@@ -17,11 +17,35 @@ void CoreSimulation::post_message_117(pvr::sim::MatchState& state, pvr::sim::Mat
   pvr::sim::post_message_117(state, observer);
 }
 
-std::optional<std::uint8_t> CoreSimulation::player_of_message(pvr::sim::MatchState& state, std::uint32_t first_word,
-                                                              std::uint32_t second_word) {
-  const auto player = state.player_of_message(first_word, static_cast<std::int32_t>(second_word));
+namespace {
+
+std::optional<std::uint8_t> as_player(std::optional<std::int32_t> player) {
   if (!player || *player < 0 || *player > 0xFF) return std::nullopt;
   return static_cast<std::uint8_t>(*player);
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> CoreSimulation::player_of_message(pvr::sim::MatchState& state, std::uint32_t first_word,
+                                                              std::uint32_t second_word) {
+  return as_player(state.player_of_message(first_word, static_cast<std::int32_t>(second_word)));
+}
+
+std::optional<std::uint8_t> CoreSimulation::player_of_value(pvr::sim::MatchState& state, std::uint32_t first_word,
+                                                            std::uint32_t second_word) {
+  return as_player(state.player_of_message_always(first_word, static_cast<std::int32_t>(second_word)));
+}
+
+void CoreSimulation::note_player_quit(pvr::sim::MatchState& state, std::int32_t player, std::int32_t value) {
+  state.note_player_quit(player, value);
+}
+
+void CoreSimulation::note_player_state(pvr::sim::MatchState& state, std::int32_t player, std::int32_t player_state) {
+  state.note_player_state(player, player_state);
+}
+
+void CoreSimulation::mark_player_left(pvr::sim::MatchState& state, std::int32_t player) {
+  state.mark_player_left(player);
 }
 
 }  // namespace pvr::match_engine

@@ -1,7 +1,12 @@
 /// @file engine.cpp The engine's construction, the dispatch by mode, the
 /// common step with its listener, the heard step and the in-match menu.
-/// Live play, snapshots and the instant replay are in live_play.cpp.
+/// Live play, snapshots and the instant replay are in live_play.cpp, online
+/// play in online_play.cpp.
 #include "match_engine/engine.h"
+
+#include <algorithm>
+
+#include "protocol/session/game_session.h"
 
 namespace pvr::match_engine {
 
@@ -12,6 +17,7 @@ using pvr::sim::StepOptions;
 namespace {
 
 constexpr std::int32_t kReplayRequestEvent = 70;
+constexpr std::int32_t kSessionFlushEvent = 71;
 constexpr std::int32_t kRoundEndKind = 22;
 
 /// The live input of a frame that has none: no keys, no placements, one
@@ -31,13 +37,24 @@ StepsTaken live_frame(Engine& engine, LiveInput* input) {
   return engine.step_live(no_keys);
 }
 
+/// An online frame: nothing to play without a session; with one, the input
+/// or no keys.
+StepsTaken online_frame(Engine& engine, const OnlineMode& mode) {
+  if (!mode.session) return {0, 2};
+  if (mode.input) return engine.step_network(*mode.session, *mode.input);
+  NoKeys no_keys;
+  return engine.step_network(*mode.session, no_keys);
+}
+
 /// The observer the engine hands the frame step of live and online steps:
-/// it notices an instant-replay request and records the inputs the step
-/// delivers, then passes everything on to the match's observer.
+/// it notices an instant-replay request, sends the session's queued input
+/// when the step asks for it, and records the inputs the step delivers,
+/// then passes everything on to the match's observer.
 class StepListener final : public pvr::sim::MatchObserver {
  public:
-  StepListener(pvr::sim::MatchObserver* outer, std::vector<InputMessage>* recorded)
-      : outer_(outer), recorded_(recorded) {}
+  StepListener(pvr::sim::MatchObserver* outer, std::vector<InputMessage>* recorded,
+               pvr::protocol::session::GameSession* session)
+      : outer_(outer), recorded_(recorded), session_(session) {}
 
   bool replay_requested() const { return replay_requested_; }
 
@@ -45,7 +62,9 @@ class StepListener final : public pvr::sim::MatchObserver {
     if (outer_) outer_->on_message(receiver, message);
   }
   void on_event(const pvr::sim::Event& event) override {
-    if (static_cast<std::int32_t>(event.index()) == kReplayRequestEvent) replay_requested_ = true;
+    const auto kind = static_cast<std::int32_t>(event.index());
+    if (kind == kReplayRequestEvent) replay_requested_ = true;
+    if (kind == kSessionFlushEvent && session_) session_->flush();
     if (outer_) outer_->on_event(event);
   }
   void on_command(const InputMessage& input) override {
@@ -57,6 +76,7 @@ class StepListener final : public pvr::sim::MatchObserver {
   bool replay_requested_ = false;
   pvr::sim::MatchObserver* outer_;
   std::vector<InputMessage>* recorded_;
+  pvr::protocol::session::GameSession* session_;
 };
 
 /// The options of a heard step: all zero but one display tick and the
@@ -77,6 +97,21 @@ Engine::Engine(Simulation& simulation, MatchState state, std::int32_t start_chec
       mode_(std::move(mode)),
       start_checksum_(start_checksum) {
   if (!std::holds_alternative<HeardQueue>(mode_)) replay_fade_ = {ReplayFade::kFull, 0};
+  if (auto* online = session()) start_online(*online);
+}
+
+void Engine::start_online(pvr::protocol::session::GameSession& session) {
+  session.set_error_collecting(true);
+  const std::size_t players = std::min<std::uint64_t>(session.machines(), pvr::sim::kPlayerCount);
+  for (std::size_t i = 0; i < players; ++i) {
+    players_[i].stall_countdown = stall_frames();
+    players_[i].backlog_countdown = backlog_frames();
+    players_[i].turn_countdown = backlog_frames();
+  }
+  const std::int8_t own = simulation_->settings_facts(state_).local_player;
+  if (own >= 0 && static_cast<std::size_t>(own) < pvr::sim::kPlayerCount) {
+    players_[static_cast<std::size_t>(own)].verdict = 1;
+  }
 }
 
 void Engine::trace(std::string_view zone) const {
@@ -85,9 +120,11 @@ void Engine::trace(std::string_view zone) const {
 
 void Engine::note_fidelity(std::string_view text) { pvr::sim::note_fidelity(fidelity_notes_, text); }
 
-bool Engine::online_with_session() const {
+bool Engine::online_with_session() const { return session() != nullptr; }
+
+pvr::protocol::session::GameSession* Engine::session() const {
   const auto* online = std::get_if<OnlineMode>(&mode_);
-  return online != nullptr && online->session != nullptr;
+  return online ? online->session : nullptr;
 }
 
 StepsTaken Engine::advance_frame() {
@@ -99,9 +136,7 @@ StepsTaken Engine::advance_frame() {
         } else if constexpr (std::is_same_v<Mode, LiveMode>) {
           return live_frame(*this, mode.input);
         } else {
-          // Online steps need the round's session, which is not built yet:
-          // such an engine has nothing to play, as one without a session.
-          return {0, 2};
+          return online_frame(*this, mode);
         }
       },
       mode_);
@@ -112,8 +147,10 @@ std::uint64_t Engine::set_live_input(LiveInput* input) {
     live->input = input;
     return live_frame(*this, input).steps;
   }
-  std::get<OnlineMode>(mode_).input = input;
-  return 0;
+  auto& online = std::get<OnlineMode>(mode_);
+  online.input = input;
+  if (!online.session) return 0;
+  return online_frame(*this, online).steps;
 }
 
 std::uint64_t Engine::take_step(std::span<const InputMessage> messages, StepOptions& options, bool replay_step) {
@@ -125,10 +162,10 @@ std::uint64_t Engine::take_step(std::span<const InputMessage> messages, StepOpti
   }
   options.no_tick = 0;
   const bool recording = options_.record && state_.status.sync_replaying == 0;
-  StepListener listener(options_.observer, recording ? &recorded_ : nullptr);
+  StepListener listener(options_.observer, recording ? &recorded_ : nullptr, session());
   const std::uint32_t frame = state_.frame_block.frame;
   const std::uint64_t consumed = simulation_->step_frame(state_, messages, options, &listener);
-  if (consumed != messages.size() && !online_with_session()) note_fidelity("a step that leaves commands for the next");
+  if (consumed != messages.size() && !session()) note_fidelity("a step that leaves commands for the next");
   replay_requested_ = listener.replay_requested();
   if (state_.frame_block.frame != frame) after_frame();
   if (options_.taken_step) {
@@ -255,8 +292,9 @@ bool Engine::draw_round() {
 
 bool Engine::quit_round() {
   if (menu_barred()) return false;
-  if (online_with_session()) {
+  if (auto* online = session()) {
     round_end_.quit_online();
+    send_quit(*online);
   } else {
     round_end_.quit();
     simulation_->post_message_117(state_, options_.observer);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
@@ -29,7 +30,7 @@
 
 namespace pvr::protocol::session {
 class GameSession;
-}
+}  // namespace pvr::protocol::session
 
 namespace pvr::match_engine {
 
@@ -126,6 +127,34 @@ struct ReplayFade {
   friend bool operator==(const ReplayFade&, const ReplayFade&) = default;
 };
 
+/// How an online round watches one session player.
+struct PlayerClock {
+  /// The first word of the player's last message 10.
+  std::int32_t reported_checksum = 0;
+  /// 0 not yet compared; 1 the player's start checksum agreed (this
+  /// machine's own player starts at 1); 255 it differed, or the player left
+  /// before comparing.
+  std::uint8_t verdict = 0;
+  /// Frames the player's link may still stall.
+  std::int32_t stall_countdown = 0;
+  /// 1 while this machine is held up by the player (its send backlog, or the
+  /// step's messages it owes).
+  std::uint8_t waiting = 0;
+  /// Frames the player may still keep a send backlog.
+  std::int32_t backlog_countdown = 0;
+  /// Frames the player may still owe its turn's messages.
+  std::int32_t turn_countdown = 0;
+  friend bool operator==(const PlayerClock&, const PlayerClock&) = default;
+};
+
+/// What the sync check of an online step did: how many inbound messages it
+/// looked at, and whether it sent a sync report.
+struct SyncCheck {
+  std::uint64_t looked = 0;
+  bool reported = false;
+  friend bool operator==(const SyncCheck&, const SyncCheck&) = default;
+};
+
 /// Moves a fade one display frame (with no direction it moves toward 0) and
 /// stops it at its end; true while it still moves.
 bool step_fade(ReplayFade& fade);
@@ -141,14 +170,38 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   /// One display frame by mode: a heard engine plays its recording, a live
-  /// one steps its input (no keys when it has none). Online play is not
-  /// built yet: an online engine answers {0, 2}, nothing to play, as one
-  /// without a session does.
+  /// or online one steps its input (no keys when it has none). An online
+  /// engine without a session answers {0, 2}, nothing to play.
   StepsTaken advance_frame();
   /// Live and online modes: stores the input and advances one display frame
-  /// with it; gives the steps taken (always 0 online for now). A heard
+  /// with it; gives the steps taken (0 online without a session). A heard
   /// engine throws std::bad_variant_access.
   std::uint64_t set_live_input(LiveInput* input);
+
+  // Online play.
+  /// One display frame of online play.
+  StepsTaken step_network(pvr::protocol::session::GameSession& session, LiveInput& input);
+  /// The exchange of one online frame and its step, when one may be taken;
+  /// gives the steps taken.
+  std::uint64_t online_step(pvr::protocol::session::GameSession& session, LiveInput& input);
+  /// Queues the messages for the other machines.
+  void send_messages(pvr::protocol::session::GameSession& session, std::span<const pvr::sim::InputMessage> messages);
+  /// Sends message 10 with the value at once.
+  void send_session_command(pvr::protocol::session::GameSession& session, std::int32_t value);
+  /// Keeps the message for the recording when recording.
+  void record_message(pvr::sim::InputMessage message);
+  /// Steps the active team out after its player left the session without
+  /// sending its turn; gives the steps taken (at most 1000).
+  std::uint64_t quit_team_steps();
+  /// Compares the sync messages 8 waiting in the inbound messages with this
+  /// machine's own, and reports and drops the player in play on a
+  /// disagreement.
+  SyncCheck sync_check(pvr::protocol::session::GameSession& session);
+  const std::array<PlayerClock, pvr::sim::kPlayerCount>& players() const { return players_; }
+  bool send_start_checksum() const { return send_start_checksum_; }
+  std::int32_t end_countdown() const { return end_countdown_; }
+  /// Messages received and not yet stepped.
+  const std::deque<pvr::sim::InputMessage>& inbound() const { return inbound_; }
 
   // Live play.
   /// One display frame of live play.
@@ -246,6 +299,49 @@ class Engine {
   void trace(std::string_view zone) const;
   bool menu_barred();
   bool online_with_session() const;
+  /// The online mode's session, or null.
+  pvr::protocol::session::GameSession* session() const;
+  /// Sets up the player clocks of an online round from the settings'
+  /// session time-outs.
+  void start_online(pvr::protocol::session::GameSession& session);
+
+  // Online play (online_play.cpp).
+  /// Who is in the session, as the simulation takes it.
+  pvr::sim::SessionPresence presence_of(const pvr::protocol::session::GameSession& session) const;
+  void receive_all(pvr::protocol::session::GameSession& session);
+  void receive_row(pvr::protocol::session::GameSession& session, std::size_t player);
+  /// Files a received message any slot may send; false for the kinds only
+  /// the player in play sends.
+  bool file_session_notice(const pvr::sim::InputMessage& message, std::size_t player);
+  std::uint64_t take_online_step(pvr::protocol::session::GameSession& session, LiveInput& input);
+  void send_outbound_chat(pvr::protocol::session::GameSession& session);
+  void send_outbound_reports(pvr::protocol::session::GameSession& session);
+  /// No peer is dropped while the machines finish their exchange.
+  void hold_clocks_for_finish(const pvr::protocol::session::GameSession& session);
+  /// The simulation ended the round: message 6 out and the clocks at 1000.
+  void announce_round_end(pvr::protocol::session::GameSession& session);
+  /// This machine's player quit: message 13 out and the clocks at 1000.
+  void send_quit(pvr::protocol::session::GameSession& session);
+  /// Nothing waits to go out, in the session's queue or on its links.
+  bool session_idle(const pvr::protocol::session::GameSession& session) const;
+  void finish_after_round_end(pvr::protocol::session::GameSession& session);
+  void finish_after_quit(pvr::protocol::session::GameSession& session);
+  void end_online_round();
+  /// The session's link errors, each sent as a report.
+  void report_link_errors(pvr::protocol::session::GameSession& session);
+  /// The players whose backlog, stall and turn this machine watches: all of
+  /// them on the host, only the host on a guest.
+  std::size_t watched_players(const pvr::protocol::session::GameSession& session) const;
+  /// A false answer holds the step: a peer's backlog blocks it.
+  bool check_backlogs(pvr::protocol::session::GameSession& session);
+  bool check_stalls(pvr::protocol::session::GameSession& session);
+  bool start_checksums_known(pvr::protocol::session::GameSession& session);
+  /// Waits for the messages of the player in play; false holds the step
+  /// (the steps then taken, if any, are in `steps`).
+  bool receive_turn(pvr::protocol::session::GameSession& session, std::uint64_t& steps);
+  /// The countdown values of the settings' session time-outs.
+  std::int32_t stall_frames() const;
+  std::int32_t backlog_frames() const;
 
   Simulation* simulation_;
   pvr::sim::MatchState state_;
@@ -279,6 +375,10 @@ class Engine {
   bool message_58_wanted_ = false;
   std::vector<pvr::sim::InputMessage> recorded_;
   bool replay_requested_ = false;
+  std::array<PlayerClock, pvr::sim::kPlayerCount> players_{};
+  bool send_start_checksum_ = true;
+  std::int32_t end_countdown_ = 500;
+  std::deque<pvr::sim::InputMessage> inbound_;
   std::vector<pvr::sim::InputMessage> outbound_reports_;
   std::vector<pvr::sim::InputMessage> outbound_chat_;
   std::vector<pvr::sim::InputMessage> chat_lines_;

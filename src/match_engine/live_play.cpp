@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "match_engine/engine.h"
+#include "match_engine/engine_messages.h"
 
 namespace pvr::match_engine {
 
@@ -15,13 +16,15 @@ using pvr::sim::StepOptions;
 
 namespace {
 
-constexpr std::int32_t kTickKind = 2;
-constexpr std::int32_t kSyncKind = 8;
-constexpr std::int32_t kStartChecksumKind = 9;
-constexpr std::int32_t kClockKind = 12;
-constexpr std::int32_t kChatKind = 15;
+using messages::word_or_zero;
+
+constexpr std::int32_t kTickKind = messages::kTick;
+constexpr std::int32_t kSyncKind = messages::kSync;
+constexpr std::int32_t kStartChecksumKind = messages::kStartChecksum;
+constexpr std::int32_t kClockKind = messages::kClock;
+constexpr std::int32_t kChatKind = messages::kChat;
 constexpr std::int32_t kMenuKind = 58;
-constexpr std::int32_t kReportKind = 112;
+constexpr std::int32_t kReportKind = messages::kReport;
 /// The second word of every clock message.
 constexpr std::uint32_t kClockTag = 30;
 /// A clock message reports time in steps of 32 64ths of a second.
@@ -31,16 +34,10 @@ constexpr std::uint32_t kClockBase = 0x02020202;
 /// Catch-up steps of an instant replay in one display frame, past its own.
 constexpr std::uint64_t kMaxCatchUpSteps = 50;
 constexpr std::size_t kMaxReportBytes = 1024;
-/// Reports go to the other machines from this logic version on.
-constexpr std::int32_t kReportsSentFromLogic = 121;
 /// Chat messages whose third word is in this range are notes every
 /// recording keeps.
 constexpr std::uint32_t kFirstNoteRecipient = 16;
 constexpr std::uint32_t kLastNoteRecipient = 21;
-
-std::uint32_t word_or_zero(const InputMessage& message, std::size_t index) {
-  return index < message.words.size() ? message.words[index] : 0;
-}
 
 }  // namespace
 
@@ -244,7 +241,7 @@ void Engine::send_report(pvr::utils::ByteView blob) {
   for (std::size_t i = 0; i < blob.size(); ++i) {
     report.words[2 + i / 4] |= static_cast<std::uint32_t>(std::to_integer<std::uint8_t>(blob[i])) << (8 * (i % 4));
   }
-  if (online_with_session() && state_.settings.logic_version() >= kReportsSentFromLogic) {
+  if (online_with_session() && state_.settings.logic_version() >= messages::kReportsSentFromLogic) {
     outbound_reports_.push_back(report);
   }
   if (options_.record) recorded_.push_back(std::move(report));

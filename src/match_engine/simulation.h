@@ -45,6 +45,10 @@ struct SettingsFacts {
   std::array<std::uint8_t, 3> menu_flags{};
   /// This machine's player number; negative for none.
   std::int8_t local_player = -1;
+  /// An online round's session time-outs, in seconds: how long a peer's link
+  /// may stall, and how long a peer may keep a send backlog or owe its turn.
+  std::uint16_t stall_timeout = 0;
+  std::uint16_t backlog_timeout = 0;
   friend bool operator==(const SettingsFacts&, const SettingsFacts&) = default;
 };
 
@@ -79,6 +83,16 @@ class Simulation {
   /// may note a fidelity note in the state.
   virtual std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState& state, std::uint32_t first_word,
                                                         std::uint32_t second_word) = 0;
+  /// As player_of_message, whatever the recording's file version: the form
+  /// an online round's message 12 is read in.
+  virtual std::optional<std::uint8_t> player_of_value(pvr::sim::MatchState& state, std::uint32_t first_word,
+                                                      std::uint32_t second_word) = 0;
+  /// The session told that a player quit, with the reason it gave.
+  virtual void note_player_quit(pvr::sim::MatchState& state, std::int32_t player, std::int32_t value) = 0;
+  /// The session told a player's new state.
+  virtual void note_player_state(pvr::sim::MatchState& state, std::int32_t player, std::int32_t player_state) = 0;
+  /// Notes that a session player left the round.
+  virtual void mark_player_left(pvr::sim::MatchState& state, std::int32_t player) = 0;
   virtual SettingsFacts settings_facts(const pvr::sim::MatchState& state) = 0;
   /// The state's image, the form of the engine's snapshots.
   virtual pvr::sim::StateImage build_state_image(const pvr::sim::MatchState& state) = 0;

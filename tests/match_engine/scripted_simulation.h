@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "match_engine/simulation.h"
@@ -62,6 +63,13 @@ class ScriptedSimulation : public Simulation {
   /// The observers objects were announced again to, one per restore.
   std::vector<pvr::sim::MatchObserver*> reannounced;
   std::vector<Placement> probed;
+  /// Online message 12s whose second word is 32 name this player.
+  std::optional<std::uint8_t> value_player;
+  /// The session's player notes, {player, value} each, in order; a player
+  /// marked as left is also noted as left in the state.
+  std::vector<std::pair<std::int32_t, std::int32_t>> quits;
+  std::vector<std::pair<std::int32_t, std::int32_t>> player_states;
+  std::vector<std::int32_t> left;
 
   std::uint64_t step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> messages,
                            const pvr::sim::StepOptions& options, pvr::sim::MatchObserver* observer) override {
@@ -87,6 +95,21 @@ class ScriptedSimulation : public Simulation {
   std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState&, std::uint32_t,
                                                 std::uint32_t second) override {
     return second == 32 ? message_12_player : std::nullopt;
+  }
+  std::optional<std::uint8_t> player_of_value(pvr::sim::MatchState&, std::uint32_t, std::uint32_t second) override {
+    return second == 32 ? value_player : std::nullopt;
+  }
+  void note_player_quit(pvr::sim::MatchState&, std::int32_t player, std::int32_t value) override {
+    quits.emplace_back(player, value);
+  }
+  void note_player_state(pvr::sim::MatchState&, std::int32_t player, std::int32_t player_state) override {
+    player_states.emplace_back(player, player_state);
+  }
+  void mark_player_left(pvr::sim::MatchState& state, std::int32_t player) override {
+    left.push_back(player);
+    if (player >= 0 && static_cast<std::size_t>(player) < pvr::sim::kPlayerCount) {
+      state.status.player_leave_noted[static_cast<std::size_t>(player)] = 1;
+    }
   }
   SettingsFacts settings_facts(const pvr::sim::MatchState&) override { return facts; }
   /// The image holds the frame counter, and a restore brings it back.

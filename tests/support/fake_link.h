@@ -4,6 +4,7 @@
 /// that what one sends the other receives.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -19,7 +20,9 @@ namespace pvr::test {
 class FakeLink final : public pvr::protocol::session::Link {
  public:
   bool is_open() const override { return open; }
-  bool stalled(std::uint64_t) const override { return stalled_flag; }
+  bool stalled(std::uint64_t peer_slot) const override {
+    return stalled_flag || std::ranges::find(stalled_slots, peer_slot) != stalled_slots.end();
+  }
   std::uint32_t pending() const override { return pending_bytes; }
 
   std::expected<pvr::utils::Bytes, std::int32_t> receive(std::size_t maximum) override {
@@ -56,6 +59,8 @@ class FakeLink final : public pvr::protocol::session::Link {
 
   bool open = true;
   bool stalled_flag = false;
+  /// The peers it reports stalled besides, when stalled_flag is clear.
+  std::vector<std::uint64_t> stalled_slots;
   std::uint32_t pending_bytes = 0;
   /// What receive gives once the fed frames are used up.
   std::int32_t receive_error = pvr::protocol::session::link_error::nothing_to_read;
