@@ -18,13 +18,7 @@ namespace {
 
 using messages::word_or_zero;
 
-constexpr std::int32_t kTickKind = messages::kTick;
-constexpr std::int32_t kSyncKind = messages::kSync;
-constexpr std::int32_t kStartChecksumKind = messages::kStartChecksum;
-constexpr std::int32_t kClockKind = messages::kClock;
-constexpr std::int32_t kChatKind = messages::kChat;
 constexpr std::int32_t kMenuKind = 58;
-constexpr std::int32_t kReportKind = messages::kReport;
 /// The second word of every clock message.
 constexpr std::uint32_t kClockTag = 30;
 /// A clock message reports time in steps of 32 64ths of a second.
@@ -124,7 +118,7 @@ std::uint64_t Engine::take_live_steps(LiveInput& input) {
   }
   if (state_.frame_block.frame == 0) {
     sync_checksum_ = static_cast<std::uint32_t>(start_checksum_);
-    if (options_.record) recorded_.push_back({kStartChecksumKind, 0, {static_cast<std::uint32_t>(start_checksum_)}, 4});
+    if (options_.record) recorded_.push_back({messages::kStartChecksum, 0, {static_cast<std::uint32_t>(start_checksum_)}, 4});
     if (!options_.report_bytes.empty()) send_report(options_.report_bytes);
   }
   const std::vector<InputMessage> messages = gather_messages(input, {});
@@ -139,7 +133,7 @@ void Engine::replay_step(LiveInput& input) {
   while (replay_cursor_ < log.size()) {
     const auto& entry = log[replay_cursor_++];
     messages.push_back({entry.kind, 0, entry.words, entry.length});
-    if (entry.kind == kTickKind) break;
+    if (entry.kind == messages::kTick) break;
   }
   StepOptions options = input.step_options(state_);
   options.may_end_replay = replay_cursor_ >= log.size() ? 1 : 0;
@@ -149,7 +143,7 @@ void Engine::replay_step(LiveInput& input) {
 std::vector<InputMessage> Engine::gather_messages(LiveInput& input, const pvr::sim::SessionPresence& presence) {
   std::vector<InputMessage> messages;
   if (sync_pending_) {
-    messages.push_back({kSyncKind, 0, {sync_frame_, sync_checksum_}, 8});
+    messages.push_back({messages::kSync, 0, {sync_frame_, sync_checksum_}, 8});
     sync_pending_ = false;
     if (options_.record) recorded_.push_back(messages.back());
   }
@@ -162,7 +156,7 @@ std::vector<InputMessage> Engine::gather_messages(LiveInput& input, const pvr::s
   // Only the probe's effect on the collision cache matters.
   for (const Placement& placement : input.take_placements()) simulation_->probe_placement(state_, placement);
   std::ranges::move(simulation_->pending_inputs(state_, presence), std::back_inserter(messages));
-  messages.push_back({kTickKind, 0, {}, 0});
+  messages.push_back({messages::kTick, 0, {}, 0});
   return messages;
 }
 
@@ -195,7 +189,7 @@ void Engine::clock_message(std::vector<InputMessage>& messages) {
     count = static_cast<std::uint32_t>(elapsed / 64) * 65536u + 254u;
   }
   const std::uint32_t first = static_cast<std::uint32_t>(extra_frames_) * 256u + kClockBase + count;
-  messages.push_back({kClockKind, 0, {first, kClockTag}, 8});
+  messages.push_back({messages::kClock, 0, {first, kClockTag}, 8});
   clock_last_ = now;
   extra_frames_ = 0;
 }
@@ -208,7 +202,7 @@ void Engine::count_frame() {
 void Engine::take_chat(std::span<const InputMessage> messages) {
   const bool to_session = online_with_session();
   for (const InputMessage& message : messages) {
-    if (message.kind != kChatKind) break;
+    if (message.kind != messages::kChat) break;
     if (to_session) {
       outbound_chat_.push_back(message);
     } else {
@@ -235,7 +229,7 @@ void Engine::send_report(pvr::utils::ByteView blob) {
     note_fidelity("a report past a blob's 1024 bytes");
   }
   const auto player = static_cast<std::int32_t>(simulation_->settings_facts(state_).local_player);
-  InputMessage report{kReportKind, 0, {static_cast<std::uint32_t>(player), static_cast<std::uint32_t>(blob.size())},
+  InputMessage report{messages::kReport, 0, {static_cast<std::uint32_t>(player), static_cast<std::uint32_t>(blob.size())},
                       static_cast<std::int32_t>(8 + blob.size())};
   report.words.resize(2 + (blob.size() + 3) / 4, 0);
   for (std::size_t i = 0; i < blob.size(); ++i) {

@@ -25,20 +25,11 @@ namespace {
 
 using messages::word_or_zero;
 
-constexpr std::int32_t kTickKind = messages::kTick;
-constexpr std::int32_t kLeftKind = messages::kLeft;
-constexpr std::int32_t kSyncKind = messages::kSync;
-constexpr std::int32_t kStartChecksumKind = messages::kStartChecksum;
-constexpr std::int32_t kCommandKind = messages::kCommand;
-constexpr std::int32_t kClockKind = messages::kClock;
-constexpr std::int32_t kQuitKind = messages::kQuit;
-constexpr std::int32_t kChatKind = messages::kChat;
 constexpr std::int32_t kTeamOutKind = 43;
 constexpr std::int32_t kChecksumDiffersKind = 107;
 constexpr std::int32_t kPlayerStateKind = 109;
 constexpr std::int32_t kRawPacketKind = 110;
 constexpr std::int32_t kUnknownKindKind = 111;
-constexpr std::int32_t kReportKind = messages::kReport;
 constexpr std::int32_t kSequenceGapKind = 116;
 constexpr std::int32_t kQuitRequestKind = 119;
 
@@ -124,7 +115,7 @@ void Engine::send_messages(GameSession& session, std::span<const InputMessage> m
 }
 
 void Engine::send_session_command(GameSession& session, std::int32_t value) {
-  const InputMessage command{kCommandKind, 0, {static_cast<std::uint32_t>(value)}, 4};
+  const InputMessage command{messages::kCommand, 0, {static_cast<std::uint32_t>(value)}, 4};
   send_messages(session, {&command, 1});
   session.flush();
 }
@@ -164,7 +155,7 @@ std::uint64_t Engine::online_step(GameSession& session, LiveInput& input) {
   report_link_errors(session);
   if (send_start_checksum_) {
     const std::uint32_t checksum = simulation_->state_checksum(state_);
-    const InputMessage start{kStartChecksumKind, 0, {checksum}, 4};
+    const InputMessage start{messages::kStartChecksum, 0, {checksum}, 4};
     send_messages(session, {&start, 1});
     session.flush();
     send_start_checksum_ = false;
@@ -316,13 +307,13 @@ SyncCheck Engine::sync_check(GameSession& session) {
   if (state_.status.active_remote == 0) return check;
   for (const InputMessage& message : inbound_) {
     ++check.looked;
-    if (message.kind == kTickKind) return check;
-    if (message.kind != kSyncKind) continue;
+    if (message.kind == messages::kTick) return check;
+    if (message.kind != messages::kSync) continue;
     const std::uint32_t frame = word_or_zero(message, 0);
     const std::uint32_t checksum = word_or_zero(message, 1);
     const bool pending = sync_pending_;
     if (pending) {
-      record_message({kSyncKind, 0, {sync_frame_, sync_checksum_}, 8});
+      record_message({messages::kSync, 0, {sync_frame_, sync_checksum_}, 8});
       if (frame == sync_frame_ && checksum == sync_checksum_) {
         sync_pending_ = false;
         continue;
@@ -355,15 +346,15 @@ SyncCheck Engine::sync_check(GameSession& session) {
 bool Engine::file_session_notice(const InputMessage& message, std::size_t player) {
   const auto who = static_cast<std::int32_t>(player);
   switch (message.kind) {
-    case kLeftKind:
+    case messages::kLeft:
       record_message(message);
       simulation_->mark_player_left(state_, who);
       return true;
-    case kQuitKind:
+    case messages::kQuit:
       record_message(message);
       simulation_->note_player_quit(state_, who, signed_word(message, 1));
       return true;
-    case kChatKind:
+    case messages::kChat:
       chat_lines_.push_back(message);
       record_chat(message);
       return true;
@@ -371,7 +362,7 @@ bool Engine::file_session_notice(const InputMessage& message, std::size_t player
       record_message(message);
       simulation_->note_player_state(state_, who, signed_word(message, 1));
       return true;
-    case kReportKind:
+    case messages::kReport:
     case kSequenceGapKind:
       record_message(message);
       return true;
@@ -386,7 +377,7 @@ void Engine::receive_all(GameSession& session) {
     while (!queue.empty()) {
       const InputMessage message = message_of_entry(queue.front());
       PlayerClock& clock = players_[i];
-      if (message.kind == kStartChecksumKind) {
+      if (message.kind == messages::kStartChecksum) {
         if (clock.verdict == 0) {
           const std::uint32_t own = simulation_->state_checksum(state_);
           const std::uint32_t theirs = word_or_zero(message, 0);
@@ -399,7 +390,7 @@ void Engine::receive_all(GameSession& session) {
           }
           clock.waiting = 0;
         }
-      } else if (message.kind == kCommandKind) {
+      } else if (message.kind == messages::kCommand) {
         if (clock.verdict == 0) {
           clock.reported_checksum = signed_word(message, 0);
           clock.stall_countdown = stall_frames();
@@ -419,20 +410,20 @@ void Engine::receive_row(GameSession& session, std::size_t player) {
   while (!queue.empty()) {
     InputMessage message = message_of_entry(queue.front());
     queue.pop();
-    if (message.kind == kStartChecksumKind || message.kind == kCommandKind) continue;
+    if (message.kind == messages::kStartChecksum || message.kind == messages::kCommand) continue;
     if (message.kind == kRawPacketKind || message.kind == kUnknownKindKind) {
       record_message(message);
       simulation_->note_player_state(state_, static_cast<std::int32_t>(player), kUnreadablePlayerState);
       continue;
     }
     if (file_session_notice(message, player)) continue;
-    if (message.kind == kClockKind && player == 0) {
+    if (message.kind == messages::kClock && player == 0) {
       const std::uint32_t first = word_or_zero(message, 0);
       if (const auto quitting = simulation_->player_of_value(state_, first, word_or_zero(message, 1))) {
         message = {kQuitRequestKind, 0, {*quitting, first & kLowValueBits}, 8};
       }
     }
-    const bool tick = message.kind == kTickKind;
+    const bool tick = message.kind == messages::kTick;
     inbound_.push_back(std::move(message));
     if (tick) break;
   }
@@ -459,11 +450,11 @@ void Engine::send_outbound_reports(GameSession& session) {
 std::uint64_t Engine::quit_team_steps() {
   const std::int32_t team = state_.status.active_last_team;
   const auto in_play = [&] { return team >= 1 && team <= 6 && state_.team(team).active != 0; };
-  std::vector<InputMessage> messages{{kTeamOutKind, 0, {static_cast<std::uint32_t>(team)}, 4}, {kTickKind, 0, {}, 0}};
+  std::vector<InputMessage> messages{{kTeamOutKind, 0, {static_cast<std::uint32_t>(team)}, 4}, {messages::kTick, 0, {}, 0}};
   StepOptions options;
   take_step(messages, options, false);
   std::uint64_t steps = 1;
-  const std::vector<InputMessage> tick{{kTickKind, 0, {}, 0}};
+  const std::vector<InputMessage> tick{{messages::kTick, 0, {}, 0}};
   while (in_play() && steps < kQuitTeamSteps) {
     StepOptions tick_options;
     take_step(tick, tick_options, false);
@@ -482,18 +473,18 @@ void Engine::hold_clocks_for_finish(const GameSession& session) {
 
 void Engine::announce_round_end(GameSession& session) {
   hold_clocks_for_finish(session);
-  const InputMessage left{kLeftKind, 0, {}, 0};
+  const InputMessage left{messages::kLeft, 0, {}, 0};
   send_messages(session, {&left, 1});
   session.flush();
   const std::int32_t own = simulation_->settings_facts(state_).local_player;
-  record_message({kLeftKind, 0, {static_cast<std::uint32_t>(own)}, 4});
+  record_message({messages::kLeft, 0, {static_cast<std::uint32_t>(own)}, 4});
   simulation_->mark_player_left(state_, own);
 }
 
 void Engine::send_quit(GameSession& session) {
   hold_clocks_for_finish(session);
   const std::int32_t own = simulation_->settings_facts(state_).local_player;
-  const InputMessage quit{kQuitKind, 0, {static_cast<std::uint32_t>(own), 1}, 8};
+  const InputMessage quit{messages::kQuit, 0, {static_cast<std::uint32_t>(own), 1}, 8};
   send_messages(session, {&quit, 1});
   session.flush();
 }
