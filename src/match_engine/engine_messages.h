@@ -8,7 +8,7 @@
 
 #include "sim/core/input_message.h"
 
-namespace pvr::match_engine::messages {
+namespace pvr::match_engine::kinds {
 
 inline constexpr std::int32_t kTick = 2;
 inline constexpr std::int32_t kLeft = 6;
@@ -31,4 +31,4 @@ inline std::uint32_t word_or_zero(const pvr::sim::InputMessage& message, std::si
   return index < message.words.size() ? message.words[index] : 0;
 }
 
-}  // namespace pvr::match_engine::messages
+}  // namespace pvr::match_engine::kinds

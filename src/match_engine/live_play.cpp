@@ -16,7 +16,7 @@ using pvr::sim::StepOptions;
 
 namespace {
 
-using messages::word_or_zero;
+using kinds::word_or_zero;
 
 constexpr std::int32_t kMenuKind = 58;
 /// The second word of every clock message.
@@ -118,7 +118,9 @@ std::uint64_t Engine::take_live_steps(LiveInput& input) {
   }
   if (state_.frame_block.frame == 0) {
     sync_checksum_ = static_cast<std::uint32_t>(start_checksum_);
-    if (options_.record) recorded_.push_back({messages::kStartChecksum, 0, {static_cast<std::uint32_t>(start_checksum_)}, 4});
+    if (options_.record) {
+      recorded_.push_back({kinds::kStartChecksum, 0, {static_cast<std::uint32_t>(start_checksum_)}, 4});
+    }
     if (!options_.report_bytes.empty()) send_report(options_.report_bytes);
   }
   const std::vector<InputMessage> messages = gather_messages(input, {});
@@ -133,7 +135,7 @@ void Engine::replay_step(LiveInput& input) {
   while (replay_cursor_ < log.size()) {
     const auto& entry = log[replay_cursor_++];
     messages.push_back({entry.kind, 0, entry.words, entry.length});
-    if (entry.kind == messages::kTick) break;
+    if (entry.kind == kinds::kTick) break;
   }
   StepOptions options = input.step_options(state_);
   options.may_end_replay = replay_cursor_ >= log.size() ? 1 : 0;
@@ -143,7 +145,7 @@ void Engine::replay_step(LiveInput& input) {
 std::vector<InputMessage> Engine::gather_messages(LiveInput& input, const pvr::sim::SessionPresence& presence) {
   std::vector<InputMessage> messages;
   if (sync_pending_) {
-    messages.push_back({messages::kSync, 0, {sync_frame_, sync_checksum_}, 8});
+    messages.push_back({kinds::kSync, 0, {sync_frame_, sync_checksum_}, 8});
     sync_pending_ = false;
     if (options_.record) recorded_.push_back(messages.back());
   }
@@ -156,7 +158,7 @@ std::vector<InputMessage> Engine::gather_messages(LiveInput& input, const pvr::s
   // Only the probe's effect on the collision cache matters.
   for (const Placement& placement : input.take_placements()) simulation_->probe_placement(state_, placement);
   std::ranges::move(simulation_->pending_inputs(state_, presence), std::back_inserter(messages));
-  messages.push_back({messages::kTick, 0, {}, 0});
+  messages.push_back({kinds::kTick, 0, {}, 0});
   return messages;
 }
 
@@ -189,7 +191,7 @@ void Engine::clock_message(std::vector<InputMessage>& messages) {
     count = static_cast<std::uint32_t>(elapsed / 64) * 65536u + 254u;
   }
   const std::uint32_t first = static_cast<std::uint32_t>(extra_frames_) * 256u + kClockBase + count;
-  messages.push_back({messages::kClock, 0, {first, kClockTag}, 8});
+  messages.push_back({kinds::kClock, 0, {first, kClockTag}, 8});
   clock_last_ = now;
   extra_frames_ = 0;
 }
@@ -202,7 +204,7 @@ void Engine::count_frame() {
 void Engine::take_chat(std::span<const InputMessage> messages) {
   const bool to_session = online_with_session();
   for (const InputMessage& message : messages) {
-    if (message.kind != messages::kChat) break;
+    if (message.kind != kinds::kChat) break;
     if (to_session) {
       outbound_chat_.push_back(message);
     } else {
@@ -216,7 +218,8 @@ void Engine::record_chat(const InputMessage& message) {
   if (!options_.record || state_.status.sync_replaying != 0) return;
   const std::uint32_t sender = word_or_zero(message, 0);
   const std::uint32_t recipient = word_or_zero(message, 2);
-  const auto player = static_cast<std::uint32_t>(static_cast<std::int32_t>(simulation_->settings_facts(state_).local_player));
+  const std::int32_t local = simulation_->settings_facts(state_).local_player;
+  const auto player = static_cast<std::uint32_t>(local);
   if ((recipient >= kFirstNoteRecipient && recipient <= kLastNoteRecipient) || sender == player ||
       recipient == player) {
     recorded_.push_back(message);
@@ -229,13 +232,13 @@ void Engine::send_report(pvr::utils::ByteView blob) {
     note_fidelity("a report past a blob's 1024 bytes");
   }
   const auto player = static_cast<std::int32_t>(simulation_->settings_facts(state_).local_player);
-  InputMessage report{messages::kReport, 0, {static_cast<std::uint32_t>(player), static_cast<std::uint32_t>(blob.size())},
+  InputMessage report{kinds::kReport, 0, {static_cast<std::uint32_t>(player), static_cast<std::uint32_t>(blob.size())},
                       static_cast<std::int32_t>(8 + blob.size())};
   report.words.resize(2 + (blob.size() + 3) / 4, 0);
   for (std::size_t i = 0; i < blob.size(); ++i) {
     report.words[2 + i / 4] |= static_cast<std::uint32_t>(std::to_integer<std::uint8_t>(blob[i])) << (8 * (i % 4));
   }
-  if (online_with_session() && state_.settings.logic_version() >= messages::kReportsSentFromLogic) {
+  if (online_with_session() && state_.settings.logic_version() >= kinds::kReportsSentFromLogic) {
     outbound_reports_.push_back(report);
   }
   if (options_.record) recorded_.push_back(std::move(report));

@@ -23,7 +23,7 @@ using pvr::sim::StepOptions;
 
 namespace {
 
-using messages::word_or_zero;
+using kinds::word_or_zero;
 
 constexpr std::int32_t kTeamOutKind = 43;
 constexpr std::int32_t kChecksumDiffersKind = 107;
@@ -115,7 +115,7 @@ void Engine::send_messages(GameSession& session, std::span<const InputMessage> m
 }
 
 void Engine::send_session_command(GameSession& session, std::int32_t value) {
-  const InputMessage command{messages::kCommand, 0, {static_cast<std::uint32_t>(value)}, 4};
+  const InputMessage command{kinds::kCommand, 0, {static_cast<std::uint32_t>(value)}, 4};
   send_messages(session, {&command, 1});
   session.flush();
 }
@@ -155,7 +155,7 @@ std::uint64_t Engine::online_step(GameSession& session, LiveInput& input) {
   report_link_errors(session);
   if (send_start_checksum_) {
     const std::uint32_t checksum = simulation_->state_checksum(state_);
-    const InputMessage start{messages::kStartChecksum, 0, {checksum}, 4};
+    const InputMessage start{kinds::kStartChecksum, 0, {checksum}, 4};
     send_messages(session, {&start, 1});
     session.flush();
     send_start_checksum_ = false;
@@ -307,13 +307,13 @@ SyncCheck Engine::sync_check(GameSession& session) {
   if (state_.status.active_remote == 0) return check;
   for (const InputMessage& message : inbound_) {
     ++check.looked;
-    if (message.kind == messages::kTick) return check;
-    if (message.kind != messages::kSync) continue;
+    if (message.kind == kinds::kTick) return check;
+    if (message.kind != kinds::kSync) continue;
     const std::uint32_t frame = word_or_zero(message, 0);
     const std::uint32_t checksum = word_or_zero(message, 1);
     const bool pending = sync_pending_;
     if (pending) {
-      record_message({messages::kSync, 0, {sync_frame_, sync_checksum_}, 8});
+      record_message({kinds::kSync, 0, {sync_frame_, sync_checksum_}, 8});
       if (frame == sync_frame_ && checksum == sync_checksum_) {
         sync_pending_ = false;
         continue;
@@ -329,7 +329,7 @@ SyncCheck Engine::sync_check(GameSession& session) {
       blob.u32(state_.frame_block.frame);
     }
     send_report(blob.take());
-    if (state_.settings.logic_version() < messages::kReportsSentFromLogic) {
+    if (state_.settings.logic_version() < kinds::kReportsSentFromLogic) {
       note_fidelity("a sync report sent as a chat line, below logic version 121");
     }
     if (in_play < 0 || static_cast<std::size_t>(in_play) >= pvr::sim::kPlayerCount) {
@@ -346,15 +346,15 @@ SyncCheck Engine::sync_check(GameSession& session) {
 bool Engine::file_session_notice(const InputMessage& message, std::size_t player) {
   const auto who = static_cast<std::int32_t>(player);
   switch (message.kind) {
-    case messages::kLeft:
+    case kinds::kLeft:
       record_message(message);
       simulation_->mark_player_left(state_, who);
       return true;
-    case messages::kQuit:
+    case kinds::kQuit:
       record_message(message);
       simulation_->note_player_quit(state_, who, signed_word(message, 1));
       return true;
-    case messages::kChat:
+    case kinds::kChat:
       chat_lines_.push_back(message);
       record_chat(message);
       return true;
@@ -362,7 +362,7 @@ bool Engine::file_session_notice(const InputMessage& message, std::size_t player
       record_message(message);
       simulation_->note_player_state(state_, who, signed_word(message, 1));
       return true;
-    case messages::kReport:
+    case kinds::kReport:
     case kSequenceGapKind:
       record_message(message);
       return true;
@@ -377,7 +377,7 @@ void Engine::receive_all(GameSession& session) {
     while (!queue.empty()) {
       const InputMessage message = message_of_entry(queue.front());
       PlayerClock& clock = players_[i];
-      if (message.kind == messages::kStartChecksum) {
+      if (message.kind == kinds::kStartChecksum) {
         if (clock.verdict == 0) {
           const std::uint32_t own = simulation_->state_checksum(state_);
           const std::uint32_t theirs = word_or_zero(message, 0);
@@ -390,7 +390,7 @@ void Engine::receive_all(GameSession& session) {
           }
           clock.waiting = 0;
         }
-      } else if (message.kind == messages::kCommand) {
+      } else if (message.kind == kinds::kCommand) {
         if (clock.verdict == 0) {
           clock.reported_checksum = signed_word(message, 0);
           clock.stall_countdown = stall_frames();
@@ -410,20 +410,20 @@ void Engine::receive_row(GameSession& session, std::size_t player) {
   while (!queue.empty()) {
     InputMessage message = message_of_entry(queue.front());
     queue.pop();
-    if (message.kind == messages::kStartChecksum || message.kind == messages::kCommand) continue;
+    if (message.kind == kinds::kStartChecksum || message.kind == kinds::kCommand) continue;
     if (message.kind == kRawPacketKind || message.kind == kUnknownKindKind) {
       record_message(message);
       simulation_->note_player_state(state_, static_cast<std::int32_t>(player), kUnreadablePlayerState);
       continue;
     }
     if (file_session_notice(message, player)) continue;
-    if (message.kind == messages::kClock && player == 0) {
+    if (message.kind == kinds::kClock && player == 0) {
       const std::uint32_t first = word_or_zero(message, 0);
       if (const auto quitting = simulation_->player_of_value(state_, first, word_or_zero(message, 1))) {
         message = {kQuitRequestKind, 0, {*quitting, first & kLowValueBits}, 8};
       }
     }
-    const bool tick = message.kind == messages::kTick;
+    const bool tick = message.kind == kinds::kTick;
     inbound_.push_back(std::move(message));
     if (tick) break;
   }
@@ -450,11 +450,12 @@ void Engine::send_outbound_reports(GameSession& session) {
 std::uint64_t Engine::quit_team_steps() {
   const std::int32_t team = state_.status.active_last_team;
   const auto in_play = [&] { return team >= 1 && team <= 6 && state_.team(team).active != 0; };
-  std::vector<InputMessage> messages{{kTeamOutKind, 0, {static_cast<std::uint32_t>(team)}, 4}, {messages::kTick, 0, {}, 0}};
+  std::vector<InputMessage> messages{{kTeamOutKind, 0, {static_cast<std::uint32_t>(team)}, 4},
+                                     {kinds::kTick, 0, {}, 0}};
   StepOptions options;
   take_step(messages, options, false);
   std::uint64_t steps = 1;
-  const std::vector<InputMessage> tick{{messages::kTick, 0, {}, 0}};
+  const std::vector<InputMessage> tick{{kinds::kTick, 0, {}, 0}};
   while (in_play() && steps < kQuitTeamSteps) {
     StepOptions tick_options;
     take_step(tick, tick_options, false);
@@ -473,18 +474,18 @@ void Engine::hold_clocks_for_finish(const GameSession& session) {
 
 void Engine::announce_round_end(GameSession& session) {
   hold_clocks_for_finish(session);
-  const InputMessage left{messages::kLeft, 0, {}, 0};
+  const InputMessage left{kinds::kLeft, 0, {}, 0};
   send_messages(session, {&left, 1});
   session.flush();
   const std::int32_t own = simulation_->settings_facts(state_).local_player;
-  record_message({messages::kLeft, 0, {static_cast<std::uint32_t>(own)}, 4});
+  record_message({kinds::kLeft, 0, {static_cast<std::uint32_t>(own)}, 4});
   simulation_->mark_player_left(state_, own);
 }
 
 void Engine::send_quit(GameSession& session) {
   hold_clocks_for_finish(session);
   const std::int32_t own = simulation_->settings_facts(state_).local_player;
-  const InputMessage quit{messages::kQuit, 0, {static_cast<std::uint32_t>(own), 1}, 8};
+  const InputMessage quit{kinds::kQuit, 0, {static_cast<std::uint32_t>(own), 1}, 8};
   send_messages(session, {&quit, 1});
   session.flush();
 }
