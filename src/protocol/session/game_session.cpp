@@ -37,10 +37,6 @@ std::int32_t backlog_percent(std::uint32_t pending) {
   return percent == 0 && pending != 0 ? 1 : percent;
 }
 
-void append_u32(utils::Bytes& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::byte>((value >> (8 * i)) & 0xFF));
-}
-
 }  // namespace
 
 std::string_view setup_error_text(SetupError error) {
@@ -119,24 +115,21 @@ void PeerQueue::clear() {
 
 // --- Packets ---------------------------------------------------------------
 
+// The header is one little-endian word: the kind and slot byte low, the
+// 24-bit value above it.
 utils::Bytes make_packet(const PacketHeader& header, utils::ByteView payload) {
-  utils::Bytes out;
-  out.reserve(4 + payload.size());
-  out.push_back(static_cast<std::byte>(((header.kind & 0x0F) << 4) | (header.slot & 0x0F)));
-  for (int i = 0; i < 3; ++i) out.push_back(static_cast<std::byte>((header.value >> (8 * i)) & 0xFF));
-  out.insert(out.end(), payload.begin(), payload.end());
-  return out;
+  const std::uint32_t first = ((header.kind & 0x0Fu) << 4) | (header.slot & 0x0Fu);
+  utils::ByteWriter out;
+  out.u32(first | (header.value & kValueMask) << 8).bytes(payload);
+  return out.take();
 }
 
 std::optional<PacketHeader> read_packet_header(utils::ByteView bytes) {
-  if (bytes.size() < 4) return std::nullopt;
-  const auto first = std::to_integer<std::uint8_t>(bytes[0]);
-  PacketHeader header;
-  header.kind = static_cast<std::uint8_t>(first >> 4);
-  header.slot = static_cast<std::uint8_t>(first & 0x0F);
-  header.value = std::to_integer<std::uint32_t>(bytes[1]) | (std::to_integer<std::uint32_t>(bytes[2]) << 8) |
-                 (std::to_integer<std::uint32_t>(bytes[3]) << 16);
-  return header;
+  const auto word = utils::load_u32(bytes, 0);
+  if (!word) return std::nullopt;
+  return PacketHeader{.kind = static_cast<std::uint8_t>((*word >> 4) & 0x0F),
+                      .slot = static_cast<std::uint8_t>(*word & 0x0F),
+                      .value = *word >> 8};
 }
 
 U32Prefix read_u32_prefix(utils::ByteView bytes) {
@@ -472,11 +465,10 @@ void GameSession::queue_bytes(std::uint64_t slot, std::uint32_t kind, utils::Byt
 
 void GameSession::queue_words(std::uint64_t slot, std::uint32_t kind, std::initializer_list<std::uint32_t> words,
                               utils::ByteView bytes) {
-  utils::Bytes payload;
-  payload.reserve(words.size() * 4 + bytes.size());
-  for (const std::uint32_t word : words) append_u32(payload, word);
-  payload.insert(payload.end(), bytes.begin(), bytes.end());
-  queue_bytes(slot, kind, payload);
+  utils::ByteWriter payload;
+  for (const std::uint32_t word : words) payload.u32(word);
+  payload.bytes(bytes);
+  queue_bytes(slot, kind, payload.bytes());
 }
 
 std::int32_t GameSession::leave_grace(std::uint64_t slot, std::int32_t reason) {
