@@ -118,9 +118,7 @@ std::uint64_t Engine::take_live_steps(LiveInput& input) {
   }
   if (state_.frame_block.frame == 0) {
     sync_checksum_ = static_cast<std::uint32_t>(start_checksum_);
-    if (options_.record) {
-      recorded_.push_back({kinds::kStartChecksum, 0, {static_cast<std::uint32_t>(start_checksum_)}, 4});
-    }
+    record_message({kinds::kStartChecksum, 0, {static_cast<std::uint32_t>(start_checksum_)}, 4});
     if (!options_.report_bytes.empty()) send_report(options_.report_bytes);
   }
   const std::vector<InputMessage> messages = gather_messages(input, {});
@@ -147,7 +145,7 @@ std::vector<InputMessage> Engine::gather_messages(LiveInput& input, const pvr::s
   if (sync_pending_) {
     messages.push_back({kinds::kSync, 0, {sync_frame_, sync_checksum_}, 8});
     sync_pending_ = false;
-    if (options_.record) recorded_.push_back(messages.back());
+    record_message(messages.back());
   }
   if (message_58_wanted_) {
     messages.push_back({kMenuKind, 0, {}, 0});
@@ -234,14 +232,11 @@ void Engine::send_report(pvr::utils::ByteView blob) {
   const auto player = static_cast<std::int32_t>(simulation_->settings_facts(state_).local_player);
   InputMessage report{kinds::kReport, 0, {static_cast<std::uint32_t>(player), static_cast<std::uint32_t>(blob.size())},
                       static_cast<std::int32_t>(8 + blob.size())};
-  report.words.resize(2 + (blob.size() + 3) / 4, 0);
-  for (std::size_t i = 0; i < blob.size(); ++i) {
-    report.words[2 + i / 4] |= static_cast<std::uint32_t>(std::to_integer<std::uint8_t>(blob[i])) << (8 * (i % 4));
-  }
+  kinds::append_words(report.words, blob);
   if (online_with_session() && state_.settings.logic_version() >= kinds::kReportsSentFromLogic) {
     outbound_reports_.push_back(report);
   }
-  if (options_.record) recorded_.push_back(std::move(report));
+  record_message(std::move(report));
 }
 
 }  // namespace pvr::match_engine

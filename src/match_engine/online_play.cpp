@@ -67,22 +67,8 @@ constexpr std::int32_t kLinkErrorBase = 10000;
 InputMessage message_of_entry(pvr::utils::ByteView entry) {
   const auto [kind, rest] = pvr::protocol::session::read_u32_prefix(entry);
   InputMessage message{static_cast<std::int32_t>(kind), 0, {}, static_cast<std::int32_t>(rest.size())};
-  message.words.resize((rest.size() + 3) / 4, 0);
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    message.words[i / 4] |= static_cast<std::uint32_t>(std::to_integer<std::uint8_t>(rest[i])) << (8 * (i % 4));
-  }
+  kinds::append_words(message.words, rest);
   return message;
-}
-
-/// The body record of a message: its first 258 words little-endian, the
-/// rest of the payload zero.
-pvr::protocol::wagame::RecordedMessage record_of(const InputMessage& message) {
-  pvr::protocol::wagame::RecordedMessage record;
-  record.kind = static_cast<std::uint8_t>(message.kind);
-  const std::size_t words = std::min(message.words.size(), pvr::protocol::wagame::kPayloadBytes / 4);
-  for (std::size_t i = 0; i < words; ++i) pvr::protocol::wagame::store_word_le(record.payload, i, message.words[i]);
-  record.length = static_cast<std::uint32_t>(message.length);
-  return record;
 }
 
 std::int32_t signed_word(const InputMessage& message, std::size_t index) {
@@ -110,7 +96,7 @@ void Engine::record_message(InputMessage message) {
 
 void Engine::send_messages(GameSession& session, std::span<const InputMessage> messages) {
   pvr::protocol::session::MessageQueue records;
-  for (const InputMessage& message : messages) records.push_back(record_of(message));
+  for (const InputMessage& message : messages) records.push_back(pvr::protocol::wagame::to_recorded_message(message));
   if (!session.queue_input(records)) note_fidelity("a network frame the outbound queue has no room for");
 }
 
