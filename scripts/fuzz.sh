@@ -46,9 +46,15 @@ if ! command -v afl-fuzz >/dev/null || ! command -v afl-g++ >/dev/null; then
 fi
 
 dir="$root/build/fuzz"
+# Optimised lightly and without debug information, which keeps the build
+# short; the sanitizer build of the tests replays a find with line numbers.
+# At this level with the sanitizers, g++ 12 warns of uninitialised members
+# deep in the standard library where there are none: warned, not stopped.
 if [ ! -f "$dir/build.ninja" ]; then
-  CC=afl-gcc CXX=afl-g++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPVR_SANITIZE=ON -DPVR_AFL=ON -DPVR_BENCHMARKS=OFF >/dev/null
+  CC=afl-gcc CXX=afl-g++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE=-O1 -DCMAKE_CXX_FLAGS_RELEASE="-O1 -Wno-error=maybe-uninitialized" \
+    -DPVR_SANITIZE=ON -DPVR_AFL=ON \
+    -DPVR_BENCHMARKS=OFF >/dev/null
 fi
 build_targets=()
 for name in "${names[@]}"; do build_targets+=("$name" "${name}_replay"); done
