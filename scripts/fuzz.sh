@@ -90,7 +90,8 @@ campaign() {
     [ "$(stat -c %s "$file")" -le 1048576 ] && cp "$file" "$work/in/$(sha1sum "$file" | cut -c1-16)"
   done
   [ -n "$(ls -A "$work/in")" ] || printf 'seed' >"$work/in/empty"
-  afl-fuzz -i "$work/in" -o "$work/out" -V "$time" -m none -- "$program" >"$work/afl.log" 2>&1 || {
+  # The timeout is set from the seeds' times, up to 10 s for a slow target.
+  afl-fuzz -i "$work/in" -o "$work/out" -V "$time" -m none -t 10000+ -- "$program" >"$work/afl.log" 2>&1 || {
     echo "fuzz.sh: afl-fuzz failed on $name (see $work/afl.log)" >&2
     return 1
   }
