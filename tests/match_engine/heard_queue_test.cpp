@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "scripted_simulation.h"
+#include "sim/core/message_kinds.h"
 
 namespace pvr::match_engine {
 namespace {
@@ -202,9 +203,11 @@ std::uint64_t steps_to_the_end(const std::vector<RecordedMessage>& messages) {
 TEST(HeardQueue, AFewShortStepsCannotSpreadOverEndlessFrames) {
   // Sync points 89,000 frames apart: each gap stays below the bound on steps
   // in a row without a recorded message, yet ten of them would ask for
-  // 890,000 steps from a body of 95 bytes.
+  // 890,000 steps of a body of 90 bytes.
   std::vector<RecordedMessage> crafted;
-  for (std::uint32_t i = 1; i <= 10; ++i) crafted.push_back(message(8, {i * 89'000, 0}));
+  for (std::uint32_t i = 1; i <= 10; ++i) {
+    crafted.push_back(message(pvr::sim::kinds::kSyncPoint, {i * 89'000, 0}));
+  }
   const std::uint64_t steps = steps_to_the_end(crafted);
   EXPECT_LE(steps, HeardQueue::kMaxStepsWithoutRecording +
                        (HeardQueue::kMadeUpStepsPerRecordedStep + 1) * crafted.size());
@@ -216,8 +219,10 @@ TEST(HeardQueue, AFewShortStepsCannotSpreadOverEndlessFrames) {
   // 20 seconds, plays to its last frame.
   constexpr std::uint32_t kTenHours = 10 * 3600 * 50;
   std::vector<RecordedMessage> honest;
-  for (std::uint32_t frame = 1'000; frame <= kTenHours; frame += 1'000) honest.push_back(message(8, {frame, 0}));
-  honest.push_back(message(15));
+  for (std::uint32_t frame = 1'000; frame <= kTenHours; frame += 1'000) {
+    honest.push_back(message(pvr::sim::kinds::kSyncPoint, {frame, 0}));
+  }
+  honest.push_back(message(pvr::sim::kinds::kChat));
   EXPECT_EQ(steps_to_the_end(honest), kTenHours + 1);
 }
 
