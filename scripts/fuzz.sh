@@ -70,10 +70,50 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:symbolize=0:print_stacktra
 export AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_QUIET=1
 
 # The committed corpus stays small: no file over 16 KB, at most 24 KB and
-# 200 files per target, the smallest files first.
+# 200 files per target.
 most_bytes=16384
 most_total=24576
 most_files=200
+
+# The files to keep of a minimised corpus, within the budget: the one that
+# adds most edges not yet reached per byte, again and again; what the seeds
+# the target builds reach counts as reached (they are replayed anyway). Reads
+# "SIZE NAME" lines on standard input, then the trace file of each input (its
+# edges, one a line) that afl-cmin kept.
+pick_program='
+FILENAME == "-" { size[$2] = $1; next }
+FNR == 1 { file = FILENAME; sub(/.*\//, "", file); files[++n] = file }
+{ edges[n] = edges[n] " " $1 }
+END {
+  split(built, seeds, " ")
+  for (s in seeds) own[seeds[s]] = 1
+  for (i = 1; i <= n; i++) {
+    if (!(files[i] in own)) continue
+    done[i] = 1
+    k = split(edges[i], list, " ")
+    for (j = 1; j <= k; j++) covered[list[j]] = 1
+  }
+  total = 0
+  for (picked = 0; picked < most_files; picked++) {
+    best = 0
+    best_score = 0
+    for (i = 1; i <= n; i++) {
+      if (done[i] || total + size[files[i]] > budget) continue
+      gain = 0
+      k = split(edges[i], list, " ")
+      for (j = 1; j <= k; j++) if (!(list[j] in covered)) gain++
+      if (gain == 0) { done[i] = 1; continue }
+      score = gain / (size[files[i]] + 64)
+      if (score > best_score) { best_score = score; best = i }
+    }
+    if (best == 0) break
+    done[best] = 1
+    total += size[files[best]]
+    k = split(edges[best], list, " ")
+    for (j = 1; j <= k; j++) covered[list[j]] = 1
+    print files[best]
+  }
+}'
 
 # campaign NAME SECONDS: one target's run, minimisation and crashes.
 campaign() {
@@ -96,26 +136,22 @@ campaign() {
     return 1
   }
 
-  # The queue and the corpus so far, minimised to the edges they reach.
+  # The queue and the corpus so far, minimised to the edges they reach, then
+  # cut to the budget.
   mkdir -p "$work/all"
   for file in "$work/out/default/queue"/id:* "$corpus"/*; do
     [ -f "$file" ] && [ "$(stat -c %s "$file")" -le $most_bytes ] && cp "$file" "$work/all/$(sha1sum "$file" | cut -c1-16)"
   done
-  if afl-cmin -e -m none -i "$work/all" -o "$work/min" -- "$program" >"$work/cmin.log" 2>&1; then
+  if AFL_KEEP_TRACES=1 afl-cmin -e -m none -t 10000 -i "$work/all" -o "$work/min" -- "$program" >"$work/cmin.log" 2>&1; then
     rm -rf "$corpus"
     mkdir -p "$corpus"
-    # The seeds the target builds itself are replayed anyway; the rest, the
-    # smallest first, up to the most files.
-    local built=" $(sha1sum "$work/built"/* 2>/dev/null | cut -c1-16 | tr '\n' ' ') "
-    local kept=0 total=0 size
+    local built
+    built=$(sha1sum "$work/built"/* 2>/dev/null | cut -c1-16 | tr '\n' ' ')
     while read -r file; do
-      [[ "$built" == *" $(basename "$file") "* ]] && continue
-      size=$(stat -c %s "$file")
-      [ $kept -lt $most_files ] && [ $((total + size)) -le $most_total ] || break
-      cp "$file" "$corpus/"
-      kept=$((kept + 1))
-      total=$((total + size))
-    done < <(ls -rS "$work/min"/* 2>/dev/null)
+      cp "$work/min/$file" "$corpus/"
+    done < <(for file in "$work/min"/*; do [ -f "$file" ] && echo "$(stat -c %s "$file") $(basename "$file")"; done |
+             awk -v budget=$most_total -v most_files=$most_files -v built="$built" "$pick_program" - \
+               "$work/min/.traces"/[0-9a-f]*)
   else
     echo "fuzz.sh: afl-cmin failed on $name (see $work/cmin.log); corpus left as it was" >&2
   fi
