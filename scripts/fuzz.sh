@@ -79,7 +79,7 @@ most_files=200
 # adds most edges not yet reached per byte, again and again; what the seeds
 # the target builds reach counts as reached (they are replayed anyway). Reads
 # "SIZE NAME" lines on standard input, then the trace file of each input (its
-# edges, one a line) that afl-cmin kept.
+# edges, one a line) that afl-cmin leaves.
 pick_program='
 FILENAME == "-" { size[$2] = $1; next }
 FNR == 1 { file = FILENAME; sub(/.*\//, "", file); files[++n] = file }
@@ -148,8 +148,8 @@ campaign() {
     local built
     built=$(sha1sum "$work/built"/* 2>/dev/null | cut -c1-16 | tr '\n' ' ')
     while read -r file; do
-      cp "$work/min/$file" "$corpus/"
-    done < <(for file in "$work/min"/*; do [ -f "$file" ] && echo "$(stat -c %s "$file") $(basename "$file")"; done |
+      cp "$work/all/$file" "$corpus/"
+    done < <(for file in "$work/all"/*; do [ -f "$file" ] && echo "$(stat -c %s "$file") $(basename "$file")"; done |
              awk -v budget=$most_total -v most_files=$most_files -v built="$built" "$pick_program" - \
                "$work/min/.traces"/[0-9a-f]*)
   else
