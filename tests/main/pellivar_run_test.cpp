@@ -80,6 +80,21 @@ TEST_F(PellivarRun, VersionPrintsAndTouchesNothing) {
   EXPECT_FALSE(fs::exists(home.path() / "data"));
 }
 
+TEST_F(PellivarRun, HelpPrintsTheUsageAndTheOptionsAndTouchesNothing) {
+  auto result = run({"--help", "--wormnet", "h:6000"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output.rfind("usage: pellivar [--game-dir DIR] [--wormnet HOST[:PORT]] [--wormnat HOST[:PORT]] "
+                                "[FILE.WAgame], or pellivar --version\n",
+                                0),
+            0u)
+      << result.output;
+  for (const char* option : {"--game-dir DIR", "--wormnet HOST[:PORT]", "--wormnat HOST[:PORT]", "--version",
+                             "--help", "--replay FILE.WAgame"}) {
+    EXPECT_NE(result.output.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+  }
+  EXPECT_FALSE(fs::exists(home.path() / "data"));
+}
+
 TEST_F(PellivarRun, ACommandLineErrorIsLoggedAfterTheStartUpLines) {
   auto result = run({"--nope"});
   EXPECT_EQ(result.exit_code, 1);
