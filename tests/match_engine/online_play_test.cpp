@@ -30,11 +30,12 @@ using pvr::sim::StepOptions;
 using pvr::utils::Bytes;
 
 constexpr std::uint32_t kHostChecksum = 0x1234ABCD;
-/// A key message: a step's message, which only the machine in play makes.
-constexpr std::int32_t kKeyKind = 17;
+/// A cursor move {team, x, y}: one of a step's messages, which only the
+/// machine in play makes.
+constexpr std::int32_t kCursorKind = 17;
 
-/// The local players: the same keys every step, or one key a step that
-/// counts the steps from 1 (its first two words, a byte and the rest).
+/// The local players: the same keys every step, or one cursor move a step
+/// whose x counts the steps from 1.
 class OnlineInput final : public LiveInput {
  public:
   std::vector<InputMessage> keys;
@@ -43,7 +44,7 @@ class OnlineInput final : public LiveInput {
   std::vector<InputMessage> take_messages(const pvr::sim::MatchState&) override {
     if (counting) {
       ++counted;
-      return {{kKeyKind, 0, {counted & 0xFF, counted >> 8, 0}, 12}};
+      return {{kCursorKind, 0, {0, counted, 0}, 12}};
     }
     return keys;
   }
@@ -144,7 +145,7 @@ struct Round {
 
 /// A host and three guests, each guest's link wired to the host's link to
 /// it. The team of the player in play is the in-play guest's; its steps'
-/// keys count up, and every step goes out at once.
+/// cursor moves count up, and every step goes out at once.
 struct FourMachines {
   static constexpr std::uint64_t kInPlay = 2;
   std::vector<std::unique_ptr<Machine>> machines;
@@ -160,7 +161,9 @@ struct FourMachines {
                                                      state.status.active_last_player = kInPlay;
                                                    }));
     }
-    for (std::uint64_t slot = 1; slot < 4; ++slot) pvr::test::FakeLink::connect(host().link(slot - 1), at(slot).link());
+    for (std::uint64_t slot = 1; slot < 4; ++slot) {
+      pvr::test::FakeLink::connect(host().link(slot - 1), at(slot).link());
+    }
     at(kInPlay).input.counting = true;
   }
   Machine& at(std::uint64_t slot) { return *machines.at(slot); }
@@ -170,15 +173,15 @@ struct FourMachines {
   }
 };
 
-/// The counts of the key messages a machine stepped, in order.
-std::vector<std::uint32_t> stepped_keys(const Machine& machine) {
-  std::vector<std::uint32_t> keys;
+/// The counts of the cursor moves a machine stepped, in order.
+std::vector<std::uint32_t> stepped_moves(const Machine& machine) {
+  std::vector<std::uint32_t> moves;
   for (const auto& step : machine.simulation.steps) {
     for (const InputMessage& message : step.messages) {
-      if (message.kind == kKeyKind) keys.push_back(message.words.at(0) | message.words.at(1) << 8);
+      if (message.kind == kCursorKind) moves.push_back(message.words.at(1));
     }
   }
-  return keys;
+  return moves;
 }
 
 /// The bytes of a report message 112 after its two leading words.
@@ -439,15 +442,15 @@ TEST(OnlinePlay, AQuitGoesToTheOtherMachines) {
 
 TEST(OnlinePlay, AGuestFloodingTheHostIsDroppedAndTheGuestInPlayIsHeardWhole) {
   namespace session = pvr::protocol::session;
-  session::MessageQueue key{pvr::protocol::wagame::to_recorded_message({kKeyKind, 0, {0xAD, 0xB, 0}, 12})};
-  const Bytes out_of_turn = session::pack_bytes(session::pack_messages(key, session::kPackingLimit, 121));
+  session::MessageQueue move{pvr::protocol::wagame::to_recorded_message({kCursorKind, 0, {1, 0xBAD, 0}, 12})};
+  const Bytes out_of_turn = session::pack_bytes(session::pack_messages(move, session::kPackingLimit, 121));
   struct Attack {
     const char* name;
     std::uint64_t attacker;
     /// Packets sent once, in the fifth frame, and in every frame from it.
     int burst;
     int each_frame;
-    /// The packets' payload: none, or a step's key.
+    /// The packets' payload: none, or a step's cursor move.
     bool empty;
   };
   const Attack attacks[] = {
@@ -455,7 +458,7 @@ TEST(OnlinePlay, AGuestFloodingTheHostIsDroppedAndTheGuestInPlayIsHeardWhole) {
       {"an empty packet a frame from the first guest", 1, 0, 1, true},
       {"a step's messages out of turn, 40 packets a frame from the last guest", 3, 0, 40, false},
   };
-  constexpr int kKeyFrames = 700;
+  constexpr int kMovingFrames = 700;
   for (const Attack& attack : attacks) {
     SCOPED_TRACE(attack.name);
     FourMachines round;
@@ -469,23 +472,23 @@ TEST(OnlinePlay, AGuestFloodingTheHostIsDroppedAndTheGuestInPlayIsHeardWhole) {
         ASSERT_TRUE(sent.has_value());
       }
     };
-    for (int frame = 0; frame < kKeyFrames; ++frame) {
+    for (int frame = 0; frame < kMovingFrames; ++frame) {
       if (frame == 4) send(attack.burst);
       if (frame >= 4) send(attack.each_frame);
       round.frame();
     }
-    // The guest in play stops making keys; the others catch up with it.
+    // The guest in play stops moving its cursor; the others catch up with it.
     round.at(FourMachines::kInPlay).input.counting = false;
     for (int frame = 0; frame < 20; ++frame) round.frame();
 
     const std::uint32_t made = round.at(FourMachines::kInPlay).input.counted;
-    ASSERT_GT(made, kKeyFrames - 10u);
+    ASSERT_GT(made, kMovingFrames - 10u);
     std::vector<std::uint32_t> all(made);
     std::iota(all.begin(), all.end(), 1u);
     for (std::uint64_t slot = 0; slot < 4; ++slot) {
       if (slot == attack.attacker) continue;
       SCOPED_TRACE(testing::Message() << "machine " << slot);
-      EXPECT_EQ(stepped_keys(round.at(slot)), all);
+      EXPECT_EQ(stepped_moves(round.at(slot)), all);
       for (std::uint64_t peer = 0; peer < 4; ++peer) {
         if (peer == slot) continue;
         const bool dropped = peer == attack.attacker;
