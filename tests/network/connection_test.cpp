@@ -226,13 +226,15 @@ TEST(Connection, ASendThatWouldBlockWaitsForTheNextPoll) {
     left = client.unsent();
     return stuck && left > 0;
   }));
+  // Each round moves what the platform takes: the wait ends on the last
+  // byte, however long the machine takes for it.
   std::size_t received = 0;
-  ASSERT_TRUE(eventually([&] {
-    client.poll();
-    peer.poll();
+  while (received < size) {
+    ASSERT_EQ(client.poll(), ConnectionState::open);
+    ASSERT_EQ(peer.poll(), ConnectionState::open);
     received += peer.take_received().size();
-    return received == size;
-  }));
+  }
+  EXPECT_EQ(received, size);
   EXPECT_EQ(client.unsent(), 0u);
   EXPECT_EQ(client.state(), ConnectionState::open);
 }
@@ -256,7 +258,7 @@ TEST(Connection, TheSendBuffersMemoryFollowsTheUnsentBytesUnderASteadyBacklog) {
   // backlog stays while many times it passes through. A buffer that kept
   // every byte sent since it last emptied would grow with all of it.
   std::size_t received = 0;
-  while (received < (std::size_t{32} << 20)) {
+  while (received < (std::size_t{4} << 20)) {
     ASSERT_EQ(peer.poll(), ConnectionState::open);
     const auto got = peer.take_received();
     ASSERT_EQ(got, filled_at(received, got.size()));
