@@ -143,6 +143,9 @@ void send_buffer_behind_a_backlog(benchmark::State& state) {
   const Bytes piece = random_bytes(4096);
   pvr::utils::ByteQueue queue;
   queue.append(random_bytes(static_cast<std::size_t>(state.range(0))));
+  // The first turn grows the buffer once; the measured turns don't.
+  queue.append(piece);
+  queue.take_front(piece.size());
   for (auto _ : state) {
     queue.append(piece);
     benchmark::DoNotOptimize(queue.view().data());
