@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "loopback.h"
@@ -21,6 +22,16 @@ using test::wait_while_progress;
 utils::Bytes filled(std::size_t size, int seed) {
   utils::Bytes out(size);
   for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::byte>((seed + i * 13) & 0xFF);
+  return out;
+}
+
+/// Bytes `offset` to `offset + count` of an endless stream.
+utils::Bytes filled_at(std::size_t offset, std::size_t count) {
+  utils::Bytes out(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = offset + i;
+    out[i] = static_cast<std::byte>((at * 13 + at / 509) & 0xFF);
+  }
   return out;
 }
 
@@ -244,6 +255,39 @@ TEST(Connection, ASendThatWouldBlockWaitsForTheNextPoll) {
   EXPECT_EQ(got, filled(size, 8));
   EXPECT_EQ(client.unsent(), 0u);
   EXPECT_EQ(client.state(), ConnectionState::open);
+}
+
+TEST(Connection, TheSendBuffersMemoryFollowsTheUnsentBytesUnderASteadyBacklog) {
+  test::OpenPair pair;
+  Connection& client = pair.client;
+  Connection& peer = pair.peer;
+  std::size_t queued = 0;
+  const auto queue_bytes = [&](std::size_t count) {
+    client.send(filled_at(queued, count));
+    queued += count;
+  };
+  // Keep some of what is queued unsent: the platform's buffers are full.
+  constexpr std::size_t kPiece = 64 * 1024;
+  const auto keep_backlog = [&] {
+    while (client.poll() == ConnectionState::open && client.unsent() < kPiece) queue_bytes(kPiece);
+  };
+  keep_backlog();
+  // Then the peer reads and the client queues as much again, so that the
+  // backlog stays while many times it passes through. A buffer that kept
+  // every byte sent since it last emptied would grow with all of it.
+  std::size_t received = 0;
+  while (received < (std::size_t{4} << 20)) {
+    ASSERT_EQ(peer.poll(), ConnectionState::open);
+    const auto got = peer.take_received();
+    ASSERT_EQ(got, filled_at(received, got.size()));
+    received += got.size();
+    queue_bytes(got.size());
+    keep_backlog();
+    ASSERT_EQ(client.state(), ConnectionState::open);
+    const std::uint64_t bound = std::max<std::uint64_t>(4 * client.unsent(), 2 * utils::ByteQueue::kSmallHold);
+    ASSERT_LE(client.send_buffer_held(), bound)
+        << "with " << client.unsent() << " unsent after " << received << " received";
+  }
 }
 
 TEST(Connection, MovesKeepTheStreamGoing) {
