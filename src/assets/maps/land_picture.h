@@ -1,14 +1,20 @@
 /// @file land_picture.h The picture operations every land phase uses on IMG
-/// pictures: bounds-tested put and read, pasting a piece under or over a
-/// picture, blank pictures and filled discs.
+/// pictures: bounds-tested put and read, eight pixels tested at once,
+/// pasting a piece under or over a picture, blank pictures and filled discs.
 ///
 /// Nothing here fails: a write outside the picture is dropped and a read
 /// outside gives 0. Pictures are 1-bit (bit x & 7 of byte x >> 3 of a row is
 /// pixel x) or 8-bit, and hold height x stride pixel bytes.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "assets/pictures/img.h"
 
@@ -34,6 +40,38 @@ inline void put(ImgPicture& picture, std::int32_t x, std::int32_t y, std::uint8_
     return;
   }
   picture.pixels[row + static_cast<std::size_t>(x)] = v;
+}
+
+/// Eight 8-bit pixels read as one word, the first in the lowest byte.
+inline std::uint64_t eight_pixels(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
+  return v;
+}
+
+/// Bit 7 of each byte of the word set where that byte is not 0, every other
+/// bit clear.
+inline std::uint64_t non_zero_bytes(std::uint64_t v) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  return (((v & low7) + low7) | v) & ~low7;
+}
+
+/// The 1-bit row byte of eight 8-bit pixels: bit i set where pixel i is not 0.
+inline std::uint8_t mask_byte(const std::uint8_t* p) {
+  // Bit 8i + 7 of the flags moves to bit 56 + i; no two products meet.
+  return static_cast<std::uint8_t>(((non_zero_bytes(eight_pixels(p)) >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+/// The 1-bit row bytes of sixteen 8-bit pixels as one number: bit i set
+/// where pixel i is not 0.
+inline std::uint16_t mask_bits16(const std::uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+#else
+  return static_cast<std::uint16_t>(mask_byte(p) | mask_byte(p + 8) << 8);
+#endif
 }
 
 /// A picture of the given depth (1 or 8) and size with every pixel 0: stride
