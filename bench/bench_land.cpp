@@ -175,8 +175,9 @@ void BM_BuildLand(benchmark::State& state) {
 BENCHMARK(BM_BuildLand)->Unit(benchmark::kMillisecond);
 
 /// The floor of a generator: its four pictures (the land, the two masks and
-/// the cell map, at their strides and with their 32 spare bytes) made and
-/// every byte filled once.
+/// the cell map, at their strides and with their 32 spare bytes), every
+/// byte filled once. The pictures are made once and filled again on every
+/// call, as the builder reuses its pictures' memory.
 struct FilledPictures {
   std::vector<std::uint8_t> land;
   std::vector<std::uint8_t> solid_mask;
@@ -188,16 +189,22 @@ constexpr std::size_t kLandStride = kLandWidth;
 constexpr std::size_t kMaskStride = ((kLandWidth + 7) / 8 + 3) & ~3;
 constexpr std::size_t kCellStride = (kCellColumns + 3) & ~3;
 
-FilledPictures fill_pictures(std::uint8_t v) {
-  return {std::vector<std::uint8_t>(kLandStride * kLandHeight + 32, v),
-          std::vector<std::uint8_t>(kMaskStride * kLandHeight + 32, v),
-          std::vector<std::uint8_t>(kMaskStride * kLandHeight + 32, v),
-          std::vector<std::uint8_t>(kCellStride * kCellRows + 32, v)};
+const FilledPictures& fill_pictures(std::uint8_t v) {
+  static FilledPictures p{std::vector<std::uint8_t>(kLandStride * kLandHeight + 32),
+                          std::vector<std::uint8_t>(kMaskStride * kLandHeight + 32),
+                          std::vector<std::uint8_t>(kMaskStride * kLandHeight + 32),
+                          std::vector<std::uint8_t>(kCellStride * kCellRows + 32)};
+  for (auto* picture : {&p.land, &p.solid_mask, &p.land_mask, &p.cells}) {
+    std::fill(picture->begin(), picture->end(), v);
+    benchmark::DoNotOptimize(picture->data());
+  }
+  benchmark::ClobberMemory();
+  return p;
 }
 
 /// The floor of a land file: the header, 18 places, the land picture with a
 /// palette of 100 colours and each pixel through the colour table, the two
-/// masks' rows and the names, written once into a buffer sized once.
+/// masks' rows and the names, written once into a new buffer sized once.
 pvr::utils::Bytes write_floor_file(const FilledPictures& p, const std::array<std::uint8_t, 256>& table) {
   constexpr std::size_t kColours = 100;
   constexpr std::size_t kHeader = 32 + 18 * 8;
@@ -252,7 +259,7 @@ void BM_BuildLandRatios(benchmark::State& state) {
   };
   const auto floors = [&] {
     for (int i = 0; i < 20; ++i) {
-      const FilledPictures pictures = fill_pictures(static_cast<std::uint8_t>(i));
+      const FilledPictures& pictures = fill_pictures(static_cast<std::uint8_t>(i));
       pvr::utils::Bytes file = write_floor_file(pictures, table);
       benchmark::DoNotOptimize(file.data());
       benchmark::ClobberMemory();
@@ -282,14 +289,7 @@ void BM_GrowLandRatio(benchmark::State& state) {
           }
         },
         [&] {
-          for (int i = 0; i < 20; ++i) {
-            FilledPictures pictures = fill_pictures(static_cast<std::uint8_t>(i));
-            benchmark::DoNotOptimize(pictures.land.data());
-            benchmark::DoNotOptimize(pictures.solid_mask.data());
-            benchmark::DoNotOptimize(pictures.land_mask.data());
-            benchmark::DoNotOptimize(pictures.cells.data());
-            benchmark::ClobberMemory();
-          }
+          for (int i = 0; i < 20; ++i) benchmark::DoNotOptimize(fill_pictures(static_cast<std::uint8_t>(i)).land.data());
         },
         11, 50);
   }

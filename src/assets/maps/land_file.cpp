@@ -99,7 +99,18 @@ void write_img(utils::Bytes& out, const ImgPicture& picture, const ColourRemap* 
     const std::uint8_t* table = remap->table.data();
     for (std::size_t y = 0; y < picture.height; ++y) {
       const std::uint8_t* row = picture.pixels.data() + y * picture.stride;
-      for (std::size_t x = 0; x < picture.width; ++x) to[x] = table[row[x]];
+      std::size_t x = 0;
+      // Index 0 is colour 0: empty land is copied eight pixels at a time.
+      for (; x + 8 <= picture.width; x += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, row + x, 8);
+        if (eight == 0) {
+          std::memset(to + x, 0, 8);
+          continue;
+        }
+        for (std::size_t k = 0; k < 8; ++k) to[x + k] = table[row[x + k]];
+      }
+      for (; x < picture.width; ++x) to[x] = table[row[x]];
       to += picture.width;
     }
   } else {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -77,6 +78,9 @@ inline std::uint16_t mask_bits16(const std::uint8_t* p) {
 /// A picture of the given depth (1 or 8) and size with every pixel 0: stride
 /// ((bits x width + 7) / 8 + 3) & ~3, and 32 spare zero bytes after the last row.
 ImgPicture blank_picture(std::uint8_t bits, std::uint16_t width, std::uint16_t height);
+/// The same picture made in the room of the given bytes (their values don't
+/// matter), so that memory in hand is used again.
+ImgPicture blank_picture(std::uint8_t bits, std::uint16_t width, std::uint16_t height, std::vector<std::uint8_t> room);
 
 /// Writes every non-zero pixel of the piece, placed with its top left corner
 /// at (x, y), where the picture's pixel is 0 (1-bit pictures get the bit set).

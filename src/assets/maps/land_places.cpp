@@ -77,46 +77,63 @@ void mark_cells(ImgPicture& cells, i32 r0, i32 c0, i32 c1, i32 r1, std::uint8_t 
   }
 }
 
-/// Whether every cell of rows r0 .. r1 - 1 and columns c0 .. c1 - 1 is empty
-/// (cells outside the map read as empty).
-bool cells_empty(const ImgPicture& cells, i32 r0, i32 c0, i32 c1, i32 r1) {
+/// The first row of rows r0 .. r1 - 1 holding a cell of columns c0 .. c1 - 1
+/// that is not empty; none when every one is (cells outside the map read as
+/// empty).
+std::optional<i32> first_blocked_row(const ImgPicture& cells, i32 r0, i32 c0, i32 c1, i32 r1) {
   for (i32 r = std::max(r0, 0); r < std::min<i32>(r1, cells.height); ++r) {
     for (i32 c = std::max(c0, 0); c < std::min<i32>(c1, cells.width); ++c) {
-      if (pixel(cells, c, r) != 0) return false;
+      if (pixel(cells, c, r) != 0) return r;
     }
   }
-  return true;
+  return std::nullopt;
 }
 
 /// The probe of column x: the first row from mid downward (while below low),
 /// then from mid upward to row 21, where a worm of 48 x 48 pixels stands on
-/// the solid mask 60 rows below its top and all its cells are empty.
+/// the solid mask 60 rows below its top and all its cells are empty; a probe
+/// pixel outside the mask fails the search.
+///
+/// A row whose worm meets a cell that isn't empty tells that the rows on
+/// past it whose worms meet that cell row fail too: the walk moves on to
+/// the first row whose worm is clear of it (but no further than the first
+/// probe pixel outside the mask, which must still fail the search).
 std::expected<std::optional<i32>, SpawnFailure> probe_column(const LandGenerator& g, i32 x, i32 mid, i32 low) {
-  enum Fit { outside, no, yes };
   const ImgPicture& mask = g.solid_mask;
   const i32 mx = x + 20;
-  // The probe reads one column of the mask; its bytes lie a stride apart.
+  // The rows y whose probe pixel (mx, y + 60) lies inside the mask.
   const bool column_inside = mx >= 0 && mx < mask.width;
+  const i64 first_inside = -60;
+  const i64 last_inside = i64{mask.height} - 61;
+  const auto inside_row = [&](i64 y) { return column_inside && y >= first_inside && y <= last_inside; };
+  // The probe reads one column of the mask; its bytes lie a stride apart.
   const std::uint8_t* column = column_inside ? mask.pixels.data() + (static_cast<std::size_t>(mx) >> 3) : nullptr;
-  const auto set_at = [&](i32 my) {
-    if (mask.bits == 1) return ((column[static_cast<std::size_t>(my) * mask.stride] >> (mx & 7)) & 1) != 0;
-    return pixel(mask, mx, my) != 0;
+  const auto set_at = [&](i32 y) {
+    if (mask.bits == 1) return ((column[static_cast<std::size_t>(y + 60) * mask.stride] >> (mx & 7)) & 1) != 0;
+    return pixel(mask, mx, y + 60) != 0;
   };
-  const auto fits = [&](i32 y) {
-    const i32 my = y + 60;
-    if (!column_inside || my < 0 || my >= mask.height) return outside;
-    if (!set_at(my)) return no;
-    return cells_empty(g.cells, y / 8, x / 8, (x + 47) / 8, (y + 47) / 8) ? yes : no;
-  };
-  for (i32 y = mid; y < low; ++y) {
-    const Fit fit = fits(y);
-    if (fit == outside) return std::unexpected(SpawnFailure::no_room);
-    if (fit == yes) return y;
+  const auto blocked = [&](i32 y) { return first_blocked_row(g.cells, y / 8, x / 8, (x + 47) / 8, (y + 47) / 8); };
+  for (i32 y = mid; y < low;) {
+    if (!inside_row(y)) return std::unexpected(SpawnFailure::no_room);
+    if (!set_at(y)) {
+      ++y;
+      continue;
+    }
+    const auto row = blocked(y);
+    if (!row) return y;
+    // The worms of rows below 8 (row + 1) still meet that cell row.
+    y = static_cast<i32>(std::min<i64>(std::max<i64>(i64{y} + 1, i64{*row} * 8 + 8), std::max<i64>(i64{y} + 1, last_inside + 1)));
   }
-  for (i32 y = mid; y >= 21; --y) {
-    const Fit fit = fits(y);
-    if (fit == outside) return std::unexpected(SpawnFailure::no_room);
-    if (fit == yes) return y;
+  for (i32 y = mid; y >= 21;) {
+    if (!inside_row(y)) return std::unexpected(SpawnFailure::no_room);
+    if (!set_at(y)) {
+      --y;
+      continue;
+    }
+    const auto row = blocked(y);
+    if (!row) return y;
+    // The worms of rows from 8 row - 39 up still meet that cell row.
+    y = static_cast<i32>(std::max<i64>(std::min<i64>(i64{y} - 1, i64{*row} * 8 - 40), std::min<i64>(i64{y} - 1, first_inside - 1)));
   }
   return std::nullopt;
 }
