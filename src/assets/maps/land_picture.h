@@ -7,7 +7,6 @@
 /// pixel x) or 8-bit, and hold height x stride pixel bytes.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +17,7 @@
 #endif
 
 #include "assets/pictures/img.h"
+#include "utils/byte_words.h"
 
 namespace pvr::assets {
 
@@ -43,25 +43,10 @@ inline void put(ImgPicture& picture, std::int32_t x, std::int32_t y, std::uint8_
   picture.pixels[row + static_cast<std::size_t>(x)] = v;
 }
 
-/// Eight 8-bit pixels read as one word, the first in the lowest byte.
-inline std::uint64_t eight_pixels(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  std::memcpy(&v, p, 8);
-  if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
-  return v;
-}
-
-/// Bit 7 of each byte of the word set where that byte is not 0, every other
-/// bit clear.
-inline std::uint64_t non_zero_bytes(std::uint64_t v) {
-  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-  return (((v & low7) + low7) | v) & ~low7;
-}
-
 /// The 1-bit row byte of eight 8-bit pixels: bit i set where pixel i is not 0.
 inline std::uint8_t mask_byte(const std::uint8_t* p) {
   // Bit 8i + 7 of the flags moves to bit 56 + i; no two products meet.
-  return static_cast<std::uint8_t>(((non_zero_bytes(eight_pixels(p)) >> 7) * 0x0102040810204080ull) >> 56);
+  return static_cast<std::uint8_t>(((utils::non_zero_bytes(utils::load_word(p)) >> 7) * 0x0102040810204080ull) >> 56);
 }
 
 /// The 1-bit row bytes of sixteen 8-bit pixels as one number: bit i set

@@ -33,7 +33,7 @@ i32 block_count(const ImgPicture& land, i32 c, i32 r) {
     // A byte of the sum per column: at most 8, so none carries.
     std::uint64_t sum = 0;
     for (i64 y = y0; y < y0 + 8; ++y) {
-      sum += non_zero_bytes(eight_pixels(land.pixels.data() + static_cast<std::size_t>(y) * land.stride + x0)) >> 7;
+      sum += utils::non_zero_bytes(utils::load_word(land.pixels.data() + static_cast<std::size_t>(y) * land.stride + x0)) >> 7;
     }
     return static_cast<i32>((sum * 0x0101010101010101ull) >> 56);
   }
@@ -63,8 +63,8 @@ std::pair<i32, i32> two_block_counts(const std::uint8_t* p, std::size_t stride) 
   std::uint64_t left = 0;
   std::uint64_t right = 0;
   for (std::size_t y = 0; y < 8; ++y) {
-    left += non_zero_bytes(eight_pixels(p + y * stride)) >> 7;
-    right += non_zero_bytes(eight_pixels(p + y * stride + 8)) >> 7;
+    left += utils::non_zero_bytes(utils::load_word(p + y * stride)) >> 7;
+    right += utils::non_zero_bytes(utils::load_word(p + y * stride + 8)) >> 7;
   }
   return {static_cast<i32>((left * 0x0101010101010101ull) >> 56), static_cast<i32>((right * 0x0101010101010101ull) >> 56)};
 #endif
