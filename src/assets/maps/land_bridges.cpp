@@ -45,6 +45,15 @@ class CellRuns {
     }
   }
 
+  /// ground_at of every column for row y, 1 or 0.
+  void ground_row(i32 y, std::vector<std::uint8_t>& out) const {
+    out.assign(static_cast<std::size_t>(width_), 0);
+    if (y + 3 < 0 || y + 5 >= height_) return;
+    const auto w = static_cast<std::size_t>(width_);
+    const std::uint8_t* full = full_.data() + static_cast<std::size_t>(y + 3) * w;
+    for (std::size_t c = 0; c < w; ++c) out[c] = full[c] & full[c + w] & full[c + 2 * w];
+  }
+
   /// Full land three to five cells below (x, y).
   bool ground_at(i32 x, i32 y) const {
     if (x < 0 || x >= width_ || y + 3 < 0 || y + 5 >= height_) return false;
@@ -180,13 +189,17 @@ void place_bridges(LandGenerator& g, std::int32_t count) {
   const u32 down = static_cast<u32>((g.height - 64) / 8);
   if (across == 0 || down == 0) return;
   CellRuns runs(g.cells);
+  std::vector<std::uint8_t> ground;
   for (i32 k = 0; k < count; ++k) {
     for (int attempt = 0; attempt < 16; ++attempt) {
       const auto cx = static_cast<i32>(short_random(g) % across);
       const auto cy = static_cast<i32>(short_random(g) % down);
+      // A bridge starts only on ground: the other starts are passed over.
+      runs.ground_row(cy, ground);
+      const auto tried = [&](i32 x) { return ground[static_cast<std::size_t>(x)] != 0 && try_bridge(g, runs, x, cy); };
       bool made = false;
-      for (i32 x = cx; x >= 0 && !made; --x) made = try_bridge(g, runs, x, cy);
-      for (i32 x = cx; x < columns && !made; ++x) made = try_bridge(g, runs, x, cy);
+      for (i32 x = std::min(cx, columns - 1); x >= 0 && !made; --x) made = tried(x);
+      for (i32 x = cx; x < columns && !made; ++x) made = tried(x);
       if (made) break;
     }
   }
