@@ -100,6 +100,32 @@ TEST(DrawPicture, EveryOrientationCodeTurnsAndMirrorsInModeOne) {
   }
 }
 
+TEST(DrawPicture, NonZeroRowsOfEveryWidthFollowThePixelRule) {
+  // Widths on both sides of the four and eight pixels taken at a time, cut
+  // on the left by the clip: each non-zero source pixel over the
+  // destination's, the zero ones leaving it.
+  std::mt19937 random(12);
+  for (std::int32_t width = 1; width <= 19; ++width) {
+    for (const std::int32_t x : {-2, 0, 3}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " at " << x);
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * 2);
+      for (auto& b : bytes) b = random() % 3 == 0 ? 0 : static_cast<std::uint8_t>(1 + random() % 200);
+      const Source picture = source_of(width, 2, bytes);
+      IndexedSurface surface(24, 2);
+      for (std::size_t k = 0; k < surface.pixels().size(); ++k) surface.pixels()[k] = static_cast<std::uint8_t>(100 + k);
+      std::vector<std::uint8_t> expected = pixels_of(surface);
+      ASSERT_TRUE(draw_picture(surface, draw_at(x, 0, width, 2, picture, draw_mode(DrawMode::non_zero))));
+      for (std::int32_t i = 0; i < 2; ++i) {
+        for (std::int32_t j = 0; j < width; ++j) {
+          const std::uint8_t v = bytes[static_cast<std::size_t>(i * width + j)];
+          if (x + j >= 0 && v != 0) expected[static_cast<std::size_t>(i * 24 + x + j)] = v;
+        }
+      }
+      EXPECT_EQ(pixels_of(surface), expected);
+    }
+  }
+}
+
 TEST(DrawPicture, CuttingAnySideLeavesOutExactlyThatSide) {
   // Mode 1 turns with the orientation, so a cut draw shows the uncut picture
   // with the cut line missing, for every code and every side.
