@@ -49,8 +49,9 @@ void BM_MakeMatchRequestAndWeapons(benchmark::State& s) {
 BENCHMARK(BM_MakeMatchRequestAndWeapons);
 
 /// Six teams of eight worms and 16 mines and drums on a 1920 x 696 land
-/// with 74 spawn places, built up to its objects.
-pvr::test::SetupRoundSpec full_round() {
+/// with 74 spawn places `above` pixels over the ground, built up to its
+/// objects (every object falls to the ground pixel by pixel).
+pvr::test::SetupRoundSpec full_round(std::int32_t above) {
   pvr::test::SetupRoundSpec spec;
   spec.width = 1920;
   spec.height = 696;
@@ -61,12 +62,13 @@ pvr::test::SetupRoundSpec full_round() {
   spec.objects = 16;
   spec.object_kind = 2;
   spec.fuse = -1;
-  for (std::int32_t x = 12; x < 1920; x += 26) spec.spawns.emplace_back(x, 300);
+  for (std::int32_t x = 12; x < 1920; x += 26) spec.spawns.emplace_back(x, spec.floor - 1 - above);
   return spec;
 }
 
+/// The argument: the height of the spawn places over the ground.
 void BM_BuildObjects(benchmark::State& s) {
-  const BuiltMatch ready = pvr::test::setup_round(full_round());
+  const BuiltMatch ready = pvr::test::setup_round(full_round(static_cast<std::int32_t>(s.range(0))));
   for (auto _ : s) {
     s.PauseTiming();
     BuiltMatch built = ready;
@@ -78,24 +80,29 @@ void BM_BuildObjects(benchmark::State& s) {
     benchmark::DoNotOptimize(built.state.objects.size());
   }
 }
-BENCHMARK(BM_BuildObjects)->Unit(benchmark::kMicrosecond);
+// Spawn places on the ground (a few pixels above it) and 250 pixels up.
+BENCHMARK(BM_BuildObjects)->Arg(5)->Arg(250)->Unit(benchmark::kMicrosecond);
 
+/// A crate's search (upward, away from objects) on the built round; the
+/// argument 1 searches near objects too, so that a place is found and the
+/// pick walks the candidates.
 void BM_DropPointSearch(benchmark::State& s) {
-  BuiltMatch built = pvr::test::setup_round(full_round());
+  BuiltMatch built = pvr::test::setup_round(full_round(5));
   if (!build_objects(built)) {
     s.SkipWithError("the round doesn't build");
     return;
   }
+  const bool away = s.range(0) == 0;
   for (auto _ : s) {
-    const pvr::sim::DropPoint p = pvr::sim::drop_point(built.state, true, true, pvr::sim::kLargeDrop,
-                                                       pvr::sim::DropRandom::Main);
-    if (p.found == 0) {
+    const pvr::sim::DropPoint p =
+        pvr::sim::drop_point(built.state, true, away, pvr::sim::kLargeDrop, pvr::sim::DropRandom::Main);
+    if (!away && p.found == 0) {
       s.SkipWithError("no drop point");
       break;
     }
     benchmark::DoNotOptimize(p);
   }
 }
-BENCHMARK(BM_DropPointSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropPointSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,7 +19,8 @@ inline constexpr std::string_view kUnusualDropMapNote = "a drop point on an unus
 inline constexpr std::string_view kNoWidthDivisionNote = "a division WA.exe faults on (a map of no width)";
 
 /// The dropped object's box in pixels: the object's position is the box's
-/// corner plus the origin (ox, oy). Width and height are 1 to 32.
+/// corner plus the origin (ox, oy). The width is 1 to 25, the height 1 to
+/// 32 (the search's word tests hold no more).
 struct DropSize {
   std::int32_t w = 0;
   std::int32_t h = 0;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+
+#include "sim/core/drop_reference.h"
 
 namespace pvr::sim {
 namespace {
@@ -242,6 +246,54 @@ TEST(DropPoint, DrawsFromTheChosenGenerator) {
   drop_point(land.state, false, false, kSmallDrop, DropRandom::Main);
   EXPECT_EQ(land.state.main_random, lcg(kSeed + 5));
   EXPECT_EQ(land.state.status.placement_random, kSeed);
+}
+
+TEST(DropPoint, EqualsTheStepByStepSearchOnRandomLands) {
+  // Lands of blobs and ledges with objects on the drop layers, widths and
+  // heights that are not whole bytes, under the logic versions where the
+  // rules change; each search against the rules written out bit by bit.
+  std::uint32_t s = 2024;
+  const auto next = [&](std::uint32_t n) {
+    s = lcg(s);
+    return (s >> 8) % n;
+  };
+  int found = 0;
+  for (int round = 0; round < 48; ++round) {
+    const auto width = static_cast<std::int32_t>(40 + next(200));
+    const auto height = static_cast<std::int32_t>(40 + next(90));
+    const std::int32_t logic = std::array{43, 44, 55, 56, 500}[next(5)];
+    DropLand land(width, height, height - static_cast<std::int32_t>(next(20)), logic);
+    land.state.land.border = static_cast<std::uint8_t>(next(2));
+    for (std::uint32_t blob = next(12); blob > 0; --blob) {
+      const auto x = static_cast<std::int32_t>(next(static_cast<std::uint32_t>(width)));
+      const auto y = static_cast<std::int32_t>(next(static_cast<std::uint32_t>(height)));
+      land.fill(x, std::min(width, x + 1 + static_cast<std::int32_t>(next(40))), y,
+                std::min(height, y + 1 + static_cast<std::int32_t>(next(30))));
+    }
+    land.fill(0, width, height - 1 - static_cast<std::int32_t>(next(10)), height);
+    land.state.land.collision_shapes[4] = ShapeMask{0, 2, 3, search_bitmap(5, 4)};
+    std::fill_n(land.state.land.collision_shapes[4]->bits.bits.begin(), 16, std::uint8_t{0x1F});
+    for (std::uint32_t k = next(5); k > 0; --k) {
+      const ObjectId id = land.object(std::array{2u, 5u, 6u, 10u, 11u, 12u, 17u, 3u}[next(8)],
+                                      static_cast<std::int32_t>(next(static_cast<std::uint32_t>(width + 40))) - 20,
+                                      static_cast<std::int32_t>(next(static_cast<std::uint32_t>(height))));
+      entity_of(land.state, id)->shape = 4;
+      entity_of(land.state, id)->solid = static_cast<std::int32_t>(next(2));
+    }
+    for (const DropSize size : {kSmallDrop, kLargeDrop}) {
+      for (const bool upward : {false, true}) {
+        for (const bool away : {false, true}) {
+          MatchState copy = land.state;
+          const DropPoint expected = test::reference_drop_point(copy, upward, away, size, DropRandom::Placement);
+          const DropPoint p = drop_point(land.state, upward, away, size, DropRandom::Placement);
+          ASSERT_EQ(p, expected) << round << " " << width << "x" << height << " logic " << logic;
+          ASSERT_EQ(land.state.status.placement_random, copy.status.placement_random) << round;
+          found += p.found;
+        }
+      }
+    }
+  }
+  EXPECT_GT(found, 100);
 }
 
 TEST(SearchBitmap, RowsAreWholeWordsWithSpareBytes) {
