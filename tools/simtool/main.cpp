@@ -124,14 +124,16 @@ int run_objects(const cxxopts::ParseResult& args) {
   spec.floor = 200;
   spec.border = args.count("border") != 0;
   for (std::int32_t x = 20; x < spec.width; x += 40) spec.spawns.emplace_back(x, 100);
-  spec.teams.assign(static_cast<std::size_t>(args["teams"].as<int>()), static_cast<std::uint8_t>(args["worms"].as<int>()));
-  spec.objects = static_cast<std::uint8_t>(args["objects"].as<int>());
-  spec.object_kind = static_cast<std::uint8_t>(args["kind"].as<int>());
-  spec.place_order = static_cast<std::uint8_t>(args["order"].as<int>());
-  if (spec.teams.empty() || spec.teams.size() > 6 || spec.teams[0] < 1 || spec.teams[0] > 8) {
+  const int teams = args["teams"].as<int>();
+  const int worms = args["worms"].as<int>();
+  if (teams < 1 || teams > 6 || worms < 1 || worms > 8) {
     std::fprintf(stderr, "pvr-simtool: 1 to 6 teams of 1 to 8 worms\n");
     return 2;
   }
+  spec.teams.assign(static_cast<std::size_t>(teams), static_cast<std::uint8_t>(worms));
+  spec.objects = static_cast<std::uint8_t>(args["objects"].as<int>());
+  spec.object_kind = static_cast<std::uint8_t>(args["kind"].as<int>());
+  spec.place_order = static_cast<std::uint8_t>(args["order"].as<int>());
   pvr::sim::setup::BuiltMatch built = pvr::test::setup_round(spec);
   const auto result = pvr::sim::setup::build_objects(built);
   const MatchState& state = built.state;

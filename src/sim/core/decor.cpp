@@ -74,7 +74,8 @@ std::vector<DecorItem> make_decor_items(std::int32_t left, std::int32_t right, s
 
 void DecorItem::advance(DecorItem& item, std::int32_t low, std::int32_t high) {
   item.phase = wrapping_add(item.phase, item.rate);
-  item.x = wrapping_add(wrapping_add(item.x, item.drift), static_cast<std::int32_t>(10u * static_cast<std::uint32_t>(item.wind)));
+  const auto wind_step = static_cast<std::int32_t>(10u * static_cast<std::uint32_t>(item.wind));
+  item.x = wrapping_add(wrapping_add(item.x, item.drift), wind_step);
   const std::int32_t wrap_low = wrapping_add(low, -kWrapMargin);
   const std::int32_t wrap_high = wrapping_add(high, kWrapMargin);
   if (item.x < wrap_low) {
@@ -94,7 +95,7 @@ void DecorItem::advance(DecorItem& item, std::int32_t low, std::int32_t high) {
 }
 
 void Decor::receive(Decor& body, const Message& message, ObjectRef self) {
-  if (message.type == kinds::kFrame) {
+  if (message.type == kinds::kFrameTick) {
     const LandInfo& land = self.state().land;
     DecorItem::advance(body.item, land.left_limit, land.right_limit);
   } else if (message.type == kinds::kWind) {
@@ -109,7 +110,7 @@ namespace pvr::sim::setup {
 
 ObjectId add_decor(MatchState& state, ObjectId parent) {
   const ObjectId listener = create_listener(state, parent, kClassDecorListener,
-                                            {kinds::kBeforeFrame, kinds::kFrame, kinds::kClass3, kinds::kWind});
+                                            {kinds::kBeforeFrame, kinds::kFrameTick, kinds::kPassedOn, kinds::kWind});
   const LandInfo& land = state.land;
   for (const DecorItem& item : make_decor_items(land.left_limit, land.right_limit, land.height, land.border)) {
     state.objects.add_child(listener, Decor{.tag = {}, .tag_padding = 0, .item = item});

@@ -58,7 +58,8 @@ ObjectId create_mine(MatchState& state, std::optional<ObjectRef> self, ObjectId 
   e.vx = launch.vx;
   e.vy = launch.vy;
   e.collision_mask = mine_mask(state);
-  const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(launch.x) + static_cast<std::uint32_t>(launch.y));
+  const auto sum =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(launch.x) + static_cast<std::uint32_t>(launch.y));
   e.water_drag = 0xCCCC + static_cast<std::int32_t>(static_cast<std::uint16_t>(sum / 256)) / 20;
   e.bounce_x = 0x9999;
   e.bounce_y = 0x9999;

@@ -104,7 +104,8 @@ std::expected<ObjectId, SetupFailure> make_worm(StepContext& context, ObjectId t
   e.collision_mask = 2;
   place_entity(state, id, start->x, start->y);
   e.collision_mask = normal_mask(state);
-  const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(start->x) + static_cast<std::uint32_t>(start->y));
+  const auto sum =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(start->x) + static_cast<std::uint32_t>(start->y));
   e.water_drag = 0xC000 + static_cast<std::int32_t>(static_cast<std::uint16_t>(sum / 256)) / 20;
   e.bounce_x = 0x9999;
   e.bounce_y = 0;
@@ -113,11 +114,12 @@ std::expected<ObjectId, SetupFailure> make_worm(StepContext& context, ObjectId t
   e.solid = 1;
   if (!start->placing) {
     // The worm stands on the first ground below its place.
-    for (std::int32_t y = start->y;
-         (y >> 16) < state.frame_block.water_level && entity_hits(state, id, start->x, y, e.shape, e.collision_mask) == 0;
-         y = static_cast<std::int32_t>(static_cast<std::uint32_t>(y) + 0x10000u)) {
+    std::int32_t y = start->y;
+    while ((y >> 16) < state.frame_block.water_level &&
+           entity_hits(state, id, start->x, y, e.shape, e.collision_mask) == 0) {
       e.x = start->x;
       e.y = y;
+      y = static_cast<std::int32_t>(static_cast<std::uint32_t>(y) + 0x10000u);
     }
   }
   enter_start_state(state, made, team, worm, start->placing);

@@ -131,7 +131,8 @@ TEST(AddDecor, MakesTheListenerAndItsCloudsInItemOrder) {
   const auto& passes = std::get<Listener>(listener.body);
   EXPECT_EQ(passes.tag, (BodyTag{0, kClassDecorListener}));
   for (std::uint32_t type = 0; type < Listener::kMaskSize; ++type) {
-    const bool passed = type == kinds::kBeforeFrame || type == kinds::kFrame || type == 3 || type == kinds::kWind;
+    const bool passed = type == kinds::kBeforeFrame || type == kinds::kFrameTick || type == kinds::kPassedOn ||
+                        type == kinds::kWind;
     EXPECT_EQ(passes.passes[type], passed ? 1 : 0) << type;
   }
   const std::vector<DecorItem> items = make_decor_items(px(-50), px(350), 200, 0);
@@ -149,7 +150,7 @@ TEST(AddDecor, CloudsFollowTheFrameAndTheAnnouncedWind) {
   sky.send(kinds::kWind, {1000});
   EXPECT_EQ(sky.cloud(0).item.target_wind, 1000);
   DecorItem expected = sky.cloud(7).item;
-  sky.send(kinds::kFrame);
+  sky.send(kinds::kFrameTick);
   DecorItem::advance(expected, px(-50), px(350));
   EXPECT_EQ(sky.cloud(7).item, expected);
   EXPECT_EQ(sky.cloud(7).item.wind, 327);
