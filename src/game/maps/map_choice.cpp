@@ -6,14 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "assets/maps/files/map_file.h"
 #include "assets/maps/land_builder.h"
 #include "assets/maps/land_of_map.h"
-#include "assets/maps/map_file.h"
 #include "assets/schemes/builtin_schemes.h"
 #include "filesystem/game_folder.h"
 #include "game/maps/map_land.h"
 #include "game/maps/map_preview.h"
-#include "match_engine/recording_files.h"
+#include "match_engine/recordings/recording_files.h"
 
 namespace pvr::game {
 

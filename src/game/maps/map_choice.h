@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "assets/maps/level_info.h"
-#include "assets/maps/map_descriptor.h"
+#include "assets/maps/files/level_info.h"
+#include "game/maps/descriptor/map_descriptor.h"
 #include "utils/bytes.h"
 
 namespace pvr::game {

@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "assets/archives/dir_archive.h"
+#include "assets/maps/files/map_file.h"
 #include "assets/maps/land_builder.h"
-#include "assets/maps/map_file.h"
 
 namespace pvr::game {
 

@@ -15,9 +15,9 @@
 
 #include "assets/maps/land_file.h"
 #include "assets/maps/land_of_map.h"
-#include "assets/maps/map_descriptor.h"
 #include "filesystem/game_folder.h"
-#include "match_engine/setup_error.h"
+#include "game/maps/descriptor/map_descriptor.h"
+#include "match_engine/recordings/setup_error.h"
 #include "utils/bytes.h"
 
 namespace pvr::game {
