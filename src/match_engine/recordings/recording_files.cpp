@@ -46,18 +46,8 @@ bool matches_date_pattern(std::string_view text) {
 
 }  // namespace
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return pvr::utils::equals_ignoring_ascii_case(a, b);
-}
-
-bool less_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(pvr::utils::fold_ascii(x)) < static_cast<unsigned char>(pvr::utils::fold_ascii(y));
-  });
-}
-
 bool is_recording_file(const fs::path& path) {
-  return equals_ignoring_ascii_case(stem_and_extension(path).second, ".WAgame");
+  return pvr::utils::equals_ignoring_ascii_case(stem_and_extension(path).second, ".WAgame");
 }
 
 RecordingEntry recording_entry_of(const fs::path& path) {
@@ -85,7 +75,7 @@ bool recording_order(const RecordingEntry& a, std::string_view a_name, const Rec
   const bool b_dated = !b.date.empty();
   if (a_dated != b_dated) return a_dated;
   if (a_dated) return a_name > b_name;
-  return less_ignoring_ascii_case(a_name, b_name);
+  return pvr::utils::less_ignoring_ascii_case(a_name, b_name);
 }
 
 std::vector<RecordingEntry> list_recordings(std::string_view game_folder_utf8) {

@@ -50,7 +50,4 @@ bool is_leap_year(std::int64_t year);
 std::string recording_file_name(std::uint64_t start_time, std::uint8_t kind,
                                 std::span<const std::string> names, int round);
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
-bool less_ignoring_ascii_case(std::string_view a, std::string_view b);
-
 }  // namespace pvr::match_engine

@@ -59,13 +59,5 @@ TEST(UtcDateTime, FollowsTheGregorianCalendar) {
   EXPECT_TRUE(is_leap_year(2000));
 }
 
-TEST(AsciiCase, ComparesFoldedBytes) {
-  EXPECT_TRUE(equals_ignoring_ascii_case("WAgame", "wagame"));
-  EXPECT_FALSE(equals_ignoring_ascii_case("\xC4", "\xE4"));
-  EXPECT_TRUE(less_ignoring_ascii_case("alpha", "Beta"));
-  EXPECT_TRUE(less_ignoring_ascii_case("ab", "ABC"));
-  EXPECT_FALSE(less_ignoring_ascii_case("ABC", "ab"));
-}
-
 }  // namespace
 }  // namespace pvr::match_engine
