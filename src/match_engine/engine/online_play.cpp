@@ -349,36 +349,54 @@ bool Engine::file_session_notice(const InputMessage& message, std::size_t player
 void Engine::receive_all(GameSession& session) {
   const std::size_t players = session_players(session);
   for (std::size_t i = 0; i < players; ++i) {
-    auto& queue = session.inbound(i);
-    while (!queue.empty()) {
-      const InputMessage message = message_of_entry(queue.front());
-      PlayerClock& clock = players_[i];
-      if (message.kind == kinds::kStartChecksum) {
-        if (clock.verdict == 0) {
-          const std::uint32_t own = simulation_->state_checksum(state_);
-          const std::uint32_t theirs = word_or_zero(message, 0);
-          if (theirs == own) {
-            clock.verdict = 1;
-          } else {
-            clock.verdict = 255;
-            record_message({kinds::kChecksumDiffers, 0, {theirs, static_cast<std::uint32_t>(i)}, 8});
-            session.drop_peer(i, kDropDisagreed);
-          }
-          clock.waiting = 0;
-        }
-      } else if (message.kind == kinds::kSessionCommand) {
-        if (clock.verdict == 0) {
-          clock.reported_checksum = signed_word(message, 0);
-          clock.stall_countdown = stall_frames();
-        }
-      } else if (message.kind == kinds::kRawPacket || message.kind == kinds::kUnknownKind) {
-        record_message(message);
-      } else if (!file_session_notice(message, i)) {
-        break;
-      }
-      queue.pop();
+    if (!receive_notices(session, i)) continue;
+    // Only the machine whose team is in play makes a step's messages, and
+    // only its queue is read further. One that fills its queue with them out
+    // of turn would hold up the session's receiving: it is dropped, and what
+    // it may still send is taken.
+    if (!steps_from(i) && session.receiving_held(i)) {
+      session.drop_flooding(i);
+      receive_notices(session, i);
     }
   }
+}
+
+bool Engine::steps_from(std::size_t player) const {
+  return state_.status.active_remote != 0 && state_.status.active_last_player >= 0 &&
+         static_cast<std::size_t>(state_.status.active_last_player) == player;
+}
+
+bool Engine::receive_notices(GameSession& session, std::size_t player) {
+  auto& queue = session.inbound(player);
+  PlayerClock& clock = players_[player];
+  while (!queue.empty()) {
+    const InputMessage message = message_of_entry(queue.front());
+    if (message.kind == kinds::kStartChecksum) {
+      if (clock.verdict == 0) {
+        const std::uint32_t own = simulation_->state_checksum(state_);
+        const std::uint32_t theirs = word_or_zero(message, 0);
+        if (theirs == own) {
+          clock.verdict = 1;
+        } else {
+          clock.verdict = 255;
+          record_message({kinds::kChecksumDiffers, 0, {theirs, static_cast<std::uint32_t>(player)}, 8});
+          session.drop_peer(player, kDropDisagreed);
+        }
+        clock.waiting = 0;
+      }
+    } else if (message.kind == kinds::kSessionCommand) {
+      if (clock.verdict == 0) {
+        clock.reported_checksum = signed_word(message, 0);
+        clock.stall_countdown = stall_frames();
+      }
+    } else if (message.kind == kinds::kRawPacket || message.kind == kinds::kUnknownKind) {
+      record_message(message);
+    } else if (!file_session_notice(message, player)) {
+      return true;
+    }
+    queue.pop();
+  }
+  return false;
 }
 
 void Engine::receive_row(GameSession& session, std::size_t player) {
