@@ -31,14 +31,14 @@
 #include <vector>
 
 #include "assets/archives/dir_archive.h"
-#include "assets/pictures/img.h"
 #include "assets/maps/drawn_map.h"
+#include "assets/maps/files/png_writer.h"
 #include "assets/maps/land_builder.h"
 #include "assets/maps/land_file.h"
 #include "assets/maps/land_generator.h"
 #include "assets/maps/land_picture.h"
+#include "assets/pictures/img.h"
 #include "assets/pictures/palette.h"
-#include "assets/maps/png_writer.h"
 #include "filesystem/file_checks.h"
 #include "filesystem/game_folder.h"
 #include "assets/maps/saved_map_files.h"

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "assets/maps/files/level_info.h"
 #include "assets/maps/land_generator.h"
 #include "assets/maps/land_objects.h"
 #include "assets/maps/land_of_map.h"
 #include "assets/maps/land_picture.h"
-#include "assets/maps/level_info.h"
 
 namespace pvr::assets {
 namespace {

@@ -7,12 +7,12 @@
 
 #include <algorithm>
 
+#include "assets/maps/files/map_file.h"
 #include "assets/maps/land_builder.h"
-#include "assets/maps/map_file.h"
 #include "assets/schemes/builtin_schemes.h"
-#include "support/map_folder.h"
 #include "game/maps/map_land.h"
 #include "game/maps/map_preview.h"
+#include "support/map_folder.h"
 #include "utils/background.h"
 
 namespace pvr::game {
