@@ -11,7 +11,7 @@
 #include <expected>
 #include <optional>
 
-#include "assets/maps/level_info.h"
+#include "assets/maps/files/level_info.h"
 #include "assets/pictures/pictures.h"
 #include "utils/bytes.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "assets/maps/map_file.h"
+#include "assets/maps/files/map_file.h"
 #include "assets/pictures/colour_cut.h"
 
 namespace pvr::game {

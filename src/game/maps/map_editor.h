@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/maps/level_info.h"
-#include "assets/maps/png_reader.h"
-#include "assets/maps/png_writer.h"
+#include "assets/maps/files/level_info.h"
+#include "assets/maps/files/png_reader.h"
+#include "assets/maps/files/png_writer.h"
 #include "assets/pictures/pictures.h"
 #include "game/maps/map_choice.h"
 #include "utils/bytes.h"

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "assets/maps/map_file.h"
+#include "assets/maps/files/map_file.h"
 #include "assets/maps/saved_map_files.h"
 #include "filesystem/game_folder.h"
 #include "sdl/basics.h"

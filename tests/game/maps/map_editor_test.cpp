@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/maps/map_file.h"
+#include "assets/maps/files/map_file.h"
 #include "support/map_file_writer.h"
 
 namespace pvr::game {

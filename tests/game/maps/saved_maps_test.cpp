@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "assets/maps/map_file.h"
+#include "assets/maps/files/map_file.h"
 #include "assets/maps/saved_map_files.h"
 #include "support/img_writer.h"
 #include "support/saved_map_writer.h"
