@@ -1,7 +1,8 @@
 /// @file bench_session_packets.cpp Packing and expanding session packets,
 /// packing 64 full packets beside a plain hash-chain packer that gives the
-/// same bytes, and one host step relaying a packet from each of 12 guests
-/// through in-memory stream links.
+/// same bytes, one host step relaying a packet from each of 12 guests
+/// through in-memory stream links, and the frame splitter and byte queue
+/// taking a frame in and out behind backlogs of every size.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "protocol/session/compression.h"
 #include "protocol/session/frame.h"
 #include "protocol/session/link.h"
+#include "utils/byte_queue.h"
 
 namespace {
 
@@ -273,5 +275,44 @@ void relay_twelve_guests(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kGuests));
 }
 BENCHMARK(relay_twelve_guests)->Unit(benchmark::kMicrosecond);
+
+/// A stream that keeps a backlog of whole frames (the argument, in bytes)
+/// while one more frame is appended and the oldest taken: the time per frame
+/// stays the same whatever the backlog.
+void framed_stream_behind_a_backlog(benchmark::State& state) {
+  const Bytes frame = make_frame(2, message_words(200));
+  FramedStream stream;
+  stream.set_kind(2);
+  const auto backlog = static_cast<std::size_t>(state.range(0));
+  while (stream.buffered() + frame.size() <= backlog) stream.append(frame);
+  for (auto _ : state) {
+    stream.append(frame);
+    benchmark::DoNotOptimize(stream.read_frame(1035));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  state.counters["buffered"] = static_cast<double>(stream.buffered());
+}
+BENCHMARK(framed_stream_behind_a_backlog)->Arg(0)->Arg(4 << 10)->Arg(64 << 10)->Arg(FramedStream::kMaxBuffered - 2048);
+
+/// A connection's send buffer with a steady backlog (the argument, in bytes)
+/// while 4 KiB are queued and 4 KiB go out each turn: the time per turn, and
+/// the memory held, follow the bytes queued, not the backlog or what has
+/// passed through.
+void send_buffer_behind_a_backlog(benchmark::State& state) {
+  const Bytes piece = random_bytes(4096);
+  pvr::utils::ByteQueue queue;
+  queue.append(random_bytes(static_cast<std::size_t>(state.range(0))));
+  // The first turn grows the buffer once; the measured turns don't.
+  queue.append(piece);
+  queue.take_front(piece.size());
+  for (auto _ : state) {
+    queue.append(piece);
+    benchmark::DoNotOptimize(queue.view().data());
+    queue.take_front(piece.size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * piece.size()));
+  state.counters["held"] = static_cast<double>(queue.held());
+}
+BENCHMARK(send_buffer_behind_a_backlog)->Arg(0)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20);
 
 }  // namespace

@@ -308,7 +308,15 @@ class Engine {
   // Online play (online_play.cpp).
   /// Who is in the session, as the simulation takes it.
   pvr::sim::SessionPresence presence_of(const pvr::protocol::session::GameSession& session) const;
+  /// Takes from every player's queue what any player may send, and drops a
+  /// player that fills its queue with a step's messages out of its turn.
   void receive_all(pvr::protocol::session::GameSession& session);
+  /// Takes from a player's queue, oldest first, what any player may send;
+  /// false once the queue is empty, true when a step's message stops it.
+  bool receive_notices(pvr::protocol::session::GameSession& session, std::size_t player);
+  /// Whether the player's steps are this machine's to take now: its team is
+  /// the one in play on another machine.
+  bool steps_from(std::size_t player) const;
   void receive_row(pvr::protocol::session::GameSession& session, std::size_t player);
   /// Files a received message any slot may send; false for the kinds only
   /// the player in play sends.

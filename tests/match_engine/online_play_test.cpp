@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 
 #include "match_engine/engine.h"
+#include "protocol/message_codec.h"
+#include "protocol/session/compression.h"
 #include "protocol/session/game_session.h"
 #include "scripted_simulation.h"
 #include "support/fake_link.h"
@@ -27,12 +30,24 @@ using pvr::sim::StepOptions;
 using pvr::utils::Bytes;
 
 constexpr std::uint32_t kHostChecksum = 0x1234ABCD;
+/// A cursor move {team, x, y}: one of a step's messages, which only the
+/// machine in play makes.
+constexpr std::int32_t kCursorKind = 17;
 
-/// The local players: the same keys every step.
+/// The local players: the same keys every step, or one cursor move a step
+/// whose x counts the steps from 1.
 class OnlineInput final : public LiveInput {
  public:
   std::vector<InputMessage> keys;
-  std::vector<InputMessage> take_messages(const pvr::sim::MatchState&) override { return keys; }
+  bool counting = false;
+  std::uint32_t counted = 0;
+  std::vector<InputMessage> take_messages(const pvr::sim::MatchState&) override {
+    if (counting) {
+      ++counted;
+      return {{kCursorKind, 0, {0, counted, 0}, 12}};
+    }
+    return keys;
+  }
   StepOptions step_options(const pvr::sim::MatchState&) override { return {}; }
   std::vector<Placement> take_placements() override { return {}; }
 };
@@ -127,6 +142,47 @@ struct Round {
     }
   }
 };
+
+/// A host and three guests, each guest's link wired to the host's link to
+/// it. The team of the player in play is the in-play guest's; its steps'
+/// cursor moves count up, and every step goes out at once.
+struct FourMachines {
+  static constexpr std::uint64_t kInPlay = 2;
+  std::vector<std::unique_ptr<Machine>> machines;
+
+  /// The players' stalls and backlogs wait 10 seconds (500 frames).
+  FourMachines() {
+    for (std::uint64_t slot = 0; slot < 4; ++slot) {
+      machines.push_back(std::make_unique<Machine>(MachineSetup{4, slot, 121, 10, 10}, true,
+                                                   [slot](pvr::sim::MatchState& state) {
+                                                     const bool own = slot == kInPlay;
+                                                     state.status.active_local = own ? 1 : 0;
+                                                     state.status.active_remote = own ? 0 : 1;
+                                                     state.status.active_last_player = kInPlay;
+                                                   }));
+    }
+    for (std::uint64_t slot = 1; slot < 4; ++slot) {
+      pvr::test::FakeLink::connect(host().link(slot - 1), at(slot).link());
+    }
+    at(kInPlay).input.counting = true;
+  }
+  Machine& at(std::uint64_t slot) { return *machines.at(slot); }
+  Machine& host() { return at(0); }
+  void frame() {
+    for (auto& machine : machines) machine->frame();
+  }
+};
+
+/// The counts of the cursor moves a machine stepped, in order.
+std::vector<std::uint32_t> stepped_moves(const Machine& machine) {
+  std::vector<std::uint32_t> moves;
+  for (const auto& step : machine.simulation.steps) {
+    for (const InputMessage& message : step.messages) {
+      if (message.kind == kCursorKind) moves.push_back(message.words.at(1));
+    }
+  }
+  return moves;
+}
 
 /// The bytes of a report message 112 after its two leading words.
 Bytes report_blob(const InputMessage& report) {
@@ -382,6 +438,69 @@ TEST(OnlinePlay, AQuitGoesToTheOtherMachines) {
   EXPECT_EQ(round.host.engine->round_end().phase(), 4);
   EXPECT_TRUE(round.host.simulation.steps.empty());
   EXPECT_EQ(round.guest.simulation.quits, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 1}}));
+}
+
+TEST(OnlinePlay, AGuestFloodingTheHostIsDroppedAndTheGuestInPlayIsHeardWhole) {
+  namespace session = pvr::protocol::session;
+  session::MessageQueue move{pvr::protocol::wagame::to_recorded_message({kCursorKind, 0, {1, 0xBAD, 0}, 12})};
+  const Bytes out_of_turn = session::pack_bytes(session::pack_messages(move, session::kPackingLimit, 121));
+  struct Attack {
+    const char* name;
+    std::uint64_t attacker;
+    /// Packets sent once, in the fifth frame, and in every frame from it.
+    int burst;
+    int each_frame;
+    /// The packets' payload: none, or a step's cursor move.
+    bool empty;
+  };
+  const Attack attacks[] = {
+      {"a burst of empty packets from the first guest", 1, 600, 0, true},
+      {"an empty packet a frame from the first guest", 1, 0, 1, true},
+      {"a step's messages out of turn, 40 packets a frame from the last guest", 3, 0, 40, false},
+  };
+  constexpr int kMovingFrames = 700;
+  for (const Attack& attack : attacks) {
+    SCOPED_TRACE(attack.name);
+    FourMachines round;
+    std::uint32_t sequence = 1000;
+    const auto send = [&](int count) {
+      for (int i = 0; i < count; ++i) {
+        const session::PacketHeader header{session::packet_kind::data, static_cast<std::uint8_t>(attack.attacker),
+                                           sequence++};
+        const auto sent = round.at(attack.attacker).link().send(
+            session::make_packet(header, attack.empty ? Bytes{} : out_of_turn));
+        ASSERT_TRUE(sent.has_value());
+      }
+    };
+    for (int frame = 0; frame < kMovingFrames; ++frame) {
+      if (frame == 4) send(attack.burst);
+      if (frame >= 4) send(attack.each_frame);
+      round.frame();
+    }
+    // The guest in play stops moving its cursor; the others catch up with it.
+    round.at(FourMachines::kInPlay).input.counting = false;
+    for (int frame = 0; frame < 20; ++frame) round.frame();
+
+    const std::uint32_t made = round.at(FourMachines::kInPlay).input.counted;
+    ASSERT_GT(made, kMovingFrames - 10u);
+    std::vector<std::uint32_t> all(made);
+    std::iota(all.begin(), all.end(), 1u);
+    for (std::uint64_t slot = 0; slot < 4; ++slot) {
+      if (slot == attack.attacker) continue;
+      SCOPED_TRACE(testing::Message() << "machine " << slot);
+      EXPECT_EQ(stepped_moves(round.at(slot)), all);
+      for (std::uint64_t peer = 0; peer < 4; ++peer) {
+        if (peer == slot) continue;
+        const bool dropped = peer == attack.attacker;
+        EXPECT_EQ(round.at(slot).session->slot_state(peer) < session::slot_state::leaving, dropped) << peer;
+      }
+    }
+    for (std::uint64_t slot = 1; slot < 4; ++slot) {
+      const auto expected = slot == attack.attacker ? std::vector<std::int32_t>{session::drop_reason::backlog}
+                                                    : std::vector<std::int32_t>{};
+      EXPECT_EQ(round.host().link(slot - 1).close_codes, expected) << slot;
+    }
+  }
 }
 
 TEST(OnlinePlay, ASessionCommandGoesOutAtOnceAndKeepsAPeerWithoutAVerdictAlive) {

@@ -12,6 +12,8 @@ namespace pvr::protocol::session {
 
 namespace {
 
+namespace kinds = pvr::sim::kinds;
+
 /// Logic versions above this one give a closed link's slot a grace.
 constexpr std::int32_t kGraceVersion = 120;
 constexpr std::int32_t kHostLinkGrace = 25;
@@ -20,8 +22,11 @@ constexpr std::int32_t kGuestLinkGrace = 5;
 constexpr std::int32_t kOrderlyGrace = 50;
 /// The longest inbound entry kept when a slot's queue is cut to the kept kinds.
 constexpr std::size_t kLongestKeptEntry = 1036;
-/// Receiving pauses at this inbound fill (percent).
+/// Receiving from a slot pauses at this inbound fill (percent).
 constexpr std::int32_t kInboundPause = 50;
+/// A slot is dropped at this many refused data packets.
+constexpr std::int32_t kRefusedPacketLimit = 16;
+constexpr std::size_t kPacketHeaderBytes = 4;
 /// Sending pauses above this backlog, and queued input goes out at once
 /// above this outbound fill (percent).
 constexpr std::int32_t kSendPause = 74;
@@ -142,7 +147,8 @@ U32Prefix read_u32_prefix(utils::ByteView bytes) {
 
 bool kept_while_leaving(std::uint32_t kind) {
   switch (kind) {
-    case 6: case 13: case 15: case 109: case 110: case 111: case 112: case 116:
+    case kinds::kPlayerLeft: case kinds::kPlayerQuit: case kinds::kChat: case kinds::kPlayerState:
+    case kinds::kRawPacket: case kinds::kUnknownKind: case kinds::kReport: case kinds::kSequenceGap:
       return true;
     default:
       return false;
@@ -223,7 +229,7 @@ void GameSession::step() {
 
 void GameSession::watch_links() {
   const auto closed = [this](std::uint64_t slot, std::int32_t grace) {
-    queue_words(slot, notice::slot_leaving, {static_cast<std::uint32_t>(slot), drop_reason::link_closed});
+    queue_words(slot, kinds::kPlayerState, {static_cast<std::uint32_t>(slot), drop_reason::link_closed});
     slot_states_[slot] = slot_state::leaving;
     leave_after(slot, records_[slot].logic_version > kGraceVersion ? grace : 0, drop_reason::link_closed);
   };
@@ -257,49 +263,70 @@ void GameSession::count_graces() {
 void GameSession::receive() {
   utils::Bytes buffer(kUnpackedBytes);
   for (;;) {
-    for (std::uint64_t s = 0; s < machines_; ++s) {
-      if (s != own_slot_ && live(s) && records_[s].inbound.fill() >= kInboundPause) return;
-    }
     auto packet = is_host() ? receive_from_guests() : receive_from_host();
-    if (!packet || packet->payload.empty()) return;
+    if (!packet) return;
     if (packet->gap != 0) {
-      queue_words(packet->slot, notice::sequence_gap,
+      queue_words(packet->slot, kinds::kSequenceGap,
                   {static_cast<std::uint32_t>(packet->slot), static_cast<std::uint32_t>(packet->gap)});
     }
     const auto expanded = unpack_bytes(packet->payload, std::span<std::byte, kUnpackedBytes>(buffer));
     if (expanded) {
       deliver_messages(packet->slot, utils::ByteView(buffer).first(*expanded));
     } else {
-      queue_words(packet->slot, notice::unexpandable_packet,
+      queue_words(packet->slot, kinds::kRawPacket,
                   {static_cast<std::uint32_t>(packet->slot), static_cast<std::uint32_t>(packet->payload.size())},
                   packet->payload);
     }
   }
 }
 
+bool GameSession::receiving_held(std::uint64_t slot) const {
+  return slot != own_slot_ && slot < machines_ && live(slot) && records_[slot].inbound.fill() >= kInboundPause;
+}
+
+void GameSession::refuse_packet(std::uint64_t sender) {
+  // Honest peers never send an empty payload: packing always gives at least
+  // the end of the stream.
+  if (++records_[sender].refused == kRefusedPacketLimit) drop_peer(sender, drop_reason::backlog);
+}
+
 std::optional<GameSession::DataPacket> GameSession::receive_from_host() {
-  if (slot_states_[0] == slot_state::gone) return std::nullopt;
-  auto frame = links_.front()->receive(kMaxPacketFrame);
-  if (!frame) {
-    note_error(0, link_place::guest_receiving, frame.error());
-    return std::nullopt;
+  // Every packet comes down the one link, so a slot whose queue is half full
+  // holds up the reading of all: the engine drops one that fills it out of
+  // turn. Frames that give no data don't end the reading.
+  for (;;) {
+    if (slot_states_[0] == slot_state::gone) return std::nullopt;
+    for (std::uint64_t s = 0; s < machines_; ++s) {
+      if (receiving_held(s)) return std::nullopt;
+    }
+    auto frame = links_.front()->receive(kMaxPacketFrame);
+    if (!frame) {
+      note_error(0, link_place::guest_receiving, frame.error());
+      return std::nullopt;
+    }
+    const auto header = read_packet_header(*frame);
+    if (!header) continue;
+    // The host relays the guests' packets with their makers' slots; one that
+    // names this machine stands for the host.
+    const std::uint64_t sender = header->slot == own_slot_ ? 0 : header->slot;
+    if (sender >= machines_) continue;
+    if (header->kind != packet_kind::data) {
+      on_control(sender, header->kind, header->value);
+      continue;
+    }
+    if (frame->size() == kPacketHeaderBytes) {
+      refuse_packet(sender);
+      continue;
+    }
+    return take_packet(sender, *header, *frame);
   }
-  const auto header = read_packet_header(*frame);
-  if (!header) return std::nullopt;
-  // The host relays the guests' packets with their makers' slots; one that
-  // names this machine stands for the host.
-  const std::uint64_t sender = header->slot == own_slot_ ? 0 : header->slot;
-  if (sender >= machines_) return std::nullopt;
-  if (header->kind != packet_kind::data) {
-    on_control(sender, header->kind, header->value);
-    return std::nullopt;
-  }
-  return take_packet(sender, *header, *frame);
 }
 
 std::optional<GameSession::DataPacket> GameSession::receive_from_guests() {
   for (std::uint64_t s = 1; s < machines_; ++s) {
-    if (slot_states_[s] == slot_state::gone) continue;
+    // A guest whose queue is half full waits on its own link; the others'
+    // receiving goes on.
+    if (slot_states_[s] == slot_state::gone || receiving_held(s)) continue;
     auto frame = links_[s - 1]->receive(kMaxPacketFrame);
     if (!frame) {
       note_error(s, link_place::host_receiving, frame.error());
@@ -312,6 +339,11 @@ std::optional<GameSession::DataPacket> GameSession::receive_from_guests() {
     if (!header || header->slot != s) continue;
     if (header->kind != packet_kind::data) {
       on_control(s, header->kind, header->value);
+      continue;
+    }
+    // Refused, it is not relayed either.
+    if (frame->size() == kPacketHeaderBytes) {
+      refuse_packet(s);
       continue;
     }
     for (std::uint64_t other = 1; other < machines_; ++other) {
@@ -334,7 +366,7 @@ GameSession::DataPacket GameSession::take_packet(std::uint64_t sender, const Pac
   packet.gap = static_cast<std::int32_t>(static_cast<std::uint32_t>(sequence) -
                                          static_cast<std::uint32_t>(record.expected_sequence));
   record.expected_sequence = sequence + 1;
-  packet.payload.assign(frame.begin() + 4, frame.end());
+  packet.payload.assign(frame.begin() + kPacketHeaderBytes, frame.end());
   return packet;
 }
 
@@ -343,7 +375,7 @@ void GameSession::on_control(std::uint64_t sender, std::uint8_t kind, std::uint3
     if (sender != 0) return;
     for (std::uint64_t s = 0; s < machines_; ++s) {
       if ((value >> s & 1) != 0 || !live(s) || s == own_slot_) continue;
-      queue_words(s, notice::slot_leaving, {static_cast<std::uint32_t>(s), drop_reason::gone});
+      queue_words(s, kinds::kPlayerState, {static_cast<std::uint32_t>(s), drop_reason::gone});
       if (slot_states_[s] >= slot_state::leaving_on_request) slot_states_[s] = slot_state::leaving;
       if (!is_host() && s != 0) {
         slot_states_[s] = slot_state::gone;
@@ -369,10 +401,10 @@ void GameSession::deliver_messages(std::uint64_t slot, utils::ByteView bytes) {
         queue_words(slot, kind, {static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(rest.size())}, rest);
       };
       if (decoded.error() == wagame::DecodeError::not_allowed) {
-        raw(notice::unknown_kind);
+        raw(kinds::kUnknownKind);
       } else if (decoded.error() == wagame::DecodeError::text_too_long &&
                  slot_states_[slot] == slot_state::in_round) {
-        raw(notice::undecodable_body);
+        raw(kinds::kUndecodableBody);
       }
       return;
     }
@@ -475,18 +507,29 @@ std::int32_t GameSession::leave_grace(std::uint64_t slot, std::int32_t reason) {
   Machine& record = records_[slot];
   std::int32_t grace = 0;
   if (reason == drop_reason::orderly) {
-    PeerQueue kept(kInboundQueueBytes);
-    for (const PeerQueue::Entry& entry : record.inbound.entries()) {
-      if (entry.bytes.size() > kLongestKeptEntry) break;
-      if (kept_while_leaving(read_u32_prefix(entry.bytes).value)) kept.push(entry.bytes);
-    }
-    record.inbound = std::move(kept);
+    keep_only_kept_kinds(slot);
     grace = record.logic_version <= kGraceVersion ? kOrderlyGrace : 0;
   } else if (reason == drop_reason::link_closed) {
     grace = record.logic_version > kGraceVersion ? (is_host() ? kHostLinkGrace : kGuestLinkGrace) : 0;
   }
-  queue_words(slot, notice::slot_leaving, {static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(reason)});
+  queue_words(slot, kinds::kPlayerState, {static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(reason)});
   return grace;
+}
+
+void GameSession::keep_only_kept_kinds(std::uint64_t slot) {
+  Machine& record = records_[slot];
+  PeerQueue kept(kInboundQueueBytes);
+  for (const PeerQueue::Entry& entry : record.inbound.entries()) {
+    if (entry.bytes.size() > kLongestKeptEntry) break;
+    if (kept_while_leaving(read_u32_prefix(entry.bytes).value)) kept.push(entry.bytes);
+  }
+  record.inbound = std::move(kept);
+}
+
+bool GameSession::drop_flooding(std::uint64_t slot) {
+  if (slot == own_slot_ || slot >= machines_) return false;
+  keep_only_kept_kinds(slot);
+  return drop_peer(slot, drop_reason::backlog);
 }
 
 bool GameSession::drop_peer(std::uint64_t slot, std::int32_t reason) {
@@ -512,7 +555,7 @@ void GameSession::leave_after(std::uint64_t slot, std::int32_t grace, std::int32
 }
 
 void GameSession::drop_now(std::uint64_t slot, std::int32_t reason) {
-  queue_words(slot, notice::slot_leaving, {static_cast<std::uint32_t>(slot), drop_reason::gone});
+  queue_words(slot, kinds::kPlayerState, {static_cast<std::uint32_t>(slot), drop_reason::gone});
   slot_states_[slot] = slot_state::gone;
   // A gone slot has no grace left to run out, so it is not dropped twice.
   records_[slot].grace = 0;

@@ -23,6 +23,7 @@
 
 #include "protocol/message_codec.h"
 #include "protocol/session/link.h"
+#include "sim/core/message_kinds.h"
 #include "utils/bytes.h"
 
 namespace pvr::protocol::session {
@@ -57,20 +58,10 @@ inline constexpr std::int32_t kept_waiting = 4;  ///< kept the engine waiting pa
 inline constexpr std::int32_t backlog = 5;      ///< its link backlog stayed too long
 }  // namespace drop_reason
 
-/// The kinds of the session's own notices in the inbound queues; each
-/// payload is little-endian u32 words, then bytes.
-namespace notice {
-/// {slot, length, bytes}: the rest of a packet whose message body didn't decode.
-inline constexpr std::uint32_t undecodable_body = 103;
-/// {slot, code}: the slot is leaving or gone (code 1 gone, else the reason).
-inline constexpr std::uint32_t slot_leaving = 109;
-/// {slot, length, bytes}: a data packet whose payload didn't expand, raw.
-inline constexpr std::uint32_t unexpandable_packet = 110;
-/// {slot, length, bytes}: the rest of a packet from a message kind not known.
-inline constexpr std::uint32_t unknown_kind = 111;
-/// {slot, count}: count packets of the slot were missed (negative: came again).
-inline constexpr std::uint32_t sequence_gap = 116;
-}  // namespace notice
+/// The session's own notices in the inbound queues are message kinds of the
+/// round (kUndecodableBody, kPlayerState, kRawPacket, kUnknownKind and
+/// kSequenceGap of sim/core/message_kinds.h); each payload is little-endian
+/// u32 words, then bytes.
 
 /// Where a noted link error happened.
 namespace link_place {
@@ -196,7 +187,8 @@ struct U32Prefix {
 U32Prefix read_u32_prefix(utils::ByteView bytes);
 
 /// Whether a message kind is still delivered from a slot that is leaving:
-/// 6, 13, 15, 109, 110, 111, 112 and 116.
+/// a player's leaving, quitting, chat, state and reports, and the notices of
+/// raw packets, unknown kinds and sequence gaps.
 bool kept_while_leaving(std::uint32_t kind);
 
 /// A failed link call, for the engine's reports.
@@ -255,6 +247,17 @@ class GameSession {
   /// slot's logic version give. False for this machine's own slot and for a
   /// slot already leaving.
   bool drop_peer(std::uint64_t slot, std::int32_t reason);
+  /// Drops a slot that fills its inbound queue with messages the engine
+  /// doesn't take from it (a step's messages out of its turn): the queue
+  /// keeps only the kinds kept while leaving, as an orderly leave's does, and
+  /// the slot leaves as a peer that can't be kept up with
+  /// (drop_reason::backlog). False as drop_peer is.
+  bool drop_flooding(std::uint64_t slot);
+  /// Whether receiving waits for the engine to read a slot's inbound queue
+  /// (half full or more); never for this machine's own slot or a gone one.
+  /// The host then skips only that slot's link; a guest, whose packets all
+  /// come down one link, waits for every slot.
+  bool receiving_held(std::uint64_t slot) const;
 
   std::uint64_t machines() const { return machines_; }
   std::uint64_t own_slot() const { return own_slot_; }
@@ -289,6 +292,8 @@ class GameSession {
     std::int32_t expected_sequence = 1;
     std::int32_t grace = 0;
     std::int32_t waiting_reason = 0;
+    /// Data packets refused for an empty payload; at 16 the slot is dropped.
+    std::int32_t refused = 0;
   };
 
   /// A data packet taken from a link.
@@ -301,8 +306,14 @@ class GameSession {
   void watch_links();
   void count_graces();
   void receive();
+  /// The next data packet; frames that give none are handled on the way.
   std::optional<DataPacket> receive_from_host();
+  /// One scan of the guests' links in slot order, up to the first data packet.
   std::optional<DataPacket> receive_from_guests();
+  /// Counts a data packet with an empty payload against its sender.
+  void refuse_packet(std::uint64_t sender);
+  /// Cuts a slot's inbound queue to the kinds kept while leaving.
+  void keep_only_kept_kinds(std::uint64_t slot);
   /// The data packet of a received frame; counts the sender's sequence.
   DataPacket take_packet(std::uint64_t sender, const PacketHeader& header, utils::ByteView frame);
   void on_control(std::uint64_t sender, std::uint8_t kind, std::uint32_t value);

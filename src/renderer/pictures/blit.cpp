@@ -331,6 +331,8 @@ std::optional<DrawPlan> plan_draw(const Rect& clip, const PictureDraw& draw) {
   DrawPlan plan;
   plan.rect = cut->rect;
   plan.kind = kind_of(mode, code, draw.table != nullptr);
+  const Orientation o = orientation_of(code);
+  std::tie(plan.source_x, plan.source_y) = source_corner(*cut, draw, o);
   if (cut->w < 0 || cut->h < 0) {
     // An opaque draw fails on its first row when the row has a negative
     // width; with no rows at all it draws nothing, as draw_picture does.
@@ -338,8 +340,6 @@ std::optional<DrawPlan> plan_draw(const Rect& clip, const PictureDraw& draw) {
     plan.stop = 0;
     return plan;
   }
-  const Orientation o = orientation_of(code);
-  std::tie(plan.source_x, plan.source_y) = source_corner(*cut, draw, o);
   if (plan.kind == BlitKind::non_zero) plan.orientation = o;
   const Reading reading = reading_of(draw, *cut, plan.source_x, plan.source_y, plan.orientation);
   if (reading.all_present()) return plan;

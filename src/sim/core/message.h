@@ -15,6 +15,7 @@
 
 #include "sim/core/event.h"
 #include "sim/core/input_message.h"
+#include "sim/core/message_kinds.h"
 #include "sim/core/object_tree.h"
 
 namespace pvr::sim {
@@ -107,6 +108,12 @@ class ObjectRef {
   /// picked with r's low byte, which is also the line's random byte.
   void post_board_text(std::int32_t key, std::int32_t colour, std::string_view name, std::uint32_t text,
                        std::uint32_t value) const;
+
+  /// The wind of a turn whose worm stands at x (16.16): the fixed wind, or
+  /// a random one biased by the worm's side of the map that differs from
+  /// the last by a tenth or more where ten draws allow; told as event 15
+  /// and sent to the root. Nothing but a note on a map without width.
+  void draw_wind(std::int32_t x) const;
 
   // Sounds, told to the observer only.
   /// Event 35: the key's sound id (low 16 bits) and kind (next byte).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace pvr::renderer {
@@ -257,6 +258,26 @@ TEST(DrawPicture, ANegativeWidthFailsOnlyAnOpaqueDraw) {
   EXPECT_TRUE(draw_picture(surface, non_zero));
   EXPECT_FALSE(plan_draw(clip, non_zero));
   EXPECT_EQ(pixels_of(surface), std::vector<std::uint8_t>(16, 0));
+
+  // The opaque plan still has its corner, moved by the orientation's cuts
+  // (1 row at the top, 2 at the bottom, none at the sides), with upright
+  // flags.
+  const struct {
+    std::uint32_t code;
+    std::int32_t sx;
+    std::int32_t sy;
+  } corners[] = {{0, 5, 8}, {2, 5, 9}, {4, 7, 7}, {7, 6, 7}};
+  for (const auto& c : corners) {
+    PictureDraw cut = draw_at(3, -1, -2, 7, picture, draw_mode(DrawMode::opaque, c.code));
+    cut.source_x = 5;
+    cut.source_y = 7;
+    const auto plan = plan_draw(clip, cut);
+    ASSERT_TRUE(plan) << c.code;
+    EXPECT_EQ(plan->rect, (Rect{3, 0, 1, 4})) << c.code;
+    EXPECT_EQ(std::pair(plan->source_x, plan->source_y), std::pair(c.sx, c.sy)) << c.code;
+    EXPECT_EQ(plan->orientation, Orientation{}) << c.code;
+    EXPECT_EQ(plan->stop, 0) << c.code;
+  }
 }
 
 TEST(DrawPicture, ShortSourcesStopAtTheFirstMissingByte) {
