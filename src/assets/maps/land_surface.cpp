@@ -14,9 +14,9 @@ using i32 = std::int32_t;
 
 constexpr std::size_t kTextureBytes = 256 * 256;
 
-/// A row's non-zero pixels take the texture's bytes, the zero ones stay:
-/// by a mask, which the compiler turns into vector code (a test and a
-/// store it leaves a branch per pixel).
+/// A row's non-zero pixels take the texture's bytes, the zero ones stay.
+/// Written as a mask so that it compiles to vector code: a test before the
+/// store compiles to a branch per pixel.
 void texture_run(std::uint8_t* __restrict row, const std::uint8_t* __restrict source, i32 n) {
   for (i32 i = 0; i < n; ++i) row[i] = source[i] & static_cast<std::uint8_t>(-static_cast<i32>(row[i] != 0));
 }
