@@ -32,7 +32,6 @@ void Listener::receive(Listener& body, const Message& message, ObjectRef self) {
 void Team::receive(Team&, const Message&, ObjectRef) {}
 void Worm::receive(Worm&, const Message&, ObjectRef) {}
 void Landscape::receive(Landscape&, const Message&, ObjectRef) {}
-void Decor::receive(Decor&, const Message&, ObjectRef) {}
 void Gravestone::receive(Gravestone&, const Message&, ObjectRef) {}
 void Projectile::receive(Projectile&, const Message&, ObjectRef) {}
 void Crate::receive(Crate&, const Message&, ObjectRef) {}
