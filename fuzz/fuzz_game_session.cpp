@@ -1,6 +1,9 @@
 /// @file fuzz_game_session.cpp Arbitrary frames fed to a host and a guest
 /// session through fake links, between steps, drops, input and the engine's
-/// reading of the inbound queues.
+/// reading of the inbound queues. The host's link to slot 2 and the guest's
+/// link are wired to each other, so that what one sends the other receives
+/// at its next step: input queued on either side makes numbered packets,
+/// relays and answers over many steps, among the frames the input forges.
 ///
 /// The input is a list of operations, each a byte and its operands:
 ///   op % 8 == 0, 1  a raw frame for link op / 8 % 2 of the host (0) or the
@@ -66,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeLink guest_link;
   std::vector<Link*> host_pointers{&host_links[0], &host_links[1], &host_links[2]};
   const std::vector<std::int32_t> versions{version, 121, version, 120};
+  FakeLink::connect(host_links[1], guest_link);
   GameSession host(*check_setup(4, 0, 121, versions, kPackingLimit, host_pointers));
   GameSession guest(*check_setup(4, 2, 121, versions, kPackingLimit, {&guest_link}));
   host.set_error_collecting(true);

@@ -1,16 +1,15 @@
-/// @file replay_main.cpp Runs one fuzz target over its seeds, every
-/// truncation of each seed, byte flips of each seed and seeded random inputs,
-/// so that the sanitizer build of the tests exercises every decoder on bad
-/// input without needing libFuzzer.
+/// @file replay_main.cpp Runs one fuzz target over the seeds it builds,
+/// every truncation of each, byte changes of each and seeded random inputs,
+/// then over every file of the folders it is given (the target's minimised
+/// corpus and the inputs that once failed) as they stand, so that the
+/// sanitizer build of the tests exercises every decoder on bad input without
+/// a fuzzer. Coverage-guided campaigns run under afl-fuzz (scripts/fuzz.sh).
 ///
-/// "--for SECONDS" before the corpus folder goes on after those runs,
-/// mutating the seeds until the time is up, with a random source seeded from
-/// the clock; the seed is printed, and "--seed N" runs that soak again.
+/// "--write-seeds DIR" writes the built seeds to DIR instead, for a campaign.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,20 +41,8 @@ std::vector<std::uint8_t> mutated(const std::vector<std::uint8_t>& seed, std::mt
 }  // namespace
 
 int main(int argc, char** argv) {
-  double soak_seconds = 0;
-  auto soak_seed = static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
-  while (argc > 2 && (std::string_view(argv[1]) == "--for" || std::string_view(argv[1]) == "--seed")) {
-    if (std::string_view(argv[1]) == "--for") {
-      soak_seconds = std::atof(argv[2]);
-    } else {
-      soak_seed = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
-    }
-    argc -= 2;
-    argv += 2;
-  }
   std::vector<std::vector<std::uint8_t>> seeds;
   if (pvr_fuzz_seeds != nullptr) pvr_fuzz_seeds(seeds);
-  // "--write-seeds DIR" hands the built seeds to a libFuzzer run instead.
   if (argc > 2 && std::string_view(argv[1]) == "--write-seeds") {
     std::filesystem::create_directories(argv[2]);
     for (std::size_t i = 0; i < seeds.size(); ++i) {
@@ -64,16 +51,9 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (argc > 1 && std::filesystem::is_directory(argv[1])) {
-    for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-  }
 
   std::mt19937 random(12345);
-  std::size_t runs = 0;
+  std::size_t runs = 1;
   run({});
   for (const auto& seed : seeds) {
     run(seed);
@@ -94,18 +74,25 @@ int main(int argc, char** argv) {
     run(input);
     ++runs;
   }
-  if (soak_seconds > 0 && !seeds.empty()) {
-    std::printf("soak with --seed %u\n", soak_seed);
-    std::fflush(stdout);
-    std::mt19937 soak(soak_seed);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(soak_seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      const auto& seed = seeds[soak() % seeds.size()];
-      if (seed.empty()) continue;
-      run(mutated(seed, soak));
+  // The folders' files, in name order so that a failure repeats alike.
+  std::size_t files = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::filesystem::is_directory(argv[i])) continue;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[i])) {
+      if (entry.is_regular_file()) paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+      // Named first, so that the last name shown is the one that failed.
+      std::printf("%s\n", path.c_str());
+      std::fflush(stdout);
+      std::ifstream in(path, std::ios::binary);
+      run(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+      ++files;
       ++runs;
     }
   }
-  std::printf("%zu seeds, %zu inputs run\n", seeds.size(), runs);
+  std::printf("%zu seeds, %zu files, %zu inputs run\n", seeds.size(), files, runs);
   return 0;
 }
