@@ -50,14 +50,25 @@ class MatchObserver {
   virtual void on_command(const InputMessage& input) = 0;
 };
 
+class ObjectRef;
+
+/// The handlers of the kinds whose rules stand on the object kinds' library,
+/// above the core: a step's context carries them, and a kind without one
+/// answers no message.
+struct KindRules {
+  void (*worm)(Worm& body, const Message& message, ObjectRef self) = nullptr;
+};
+
 /// The world of one step as its handlers reach it.
 struct StepContext {
-  StepContext(MatchState& match_state, MatchObserver* match_observer);
+  StepContext(MatchState& match_state, MatchObserver* match_observer, const KindRules* kind_rules = nullptr);
 
   ObjectTree& tree;
   MatchState& state;
   /// May be null.
   MatchObserver* observer;
+  /// May be null: then the kinds above the core answer nothing.
+  const KindRules* rules;
 
   /// Finds the node; an absent or dead node receives nothing. Otherwise the
   /// observer is told first, then the handler of the node's kind runs.
@@ -130,7 +141,7 @@ void dispatch_message(ObjectBody& body, const Message& message, ObjectRef self);
 
 /// From logic version 77: message 117 with no payload to the root, sent by
 /// the root.
-void post_message_117(MatchState& state, MatchObserver* observer);
+void post_message_117(MatchState& state, MatchObserver* observer, const KindRules* rules = nullptr);
 
 /// Words in a message to the root that carries the zeroed payload.
 inline constexpr std::size_t kRootPayloadWords = 258;

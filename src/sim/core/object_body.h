@@ -12,20 +12,14 @@
 #include <type_traits>
 #include <variant>
 
+#include "sim/core/bodies/worm.h"
+#include "sim/core/body_tag.h"
 #include "sim/core/entity.h"
 
 namespace pvr::sim {
 
 struct Message;
 class ObjectRef;
-
-/// Byte 0 the slot, byte 1 the class.
-struct BodyTag {
-  std::uint8_t slot = 0;
-  std::uint8_t class_id = 0;
-  friend bool operator==(const BodyTag&, const BodyTag&) = default;
-};
-static_assert(sizeof(BodyTag) == 2);
 
 /// The alternative's index in ObjectBody.
 enum class ObjectKind : std::uint8_t {
@@ -50,7 +44,6 @@ enum class ObjectKind : std::uint8_t {
 };
 
 /// Tag classes the simulation looks objects up by.
-inline constexpr std::uint8_t kClassWorm = 2;
 inline constexpr std::uint8_t kClassLandscape = 1;
 inline constexpr std::uint8_t kClassManager = 20;
 inline constexpr std::uint8_t kClassTeam = 21;
@@ -187,20 +180,6 @@ struct Listener {
 static_assert(std::is_standard_layout_v<Listener>);
 static_assert(sizeof(Listener) == 100);
 static_assert(offsetof(Listener, passes) == 2);
-
-/// A worm. Its block is laid out with the worm's rules; these are its
-/// Entity, its team and the two aim words that the frame step's aim
-/// levelling writes.
-struct Worm {
-  BodyTag tag;
-  Entity entity{};
-  std::int32_t team = 0;
-  /// 0 straight down, 0x8000 level, 0x10000 straight up.
-  std::int32_t aim_angle = 0;
-  std::int32_t aim_angle_eased = 0;
-  static void receive(Worm& body, const Message& message, ObjectRef self);
-  friend bool operator==(const Worm&, const Worm&) = default;
-};
 
 #define PVR_SIM_TAG_ONLY_BODY(Name)                                   \
   struct Name {                                                       \

@@ -1,4 +1,4 @@
-#include "sim/objects/body_animation.h"
+#include "sim/core/body_animation.h"
 
 #include <gtest/gtest.h>
 
