@@ -2,7 +2,8 @@
 /// build-time listeners and prints its figures: region sizes, objects,
 /// generator draws and the angle routines at chosen angles. Its `step`
 /// command steps a small round over a script of inputs (see step_script.h)
-/// and prints each step's counters and the fidelity notes.
+/// and prints each step's counters and the fidelity notes; its `worms`
+/// command traces a worm walking, jumping and falling (see worm_trace.h).
 #include <cxxopts.hpp>
 #include <fmt/format.h>
 
@@ -21,6 +22,7 @@
 #include "sim/core/match_state.h"
 #include "sim/core/session_players.h"
 #include "step_script.h"
+#include "worm_trace.h"
 
 namespace {
 
@@ -136,8 +138,9 @@ int run_steps(const std::string& path, std::int32_t logic, bool replay) {
 int main(int argc, char** argv) {
   cxxopts::Options options("pvr-simtool",
                            "Builds a match state and prints its figures; `pvr-simtool step SCRIPT` steps a small "
-                           "round over a script of inputs.");
-  options.add_options()("command", "\"step\" to step a round over a script", cxxopts::value<std::string>())(
+                           "round over a script of inputs; `pvr-simtool worms` traces a worm walking, jumping and "
+                           "falling on a small land.");
+  options.add_options()("command", "\"step\" to step a round over a script, \"worms\" for the worm trace", cxxopts::value<std::string>())(
       "script", "the script of the step command", cxxopts::value<std::string>())(
       "replay", "step a replay instead of this machine's online round")(
       "logic", "logic version", cxxopts::value<std::int32_t>()->default_value("500"))(
@@ -147,7 +150,7 @@ int main(int argc, char** argv) {
       "angle", "angles to print sine, cosine and arctangent for", cxxopts::value<std::vector<std::uint32_t>>())(
       "h,help", "this text");
   options.parse_positional({"command", "script"});
-  options.positional_help("[step SCRIPT]");
+  options.positional_help("[step SCRIPT | worms]");
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
@@ -155,8 +158,11 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (args.count("command") != 0) {
+      if (args["command"].as<std::string>() == "worms") {
+        return pvr::tools::run_worm_trace();
+      }
       if (args["command"].as<std::string>() != "step" || args.count("script") == 0) {
-        std::fprintf(stderr, "pvr-simtool: the only command is \"step SCRIPT\"\n");
+        std::fprintf(stderr, "pvr-simtool: the commands are \"step SCRIPT\" and \"worms\"\n");
         return 2;
       }
       return run_steps(args["script"].as<std::string>(), args["logic"].as<std::int32_t>(), args.count("replay") != 0);

@@ -5,12 +5,20 @@
 #include "sim/core/board.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
+#include "sim/core/worm_kinds.h"
 
 namespace pvr::sim {
 
 // The turn flow's own messages come with its rules; until then every
 // message takes the second table.
 void Manager::receive(Manager& body, const Message& message, ObjectRef self) {
+  if (message.type == kinds::kBeforeFrame) {
+    self.broadcast_to_children(message);
+    if (const KindRules* rules = self.context().rules; rules != nullptr && rules->physics_pass != nullptr) {
+      rules->physics_pass(self);
+    }
+    return;
+  }
   receive_other(body, message, self);
 }
 

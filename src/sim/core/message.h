@@ -57,6 +57,8 @@ class ObjectRef;
 /// answers no message.
 struct KindRules {
   void (*worm)(Worm& body, const Message& message, ObjectRef self) = nullptr;
+  /// The physics pass the root runs after passing message 1 on.
+  void (*physics_pass)(ObjectRef root) = nullptr;
 };
 
 /// The world of one step as its handlers reach it.
@@ -124,6 +126,9 @@ class ObjectRef {
   void play_sound(std::uint32_t key, std::int32_t channel, std::int32_t rate, std::int32_t volume) const;
   /// Event 35: the team's speech line on channel 8 at rate and volume 1.0.
   void speak(std::int32_t team, std::int32_t line) const;
+  /// Event 36: the refusal sound 120 at a place, word 8, volume 1.0, bound
+  /// to no object.
+  void refuse_at(const EventPlace& place) const;
   /// Event 35: sound 93, lower by a twentieth for each second s.
   void play_countdown_tick(std::int32_t s) const;
   /// Event 37 twice: the level of kind 4 on channel a, then of kind 5 on

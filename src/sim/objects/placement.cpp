@@ -423,4 +423,61 @@ std::optional<Entity> preview_motion(MatchState& state, ObjectId id, std::int32_
   return result;
 }
 
+void Worm::check_spot_message(std::span<const std::uint32_t> payload, ObjectRef self) {
+  const auto at = [&payload](std::size_t i) { return i < payload.size() ? payload[i] : 0u; };
+  if (at(1) != worm || in_play == 0 || turn_over != 0) return;
+  const std::uint32_t point = at(2);
+  // The result is not used: the test's moves of the Entity stay.
+  test_worm_spot(self.state(), self.id(), *this, static_cast<std::int16_t>(point & 0xFFFF),
+                 static_cast<std::int16_t>(point >> 16));
+}
+
+void Worm::place_at_target(MatchState& state, ObjectId id, Worm& worm) {
+  const std::uint32_t saved = worm.entity.collision_mask;
+  worm.entity.collision_mask = worm.teleport_mask;
+  place_entity(state, id, worm.target_x, worm.target_y);
+  worm.entity.collision_mask = saved;
+}
+
+void Worm::teleport(ObjectRef self) {
+  MatchState& state = self.state();
+  if (awaiting_placement == 0) {
+    enter_state(111, self);
+    return;
+  }
+  play_sound_at(self, SoundRef::effect(54), kOne, 3);
+  self.context().emit(events::Teleported{target_x, target_y});
+  place_at_target(state, self.id(), *this);
+  enter_state(state.settings.logic_version() < 455 ? 101 : 139, self);
+  entity.pinned = 0;
+  awaiting_placement = 0;
+  slope = 0;
+  slope_dirty = 0;
+  slope_side = 0;
+  follow_with_camera(state);
+}
+
+void Worm::begin_teleport(ObjectRef self) {
+  MatchState& state = self.state();
+  ++record(state).words[WormRecord::kTeleports];
+  animation.clear();
+  animation.queue(424, 0, state);
+  teleport_progress = 0;
+  follow_with_camera(state);
+}
+
+void Worm::teleport_frame(ObjectRef self) {
+  MatchState& state = self.state();
+  const std::int32_t n = teleport_progress + 655;
+  if (teleport_progress <= 0x8000 && n > 0x8000) {
+    place_at_target(state, self.id(), *this);
+    slope = 0;
+    slope_side = 0;
+    slope_dirty = state.settings.logic_version() >= 95 ? 1 : 0;
+    follow_with_camera(state);
+  }
+  teleport_progress = n;
+  if (n >= 0x10000) enter_state(101, self);
+}
+
 }  // namespace pvr::sim

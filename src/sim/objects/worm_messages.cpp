@@ -8,6 +8,7 @@
 #include "sim/core/board.h"
 #include "sim/core/camera.h"
 #include "sim/objects/entities.h"
+#include "sim/objects/physics.h"
 #include "sim/objects/placement.h"
 #include "sim/objects/services.h"
 #include "sim/objects/worm.h"
@@ -20,7 +21,7 @@ using namespace worm_rules;
 
 namespace {
 
-constexpr KindRules kObjectRules{&Worm::handle_message};
+constexpr KindRules kObjectRules{&Worm::handle_message, &physics_pass};
 
 std::string_view name_of(const std::array<std::uint8_t, 17>& name) {
   const auto end = std::find(name.begin(), name.end(), 0);

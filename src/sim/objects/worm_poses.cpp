@@ -193,7 +193,7 @@ void Worm::lose_health(std::int32_t amount, std::uint8_t forced, std::int32_t fa
   const auto t = static_cast<std::int32_t>(team);
   const auto w = static_cast<std::int32_t>(worm);
   self.context().emit(events::HealthShown{t, w, d, k});
-  post_to_root(self, 72,
+  post_to_root(self, kinds::kHealthLost,
                {team, worm, static_cast<std::uint32_t>(d), static_cast<std::uint32_t>(k)},
                static_cast<std::int32_t>(kRootPayloadWords * 4), true);
 }
@@ -206,7 +206,7 @@ void Worm::put_weapon_away(ObjectRef self) {
   if (repeat_total != 0) repeat_total = 0;
   self.context().emit(events::WeaponPutAway{static_cast<std::int32_t>(team), static_cast<std::int32_t>(worm),
                                             static_cast<std::int32_t>(w)});
-  post_to_root(self, 74, {team, worm, w}, static_cast<std::int32_t>(kRootPayloadWords * 4), true);
+  post_to_root(self, kinds::kWeaponPutAway, {team, worm, w}, static_cast<std::int32_t>(kRootPayloadWords * 4), true);
 }
 
 }  // namespace pvr::sim

@@ -193,7 +193,7 @@ WormRecord& Worm::enter_state(std::int32_t s, ObjectRef self) {
       e.angle = 0;
       break;
     case 116: {
-      post_to_class(self, kClassManager, 16, {0}, 4);
+      post_to_class(self, kClassManager, kinds::kNuclearTest, {0}, 4);
       aim_camera_at(q, e.x, q.frame_block.water_level << 16);
       fall_back_effect(self, entry_or_none(q, weapon), team);
       break;

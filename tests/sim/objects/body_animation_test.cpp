@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "sim/core/match_state.h"
+
 namespace pvr::sim {
 namespace {
 
