@@ -13,6 +13,7 @@ namespace pvr::sim {
 // message takes the second table.
 void Manager::receive(Manager& body, const Message& message, ObjectRef self) {
   if (message.type == kinds::kBeforeFrame) {
+    body.in_frame = 1;
     self.broadcast_to_children(message);
     if (const KindRules* rules = self.context().rules; rules != nullptr && rules->physics_pass != nullptr) {
       rules->physics_pass(self);
