@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "match_engine/engine_messages.h"
 #include "protocol/session/game_session.h"
 
 namespace pvr::match_engine {
@@ -15,10 +16,6 @@ using pvr::sim::MatchState;
 using pvr::sim::StepOptions;
 
 namespace {
-
-constexpr std::int32_t kReplayRequestEvent = 70;
-constexpr std::int32_t kSessionFlushEvent = 71;
-constexpr std::int32_t kRoundEndKind = 22;
 
 /// The live input of a frame that has none: no keys, no placements, one
 /// display tick and the replay-end flag, which is what a fresh StepOptions
@@ -48,8 +45,8 @@ StepsTaken online_frame(Engine& engine, const OnlineMode& mode) {
 
 /// The observer the engine hands the frame step of live and online steps:
 /// it notices an instant-replay request, sends the session's queued input
-/// when the step asks for it, and records the inputs the step delivers,
-/// then passes everything on to the match's observer.
+/// at once when a turn's prelude begins, and records the inputs the step
+/// delivers, then passes everything on to the match's observer.
 class StepListener final : public pvr::sim::MatchObserver {
  public:
   StepListener(pvr::sim::MatchObserver* outer, std::vector<InputMessage>* recorded,
@@ -62,9 +59,8 @@ class StepListener final : public pvr::sim::MatchObserver {
     if (outer_) outer_->on_message(receiver, message);
   }
   void on_event(const pvr::sim::Event& event) override {
-    const auto kind = static_cast<std::int32_t>(event.index());
-    if (kind == kReplayRequestEvent) replay_requested_ = true;
-    if (kind == kSessionFlushEvent && session_) session_->flush();
+    if (std::holds_alternative<pvr::sim::events::InstantReplayWanted>(event)) replay_requested_ = true;
+    if (std::holds_alternative<pvr::sim::events::TurnPrelude>(event) && session_) session_->flush();
     if (outer_) outer_->on_event(event);
   }
   void on_command(const InputMessage& input) override {
@@ -305,7 +301,7 @@ bool Engine::quit_round() {
 
 void Engine::record_round_end() {
   if (!options_.record) return;
-  recorded_.push_back({kRoundEndKind, 0, {static_cast<std::uint32_t>(round_end_.reason()), 0}, 8});
+  recorded_.push_back({kinds::kRoundEnd, 0, {static_cast<std::uint32_t>(round_end_.reason()), 0}, 8});
 }
 
 }  // namespace pvr::match_engine

@@ -1,6 +1,7 @@
-/// @file engine_messages.h The input message kinds the engine makes or reads
-/// itself in live and online play, and reading and filling a message's
-/// payload words.
+/// @file engine_messages.h What the engine's sources share about the
+/// messages they make or read: the kinds table under its short name,
+/// reading and filling a message's payload words, and the logic version
+/// reports go out from.
 /// Internal to the engine's sources.
 #pragma once
 
@@ -9,23 +10,13 @@
 #include <vector>
 
 #include "sim/core/input_message.h"
+#include "sim/core/message_kinds.h"
 #include "utils/bytes.h"
 
-namespace pvr::match_engine::kinds {
+namespace pvr::match_engine {
 
-inline constexpr std::int32_t kTick = 2;
-inline constexpr std::int32_t kLeft = 6;
-/// {frame, checksum} at a sync snapshot.
-inline constexpr std::int32_t kSync = 8;
-/// {checksum} of the state the round started from.
-inline constexpr std::int32_t kStartChecksum = 9;
-/// {value}: a session command.
-inline constexpr std::int32_t kCommand = 10;
-inline constexpr std::int32_t kClock = 12;
-inline constexpr std::int32_t kQuit = 13;
-inline constexpr std::int32_t kChat = 15;
-/// A report blob: {player, length, bytes}.
-inline constexpr std::int32_t kReport = 112;
+namespace kinds = pvr::sim::kinds;
+
 /// Reports go to the other machines from this logic version on.
 inline constexpr std::int32_t kReportsSentFromLogic = 121;
 
@@ -44,4 +35,4 @@ inline void append_words(std::vector<std::uint32_t>& words, pvr::utils::ByteView
   }
 }
 
-}  // namespace pvr::match_engine::kinds
+}  // namespace pvr::match_engine

@@ -1,10 +1,13 @@
 /// @file heard_queue.cpp Cutting a recording into steps: the plain reader,
 /// which ends a step at each frame tick, and the tick reader, which also ends
-/// one at message 108 and makes up the ticks of recordings that imply them.
+/// one at a recorded tick and makes up the ticks of recordings that imply
+/// them.
 #include "match_engine/heard_queue.h"
 
 #include <algorithm>
 #include <limits>
+
+#include "match_engine/engine_messages.h"
 
 namespace pvr::match_engine {
 
@@ -13,27 +16,26 @@ using pvr::protocol::wagame::RecordedMessage;
 
 namespace {
 
-constexpr std::uint8_t kTick = 2;
-constexpr std::uint8_t kSync = 8;
-constexpr std::uint8_t kPlayerMessage = 12;
-constexpr std::uint8_t kLogMark = 103;
-constexpr std::uint8_t kExtraTick = 108;
-constexpr std::uint8_t kPlayerCommand = 119;
 /// Dead items kept at the front of the pending queue before it is compacted.
 constexpr std::size_t kCompactAt = 64;
 
-/// 2 for the kinds that end a step (2 and 108), else the kind.
-std::uint8_t class_of(std::uint8_t kind) { return kind == kTick || kind == kExtraTick ? kTick : kind; }
+/// The frame tick for the kinds that end a step (it and the recorded
+/// tick), else the kind.
+pvr::sim::MessageKind class_of(pvr::sim::MessageKind kind) {
+  return kind == kinds::kFrameTick || kind == kinds::kRecordedTick ? kinds::kFrameTick : kind;
+}
 
-bool step_ends_at(std::uint8_t kind, bool ends_at_108) {
-  return kind == kTick || (ends_at_108 && kind == kExtraTick);
+bool step_ends_at(pvr::sim::MessageKind kind, bool ends_at_108) {
+  return kind == kinds::kFrameTick || (ends_at_108 && kind == kinds::kRecordedTick);
 }
 
 /// The classes the scan without players hands on before a sync point.
-bool passes_without_players(std::uint8_t cls) {
+bool passes_without_players(pvr::sim::MessageKind cls) {
   switch (cls) {
-    case 0: case 6: case 9: case 10: case 13: case 15: case 99: case 102: case 107: case 109: case 110: case 111:
-    case 112: case 116: case 119:
+    case kinds::kFrameMark: case kinds::kPlayerLeft: case kinds::kStartChecksum: case kinds::kSessionCommand:
+    case kinds::kPlayerQuit: case kinds::kChat: case kinds::kRecordedPair: case kinds::kRecordedPairV11:
+    case kinds::kChecksumDiffers: case kinds::kPlayerState: case kinds::kRawPacket: case kinds::kUnknownKind:
+    case kinds::kReport: case kinds::kSequenceGap: case kinds::kQuitRequest:
       return true;
     default:
       return false;
@@ -110,7 +112,9 @@ HeardQueue::HeardQueue(const pvr::protocol::wagame::RecordedBody& body, bool tic
   std::uint64_t index = 0;
   for (const MessageView message : body) {
     ++index;
-    if (message.kind == kTick || message.kind == kExtraTick || message.kind == kSync) complete_end_ = index;
+    if (message.kind == kinds::kFrameTick || message.kind == kinds::kRecordedTick || message.kind == kinds::kSyncPoint) {
+      complete_end_ = index;
+    }
   }
 }
 
@@ -131,14 +135,14 @@ void HeardQueue::read_at_cursor(HeardItem& item, Simulation& simulation, pvr::si
   item.put_back = false;
   item.made_up = false;
   RecordedMessage& message = item.message;
-  if (message.kind != kPlayerMessage) return;
+  if (message.kind != kinds::kPlayerValue) return;
   const std::uint32_t first = first_word(message);
   const auto player =
       simulation.player_of_message(state, first, pvr::protocol::wagame::load_word_le(message.payload, 1));
   if (!player) return;
   pvr::utils::ByteWriter words;
   words.u32(*player).u32(first & 0x00FFFFFFu);
-  set_message(item, message.body_offset, kPlayerCommand, words.bytes());
+  set_message(item, message.body_offset, kinds::kQuitRequest, words.bytes());
 }
 
 void HeardQueue::add_made_up(std::uint8_t kind) {
@@ -182,7 +186,7 @@ bool HeardQueue::read_plain(Simulation& simulation, pvr::sim::MatchState& state)
     HeardItem& item = taken_.add();
     read_at_cursor(item, simulation, state);
     advance();
-    if (item.message.kind == kTick) return true;
+    if (item.message.kind == kinds::kFrameTick) return true;
   }
   if (cursor_ >= message_count()) exhausted_ = true;
   return !taken_.empty();
@@ -198,7 +202,7 @@ bool HeardQueue::read_ticks(Simulation& simulation, pvr::sim::MatchState& state)
     scan_with_players(simulation, state);
   } else {
     scan_without_players(simulation, state);
-    const bool at_sync = cursor_ < message_count() && current().kind == kSync;
+    const bool at_sync = cursor_ < message_count() && current().kind == kinds::kSyncPoint;
     if (cursor_ == start && pending_.empty() && simulation.round_status(state).round_over && !at_sync) {
       exhausted_ = true;
       return false;
@@ -206,7 +210,7 @@ bool HeardQueue::read_ticks(Simulation& simulation, pvr::sim::MatchState& state)
     for (const auto& input : simulation.pending_inputs(state, pvr::sim::SessionPresence{})) {
       add_made_up(static_cast<std::uint8_t>(input.kind));
     }
-    add_made_up(kTick);
+    add_made_up(kinds::kFrameTick);
   }
   take_pending(true);
   if (taken_.empty()) {
@@ -222,31 +226,31 @@ void HeardQueue::scan_with_players(Simulation& simulation, pvr::sim::MatchState&
   while (cursor_ < message_count() && pending_.size() < kMaxStepMessages) {
     read_at_cursor(scratch_, simulation, state);
     if (scratch_.message.length >= 4) last_frame_ = static_cast<std::int32_t>(first_word(scratch_.message));
-    const std::uint8_t cls = class_of(scratch_.message.kind);
+    const pvr::sim::MessageKind cls = class_of(scratch_.message.kind);
     if (passed_zero) {
       // The message after a frame start: ticks up to its frame.
       const std::int64_t d = std::int64_t{last_frame_} - frame;
-      if (d >= 1) add_made_up(kTick);
-      if (cls == kSync && (d == 0 || d == 1)) {
+      if (d >= 1) add_made_up(kinds::kFrameTick);
+      if (cls == kinds::kSyncPoint && (d == 0 || d == 1)) {
         set_item(pending_.add(), scratch_);
         advance();
       }
-      if (d == 0) add_made_up(kTick);
-      add_made_up(0);
+      if (d == 0) add_made_up(kinds::kFrameTick);
+      add_made_up(kinds::kFrameMark);
       return;
     }
-    if (cls == 0) {
+    if (cls == kinds::kFrameMark) {
       advance();
       passed_zero = true;
       continue;
     }
-    if (scratch_.message.kind == kLogMark) {
+    if (scratch_.message.kind == kinds::kUndecodableBody) {
       advance();
       continue;
     }
     set_item(pending_.add(), scratch_);
     advance();
-    if (cls == kTick) return;
+    if (cls == kinds::kFrameTick) return;
   }
 }
 
@@ -255,15 +259,15 @@ void HeardQueue::scan_without_players(Simulation& simulation, pvr::sim::MatchSta
   while (cursor_ < message_count() && pending_.size() < kMaxStepMessages) {
     read_at_cursor(scratch_, simulation, state);
     if (scratch_.message.length >= 4) last_frame_ = static_cast<std::int32_t>(first_word(scratch_.message));
-    const std::uint8_t cls = class_of(scratch_.message.kind);
-    if (cls == kSync) {
+    const pvr::sim::MessageKind cls = class_of(scratch_.message.kind);
+    if (cls == kinds::kSyncPoint) {
       // A sync point waits for its frame.
       if (last_frame_ > frame) return;
       set_item(pending_.add(), scratch_);
       advance();
       continue;
     }
-    if (scratch_.message.kind == kLogMark) {
+    if (scratch_.message.kind == kinds::kUndecodableBody) {
       advance();
       continue;
     }

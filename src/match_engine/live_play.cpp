@@ -16,10 +16,7 @@ using pvr::sim::StepOptions;
 
 namespace {
 
-using kinds::word_or_zero;
-
-constexpr std::int32_t kMenuKind = 58;
-/// The second word of every clock message.
+/// The tag of the engine's clock message (kPlayerValue).
 constexpr std::uint32_t kClockTag = 30;
 /// A clock message reports time in steps of 32 64ths of a second.
 constexpr std::int64_t kClockSpan = 32;
@@ -133,7 +130,7 @@ void Engine::replay_step(LiveInput& input) {
   while (replay_cursor_ < log.size()) {
     const auto& entry = log[replay_cursor_++];
     messages.push_back({entry.kind, 0, entry.words, entry.length});
-    if (entry.kind == kinds::kTick) break;
+    if (entry.kind == kinds::kFrameTick) break;
   }
   StepOptions options = input.step_options(state_);
   options.may_end_replay = replay_cursor_ >= log.size() ? 1 : 0;
@@ -143,12 +140,12 @@ void Engine::replay_step(LiveInput& input) {
 std::vector<InputMessage> Engine::gather_messages(LiveInput& input, const pvr::sim::SessionPresence& presence) {
   std::vector<InputMessage> messages;
   if (sync_pending_) {
-    messages.push_back({kinds::kSync, 0, {sync_frame_, sync_checksum_}, 8});
+    messages.push_back({kinds::kSyncPoint, 0, {sync_frame_, sync_checksum_}, 8});
     sync_pending_ = false;
     record_message(messages.back());
   }
   if (message_58_wanted_) {
-    messages.push_back({kMenuKind, 0, {}, 0});
+    messages.push_back({kinds::kRoundTimeOver, 0, {}, 0});
     message_58_wanted_ = false;
   }
   clock_message(messages);
@@ -156,7 +153,7 @@ std::vector<InputMessage> Engine::gather_messages(LiveInput& input, const pvr::s
   // Only the probe's effect on the collision cache matters.
   for (const Placement& placement : input.take_placements()) simulation_->probe_placement(state_, placement);
   std::ranges::move(simulation_->pending_inputs(state_, presence), std::back_inserter(messages));
-  messages.push_back({kinds::kTick, 0, {}, 0});
+  messages.push_back({kinds::kFrameTick, 0, {}, 0});
   return messages;
 }
 
@@ -189,7 +186,7 @@ void Engine::clock_message(std::vector<InputMessage>& messages) {
     count = static_cast<std::uint32_t>(elapsed / 64) * 65536u + 254u;
   }
   const std::uint32_t first = static_cast<std::uint32_t>(extra_frames_) * 256u + kClockBase + count;
-  messages.push_back({kinds::kClock, 0, {first, kClockTag}, 8});
+  messages.push_back({kinds::kPlayerValue, 0, {first, kClockTag}, 8});
   clock_last_ = now;
   extra_frames_ = 0;
 }
@@ -232,8 +229,8 @@ void Engine::send_report(pvr::utils::ByteView blob) {
   const auto player = static_cast<std::int32_t>(simulation_->settings_facts(state_).local_player);
   InputMessage report{kinds::kReport, 0, {static_cast<std::uint32_t>(player), static_cast<std::uint32_t>(blob.size())},
                       static_cast<std::int32_t>(8 + blob.size())};
-  kinds::append_words(report.words, blob);
-  if (online_with_session() && state_.settings.logic_version() >= kinds::kReportsSentFromLogic) {
+  append_words(report.words, blob);
+  if (online_with_session() && state_.settings.logic_version() >= kReportsSentFromLogic) {
     outbound_reports_.push_back(report);
   }
   record_message(std::move(report));

@@ -23,16 +23,6 @@ using pvr::sim::StepOptions;
 
 namespace {
 
-using kinds::word_or_zero;
-
-constexpr std::int32_t kTeamOutKind = 43;
-constexpr std::int32_t kChecksumDiffersKind = 107;
-constexpr std::int32_t kPlayerStateKind = 109;
-constexpr std::int32_t kRawPacketKind = 110;
-constexpr std::int32_t kUnknownKindKind = 111;
-constexpr std::int32_t kSequenceGapKind = 116;
-constexpr std::int32_t kQuitRequestKind = 119;
-
 /// Drop reasons the engine gives the session.
 constexpr std::int32_t kDropDisagreed = 3;
 constexpr std::int32_t kDropKeptWaiting = 4;
@@ -51,7 +41,7 @@ constexpr std::int32_t kFinishingFrames = 1000;
 constexpr std::uint64_t kQuitTeamSteps = 1000;
 /// A player's state a raw or unreadable packet of the player in play sets.
 constexpr std::int32_t kUnreadablePlayerState = 9;
-/// A message 12 from the host whose named player quits carries that
+/// A kPlayerValue from the host whose named player quits carries that
 /// player's value in its low 24 bits.
 constexpr std::uint32_t kLowValueBits = 0xFFFFFF;
 
@@ -67,7 +57,7 @@ constexpr std::int32_t kLinkErrorBase = 10000;
 InputMessage message_of_entry(pvr::utils::ByteView entry) {
   const auto [kind, rest] = pvr::protocol::session::read_u32_prefix(entry);
   InputMessage message{static_cast<std::int32_t>(kind), 0, {}, static_cast<std::int32_t>(rest.size())};
-  kinds::append_words(message.words, rest);
+  append_words(message.words, rest);
   return message;
 }
 
@@ -101,7 +91,7 @@ void Engine::send_messages(GameSession& session, std::span<const InputMessage> m
 }
 
 void Engine::send_session_command(GameSession& session, std::int32_t value) {
-  const InputMessage command{kinds::kCommand, 0, {static_cast<std::uint32_t>(value)}, 4};
+  const InputMessage command{kinds::kSessionCommand, 0, {static_cast<std::uint32_t>(value)}, 4};
   send_messages(session, {&command, 1});
   session.flush();
 }
@@ -293,13 +283,13 @@ SyncCheck Engine::sync_check(GameSession& session) {
   if (state_.status.active_remote == 0) return check;
   for (const InputMessage& message : inbound_) {
     ++check.looked;
-    if (message.kind == kinds::kTick) return check;
-    if (message.kind != kinds::kSync) continue;
+    if (message.kind == kinds::kFrameTick) return check;
+    if (message.kind != kinds::kSyncPoint) continue;
     const std::uint32_t frame = word_or_zero(message, 0);
     const std::uint32_t checksum = word_or_zero(message, 1);
     const bool pending = sync_pending_;
     if (pending) {
-      record_message({kinds::kSync, 0, {sync_frame_, sync_checksum_}, 8});
+      record_message({kinds::kSyncPoint, 0, {sync_frame_, sync_checksum_}, 8});
       if (frame == sync_frame_ && checksum == sync_checksum_) {
         sync_pending_ = false;
         continue;
@@ -315,7 +305,7 @@ SyncCheck Engine::sync_check(GameSession& session) {
       blob.u32(state_.frame_block.frame);
     }
     send_report(blob.take());
-    if (state_.settings.logic_version() < kinds::kReportsSentFromLogic) {
+    if (state_.settings.logic_version() < kReportsSentFromLogic) {
       note_fidelity("a sync report sent as a chat line, below logic version 121");
     }
     if (in_play < 0 || static_cast<std::size_t>(in_play) >= pvr::sim::kPlayerCount) {
@@ -332,11 +322,11 @@ SyncCheck Engine::sync_check(GameSession& session) {
 bool Engine::file_session_notice(const InputMessage& message, std::size_t player) {
   const auto who = static_cast<std::int32_t>(player);
   switch (message.kind) {
-    case kinds::kLeft:
+    case kinds::kPlayerLeft:
       record_message(message);
       simulation_->mark_player_left(state_, who);
       return true;
-    case kinds::kQuit:
+    case kinds::kPlayerQuit:
       record_message(message);
       simulation_->note_player_quit(state_, who, signed_word(message, 1));
       return true;
@@ -344,12 +334,12 @@ bool Engine::file_session_notice(const InputMessage& message, std::size_t player
       chat_lines_.push_back(message);
       record_chat(message);
       return true;
-    case kPlayerStateKind:
+    case kinds::kPlayerState:
       record_message(message);
       simulation_->note_player_state(state_, who, signed_word(message, 1));
       return true;
     case kinds::kReport:
-    case kSequenceGapKind:
+    case kinds::kSequenceGap:
       record_message(message);
       return true;
     default: return false;
@@ -371,17 +361,17 @@ void Engine::receive_all(GameSession& session) {
             clock.verdict = 1;
           } else {
             clock.verdict = 255;
-            record_message({kChecksumDiffersKind, 0, {theirs, static_cast<std::uint32_t>(i)}, 8});
+            record_message({kinds::kChecksumDiffers, 0, {theirs, static_cast<std::uint32_t>(i)}, 8});
             session.drop_peer(i, kDropDisagreed);
           }
           clock.waiting = 0;
         }
-      } else if (message.kind == kinds::kCommand) {
+      } else if (message.kind == kinds::kSessionCommand) {
         if (clock.verdict == 0) {
           clock.reported_checksum = signed_word(message, 0);
           clock.stall_countdown = stall_frames();
         }
-      } else if (message.kind == kRawPacketKind || message.kind == kUnknownKindKind) {
+      } else if (message.kind == kinds::kRawPacket || message.kind == kinds::kUnknownKind) {
         record_message(message);
       } else if (!file_session_notice(message, i)) {
         break;
@@ -396,20 +386,20 @@ void Engine::receive_row(GameSession& session, std::size_t player) {
   while (!queue.empty()) {
     InputMessage message = message_of_entry(queue.front());
     queue.pop();
-    if (message.kind == kinds::kStartChecksum || message.kind == kinds::kCommand) continue;
-    if (message.kind == kRawPacketKind || message.kind == kUnknownKindKind) {
+    if (message.kind == kinds::kStartChecksum || message.kind == kinds::kSessionCommand) continue;
+    if (message.kind == kinds::kRawPacket || message.kind == kinds::kUnknownKind) {
       record_message(message);
       simulation_->note_player_state(state_, static_cast<std::int32_t>(player), kUnreadablePlayerState);
       continue;
     }
     if (file_session_notice(message, player)) continue;
-    if (message.kind == kinds::kClock && player == 0) {
+    if (message.kind == kinds::kPlayerValue && player == 0) {
       const std::uint32_t first = word_or_zero(message, 0);
       if (const auto quitting = simulation_->player_of_value(state_, first, word_or_zero(message, 1))) {
-        message = {kQuitRequestKind, 0, {*quitting, first & kLowValueBits}, 8};
+        message = {kinds::kQuitRequest, 0, {*quitting, first & kLowValueBits}, 8};
       }
     }
-    const bool tick = message.kind == kinds::kTick;
+    const bool tick = message.kind == kinds::kFrameTick;
     inbound_.push_back(std::move(message));
     if (tick) break;
   }
@@ -436,12 +426,12 @@ void Engine::send_outbound_reports(GameSession& session) {
 std::uint64_t Engine::quit_team_steps() {
   const std::int32_t team = state_.status.active_last_team;
   const auto in_play = [&] { return team >= 1 && team <= 6 && state_.team(team).active != 0; };
-  std::vector<InputMessage> messages{{kTeamOutKind, 0, {static_cast<std::uint32_t>(team)}, 4},
-                                     {kinds::kTick, 0, {}, 0}};
+  std::vector<InputMessage> messages{{kinds::kTeamOut, 0, {static_cast<std::uint32_t>(team)}, 4},
+                                     {kinds::kFrameTick, 0, {}, 0}};
   StepOptions options;
   take_step(messages, options, false);
   std::uint64_t steps = 1;
-  const std::vector<InputMessage> tick{{kinds::kTick, 0, {}, 0}};
+  const std::vector<InputMessage> tick{{kinds::kFrameTick, 0, {}, 0}};
   while (in_play() && steps < kQuitTeamSteps) {
     StepOptions tick_options;
     take_step(tick, tick_options, false);
@@ -460,18 +450,18 @@ void Engine::hold_clocks_for_finish(const GameSession& session) {
 
 void Engine::announce_round_end(GameSession& session) {
   hold_clocks_for_finish(session);
-  const InputMessage left{kinds::kLeft, 0, {}, 0};
+  const InputMessage left{kinds::kPlayerLeft, 0, {}, 0};
   send_messages(session, {&left, 1});
   session.flush();
   const std::int32_t own = simulation_->settings_facts(state_).local_player;
-  record_message({kinds::kLeft, 0, {static_cast<std::uint32_t>(own)}, 4});
+  record_message({kinds::kPlayerLeft, 0, {static_cast<std::uint32_t>(own)}, 4});
   simulation_->mark_player_left(state_, own);
 }
 
 void Engine::send_quit(GameSession& session) {
   hold_clocks_for_finish(session);
   const std::int32_t own = simulation_->settings_facts(state_).local_player;
-  const InputMessage quit{kinds::kQuit, 0, {static_cast<std::uint32_t>(own), 1}, 8};
+  const InputMessage quit{kinds::kPlayerQuit, 0, {static_cast<std::uint32_t>(own), 1}, 8};
   send_messages(session, {&quit, 1});
   session.flush();
 }

@@ -4,23 +4,24 @@
 
 #include <fmt/format.h>
 
+#include "match_engine/engine_messages.h"
+
 namespace pvr::match_engine {
 
 namespace {
-
-constexpr std::uint8_t kStart = 9;
-constexpr std::uint8_t kSync = 8;
-constexpr std::uint8_t kStartAgain = 107;
 
 std::uint32_t word(const HeardItem& item, std::size_t index) {
   return pvr::protocol::wagame::load_word_le(item.message.payload, index);
 }
 
-/// Commands that may come between a sync point and its message 8.
-bool allowed_before_sync(std::uint8_t kind) {
+/// Commands that may come between a sync point and its recorded one.
+bool allowed_before_sync(pvr::sim::MessageKind kind) {
   switch (kind) {
-    case 6: case 8: case 9: case 10: case 12: case 13: case 15: case 43: case 96: case 97: case 99: case 102:
-    case 103: case 107: case 109: case 110: case 111: case 112: case 116: case 119:
+    case kinds::kPlayerLeft: case kinds::kSyncPoint: case kinds::kStartChecksum: case kinds::kSessionCommand:
+    case kinds::kPlayerValue: case kinds::kPlayerQuit: case kinds::kChat: case kinds::kTeamOut:
+    case kinds::kPauseClocks: case kinds::kResumeClocks: case kinds::kRecordedPair: case kinds::kRecordedPairV11:
+    case kinds::kUndecodableBody: case kinds::kChecksumDiffers: case kinds::kPlayerState: case kinds::kRawPacket:
+    case kinds::kUnknownKind: case kinds::kReport: case kinds::kSequenceGap: case kinds::kQuitRequest:
       return true;
     default:
       return false;
@@ -52,16 +53,16 @@ bool RecordingCheck::check_step(const pvr::sim::MatchState& state, std::span<con
     if (!check_item(state, facts, item)) return false;
     if (item.put_back) continue;
     switch (item.message.kind) {
-      case kStart:
+      case kinds::kStartChecksum:
         check_start(state, item);
         break;
-      case kStartAgain:
+      case kinds::kChecksumDiffers:
         if (parted_ && static_cast<std::int32_t>(word(item, 0)) == expected_start_) {
           parted_ = false;
           cleared_by_107_ = true;
         }
         break;
-      case kSync:
+      case kinds::kSyncPoint:
         if (!check_sync(state, facts, item)) return false;
         break;
       default:
@@ -74,16 +75,16 @@ bool RecordingCheck::check_step(const pvr::sim::MatchState& state, std::span<con
 bool RecordingCheck::check_item(const pvr::sim::MatchState& state, const SettingsFacts& facts,
                                 const HeardItem& item) {
   if (!expect_sync_) return true;
-  const std::uint8_t kind = item.message.kind;
+  const pvr::sim::MessageKind kind = item.message.kind;
   if (state.frame_block.frame == 0 && start_check_applies(facts)) {
-    bool passes = kind == kStart || kind == 10;
+    bool passes = kind == kinds::kStartChecksum || kind == kinds::kSessionCommand;
     if (facts.frame_zero_rule != 0) {
-      passes = passes || (kind == 15 && facts.player_count <= 1) ||
-               (kind == 112 && facts.player_count >= 2 && item.message.payload[8] == std::byte{1});
+      passes = passes || (kind == kinds::kChat && facts.player_count <= 1) ||
+               (kind == kinds::kReport && facts.player_count >= 2 && item.message.payload[8] == std::byte{1});
     } else {
       const std::uint32_t w1 = word(item, 1);
-      passes =
-          passes || kind == 15 || kind == 6 || (kind == 13 && (w1 == 1 || w1 == 0xFFFFFFFFu || w1 == 2 || w1 == 5));
+      passes = passes || kind == kinds::kChat || kind == kinds::kPlayerLeft ||
+               (kind == kinds::kPlayerQuit && (w1 == 1 || w1 == 0xFFFFFFFFu || w1 == 2 || w1 == 5));
     }
     if (passes) return true;
     expect_sync_ = false;
@@ -110,7 +111,8 @@ void RecordingCheck::check_start(const pvr::sim::MatchState& state, const HeardI
   } else if (static_cast<std::int32_t>(value) == expected_start_) {
     start_agreed_ = true;
   } else {
-    // The step still goes on: a message 107 later in it may take this back.
+    // The step still goes on: a kChecksumDiffers later in it may take this
+    // back.
     record_parting(PartingKind::start_checksum, static_cast<std::int32_t>(value), expected_start_, item);
   }
 }

@@ -1,17 +1,14 @@
 /// @file round_end.cpp The round-end tracker's phases and its fade.
 #include "match_engine/round_end.h"
 
+#include "match_engine/engine_messages.h"
+
 namespace pvr::match_engine {
 
 namespace {
 
 constexpr std::int32_t kFadeStep = 1310;
 constexpr std::int32_t kFadeFull = 0xFFFF;
-constexpr std::int32_t kRoundEndKind = 22;
-
-std::uint32_t word_or_zero(const pvr::sim::InputMessage& message, std::size_t index) {
-  return index < message.words.size() ? message.words[index] : 0;
-}
 
 }  // namespace
 
@@ -63,7 +60,7 @@ bool RoundEnd::advance() {
 
 void RoundEnd::note_messages(std::span<const pvr::sim::InputMessage> messages) {
   for (const auto& message : messages) {
-    if (message.kind != kRoundEndKind) continue;
+    if (message.kind != kinds::kRoundEnd) continue;
     const std::uint32_t w0 = word_or_zero(message, 0);
     const std::uint32_t w1 = word_or_zero(message, 1);
     if ((w1 != 0 && w0 > 2) || reason_ != 0 || ending()) continue;

@@ -24,6 +24,9 @@ constexpr std::size_t kBlobStart = 8;
 constexpr std::size_t kTextStart = 12;
 /// Every encoded message fits in this much.
 constexpr std::size_t kScratchBytes = 4096;
+/// A report is stored under its kind byte and the three after it, the byte
+/// saying how many 256-byte blocks its length passes.
+constexpr std::uint8_t kLastReportByte = pvr::sim::kinds::kReport + 3;
 
 /// A number in 7-bit groups, lowest first, the top bit marking that more
 /// follow: a body's records keep lengths and sizes so. Gives the byte after.
@@ -380,7 +383,8 @@ std::expected<std::size_t, DecodeError> decode_into(ByteView input, const Messag
   if (input.empty()) return std::unexpected(DecodeError::cut_short);
   const auto kind_byte = std::to_integer<std::uint8_t>(input[0]);
   if (!allowed(kind_byte)) return std::unexpected(DecodeError::not_allowed);
-  message.kind = kind_byte >= 112 && kind_byte <= 115 ? 112 : kind_byte;
+  const bool report_byte = kind_byte >= pvr::sim::kinds::kReport && kind_byte <= kLastReportByte;
+  message.kind = report_byte ? pvr::sim::kinds::kReport : kind_byte;
   ByteReader in(input.subspan(1));
   if (auto fields = decode_fields(kind_byte, in, context, message); !fields) return std::unexpected(fields.error());
   return 1 + in.position();
@@ -474,15 +478,17 @@ std::expected<std::size_t, EncodeError> encode_input_message(std::span<const std
   as_written.format_version = 20;
   // Reports are kind 112 whatever their size; the stored kinds 113 to 115
   // are never a message's kind and so never written as one.
-  const bool allowed = message_allowed(kind, as_written) && (kind < 113 || kind > 115);
+  const bool is_report = kind == pvr::sim::kinds::kReport;
+  const bool allowed =
+      message_allowed(kind, as_written) && (kind <= pvr::sim::kinds::kReport || kind > kLastReportByte);
   const std::uint32_t blob_length = load_word_le(payload, 1);
-  if (kind == 112 && allowed && blob_length == 0) {
+  if (is_report && allowed && blob_length == 0) {
     // No stored kind byte says "0 bytes": refuse before writing a wrong one.
     return std::unexpected(EncodeError::unstorable);
   }
   if (!output.empty()) {
-    output[0] = kind == 112 && allowed ? static_cast<std::byte>((112 + (blob_length - 1) / 256) & 0xFF)
-                                       : std::byte{kind};
+    const std::uint32_t report_byte = pvr::sim::kinds::kReport + (blob_length - 1) / 256;
+    output[0] = is_report && allowed ? static_cast<std::byte>(report_byte & 0xFF) : std::byte{kind};
   }
   if (!allowed) return std::unexpected(EncodeError::not_allowed);
   pvr::utils::ByteWriter fields;

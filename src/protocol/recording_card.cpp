@@ -17,7 +17,6 @@ using pvr::utils::Bytes;
 namespace {
 
 /// Kind of the frame message, one a step.
-constexpr std::uint8_t kFrameKind = 2;
 constexpr std::uint64_t kFrameMs = 20;
 
 std::optional<std::uint32_t> read_stream_u32(std::istream& in) {
@@ -89,7 +88,7 @@ RecordingCard recording_card(const std::filesystem::path& path) {
     std::uint64_t frames = 0;
     const auto walked = walk_recorded_messages(container->body, recording_context(container->file_version, *header),
                                                [&frames](const RecordedMessage& message) {
-                                                 if (message.kind == kFrameKind) ++frames;
+                                                 if (message.kind == pvr::sim::kinds::kFrameTick) ++frames;
                                                });
     if (walked) {
       card.length_ms = frames * kFrameMs;

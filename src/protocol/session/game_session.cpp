@@ -12,6 +12,8 @@ namespace pvr::protocol::session {
 
 namespace {
 
+namespace kinds = pvr::sim::kinds;
+
 /// Logic versions above this one give a closed link's slot a grace.
 constexpr std::int32_t kGraceVersion = 120;
 constexpr std::int32_t kHostLinkGrace = 25;
@@ -142,7 +144,8 @@ U32Prefix read_u32_prefix(utils::ByteView bytes) {
 
 bool kept_while_leaving(std::uint32_t kind) {
   switch (kind) {
-    case 6: case 13: case 15: case 109: case 110: case 111: case 112: case 116:
+    case kinds::kPlayerLeft: case kinds::kPlayerQuit: case kinds::kChat: case kinds::kPlayerState:
+    case kinds::kRawPacket: case kinds::kUnknownKind: case kinds::kReport: case kinds::kSequenceGap:
       return true;
     default:
       return false;
@@ -223,7 +226,7 @@ void GameSession::step() {
 
 void GameSession::watch_links() {
   const auto closed = [this](std::uint64_t slot, std::int32_t grace) {
-    queue_words(slot, notice::slot_leaving, {static_cast<std::uint32_t>(slot), drop_reason::link_closed});
+    queue_words(slot, kinds::kPlayerState, {static_cast<std::uint32_t>(slot), drop_reason::link_closed});
     slot_states_[slot] = slot_state::leaving;
     leave_after(slot, records_[slot].logic_version > kGraceVersion ? grace : 0, drop_reason::link_closed);
   };
@@ -263,14 +266,14 @@ void GameSession::receive() {
     auto packet = is_host() ? receive_from_guests() : receive_from_host();
     if (!packet || packet->payload.empty()) return;
     if (packet->gap != 0) {
-      queue_words(packet->slot, notice::sequence_gap,
+      queue_words(packet->slot, kinds::kSequenceGap,
                   {static_cast<std::uint32_t>(packet->slot), static_cast<std::uint32_t>(packet->gap)});
     }
     const auto expanded = unpack_bytes(packet->payload, std::span<std::byte, kUnpackedBytes>(buffer));
     if (expanded) {
       deliver_messages(packet->slot, utils::ByteView(buffer).first(*expanded));
     } else {
-      queue_words(packet->slot, notice::unexpandable_packet,
+      queue_words(packet->slot, kinds::kRawPacket,
                   {static_cast<std::uint32_t>(packet->slot), static_cast<std::uint32_t>(packet->payload.size())},
                   packet->payload);
     }
@@ -343,7 +346,7 @@ void GameSession::on_control(std::uint64_t sender, std::uint8_t kind, std::uint3
     if (sender != 0) return;
     for (std::uint64_t s = 0; s < machines_; ++s) {
       if ((value >> s & 1) != 0 || !live(s) || s == own_slot_) continue;
-      queue_words(s, notice::slot_leaving, {static_cast<std::uint32_t>(s), drop_reason::gone});
+      queue_words(s, kinds::kPlayerState, {static_cast<std::uint32_t>(s), drop_reason::gone});
       if (slot_states_[s] >= slot_state::leaving_on_request) slot_states_[s] = slot_state::leaving;
       if (!is_host() && s != 0) {
         slot_states_[s] = slot_state::gone;
@@ -369,10 +372,10 @@ void GameSession::deliver_messages(std::uint64_t slot, utils::ByteView bytes) {
         queue_words(slot, kind, {static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(rest.size())}, rest);
       };
       if (decoded.error() == wagame::DecodeError::not_allowed) {
-        raw(notice::unknown_kind);
+        raw(kinds::kUnknownKind);
       } else if (decoded.error() == wagame::DecodeError::text_too_long &&
                  slot_states_[slot] == slot_state::in_round) {
-        raw(notice::undecodable_body);
+        raw(kinds::kUndecodableBody);
       }
       return;
     }
@@ -485,7 +488,7 @@ std::int32_t GameSession::leave_grace(std::uint64_t slot, std::int32_t reason) {
   } else if (reason == drop_reason::link_closed) {
     grace = record.logic_version > kGraceVersion ? (is_host() ? kHostLinkGrace : kGuestLinkGrace) : 0;
   }
-  queue_words(slot, notice::slot_leaving, {static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(reason)});
+  queue_words(slot, kinds::kPlayerState, {static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(reason)});
   return grace;
 }
 
@@ -512,7 +515,7 @@ void GameSession::leave_after(std::uint64_t slot, std::int32_t grace, std::int32
 }
 
 void GameSession::drop_now(std::uint64_t slot, std::int32_t reason) {
-  queue_words(slot, notice::slot_leaving, {static_cast<std::uint32_t>(slot), drop_reason::gone});
+  queue_words(slot, kinds::kPlayerState, {static_cast<std::uint32_t>(slot), drop_reason::gone});
   slot_states_[slot] = slot_state::gone;
   // A gone slot has no grace left to run out, so it is not dropped twice.
   records_[slot].grace = 0;

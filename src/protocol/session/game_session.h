@@ -23,6 +23,7 @@
 
 #include "protocol/message_codec.h"
 #include "protocol/session/link.h"
+#include "sim/core/message_kinds.h"
 #include "utils/bytes.h"
 
 namespace pvr::protocol::session {
@@ -57,20 +58,10 @@ inline constexpr std::int32_t kept_waiting = 4;  ///< kept the engine waiting pa
 inline constexpr std::int32_t backlog = 5;      ///< its link backlog stayed too long
 }  // namespace drop_reason
 
-/// The kinds of the session's own notices in the inbound queues; each
-/// payload is little-endian u32 words, then bytes.
-namespace notice {
-/// {slot, length, bytes}: the rest of a packet whose message body didn't decode.
-inline constexpr std::uint32_t undecodable_body = 103;
-/// {slot, code}: the slot is leaving or gone (code 1 gone, else the reason).
-inline constexpr std::uint32_t slot_leaving = 109;
-/// {slot, length, bytes}: a data packet whose payload didn't expand, raw.
-inline constexpr std::uint32_t unexpandable_packet = 110;
-/// {slot, length, bytes}: the rest of a packet from a message kind not known.
-inline constexpr std::uint32_t unknown_kind = 111;
-/// {slot, count}: count packets of the slot were missed (negative: came again).
-inline constexpr std::uint32_t sequence_gap = 116;
-}  // namespace notice
+/// The session's own notices in the inbound queues are message kinds of the
+/// round (kUndecodableBody, kPlayerState, kRawPacket, kUnknownKind and
+/// kSequenceGap of sim/core/message_kinds.h); each payload is little-endian
+/// u32 words, then bytes.
 
 /// Where a noted link error happened.
 namespace link_place {
@@ -196,7 +187,8 @@ struct U32Prefix {
 U32Prefix read_u32_prefix(utils::ByteView bytes);
 
 /// Whether a message kind is still delivered from a slot that is leaving:
-/// 6, 13, 15, 109, 110, 111, 112 and 116.
+/// a player's leaving, quitting, chat, state and reports, and the notices of
+/// raw packets, unknown kinds and sequence gaps.
 bool kept_while_leaving(std::uint32_t kind);
 
 /// A failed link call, for the engine's reports.

@@ -157,7 +157,7 @@ void ObjectRef::post_board_line(std::int32_t colour, std::uint32_t drop, const B
   std::copy(description.words.begin() + kDescriptionFirst, description.words.end(),
             buffer.begin() + kDescriptionFirst);
   Message message;
-  message.type = 85;
+  message.type = kinds::kBoardLine;
   message.sender = id();
   message.payload = buffer;
   message.length = 20;

@@ -24,7 +24,7 @@ void Manager::receive(Manager& body, const Message& message, ObjectRef self) {
 }
 
 void Manager::receive_other(Manager& /*body*/, const Message& message, ObjectRef self) {
-  if (message.type == 85) {
+  if (message.type == kinds::kBoardLine) {
     queue_board_line(message, self);
     return;
   }

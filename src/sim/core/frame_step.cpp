@@ -14,8 +14,6 @@ namespace {
 
 enum class Filter { Deliver, Drop, Stop, EndBatch };
 
-constexpr std::int32_t kTick = 2;
-constexpr std::int32_t kRecordedTick = 108;
 constexpr std::int32_t kLevelAim = 0x8000;
 
 std::uint32_t word(const InputMessage& input, std::size_t i) {
@@ -108,7 +106,8 @@ void FrameStep::record_input(const InputMessage& input) {
                      std::int64_t{status.replay_log_write} + size >= kReplayLogBytes;
   const std::int32_t offset = wraps ? 0 : status.replay_log_write;
   status.replay_log.push_back(
-      ReplayLogEntry{offset, input.kind == kRecordedTick ? kTick : input.kind, input.words, input.length});
+      ReplayLogEntry{offset, input.kind == kinds::kRecordedTick ? kinds::kFrameTick : input.kind, input.words,
+                     input.length});
   status.replay_log_write = offset + size;
 }
 
@@ -116,25 +115,25 @@ Filter FrameStep::filter_input(const InputMessage& input) {
   const MatchSettings& settings = state_.settings;
   const bool takes_part = settings.takes_part() != 0;
   switch (input.kind) {
-    case 0:
-    case 8:
-    case 9:
-    case 10:
-    case 15:
-    case 99:
-    case 102:
-    case 104:
-    case 107:
-    case 110:
-    case 111:
-    case 116:
+    case kinds::kFrameMark:
+    case kinds::kSyncPoint:
+    case kinds::kStartChecksum:
+    case kinds::kSessionCommand:
+    case kinds::kChat:
+    case kinds::kRecordedPair:
+    case kinds::kRecordedPairV11:
+    case kinds::kRecordedNote:
+    case kinds::kChecksumDiffers:
+    case kinds::kRawPacket:
+    case kinds::kUnknownKind:
+    case kinds::kSequenceGap:
       return Filter::Drop;
-    case 6:
+    case kinds::kPlayerLeft:
       if (takes_part) {
         state_.mark_player_left(signed_word(input, 0));
       }
       return Filter::Drop;
-    case 13: {
+    case kinds::kPlayerQuit: {
       if (takes_part) {
         player_quit(state_, signed_word(input, 0), signed_word(input, 1));
       }
@@ -143,16 +142,16 @@ Filter FrameStep::filter_input(const InputMessage& input) {
                         signed_word(input, 0) == status.active_last_player;
       return last ? Filter::Stop : Filter::Drop;
     }
-    case 22:
+    case kinds::kRoundEnd:
       return word(input, 1) != 0 && word(input, 0) > 2 ? Filter::Drop : Filter::Deliver;
-    case 43:
+    case kinds::kTeamOut:
       return team_player_left(state_, signed_word(input, 0), false) ? Filter::Drop : Filter::Deliver;
-    case 109:
+    case kinds::kPlayerState:
       if (takes_part) {
         set_player_state(state_, signed_word(input, 0), word(input, 1) > 5 ? 0 : signed_word(input, 1));
       }
       return Filter::Drop;
-    case 112: {
+    case kinds::kReport: {
       if (!takes_part || input.words.size() < 3) {
         return Filter::Drop;
       }
@@ -164,7 +163,7 @@ Filter FrameStep::filter_input(const InputMessage& input) {
                         second_byte < count;
       return stop ? Filter::Stop : Filter::Drop;
     }
-    case 119:
+    case kinds::kQuitRequest:
       return quit_request(state_, signed_word(input, 0)) ? Filter::EndBatch : Filter::Deliver;
     default:
       return Filter::Deliver;
@@ -173,17 +172,17 @@ Filter FrameStep::filter_input(const InputMessage& input) {
 
 void FrameStep::begin_frame(std::int32_t kind, std::span<const InputMessage> remaining) {
   begun_ = true;
-  if (kind != kTick) {
-    deliver_to_root(127);
+  if (kind != kinds::kFrameTick) {
+    deliver_to_root(kinds::kFrameStart);
     // Key inputs of the batch ahead of its tick reach the root early.
     for (const InputMessage& input : remaining) {
-      if (input.kind == kTick) {
+      if (input.kind == kinds::kFrameTick) {
         break;
       }
-      if (input.kind == 51) {
-        deliver_to_root(128, input.words, input.length);
-      } else if (input.kind == 50) {
-        deliver_to_root(129, input.words, input.length);
+      if (input.kind == kinds::kSelectWeapon) {
+        deliver_to_root(kinds::kSelectWeaponAhead, input.words, input.length);
+      } else if (input.kind == kinds::kTakeTarget) {
+        deliver_to_root(kinds::kTakeTargetAhead, input.words, input.length);
       }
     }
   }
@@ -209,17 +208,17 @@ void FrameStep::begin_frame(std::int32_t kind, std::span<const InputMessage> rem
   decay(state_.status.lose_control_timer);
   clear_camera_reasons(state_);
   block.in_frame = 1;
-  deliver_to_root(1);
+  deliver_to_root(kinds::kBeforeFrame);
   if (state_.status.announce_pending != 0) {
-    deliver_to_root(23);
-    record_input(InputMessage{23, 0, {}, 0});
+    deliver_to_root(kinds::kAnnounce);
+    record_input(InputMessage{kinds::kAnnounce, 0, {}, 0});
     state_.status.announce_pending = 0;
   }
 }
 
 // The teams marked as leaving are taken out, each recorded and told to the
-// root as input 43. The count is read again each round: taking a team out
-// may mark another.
+// root as a team-out input. The count is read again each round: taking a
+// team out may mark another.
 void FrameStep::players_leaving() {
   settle_in_match(state_);
   TeamLeaving& leaving = state_.status.team_leaving;
@@ -228,10 +227,10 @@ void FrameStep::players_leaving() {
       continue;
     }
     team_player_left(state_, t, true);
-    record_input(team_input(43, t));
+    record_input(team_input(kinds::kTeamOut, t));
     std::array<std::uint32_t, kRootPayloadWords> payload{};
     payload[0] = static_cast<std::uint32_t>(t);
-    deliver_to_root(43, payload, 4);
+    deliver_to_root(kinds::kTeamOut, payload, 4);
   }
   leaving.team = 0;
 }
@@ -258,11 +257,11 @@ void FrameStep::level_aims() {
   }
 }
 
-// The first input 0 of a round with no team played by a player adds one
+// The first frame mark of a round with no team played by a player adds one
 // tick, run after the batch as a made-up input.
 void FrameStep::note_extra_tick(std::int32_t kind) {
   StatusBlock& status = state_.status;
-  if (kind == 0) {
+  if (kind == kinds::kFrameMark) {
     if (status.extra_tick_mark == 0 && status.active_with_player == 0) {
       ++status.extra_ticks;
       status.extra_tick_mark = -1;
@@ -270,7 +269,7 @@ void FrameStep::note_extra_tick(std::int32_t kind) {
     if (status.extra_tick_mark >= 1) {
       status.extra_tick_mark = -1;
     }
-  } else if (kind == kTick && status.extra_tick_mark > 1) {
+  } else if (kind == kinds::kFrameTick && status.extra_tick_mark > 1) {
     status.extra_tick_mark = -1;
   }
 }
@@ -293,7 +292,7 @@ void FrameStep::end_frame() {
   StatusBlock& status = state_.status;
   if (status.sync_replaying != 0 && state_.step_options.may_end_replay != 0) {
     if (status.sync_replay_slowdown_over != 0) {
-      deliver_to_root(122);
+      deliver_to_root(kinds::kSyncReplayOver);
     }
     status.sync_replaying = 0;
     status.sync_replay_slowdown_over = 0;
@@ -326,7 +325,7 @@ std::uint64_t FrameStep::run(std::span<const InputMessage> inputs) {
     status.sync_replay_slowdown_over = 1;
   }
   for (std::int32_t k = 0; k < options.ticks; ++k) {
-    deliver_to_root(5);
+    deliver_to_root(kinds::kDisplayTick);
   }
 
   bool skip_tick = options.no_tick != 0;
@@ -334,7 +333,7 @@ std::uint64_t FrameStep::run(std::span<const InputMessage> inputs) {
   const bool replaying = status.sync_replaying != 0;
   std::uint64_t n = inputs.size();
   bool ticked = false;
-  const InputMessage made_up_tick{kTick, 0, {}, 0};
+  const InputMessage made_up_tick{kinds::kFrameTick, 0, {}, 0};
   for (std::uint64_t i = 0;; ++i) {
     const InputMessage* input = nullptr;
     std::span<const InputMessage> remaining;
@@ -356,7 +355,7 @@ std::uint64_t FrameStep::run(std::span<const InputMessage> inputs) {
         status.replay_log_write = 0;
       }
     }
-    if (kind != 43) {
+    if (kind != kinds::kTeamOut) {
       if (status.team_leaving.team != 0) {
         if (!begun_) {
           begin_frame(kind, remaining);
@@ -365,12 +364,12 @@ std::uint64_t FrameStep::run(std::span<const InputMessage> inputs) {
       }
       settle_session_change(state_, *input);
     }
-    if (kind != kRecordedTick && state_.settings.aim_levelling() != 0) {
+    if (kind != kinds::kRecordedTick && state_.settings.aim_levelling() != 0) {
       level_aims();
     }
     const Filter filter = filter_input(*input);
     note_extra_tick(kind);
-    if (kind == 22 && filter == Filter::Deliver && !tick_latched) {
+    if (kind == kinds::kRoundEnd && filter == Filter::Deliver && !tick_latched) {
       tick_latched = true;
       skip_tick = state_.settings.takes_part() != 0;
       post_message_117(state_, context_.observer);
@@ -391,7 +390,7 @@ std::uint64_t FrameStep::run(std::span<const InputMessage> inputs) {
       record_input(*input);
       deliver_input(*input);
     }
-    if (kind == kTick) {
+    if (kind == kinds::kFrameTick) {
       n = std::min<std::uint64_t>(n, i + 1);
       ticked = true;
       break;
@@ -402,8 +401,8 @@ std::uint64_t FrameStep::run(std::span<const InputMessage> inputs) {
       begin_frame(n == 0 ? 0 : inputs[n - 1].kind, {});
     }
     if (!skip_tick) {
-      deliver_to_root(kTick);
-      record_input(InputMessage{kRecordedTick, 0, {}, 0});
+      deliver_to_root(kinds::kFrameTick);
+      record_input(InputMessage{kinds::kRecordedTick, 0, {}, 0});
     }
   }
   close_frame();
@@ -438,7 +437,7 @@ std::vector<InputMessage> pending_inputs(MatchState& state, const SessionPresenc
       }
       const auto p = static_cast<std::size_t>(team.player);
       if (presence.still_there[p] == 0 && state.status.player_leave_noted[p] == 0) {
-        inputs.push_back(team_input(43, static_cast<std::int32_t>(i + 1)));
+        inputs.push_back(team_input(kinds::kTeamOut, static_cast<std::int32_t>(i + 1)));
       }
     }
   }
@@ -448,7 +447,7 @@ std::vector<InputMessage> pending_inputs(MatchState& state, const SessionPresenc
     if (state.settings.takes_part() != 0 && state.settings.host_announces() != 0) {
       state.status.announce_pending = 1;
     } else {
-      inputs.push_back(InputMessage{23, 0, {}, 0});
+      inputs.push_back(InputMessage{kinds::kAnnounce, 0, {}, 0});
     }
   }
   return inputs;

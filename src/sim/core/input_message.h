@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/core/message_kinds.h"
+
 namespace pvr::sim {
 
 struct InputMessage {

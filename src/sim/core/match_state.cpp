@@ -24,6 +24,16 @@ std::size_t team_index(std::int32_t t) {
   return static_cast<std::size_t>(t - 1);
 }
 
+/// Bytes n to n + count - 1 of the settings; past the end throws
+/// std::out_of_range, as MatchSettings::byte does.
+template <class Array>
+auto settings_span(Array& bytes, std::size_t n, std::size_t count) {
+  if (n > bytes.size() || bytes.size() - n < count) {
+    throw std::out_of_range("pvr::sim::MatchSettings: a value past the settings");
+  }
+  return std::span(bytes).subspan(n, count);
+}
+
 }  // namespace
 
 MatchSettings::MatchSettings() {
@@ -33,25 +43,19 @@ MatchSettings::MatchSettings() {
 }
 
 std::uint16_t MatchSettings::u16(std::size_t n) const {
-  return static_cast<std::uint16_t>(byte(n) | (byte(n + 1) << 8));
+  return utils::get_u16(std::as_bytes(settings_span(bytes, n, 2)), 0);
 }
 
 std::int32_t MatchSettings::i32(std::size_t n) const {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(byte(n)) | (static_cast<std::uint32_t>(byte(n + 1)) << 8) |
-                                   (static_cast<std::uint32_t>(byte(n + 2)) << 16) |
-                                   (static_cast<std::uint32_t>(byte(n + 3)) << 24));
+  return static_cast<std::int32_t>(utils::get_u32(std::as_bytes(settings_span(bytes, n, 4)), 0));
 }
 
 void MatchSettings::set_u16(std::size_t n, std::uint16_t v) {
-  set_byte(n, static_cast<std::uint8_t>(v));
-  set_byte(n + 1, static_cast<std::uint8_t>(v >> 8));
+  utils::store_u16(std::as_writable_bytes(settings_span(bytes, n, 2)), 0, v);
 }
 
 void MatchSettings::set_i32(std::size_t n, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  for (std::size_t k = 0; k < 4; ++k) {
-    set_byte(n + k, static_cast<std::uint8_t>(u >> (8 * k)));
-  }
+  utils::store_u32(std::as_writable_bytes(settings_span(bytes, n, 4)), 0, static_cast<std::uint32_t>(v));
 }
 
 std::int8_t MatchSettings::team_player(std::size_t t) const {

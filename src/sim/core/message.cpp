@@ -71,7 +71,7 @@ void ObjectRef::post_message_53(std::int32_t team, std::int32_t length) const {
   std::array<std::uint32_t, kRootPayloadWords> buffer{};
   buffer[0] = static_cast<std::uint32_t>(team);
   Message message;
-  message.type = 53;
+  message.type = kinds::kTeamReaction;
   message.sender = id_;
   message.payload = buffer;
   message.length = length;
@@ -90,7 +90,7 @@ void post_message_117(MatchState& state, MatchObserver* observer, const KindRule
   }
   StepContext context(state, observer, rules);
   Message message;
-  message.type = 117;
+  message.type = kinds::kLateVersionTick;
   message.sender = state.objects.root_id();
   context.deliver_message(message.sender, message);
 }

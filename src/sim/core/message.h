@@ -15,6 +15,7 @@
 
 #include "sim/core/event.h"
 #include "sim/core/input_message.h"
+#include "sim/core/message_kinds.h"
 #include "sim/core/object_tree.h"
 
 namespace pvr::sim {

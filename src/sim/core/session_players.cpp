@@ -349,16 +349,16 @@ void settle_session_change(MatchState& state, const InputMessage& input) {
     return;
   }
   switch (input.kind) {
-    case 0:
-    case 22:
+    case kinds::kFrameMark:
+    case kinds::kRoundEnd:
       return;
-    case 15:
+    case kinds::kChat:
       if (!input.words.empty() && static_cast<std::int32_t>(input.words[0]) != state.status.host) {
         apply_session_change(state);
       }
       return;
-    case 2:
-    case 108:
+    case kinds::kFrameTick:
+    case kinds::kRecordedTick:
       if (state.status.active_with_player == 0) {
         return;
       }

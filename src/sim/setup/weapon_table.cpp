@@ -177,6 +177,8 @@ void put_head(WeaponEntry& row, std::size_t id, const WeaponFlags& flags) {
 
 /// The launch record of weapon `id`, with its flag-dependent values.
 void launch_record(WeaponEntry& e, std::size_t id, const WeaponFlags& flags) {
+  using weapon_word::launcher;
+  using weapon_word::variant;
   constexpr Words none{};
   switch (id) {
     case 1:
@@ -237,7 +239,7 @@ void launch_record(WeaponEntry& e, std::size_t id, const WeaponFlags& flags) {
       late_mask(e, kFragmentStage, flags);
       break;
     case 9:
-      put(e, 0, {{14, 50}});
+      put(e, 0, {{launcher, 50}});
       break;
     case 11:
       put(e, 0, {{15, 1}, {16, 500}, {18, 1}, {20, 4332670}, {22, 100}, {23, 25}, {25, 2}, {26, flags.reach}});
@@ -256,16 +258,16 @@ void launch_record(WeaponEntry& e, std::size_t id, const WeaponFlags& flags) {
       put(e, 0, {{15, 15}});
       break;
     case 16:
-      put(e, 0, {{14, 30}, {15, 30}, {16, 60}, {17, 100}});
+      put(e, 0, {{launcher, 30}, {15, 30}, {16, 60}, {17, 100}});
       break;
     case 17:
-      put(e, 0, {{14, 99}, {15, 100}, {16, 83}, {17, 30}, {18, 60}, {19, 60}, {20, 500}});
+      put(e, 0, {{launcher, 99}, {15, 100}, {16, 83}, {17, 30}, {18, 60}, {19, 60}, {20, 500}});
       break;
     case 18:
-      put(e, 0, {{14, 500}, {15, 50}, {16, 95}, {17, 30}, {18, 120}, {19, 30}});
+      put(e, 0, {{launcher, 500}, {15, 50}, {16, 95}, {17, 30}, {18, 120}, {19, 30}});
       break;
     case 19:
-      put(e, 0, {{14, 5}, {15, 30}});
+      put(e, 0, {{launcher, 5}, {15, 30}});
       break;
     case 20:
       put(e, 0, {{15, 5}, {16, 22}});
@@ -309,31 +311,31 @@ void launch_record(WeaponEntry& e, std::size_t id, const WeaponFlags& flags) {
             {22, 1}, {23, 4}, {24, 50}, {25, 50}, {26, 65574}, {27, 158}, {28, 159}, {29, 160}, {30, 160}});
       break;
     case 27:
-      put(e, 0, {{13, 0}, {14, 87}, {15, 5}, {16, 32}, {17, 100}, {18, 52}, {19, 2}});
+      put(e, 0, {{variant, 0}, {launcher, 87}, {15, 5}, {16, 32}, {17, 100}, {18, 52}, {19, 2}});
       shot(e, kStrikeShotAt, {2, 0, 0},
            {{0, 137342}, {3, 30}, {6, 60}, {7, 2}, {9, 10}, {17, 9000}, {23, 2}, {24, 4194304}, {25, 1}}, none,
            none);
       break;
     case 28:
-      put(e, 0, {{13, 70}, {14, 88}, {15, 5}, {16, 48}, {17, 100}, {18, 52}, {19, 2}});
+      put(e, 0, {{variant, 70}, {launcher, 88}, {15, 5}, {16, 48}, {17, 100}, {18, 52}, {19, 2}});
       shot(e, kStrikeShotAt, {2, 0, 0},
            {{0, 137342}, {3, 25}, {6, 60}, {7, 2}, {9, 10}, {17, 500}, {23, 2}, {24, 4194304}, {25, 1}},
            {{45, 2}, {47, 10}, {48, 100}, {49, 5000}}, none);
       break;
     case 29:
-      put(e, 0, {{13, 200}, {14, 89}, {15, 5}, {16, 32}, {17, 100}, {18, 52}, {19, 2}});
+      put(e, 0, {{variant, 200}, {launcher, 89}, {15, 5}, {16, 32}, {17, 100}, {18, 52}, {19, 2}});
       shot(e, kStrikeShotAt, {2, 0, 0},
            {{0, 137342}, {3, 50}, {6, 72}, {7, 5}, {12, 90}, {13, 70}, {14, 100}, {17, 20000}, {23, 2},
             {24, 4194304}, {25, 1}},
            none, none);
       break;
     case 30:
-      put(e, 0, {{13, 0}, {14, 87}, {15, 5}, {16, 50}, {17, 100}, {18, 52}, {19, 0}});
+      put(e, 0, {{variant, 0}, {launcher, 87}, {15, 5}, {16, 50}, {17, 100}, {18, 52}, {19, 0}});
       // The drop record is a MineSpec.
       put(e, 0, {{20, 48}, {21, 5}, {22, flags.above_30 ? 60 : 124}, {23, 3000}, {24, 50}, {25, 100}, {26, 50}});
       break;
     case 31:
-      put(e, 0, {{13, 0}, {14, 87}, {15, 5}, {16, 50}, {17, 100}, {18, 52}, {19, 2}});
+      put(e, 0, {{variant, 0}, {launcher, 87}, {15, 5}, {16, 50}, {17, 100}, {18, 52}, {19, 2}});
       shot(e, kStrikeShotAt, {2, 0, 0},
            {{0, 137340}, {3, 30}, {5, 1}, {6, 152}, {7, 6}, {8, 80}, {9, 50}, {10, 50}, {16, 5000}, {17, 60000},
             {23, 4}, {24, 50}, {25, 50}, {26, 65574}, {27, 158}, {28, 159}, {29, 160}, {30, 160}},
@@ -341,13 +343,13 @@ void launch_record(WeaponEntry& e, std::size_t id, const WeaponFlags& flags) {
       break;
     case 32:
     case 33:
-      put(e, 0, {{14, 15}, {15, 30}, {16, 45}, {17, 5000}});
+      put(e, 0, {{launcher, 15}, {15, 30}, {16, 45}, {17, 5000}});
       break;
     case 35:
-      put(e, 0, {{14, 30}, {15, 120}});
+      put(e, 0, {{launcher, 30}, {15, 120}});
       break;
     case 37:
-      put(e, 0, {{14, 91139}});
+      put(e, 0, {{launcher, 91139}});
       break;
     case 42:
       shot(e, kShotAt, {2, 0, 0},
@@ -376,7 +378,7 @@ void launch_record(WeaponEntry& e, std::size_t id, const WeaponFlags& flags) {
             {25, 1}});
       break;
     case 46:
-      put(e, 0, {{13, 260}, {14, 0}, {15, 1}, {16, 0}, {17, 0}, {18, 0}, {19, 2}});
+      put(e, 0, {{variant, 260}, {launcher, 0}, {15, 1}, {16, 0}, {17, 0}, {18, 0}, {19, 2}});
       shot(e, kStrikeShotAt, {2, 0, 0},
            {{0, 137342}, {3, 100}, {6, 71}, {7, 5}, {8, 133}, {9, 5}, {10, 20}, {11, 200}, {12, 90}, {13, 70},
             {14, 100}, {17, 9000}, {23, 2}, {24, 4194304}, {25, 1}},
@@ -406,14 +408,14 @@ void launch_record(WeaponEntry& e, std::size_t id, const WeaponFlags& flags) {
       late_mask(e, kFragmentStage, flags);
       break;
     case 50:
-      put(e, 0, {{13, 0}, {14, 90}, {15, 5}, {16, 32}, {17, 100}, {18, 6}, {19, 2}});
+      put(e, 0, {{variant, 0}, {launcher, 90}, {15, 5}, {16, 32}, {17, 100}, {18, 6}, {19, 2}});
       shot(e, kStrikeShotAt, {2, 0, 0},
            {{3, 50}, {6, 64}, {7, 1}, {8, 80}, {9, 20}, {10, 50}, {11, 0}, {17, 9000}, {23, 2}, {24, 4194430},
             {25, 50}, {26, 30}, {29, 50}, {31, 100}, {32, 50}, {34, 2}},
            none, none);
       break;
     case 51:
-      put(e, 0, {{13, 0}, {14, 91}, {15, 5}, {16, 32}, {17, 100}, {18, 52}, {19, 2}});
+      put(e, 0, {{variant, 0}, {launcher, 91}, {15, 5}, {16, 32}, {17, 100}, {18, 52}, {19, 2}});
       shot(e, kStrikeShotAt, {2, 0, 0},
            {{3, 30}, {6, 63}, {7, 6}, {17, 9000}, {23, 2}, {24, 4194430}, {25, 70}, {26, 30}, {29, 50}, {31, 100},
             {32, 30}, {34, 5}},
@@ -432,14 +434,14 @@ void launch_record(WeaponEntry& e, std::size_t id, const WeaponFlags& flags) {
            none, none);
       break;
     case 54:
-      put(e, 0, {{13, 0}, {14, 0}, {15, 1}, {16, 0}, {17, 0}, {18, 102}, {19, 2}});
+      put(e, 0, {{variant, 0}, {launcher, 0}, {15, 1}, {16, 0}, {17, 0}, {18, 102}, {19, 2}});
       shot(e, kStrikeShotAt, {8, 0, 0},
            {{1, 100}, {3, 100}, {6, 82}, {7, 2}, {11, 0}, {15, 200}, {17, 16000}, {23, 2}, {24, 118}, {25, 70},
             {27, 103}, {30, 100}, {31, 100}, {32, 100}},
            none, none);
       break;
     case 55:
-      put(e, 0, {{14, 120}, {15, 2}});
+      put(e, 0, {{launcher, 120}, {15, 2}});
       break;
     case 56:
       // Armageddon keeps the ShotSpec of its rain.
@@ -455,7 +457,7 @@ void launch_record(WeaponEntry& e, std::size_t id, const WeaponFlags& flags) {
            none, none);
       break;
     case 62:
-      put(e, 0, {{14, 50}});
+      put(e, 0, {{launcher, 50}});
       break;
     case 64:
       put(e, 0, {{15, 1}});
@@ -467,16 +469,16 @@ void launch_record(WeaponEntry& e, std::size_t id, const WeaponFlags& flags) {
       put(e, 0, {{15, 3}});
       break;
     case 67:
-      put(e, 0, {{14, 1}, {15, 4}});
+      put(e, 0, {{launcher, 1}, {15, 4}});
       break;
     case 68:
-      put(e, 0, {{14, 1}, {15, 5}});
+      put(e, 0, {{launcher, 1}, {15, 5}});
       break;
     case 69:
-      put(e, 0, {{14, 1}, {15, 6}});
+      put(e, 0, {{launcher, 1}, {15, 6}});
       break;
     case 70:
-      put(e, 0, {{14, 1}, {15, 7}});
+      put(e, 0, {{launcher, 1}, {15, 7}});
       break;
     default:
       // 0, 10, 34, 36, 38 to 41, 57 to 60, 63: the head alone.

@@ -1,0 +1,141 @@
+/// @file message_kinds.h The named message kinds of a round: the numbers
+/// input messages (`InputMessage::kind`) and object messages
+/// (`Message::type`) share, since an input of kind N reaches the root as a
+/// message of type N.
+///
+/// Every kind is a `MessageKind`, one byte: recordings and session packets
+/// store a kind in one byte and every kind fits in it, and a byte widens
+/// without a cast or a sign warning to each field that holds a kind
+/// (`InputMessage::kind` is signed 32-bit, `Message::type` unsigned 32-bit,
+/// a recorded message's kind a byte), so `input.kind == kinds::kFrameTick`,
+/// `message.type == kinds::kBoardLine` and `case kinds::kChat:` read as they
+/// stand.
+///
+/// Payloads are given in words; "{a, b}" lists them in order. The codec of
+/// recordings keeps its own tables of the stored layouts by number.
+#pragma once
+
+#include <cstdint>
+
+namespace pvr::sim {
+
+using MessageKind = std::uint8_t;
+
+namespace kinds {
+
+/// A frame's mark in a recording with players: the message after it carries
+/// the frame it belongs to. Never delivered.
+inline constexpr MessageKind kFrameMark = 0;
+/// Before the frame's other messages, once a frame, from the step to the root.
+inline constexpr MessageKind kBeforeFrame = 1;
+/// The frame tick: an input of this kind, or the step's own when the batch
+/// brings none. Ends a step's batch; every object's frame update.
+inline constexpr MessageKind kFrameTick = 2;
+/// A display tick, sent to the root as many times as the step's options say.
+inline constexpr MessageKind kDisplayTick = 5;
+/// {player}: a player left the round.
+inline constexpr MessageKind kPlayerLeft = 6;
+/// {frame, checksum} at a sync point.
+inline constexpr MessageKind kSyncPoint = 8;
+/// {checksum} of the state the round started from.
+inline constexpr MessageKind kStartChecksum = 9;
+/// {value}: a command of the match through the session.
+inline constexpr MessageKind kSessionCommand = 10;
+/// {value, tag}: a value a player's machine sends, its tag saying what it
+/// is: 30 the clock of its live steps; 32 from the host, a player who quits
+/// (read as kQuitRequest).
+inline constexpr MessageKind kPlayerValue = 12;
+/// {player, reason}: a player quits.
+inline constexpr MessageKind kPlayerQuit = 13;
+/// {sender, a value, recipient} and a NUL-ended text from byte 12: a chat
+/// line.
+inline constexpr MessageKind kChat = 15;
+/// {reason, flag}: the round ends (a quit, a draw, or a reason a recording
+/// carries).
+inline constexpr MessageKind kRoundEnd = 22;
+/// The root's announce, when it is due.
+inline constexpr MessageKind kAnnounce = 23;
+/// HOME_RUN.
+inline constexpr MessageKind kHomeRun = 25;
+/// The seven words of an explosion: the Entity's common message.
+inline constexpr MessageKind kExplosion = 28;
+/// A hit's report: the Entity's common message.
+inline constexpr MessageKind kHitReport = 29;
+/// {team}: the team is out.
+inline constexpr MessageKind kTeamOut = 43;
+/// {team, worm, point, two values}: a team takes a target or placement point.
+inline constexpr MessageKind kTakeTarget = 50;
+/// SELECT_WEAPON: {team, worm, weapon, value}.
+inline constexpr MessageKind kSelectWeapon = 51;
+/// {team} in a 258-word buffer that is also the reply: a team's reaction.
+inline constexpr MessageKind kTeamReaction = 53;
+/// The round's time is over (the in-match menu's first entry asks for it).
+inline constexpr MessageKind kRoundTimeOver = 58;
+/// HEALTH_LOST: {team, worm, damage, counted}.
+inline constexpr MessageKind kHealthLost = 72;
+/// WEAPON_USED: eight words, the last the weapon.
+inline constexpr MessageKind kWeaponUsed = 73;
+/// WEAPON_PUT_AWAY: three words, the last the weapon.
+inline constexpr MessageKind kWeaponPutAway = 74;
+/// A push: the Entity's common message.
+inline constexpr MessageKind kPush = 75;
+/// POISONED.
+inline constexpr MessageKind kPoisoned = 81;
+/// {wind}: the new wind.
+inline constexpr MessageKind kWind = 84;
+/// A board line, to the root, which queues it.
+inline constexpr MessageKind kBoardLine = 85;
+/// The clocks stand.
+inline constexpr MessageKind kPauseClocks = 96;
+/// The clocks run again.
+inline constexpr MessageKind kResumeClocks = 97;
+/// {a, b}: two words only recordings of file versions 12 to 16 keep. Never
+/// delivered.
+inline constexpr MessageKind kRecordedPair = 99;
+/// {a, b}: two words only recordings of file version 11 keep. Never
+/// delivered.
+inline constexpr MessageKind kRecordedPairV11 = 102;
+/// {slot, length, bytes}: the unread rest of a session packet whose messages
+/// didn't decode; recordings keep it. Never stepped.
+inline constexpr MessageKind kUndecodableBody = 103;
+/// {a, b}: a byte and a word only recordings of class -2 keep (file version
+/// 13 on). Never delivered.
+inline constexpr MessageKind kRecordedNote = 104;
+/// {checksum, slot}: a peer's start checksum differs from this machine's.
+inline constexpr MessageKind kChecksumDiffers = 107;
+/// The frame tick the step made itself, as it records it; a tick wherever a
+/// recording or the replay log is read. Never delivered.
+inline constexpr MessageKind kRecordedTick = 108;
+/// {player, state}: a session player's state changes (leaving or gone).
+inline constexpr MessageKind kPlayerState = 109;
+/// {slot, length, bytes}: a session packet whose payload didn't expand, raw.
+inline constexpr MessageKind kRawPacket = 110;
+/// {slot, length, bytes}: the rest of a session packet from a message kind
+/// not known.
+inline constexpr MessageKind kUnknownKind = 111;
+/// {player, length, bytes}: a report blob.
+inline constexpr MessageKind kReport = 112;
+/// {slot, count}: count session packets of the slot were missed (negative:
+/// one came again or out of order).
+inline constexpr MessageKind kSequenceGap = 116;
+/// The tick of late logic versions (77 on), to the root.
+inline constexpr MessageKind kLateVersionTick = 117;
+/// {player, value}: a player asks to quit.
+inline constexpr MessageKind kQuitRequest = 119;
+/// A sync replay is over.
+inline constexpr MessageKind kSyncReplayOver = 122;
+/// UTILITY_EFFECT: {team, a word, weapon}.
+inline constexpr MessageKind kUtilityEffect = 125;
+/// TURN_TIME_EXTENDED: {team, 1, extensions}.
+inline constexpr MessageKind kTurnTimeExtended = 126;
+/// The frame starts: first of its messages when the input that opens it is
+/// not the tick.
+inline constexpr MessageKind kFrameStart = 127;
+/// A kSelectWeapon's payload, delivered ahead of the batch's tick.
+inline constexpr MessageKind kSelectWeaponAhead = 128;
+/// A kTakeTarget's payload, delivered ahead of the batch's tick.
+inline constexpr MessageKind kTakeTargetAhead = 129;
+
+}  // namespace kinds
+
+}  // namespace pvr::sim
