@@ -12,7 +12,7 @@
 #include "sim/core/frame_step.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
-#include "sim/core/worm_kinds.h"
+#include "sim/core/message_kinds.h"
 #include "sim/objects/falling_crates.h"
 #include "sim/objects/physics.h"
 #include "sim/objects/placement.h"

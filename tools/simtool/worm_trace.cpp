@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/core/frame_step.h"
-#include "sim/core/worm_kinds.h"
+#include "sim/core/message_kinds.h"
 #include "sim/objects/worm.h"
 #include "support/worm_round.h"
 

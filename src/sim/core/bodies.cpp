@@ -5,7 +5,7 @@
 #include "sim/core/board.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
-#include "sim/core/worm_kinds.h"
+#include "sim/core/message_kinds.h"
 
 namespace pvr::sim {
 

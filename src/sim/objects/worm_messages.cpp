@@ -61,7 +61,7 @@ void Worm::handle_message(Worm& w, const Message& message, ObjectRef self) {
   using namespace kinds;
   switch (message.type) {
     case kBeforeFrame: w.before_frame(self); return;
-    case kFrame: {
+    case kFrameTick: {
       self.context().emit(events::LoopFrameStop{ChannelRef{.object = self.id()}});
       if (!w.frame(self)) return;
       WormRecord& rec = w.record(q);
@@ -71,7 +71,7 @@ void Worm::handle_message(Worm& w, const Message& message, ObjectRef self) {
       if ((q.team(static_cast<std::int32_t>(w.team)).cleared_a & 4) != 0 && logic(q) >= 84) q.draw_main_random();
       return;
     }
-    case kFrameQuiet: return;
+    case kObjectsIgnore: return;
     case kDisplayTick: w.fidget(self); return;
     case kExplosion: case kArcExplosion: w.on_explosion(message, self); return;
     case kKeyLeft: case kKeyRight: case kKeyUp: case kKeyDown:
@@ -85,7 +85,7 @@ void Worm::handle_message(Worm& w, const Message& message, ObjectRef self) {
     case kFaceRight: w.note_key(message.type, message, self); w.facing = 1; return;
     case kKeyAction: w.note_key(message.type, message, self); w.key_action(self); return;
     case kKeyHighJump: w.note_key(message.type, message, self); w.high_jump_key(self); return;
-    case kKeyFire: case kKeyFireRelease: case kAimKey47: case kAimKey48: case kAimKey49: case kAimKey50:
+    case kKeyFire: case kKeyFireRelease: case kWeaponKey47: case kWeaponKey48: case kWeaponKey49: case kTakeTarget:
     case kSelectWeapon:
       w.note_key(message.type, message, self);
       w.weapon_message(message, self);
@@ -93,7 +93,7 @@ void Worm::handle_message(Worm& w, const Message& message, ObjectRef self) {
     case kWeaponUsed: w.set_full_cues(message, self); return;
     case kPush: w.on_push(message, self); return;
     case kKeepFacing: w.keep_facing = 1; return;
-    case kSpotCheck: {
+    case kTakeTargetAhead: {
       std::array<std::uint32_t, 5> words{};
       std::copy_n(message.payload.begin(), std::min<std::size_t>(message.payload.size(), 5), words.begin());
       w.check_spot_message(words, self);
@@ -109,7 +109,7 @@ void Worm::note_key(std::uint32_t m, const Message& message, ObjectRef self) {
   using namespace kinds;
   bool input = m == kKeyLeft || m == kKeyRight || (m >= kFaceLeft && m <= kKeyFire);
   if (m == kKeyUp || m == kKeyDown) input = has_control != 0;
-  if (m >= kAimKey47 && m <= kAimKey50) input = in_play != 0;
+  if (m >= kWeaponKey47 && m <= kTakeTarget) input = in_play != 0;
   if (m == kSelectWeapon) input = word(message, 3) != 0 && in_play != 0;
   if (!input) return;
   MatchState& q = self.state();
@@ -181,7 +181,7 @@ bool Worm::other_messages(const Message& message, ObjectRef self) {
         }
       }
       return true;
-    case kWeaponPhaseResumed:
+    case kWeaponPhaseAgain:
       if (weapon != 36) aim_camera_at(q, e.x, e.y);
       handles_bring_forward(q, entity_handle);
       turn_over = 0;
@@ -202,7 +202,7 @@ bool Worm::other_messages(const Message& message, ObjectRef self) {
       }
       poison_taken = 0;
       return true;
-    case kPoisonSourcesCleared:
+    case kPoisonMarksCleared:
       if (lv >= 78 && lv <= 82) poison_sources = 0;
       return false;
     case kHealthDrop: {
@@ -238,7 +238,7 @@ bool Worm::other_messages(const Message& message, ObjectRef self) {
     case kPoisoned: on_poisoned(message, self); return true;
     case kBringForward: handles_bring_forward(q, entity_handle); return true;
     case kHealthShownAgain: target_health = record(q).health() << 16; return true;
-    case kLateTick:
+    case kLateVersionTick:
       if (awaiting_placement != 0) {
         std::int32_t& ammo = q.stock(static_cast<std::int32_t>(team)).ammo[40];
         if (ammo > 0) --ammo;

@@ -3,7 +3,7 @@
 /// collisions.
 #include <gtest/gtest.h>
 
-#include "sim/core/worm_kinds.h"
+#include "sim/core/message_kinds.h"
 #include "worm_fixture.h"
 
 namespace pvr::sim {

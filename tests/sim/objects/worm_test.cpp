@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "sim/core/fixed_math.h"
-#include "sim/core/worm_kinds.h"
+#include "sim/core/message_kinds.h"
 #include "worm_fixture.h"
 
 namespace pvr::sim {
