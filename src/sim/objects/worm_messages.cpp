@@ -541,7 +541,8 @@ void Worm::leave_grave(ObjectRef self) {
   std::int32_t living = 0;
   for (std::size_t t = 0; t < teams; ++t) {
     if (q.settings.team_alliance(t) != side) continue;
-    for (std::int32_t w = 1; w <= 8; ++w) {
+    const std::int32_t count = std::clamp(q.settings.team_worm_count(t), 0, 8);
+    for (std::int32_t w = 1; w <= count; ++w) {
       if (q.worm(static_cast<std::int32_t>(t + 1), w).state() != 135) ++living;
     }
   }

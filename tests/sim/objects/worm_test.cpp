@@ -332,6 +332,19 @@ TEST(WormSounds, TheWormSoundsAtItselfButATeleportFromFarAboveSoundsAtItsTarget)
   EXPECT_EQ(sounds[3].record.place.kind, EventPlace::kObject);
 }
 
+TEST(WormSounds, TheCameraFollowsTheWormByItsPlayAndMotion) {
+  WormFixture f;
+  Worm& w = f.worm();
+  w.in_play = 1;
+  w.follow_with_camera(f.state);
+  EXPECT_EQ(f.state.status.camera_reason_boxes[11].used, 1u);
+  w.in_play = 0;
+  w.entity.vy = kUnit;
+  w.follow_with_camera(f.state);
+  EXPECT_EQ(f.state.status.camera_reason_boxes[2].used, 1u);
+  EXPECT_EQ(f.state.status.camera_reason_boxes[2].top, w.entity.y);
+}
+
 TEST(WormMessages, ANonWormIdThrowsAsTheTreeDoes) {
   WormFixture f;
   EXPECT_THROW(worm_slot(f.state, 999), std::out_of_range);
