@@ -2,6 +2,7 @@
 /// is written back and read again unchanged.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   spdlog::set_level(spdlog::level::off);
   const auto input = dir.write("input.toml", std::as_bytes(std::span(data, size)));
   const auto settings = pvr::startup::read_settings(input);
+  // An input that doesn't read is moved aside; the next one finds the name free.
+  std::filesystem::remove(dir.path() / "input.toml.bad");
   // The defaults' round trip is a unit test; most inputs don't parse and
   // give them, and skipping their durable write keeps the replay fast.
   if (settings == pvr::startup::Settings{}) return 0;

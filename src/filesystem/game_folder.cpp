@@ -320,41 +320,12 @@ ReadResult read_file_bounded(const fs::path& path, std::uintmax_t limit) {
   return result;
 }
 
-FileResult write_atomically(const fs::path& link_or_file, pvr::utils::ByteView bytes) {
-  // A symbolic link is followed to the file it finally names, which is
-  // replaced in its own folder: the link stays a link.
-  fs::path target = link_or_file;
-  std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(link_or_file, error))) {
-    target = fs::canonical(link_or_file, error);
-    if (error) return std::unexpected(error);
-  }
-  // The new file keeps the replaced one's permission bits: a private file
-  // stays private.
-  std::optional<std::uint32_t> permissions;
-  if (struct stat replaced {}; ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
-    permissions = replaced.st_mode & 0777;
-  }
+namespace {
 
-  fs::path temporary = target;
-  temporary += ".new";
-  if (auto written = write_durably(temporary, bytes, permissions); !written) return written;
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int number = errno;
-    ::unlink(temporary.c_str());
-    return std::unexpected(std::error_code(number, std::system_category()));
-  }
-  return {};
-}
-
-FileResult write_durably(const fs::path& path, pvr::utils::ByteView bytes, std::optional<std::uint32_t> permissions) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(generic(errno));
-  // The bits are set before any byte goes in, so that no reader sees the
-  // bytes with wider ones. A file system without permission bits refuses
-  // the change, and the file keeps what that file system gives.
-  if (permissions) ::fchmod(fd, static_cast<mode_t>(*permissions));
-
+/// Writes the bytes to an open file, forces them to disk and closes it; a
+/// failed write deletes the file at path. The first error of the write, the
+/// forcing and the close is the result.
+FileResult write_open_file(int fd, const fs::path& path, pvr::utils::ByteView bytes) {
   int first_error = 0;
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -376,6 +347,100 @@ FileResult write_durably(const fs::path& path, pvr::utils::ByteView bytes, std::
     return std::unexpected(generic(first_error));
   }
   return {};
+}
+
+/// Tries a few names before it gives up on finding a free one.
+constexpr int kTemporaryNameTries = 16;
+
+/// A new file beside the target, made by this call alone: created
+/// exclusively and never through a link, so that nothing planted at its name
+/// (a link to another file, a file another program writes) is written to.
+/// The first name tried is the target's with ".new" added; when that is
+/// taken (a leftover of an interrupted write, or anything else), names with
+/// a random part are tried. Gives the open descriptor and its path.
+std::expected<std::pair<int, fs::path>, std::error_code> create_temporary(const fs::path& target) {
+  static std::atomic<std::uint32_t> counter{0};
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    fs::path temporary = target;
+    if (attempt == 0) {
+      temporary += ".new";
+    } else {
+      std::uint32_t unique = 0;
+      if (::getentropy(&unique, sizeof unique) != 0) unique = static_cast<std::uint32_t>(::getpid()) * 65537u;
+      unique += counter.fetch_add(1, std::memory_order_relaxed);
+      std::array<char, 16> suffix{};
+      std::snprintf(suffix.data(), suffix.size(), ".%08x.new", static_cast<unsigned>(unique));
+      temporary += suffix.data();
+    }
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::pair{fd, std::move(temporary)};
+    if (errno != EEXIST) return std::unexpected(generic(errno));
+  }
+  return std::unexpected(generic(EEXIST));
+}
+
+}  // namespace
+
+FileResult write_atomically(const fs::path& link_or_file, pvr::utils::ByteView bytes) {
+  // A symbolic link is followed to the file it finally names, which is
+  // replaced in its own folder: the link stays a link.
+  fs::path target = link_or_file;
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(link_or_file, error))) {
+    target = fs::canonical(link_or_file, error);
+    if (error) return std::unexpected(error);
+  }
+  // The new file keeps the replaced one's permission bits: a private file
+  // stays private.
+  std::optional<std::uint32_t> permissions;
+  if (struct stat replaced {}; ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    permissions = replaced.st_mode & 0777;
+  }
+
+  auto created = create_temporary(target);
+  if (!created) return std::unexpected(created.error());
+  const auto& [fd, temporary] = *created;
+  // The bits are set before any byte goes in, so that no reader sees the
+  // bytes with wider ones. A file system without permission bits refuses
+  // the change, and the file keeps what that file system gives.
+  if (permissions) ::fchmod(fd, static_cast<mode_t>(*permissions));
+  if (auto written = write_open_file(fd, temporary, bytes); !written) return written;
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int number = errno;
+    ::unlink(temporary.c_str());
+    return std::unexpected(std::error_code(number, std::system_category()));
+  }
+  return {};
+}
+
+std::expected<fs::path, std::error_code> move_aside(const fs::path& path, std::string_view suffix) {
+  constexpr int kLastNumber = 99;
+  for (int number = 1; number <= kLastNumber; ++number) {
+    fs::path aside = path;
+    aside += std::string(suffix);
+    if (number > 1) aside += "." + std::to_string(number);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    int failure = errno;
+    if (failure == EINVAL || failure == ENOSYS) {
+      // A file system that can't rename without replacing: a second name
+      // made by a hard link refuses an existing one too.
+      if (::link(path.c_str(), aside.c_str()) == 0) {
+        if (::unlink(path.c_str()) == 0) return aside;
+        failure = errno;
+        ::unlink(aside.c_str());
+        return std::unexpected(std::error_code(failure, std::system_category()));
+      }
+      failure = errno;
+    }
+    if (failure != EEXIST) return std::unexpected(std::error_code(failure, std::system_category()));
+  }
+  return std::unexpected(std::error_code(EEXIST, std::system_category()));
+}
+
+FileResult write_durably(const fs::path& path, pvr::utils::ByteView bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(generic(errno));
+  return write_open_file(fd, path, bytes);
 }
 
 }  // namespace pvr::filesystem

@@ -4,9 +4,10 @@
 /// part against the folder's real entries with ASCII letter case ignored, so
 /// the program finds its files on a case-sensitive file system whatever the
 /// spelling on disk. Every file written into the folder is written atomically:
-/// the bytes go to the target's name with ".new" added, are forced to disk,
-/// and that file is renamed over the target. Nothing here logs; results carry
-/// the failure and the callers word it (see file_checks.h).
+/// the bytes go to a new file beside the target (its name with ".new" added,
+/// or a name of its own when that one is taken), are forced to disk, and that
+/// file is renamed over the target. Nothing here logs; results carry the
+/// failure and the callers word it (see file_checks.h).
 ///
 /// A GameFolder holds only its path: cheap to copy, safe on any thread.
 #pragma once
@@ -81,15 +82,22 @@ class GameFolder {
 /// A whole file at a full path, read to its end (also when it grew since its
 /// size was taken) but never past limit bytes. No allocation failure escapes.
 ReadResult read_file_bounded(const std::filesystem::path& path, std::uintmax_t limit);
-/// Writes bytes to target + ".new", forces them to disk and renames that
-/// file over the target. The target is untouched until the rename. A target
-/// that is a symbolic link is followed to the file it names, which is the one
+/// Writes bytes to a new file beside the target, forces them to disk and
+/// renames that file over the target. The target is untouched until the
+/// rename. The new file is target + ".new", or target + ".XXXXXXXX.new" with
+/// a random part when that name is taken; it is always created by this call,
+/// never opened through a link or over a file already there. A target that is
+/// a symbolic link is followed to the file it names, which is the one
 /// replaced (the link stays); a replaced file's permission bits are kept.
 FileResult write_atomically(const std::filesystem::path& target, pvr::utils::ByteView bytes);
-/// Writes bytes to a path and forces them to disk; a failed write deletes it.
-/// With permissions, the file takes these bits (of 0777) before any byte.
-FileResult write_durably(const std::filesystem::path& path, pvr::utils::ByteView bytes,
-                         std::optional<std::uint32_t> permissions = std::nullopt);
+/// Writes bytes to a path (made, or cut to nothing first) and forces them to
+/// disk; a failed write deletes it.
+FileResult write_durably(const std::filesystem::path& path, pvr::utils::ByteView bytes);
+/// Renames whatever is at path (a file, a link, a folder) to the first free
+/// name of path + suffix, path + suffix + ".2", ... up to ".99", never over
+/// anything already there. Gives the name it now has.
+std::expected<std::filesystem::path, std::error_code> move_aside(const std::filesystem::path& path,
+                                                                 std::string_view suffix);
 /// Calls back for each entry of a folder in listing order until the callback
 /// returns true; a folder that can't be listed calls nothing.
 void for_each_entry(const std::filesystem::path& folder,

@@ -286,8 +286,15 @@ void HeardQueue::put_back(std::uint64_t consumed) {
   pending_.push_front_marked(items.subspan(kept));
   if (from_recording) {
     steps_without_recording_ = 0;
-  } else if (++steps_without_recording_ >= kMaxStepsWithoutRecording) {
-    // The recording no longer feeds its round: it has run out.
+    made_up_allowance_ += kMadeUpStepsPerRecordedStep;
+    return;
+  }
+  ++steps_without_recording_;
+  if (made_up_allowance_ > 0) --made_up_allowance_;
+  if (steps_without_recording_ >= kMaxStepsWithoutRecording || made_up_allowance_ == 0) {
+    // The recording no longer feeds its round (a long stall, or short
+    // recorded steps spread over far more frames than any round plays): it
+    // has run out.
     gave_up_ = true;
     exhausted_ = true;
     pending_.clear();

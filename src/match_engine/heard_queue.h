@@ -28,11 +28,20 @@ struct HeardItem {
 
 class HeardQueue {
  public:
-  /// Frame ticks the queue may make up, in a row, before a step hands the
-  /// simulation a message of the recording that it consumes: half an hour of
-  /// play. A recording that asks for more (a sync point a billion frames
-  /// ahead, a command the simulation never takes) has run out.
+  /// Steps the queue may run, in a row, before a step hands the simulation a
+  /// message of the recording that it consumes: half an hour of play. A
+  /// recording that asks for more (a sync point a billion frames ahead, a
+  /// command the simulation never takes) has run out.
   static constexpr std::uint64_t kMaxStepsWithoutRecording = 90'000;
+  /// Over the whole recording, steps that consume none of its messages are
+  /// also bounded: the recording starts with kMaxStepsWithoutRecording of
+  /// them and earns this many more with each step that consumes one of its
+  /// messages. So a body of n messages plays at most
+  /// (kMadeUpStepsPerRecordedStep + 1) * n + kMaxStepsWithoutRecording
+  /// steps, however far apart its sync points are, while a recording that
+  /// implies its frames keeps playing as long as it takes a message every
+  /// 20 seconds of play on average.
+  static constexpr std::uint64_t kMadeUpStepsPerRecordedStep = 1024;
   /// Messages one step holds at most. A frame of the outside game carries a
   /// few inputs per player; a crafted recording of millions of commands
   /// without a tick is cut into steps of this size, so that a step's items
@@ -129,6 +138,8 @@ class HeardQueue {
   HeardItem scratch_;
   /// Steps in a row whose consumed items were all made up.
   std::uint64_t steps_without_recording_ = 0;
+  /// Steps consuming no recorded message that the recording may still take.
+  std::uint64_t made_up_allowance_ = kMaxStepsWithoutRecording;
   bool gave_up_ = false;
 };
 

@@ -118,6 +118,10 @@ bool show_error_box(const std::string& title, const std::string& text) {
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
 }
 
+bool show_warning_box(const std::string& title, const std::string& text) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), nullptr);
+}
+
 std::uint32_t random_bits() { return SDL_rand_bits(); }
 
 std::string version_text(int version) {

@@ -59,6 +59,8 @@ void on_sdl_log(void* user_data, int category, int priority, const char* message
 
 /// Shows a modal error box with no parent window; true when it was shown.
 bool show_error_box(const std::string& title, const std::string& text);
+/// Shows a modal warning box with no parent window; true when it was shown.
+bool show_warning_box(const std::string& title, const std::string& text);
 
 /// 32 random bits from SDL's generator.
 std::uint32_t random_bits();

@@ -54,7 +54,12 @@ std::expected<fs::path, std::string> open_log_files(const fs::path& folder) {
     auto console = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::automatic);
     auto logger = std::make_shared<spdlog::logger>("", spdlog::sinks_init_list{console, file});
     logger->set_level(spdlog::level::trace);
+    // What the log says must be on disk when the program is killed or
+    // crashes: every warning and error at once, everything else within a
+    // second.
+    logger->flush_on(spdlog::level::warn);
     spdlog::set_default_logger(std::move(logger));
+    spdlog::flush_every(kLogFlushInterval);
   } catch (const spdlog::spdlog_ex& refused) {
     return std::unexpected(std::string(refused.what()));
   }

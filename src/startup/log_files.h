@@ -2,6 +2,7 @@
 /// folder beside a coloured console, through spdlog's default logger.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -17,8 +18,13 @@ inline constexpr std::size_t kLogFileSize = 5'242'880;
 /// "pellivar.1.log" (and that one to "pellivar.2.log") through the
 /// intermediate "pellivar.log.moving", so the old log is never lost.
 std::expected<void, std::string> move_log_aside(const std::filesystem::path& folder);
+/// How long a line below warning level may wait before it is written out;
+/// warnings and errors are written out at once.
+inline constexpr std::chrono::seconds kLogFlushInterval{1};
+
 /// Moves the previous log aside, then makes the default logger (console, then
-/// the rotating file; level trace). Gives the log file's path; on failure the
+/// the rotating file; level trace), flushed at every warning and error and
+/// once every kLogFlushInterval. Gives the log file's path; on failure the
 /// logger is left as it was.
 std::expected<std::filesystem::path, std::string> open_log_files(const std::filesystem::path& folder);
 /// "{path}: {system message}".

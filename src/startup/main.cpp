@@ -61,7 +61,12 @@ int run(int argc, char** argv) {
   if (preferences) {
     settings_path = *preferences / "settings.toml";
     spdlog::info("settings file {}", utf8_of_path(*settings_path));
-    settings = read_settings(*settings_path);
+    auto read = read_settings_file(*settings_path);
+    settings = std::move(read.settings);
+    // A file that didn't read is told before the window opens; when it
+    // couldn't be moved aside, nothing is saved over it.
+    if (read.notice) pvr::sdl::show_warning_box(kProductName, *read.notice);
+    if (!read.may_save) settings_path.reset();
   }
 
   if (!line) return report_fatal(line.error());

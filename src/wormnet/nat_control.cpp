@@ -23,7 +23,7 @@ void NatControl::read_nat_words(utils::ByteView bytes) {
         public_port_ = word;
         state_ = NatState::ready;
       }
-    } else if (word != 0) {
+    } else if (word != 0 && queue_.size() < kMaxQueued) {
       queue_.push_back(word);
     }
   }

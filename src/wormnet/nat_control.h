@@ -24,7 +24,14 @@ enum class NatState : std::uint8_t {
 /// possibly split between two pieces. Main thread only.
 class NatControl {
  public:
+  /// Proxy ports queued at most. The owner takes them every turn and keeps
+  /// only a few data connections pending; a proxy that sends more words
+  /// between two turns than any game has players has the extra ones
+  /// dropped, so that its stream can't grow the queue without end.
+  static constexpr std::size_t kMaxQueued = 64;
+
   /// Takes the next bytes of the stream; once refused, everything is ignored.
+  /// A proxy port that finds the queue full is dropped.
   void read_nat_words(utils::ByteView bytes);
   /// Removes and gives the oldest queued proxy port.
   std::optional<std::uint16_t> next_connection();

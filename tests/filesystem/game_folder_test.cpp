@@ -4,6 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace pvr::filesystem {
@@ -134,10 +140,13 @@ TEST_F(GameFolderTest, WritesNewFilesAndFoldersAtomically) {
   ASSERT_TRUE(game.write("user/savedlevels/beach.png", bytes_of("new")));
   EXPECT_EQ(pvr::test::read_text(dir.path() / "User/SavedLevels/Beach.PNG"), "new");
   EXPECT_EQ(game.entries("user/savedlevels", EntryKind::files).size(), 1u);
-  // A leftover temporary from an earlier run is simply written over.
+  // A leftover temporary from an earlier run doesn't stop the write, and is
+  // neither written to nor taken for the new file.
   dir.write_text("User/SavedLevels/Beach.PNG.new", "stale stale stale");
   ASSERT_TRUE(game.write("user/savedlevels/beach.png", bytes_of("newest")));
   EXPECT_EQ(pvr::test::read_text(dir.path() / "User/SavedLevels/Beach.PNG"), "newest");
+  EXPECT_EQ(pvr::test::read_text(dir.path() / "User/SavedLevels/Beach.PNG.new"), "stale stale stale");
+  EXPECT_EQ(game.entries("user/savedlevels", EntryKind::files).size(), 2u);
 }
 
 TEST_F(GameFolderTest, WriteFailuresCarryTheirErrorNumbers) {
@@ -206,11 +215,43 @@ TEST(WriteAtomically, ReplacesALinksTargetWhereItLiesAndKeepsItsPermissionBits) 
 }
 
 TEST_F(GameFolderTest, AFailedWriteLeavesTheTargetAloneWhoeverWrites) {
-  // A folder in the temporary's place makes the write fail for root too.
   auto target = dir.write_text("Teams/WG.WGT", "old");
-  dir.make_folder("Teams/WG.WGT.new");
-  EXPECT_EQ(game.write("teams/wg.wgt", bytes_of("new")).error(), std::errc::is_a_directory);
+  {
+    const pvr::test::FileSizeLimit limit(2);
+    EXPECT_EQ(game.write("teams/wg.wgt", bytes_of("new")).error(), std::errc::file_too_large);
+  }
   EXPECT_EQ(pvr::test::read_text(target), "old");
+  // The temporary is gone with the failure.
+  EXPECT_EQ(game.entries("teams", EntryKind::files), std::vector<std::string>{"WG.WGT"});
+}
+
+TEST(WriteAtomically, WritesNothingThroughWhatIsPlantedAtTheTemporaryName) {
+  TempDir dir;
+  TempDir elsewhere;
+  const auto victim = elsewhere.write_text("victim", "untouched");
+  const auto target = dir.write_text("settings.toml", "old");
+  struct Case {
+    const char* planted;
+    std::function<void(const fs::path&)> plant;
+  };
+  const std::vector<Case> cases = {
+      {"a link to another file", [&](const fs::path& at) { fs::create_symlink(victim, at); }},
+      {"a link to nothing", [&](const fs::path& at) { fs::create_symlink(elsewhere.path() / "nothing", at); }},
+      {"a hard link to another file", [&](const fs::path& at) { fs::create_hard_link(victim, at); }},
+      {"a folder", [&](const fs::path& at) { fs::create_directory(at); }},
+  };
+  for (const Case& c : cases) {
+    const auto temporary = dir.path() / "settings.toml.new";
+    c.plant(temporary);
+    ASSERT_TRUE(write_atomically(target, bytes_of(c.planted))) << c.planted;
+    EXPECT_EQ(pvr::test::read_text(target), c.planted);
+    EXPECT_EQ(pvr::test::read_text(victim), "untouched") << c.planted;
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "nothing")) << c.planted;
+    // What was planted stays as it was, and nothing else is left.
+    EXPECT_TRUE(fs::exists(fs::symlink_status(temporary))) << c.planted;
+    fs::remove(temporary);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << c.planted;
+  }
 }
 
 TEST(WriteDurably, FailsWhereTheFileCannotBeMade) {

@@ -119,6 +119,20 @@ TEST_F(PellivarRun, WithoutAGameFolderSteamIsSearchedAndARecordingIsNotPlayed) {
   EXPECT_NE(text.find("match.WAgame isn't played: there's no game folder"), std::string::npos) << text;
 }
 
+TEST_F(PellivarRun, ASettingsFileThatDoesNotReadIsKeptAsideAndTold) {
+  const std::string typo = "[player]\nname = \"Ann\"\n[window]\nheight = 777x\n";
+  home.write_text("data/tandrel/pellivar/settings.toml", typo);
+  // Without a display the warning box fails at once, as the window does.
+  EXPECT_EQ(run({}).exit_code, 1);
+  EXPECT_EQ(read_text(preferences() / "settings.toml.bad"), typo);
+  EXPECT_FALSE(fs::exists(preferences() / "settings.toml"));
+  const auto text = log();
+  EXPECT_NE(text.find("[warning] settings: the file that doesn't read is kept as " +
+                      (preferences() / "settings.toml.bad").string()),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(PellivarRun, AnEmptyXdgDataHomeCountsAsUnset) {
   data_home = "";
   // A broken library list in the Steam folder under ~/.local/share shows

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "scripted_simulation.h"
+#include "sim/core/message_kinds.h"
 
 namespace pvr::match_engine {
 namespace {
@@ -174,6 +175,55 @@ TEST(HeardQueue, GivesUpOnARecordingThatNoLongerFeedsItsRound) {
     EXPECT_EQ(steps.back(), (std::vector<std::int32_t>{17, 2}));
     EXPECT_TRUE(q.queue.ran_out());
   }
+}
+
+/// Plays a recording that implies its frames, with no team of a player, on a
+/// simulation that only counts frames and consumes whole steps; gives the
+/// number of steps taken before the queue gave nothing.
+std::uint64_t steps_to_the_end(const std::vector<RecordedMessage>& messages) {
+  struct FrameCounter final : test::ScriptedSimulation {
+    std::uint64_t step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> step,
+                             const pvr::sim::StepOptions&, pvr::sim::MatchObserver*) override {
+      ++state.frame_block.frame;
+      return step.size();
+    }
+  };
+  const auto body = test::body_of(messages);
+  HeardQueue queue(body, true);
+  FrameCounter simulation;
+  auto state = std::make_unique<pvr::sim::MatchState>();
+  std::uint64_t steps = 0;
+  while (const auto step = queue.take_step_items(simulation, *state)) {
+    queue.put_back(simulation.step_frame(*state, *step, {}, nullptr));
+    ++steps;
+  }
+  return steps;
+}
+
+TEST(HeardQueue, AFewShortStepsCannotSpreadOverEndlessFrames) {
+  // Sync points 89,000 frames apart: each gap stays below the bound on steps
+  // in a row without a recorded message, yet ten of them would ask for
+  // 890,000 steps of a body of 90 bytes.
+  std::vector<RecordedMessage> crafted;
+  for (std::uint32_t i = 1; i <= 10; ++i) {
+    crafted.push_back(message(pvr::sim::kinds::kSyncPoint, {i * 89'000, 0}));
+  }
+  const std::uint64_t steps = steps_to_the_end(crafted);
+  EXPECT_LE(steps, HeardQueue::kMaxStepsWithoutRecording +
+                       (HeardQueue::kMadeUpStepsPerRecordedStep + 1) * crafted.size());
+  // The first gap plays; the second runs the allowance out.
+  EXPECT_GT(steps, 89'000u);
+  EXPECT_LT(steps, 2 * 89'000u);
+
+  // Ten hours at 50 frames a second, with no more than a sync point every
+  // 20 seconds, plays to its last frame.
+  constexpr std::uint32_t kTenHours = 10 * 3600 * 50;
+  std::vector<RecordedMessage> honest;
+  for (std::uint32_t frame = 1'000; frame <= kTenHours; frame += 1'000) {
+    honest.push_back(message(pvr::sim::kinds::kSyncPoint, {frame, 0}));
+  }
+  honest.push_back(message(pvr::sim::kinds::kChat));
+  EXPECT_EQ(steps_to_the_end(honest), kTenHours + 1);
 }
 
 TEST(HeardQueue, CutsALongRunOfCommandsWithoutATickIntoBoundedSteps) {

@@ -1,7 +1,14 @@
 #include "startup/log_files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spdlog/spdlog.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include "startup/version.h"
 #include "support/temp_dir.h"
@@ -68,6 +75,62 @@ TEST(OpenLogFiles, FailsWithoutTouchingTheLoggerWhereNoFileCanBeMade) {
   auto previous = spdlog::default_logger();
   EXPECT_FALSE(open_log_files(dir.path() / "file" / "folder"));
   EXPECT_EQ(spdlog::default_logger(), previous);
+}
+
+/// Starts the log writer on the folder with the level of its one line,
+/// waits for its "ready", and gives its process id.
+pid_t start_log_writer(const fs::path& folder, const char* level) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execl(LOG_WRITER_PROGRAM, LOG_WRITER_PROGRAM, folder.c_str(), level, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  // The console sink writes the line to the pipe too; "ready" comes after it.
+  std::string said;
+  char buffer[256];
+  for (ssize_t got; said.find("ready\n") == std::string::npos && (got = read(out[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(out[0]);
+  return pid;
+}
+
+void kill_now(pid_t pid) {
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST(OpenLogFiles, WhatIsLoggedReachesTheFileWithoutAnOrderlyEnd) {
+  // A warning is on disk the moment it is logged.
+  {
+    TempDir dir;
+    const pid_t pid = start_log_writer(dir.path(), "warning");
+    ASSERT_GT(pid, 0);
+    kill_now(pid);
+    EXPECT_NE(read_text(dir.path() / "pellivar.log").find("a warning before the kill"), std::string::npos);
+  }
+  // A line below warning level follows within the flush interval: the file
+  // fills while the program runs on without logging anything else.
+  {
+    TempDir dir;
+    const pid_t pid = start_log_writer(dir.path(), "info");
+    ASSERT_GT(pid, 0);
+    const auto log = dir.path() / "pellivar.log";
+    // Bounded only so that a broken flush fails rather than hangs.
+    for (int i = 0; i < 3000 && read_text(log).find("an info line before the kill") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill_now(pid);
+    EXPECT_NE(read_text(log).find("an info line before the kill"), std::string::npos);
+  }
 }
 
 TEST(VersionText, AddsTheCommitWhenThereIsOne) {

@@ -42,6 +42,23 @@ TEST(NatControl, ARefusedFirstWordEndsTheReading) {
   }
 }
 
+TEST(NatControl, TheQueueOfProxyPortsIsBounded) {
+  NatControl control;
+  control.read_nat_words(make_bytes({0x2A, 0x23}));
+  // Far more words than the queue takes, in one piece.
+  utils::ByteWriter words;
+  for (std::uint16_t port = 1; port <= 1000; ++port) words.u16(port);
+  control.read_nat_words(words.bytes());
+  EXPECT_EQ(control.queued(), NatControl::kMaxQueued);
+  // The oldest are kept; taking one makes room for the next word.
+  EXPECT_EQ(control.next_connection(), 1);
+  control.read_nat_words(make_bytes({0x39, 0x30}));
+  EXPECT_EQ(control.queued(), NatControl::kMaxQueued);
+  for (std::uint16_t port = 2; port <= NatControl::kMaxQueued; ++port) EXPECT_EQ(control.next_connection(), port);
+  EXPECT_EQ(control.next_connection(), 12345);
+  EXPECT_EQ(control.next_connection(), std::nullopt);
+}
+
 TEST(NatControl, HostPortText) { EXPECT_EQ(host_port_text("proxy.invalid", 17011), "proxy.invalid:17011"); }
 
 }  // namespace

@@ -80,7 +80,7 @@ struct Settings {
 
   /// Writes the whole record as "settings.toml" to a path. The file is
   /// replaced atomically: a failed write leaves the old file as it was.
-  /// The error is "couldn't write the file".
+  /// The error is "couldn't write the file: " and the system's message.
   std::expected<void, std::string> write(const std::filesystem::path& path) const;
   /// Writes and logs the outcome.
   void save(const std::filesystem::path& path) const;

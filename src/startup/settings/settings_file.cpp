@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 #include <toml++/toml.h>
 
@@ -237,34 +238,60 @@ std::string settings_document(const Settings& settings) {
   return std::move(out).str();
 }
 
+// The file that didn't read goes aside before anything can be saved over it.
+void set_aside(const fs::path& path, std::string_view reason, SettingsRead& read) {
+  const auto kept = pvr::filesystem::move_aside(path, ".bad");
+  if (kept) {
+    const auto name = pvr::filesystem::utf8_of_path(kept->filename());
+    spdlog::warn("settings: the file that doesn't read is kept as {}", pvr::filesystem::utf8_of_path(*kept));
+    read.notice = fmt::format(
+        "The settings file doesn't read ({}), so PELLIVAR starts with the default settings. Your file is kept "
+        "beside the new one as {}.",
+        reason, name);
+    return;
+  }
+  spdlog::warn("settings: {} can't be moved aside: {}; the settings aren't saved this time",
+               pvr::filesystem::utf8_of_path(path), kept.error().message());
+  read.may_save = false;
+  read.notice = fmt::format(
+      "The settings file doesn't read ({}), so PELLIVAR starts with the default settings, and leaves your file as "
+      "it is: changes to the settings aren't saved this time.",
+      reason);
+}
+
 }  // namespace
 
-Settings read_settings(const fs::path& path) {
-  Settings settings;
+SettingsRead read_settings_file(const fs::path& path) {
+  SettingsRead read;
+  Settings& settings = read.settings;
   std::error_code error;
   const auto status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found || (!fs::status_known(status) && !error)) return settings;
+  if (status.type() == fs::file_type::not_found || (!fs::status_known(status) && !error)) return read;
   // The file is read here, not by the library, which would read a folder (or
   // a pipe or device) as an empty document or wait on it, and a file of any
   // size whole. Such a path is a file that can't be read, as is one larger
   // than any whole-file read takes.
   const auto text = pvr::filesystem::read_file_bounded(path, pvr::filesystem::kFileReadCap);
+  const auto refuse = [&](std::string_view description, std::uint32_t line, std::uint32_t column) {
+    spdlog::warn("settings: {} (line {}, column {}); using the defaults", description, line, column);
+    set_aside(path, line == 0 ? std::string(description)
+                              : fmt::format("{} at line {}, column {}", description, line, column),
+              read);
+  };
   if (!text) {
-    spdlog::warn("settings: {} (line {}, column {}); using the defaults", "File could not be opened for reading", 0,
-                 0);
-    return settings;
+    refuse("File could not be opened for reading", 0, 0);
+    return read;
   }
 
   toml::table doc;
   try {
     doc = toml::parse(pvr::utils::text_of(*text), pvr::filesystem::utf8_of_path(path));
   } catch (const toml::parse_error& failure) {
-    spdlog::warn("settings: {} (line {}, column {}); using the defaults", failure.description(),
-                 failure.source().begin.line, failure.source().begin.column);
-    return settings;
+    refuse(failure.description(), failure.source().begin.line, failure.source().begin.column);
+    return read;
   } catch (const std::bad_alloc& failure) {
-    spdlog::warn("settings: {} (line {}, column {}); using the defaults", failure.what(), 0, 0);
-    return settings;
+    refuse(failure.what(), 0, 0);
+    return read;
   }
 
   for (const auto name : table_names) {
@@ -299,15 +326,17 @@ Settings read_settings(const fs::path& path) {
   settings.drop_shadow = read_bool(doc, "match.drop_shadow", defaults.drop_shadow);
   settings.energy_bars = read_bool(doc, "match.energy_bars", defaults.energy_bars);
   settings.bindings = read_controls(doc);
-  return settings;
+  return read;
 }
+
+Settings read_settings(const fs::path& path) { return read_settings_file(path).settings; }
 
 std::expected<void, std::string> Settings::write(const fs::path& path) const {
   const auto text = settings_document(*this);
   // A sibling file is written, forced to disk and renamed over the old one,
   // so a crash, a full disk or a kill mid-save never loses the settings.
-  if (!pvr::filesystem::write_atomically(path, std::as_bytes(std::span(text)))) {
-    return std::unexpected(std::string("couldn't write the file"));
+  if (auto written = pvr::filesystem::write_atomically(path, std::as_bytes(std::span(text))); !written) {
+    return std::unexpected(fmt::format("couldn't write the file: {}", written.error().message()));
   }
   return {};
 }

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <expected>
 #include <filesystem>
+#include <string>
 
 #include "game/round/round_setup.h"
 #include "assets/teams/team_extras.h"
 #include "support/bmp_writer.h"
+#include "support/file_size_limit.h"
 #include "support/team_writer.h"
 #include "support/temp_dir.h"
 
@@ -392,11 +395,14 @@ TEST_F(TeamFileOnDisk, AFailedWriteGivesTheFileErrorAndKeepsTheFile) {
   const auto bytes = three_teams();
   write(bytes);
   auto file = read();
-  // The atomic write goes through "WG.WGT.new"; a folder of that name stops it.
-  std::filesystem::create_directories(dir.path() / "User/Teams/WG.WGT.new/x");
-  const auto saved = file.remove(0);
+  std::expected<void, std::string> saved;
+  {
+    // Writes past a few bytes fail, for root too.
+    const pvr::test::FileSizeLimit limit(8);
+    saved = file.remove(0);
+  }
   ASSERT_FALSE(saved);
-  EXPECT_TRUE(saved.error().starts_with("User\\Teams\\WG.WGT can't be written: ")) << saved.error();
+  EXPECT_EQ(saved.error(), "User\\Teams\\WG.WGT can't be written: File too large");
   EXPECT_EQ(on_disk(), bytes);
   EXPECT_EQ(file.teams.size(), 3u);
   EXPECT_EQ(file.bytes_as_read, bytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -9,9 +10,12 @@
 
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "controls/binding_text.h"
 #include "filesystem/text.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -28,6 +32,43 @@ class CapturedLog : public pvr::test::LogCapture {
  public:
   CapturedLog() : LogCapture("%l: %v") {}
 };
+
+// Makes the folder one that in_unprivileged_child may read but not change.
+// Root changes any folder, so the child drops root's rights, and the folder
+// is left readable by others and owned by root.
+void make_read_only_for_child(const TempDir& dir) {
+  if (geteuid() == 0) {
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  } else {
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  }
+}
+
+// Runs the function in a child process, without root's rights when the test
+// runs as root, and gives the text it returned.
+std::string in_unprivileged_child(const std::function<std::string()>& run) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_ends[0]);
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+    const std::string text = run();
+    const auto written = write(pipe_ends[1], text.data(), text.size());
+    _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 3);
+  }
+  close(pipe_ends[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "child failed";
+  return text;
+}
 
 fs::path write_file(const TempDir& dir, std::string_view text) { return dir.write_text("settings.toml", text); }
 
@@ -94,16 +135,58 @@ TEST(ReadSettings, AnEmptyFileNotesEveryKeyWithItsDefault) {
   }
 }
 
-TEST(ReadSettings, AFileThatDoesNotParseGivesTheDefaultsWithThePlace) {
+TEST(ReadSettings, AFileThatDoesNotParseGivesTheDefaultsWithThePlaceAndIsKeptAside) {
   TempDir dir;
+  const std::string typo = "[game]\nfolder = \"/games/x\"\n[player]\nname = \"Ann\"\n[window]\nheight = 777x\n";
+  const auto path = write_file(dir, typo);
   CapturedLog log;
-  Settings expected;
-  EXPECT_EQ(read_settings(write_file(dir, "[window]\nwidth = 800\nheight = = 3\n")), expected);
+  const auto read = read_settings_file(path);
+  EXPECT_EQ(read.settings, Settings{});
   const auto lines = log.lines();
-  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with("warning: settings: ")) << lines[0];
-  EXPECT_TRUE(lines[0].find("(line 3, column ") != std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[0].find("(line 6, column ") != std::string::npos) << lines[0];
   EXPECT_TRUE(lines[0].ends_with("); using the defaults")) << lines[0];
+  const auto kept = dir.path() / "settings.toml.bad";
+  EXPECT_EQ(lines[1], "warning: settings: the file that doesn't read is kept as " +
+                          pvr::filesystem::utf8_of_path(kept));
+  ASSERT_TRUE(read.notice);
+  EXPECT_NE(read.notice->find("at line 6, column "), std::string::npos) << *read.notice;
+  EXPECT_TRUE(read.notice->ends_with("kept beside the new one as settings.toml.bad.")) << *read.notice;
+  EXPECT_TRUE(read.may_save);
+
+  // The save at the end writes a new file; the player's file stays whole.
+  EXPECT_FALSE(fs::exists(path));
+  read.settings.save(path);
+  EXPECT_EQ(read_settings(path), Settings{});
+  EXPECT_EQ(read_text(kept), typo);
+
+  // The next file that doesn't read takes the next free name.
+  write_file(dir, "[window\n");
+  EXPECT_TRUE(read_settings_file(path).notice.value_or("").ends_with("as settings.toml.bad.2."));
+  EXPECT_EQ(read_text(kept), typo);
+  EXPECT_EQ(read_text(dir.path() / "settings.toml.bad.2"), "[window\n");
+}
+
+TEST(ReadSettings, AFileThatCannotBeMovedAsideIsNeverSavedOver) {
+  TempDir dir;
+  const auto path = write_file(dir, "[window\n");
+  make_read_only_for_child(dir);
+  const std::string said = in_unprivileged_child([&] {
+    CapturedLog log;
+    const auto read = read_settings_file(path);
+    return log.lines().back() + "\n" + (read.may_save ? "may save\n" : "may not save\n") + read.notice.value_or("");
+  });
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  const std::string warning = "warning: settings: " + pvr::filesystem::utf8_of_path(path) +
+                              " can't be moved aside: Permission denied; the settings aren't saved this time\n"
+                              "may not save\n"
+                              "The settings file doesn't read (";
+  EXPECT_TRUE(said.starts_with(warning)) << said;
+  EXPECT_TRUE(said.ends_with(" at line 1, column 8), so PELLIVAR starts with the default settings, and leaves your "
+                             "file as it is: changes to the settings aren't saved this time."))
+      << said;
+  EXPECT_EQ(read_text(path), "[window\n");
 }
 
 TEST(ReadSettings, AFolderOrAHugeFileInPlaceOfTheFileIsAFileThatCannotBeRead) {
@@ -115,9 +198,16 @@ TEST(ReadSettings, AFolderOrAHugeFileInPlaceOfTheFileIsAFileThatCannotBeRead) {
   std::filesystem::resize_file(huge, std::uintmax_t{1} << 40);
   for (const auto& path : {dir.path() / "folder/settings.toml", huge}) {
     CapturedLog log;
-    EXPECT_EQ(read_settings(path), Settings{});
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"warning: settings: File could not be opened for reading (line 0, "
-                                                    "column 0); using the defaults"});
+    const auto read = read_settings_file(path);
+    EXPECT_EQ(read.settings, Settings{});
+    EXPECT_EQ(log.lines().front(),
+              "warning: settings: File could not be opened for reading (line 0, column 0); using the defaults");
+    // It is kept aside like a file that doesn't parse.
+    EXPECT_TRUE(read.notice.value_or("").starts_with(
+        "The settings file doesn't read (File could not be opened for reading), "))
+        << read.notice.value_or("");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(path.parent_path() / "settings.toml.bad"));
   }
 }
 
@@ -328,23 +418,39 @@ TEST(WriteSettings, UnknownKeysAndUnknownActionsAreDroppedByTheNextSave) {
   EXPECT_EQ(text.find("extra"), std::string::npos);
 }
 
-TEST(WriteSettings, AFailedWriteLeavesTheOldFileIntact) {
+TEST(WriteSettings, AFailedWriteLeavesTheOldFileIntactAndNamesItsCause) {
   TempDir dir;
   const auto path = write_file(dir, "[window]\nwidth = 900\n");
-  // The sibling that the new file is first written to can't be made.
-  dir.make_folder("settings.toml.new");
   Settings s;
   s.width = 1000;
-  const auto written = s.write(path);
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "couldn't write the file");
-  EXPECT_EQ(read_text(path), "[window]\nwidth = 900\n");
-
   CapturedLog log;
-  s.save(path);
+  {
+    // Writes past a few bytes fail, for root too.
+    const pvr::test::FileSizeLimit limit(8);
+    const auto written = s.write(path);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "couldn't write the file: File too large");
+    s.save(path);
+  }
   EXPECT_EQ(log.lines(), std::vector<std::string>{"warning: settings not saved to " +
                                                   pvr::filesystem::utf8_of_path(path) +
-                                                  ": couldn't write the file"});
+                                                  ": couldn't write the file: File too large"});
+  EXPECT_EQ(read_text(path), "[window]\nwidth = 900\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(WriteSettings, ASaveIntoAReadOnlyFolderNamesTheSystemsError) {
+  TempDir dir;
+  const auto path = write_file(dir, "[window]\nwidth = 900\n");
+  make_read_only_for_child(dir);
+  const std::string said = in_unprivileged_child([&] {
+    CapturedLog log;
+    Settings{}.save(path);
+    return log.text();
+  });
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_EQ(said, "warning: settings not saved to " + pvr::filesystem::utf8_of_path(path) +
+                      ": couldn't write the file: Permission denied\n");
   EXPECT_EQ(read_text(path), "[window]\nwidth = 900\n");
 }
 
