@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
                            "Builds a match state and prints its figures; `pvr-simtool step SCRIPT` steps a small "
                            "round over a script of inputs; `pvr-simtool worms` traces a worm walking, jumping and "
                            "falling on a small land.");
-  options.add_options()("command", "\"step\" to step a round over a script, \"worms\" for the worm trace", cxxopts::value<std::string>())(
+  options.add_options()("command", "\"step\" to step a round over a script, \"worms\" for the worm trace",
+                        cxxopts::value<std::string>())(
       "script", "the script of the step command", cxxopts::value<std::string>())(
       "replay", "step a replay instead of this machine's online round")(
       "logic", "logic version", cxxopts::value<std::int32_t>()->default_value("500"))(

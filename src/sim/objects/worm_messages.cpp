@@ -346,7 +346,8 @@ void Worm::on_poisoned(const Message& message, ObjectRef self) {
     }
     // The sides are read one team lower: the alliance word before each
     // team's own (for team 1 the team region's leading word).
-    const bool allies = q.stock_row(static_cast<std::int32_t>(team) - 1) == q.stock_row(static_cast<std::int32_t>(sender) - 1);
+    const bool allies =
+        q.stock_row(static_cast<std::int32_t>(team) - 1) == q.stock_row(static_cast<std::int32_t>(sender) - 1);
     if ((allies ? q.settings.ally_collision() : q.settings.enemy_collision()) >= 3) {
       self.broadcast_to_children(message);
       return;
