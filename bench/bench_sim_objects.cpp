@@ -80,9 +80,9 @@ void BM_FortyEightWorms(benchmark::State& s) {
   }
   s.counters["worm_frames_per_s"] = benchmark::Counter(static_cast<double>(s.iterations()) * kFrames * kWorms,
                                                        benchmark::Counter::kIsRate);
-  s.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(s.iterations()) * kFrames,
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  // Seconds per frame of all 48 worms.
+  s.counters["time_per_frame"] = benchmark::Counter(static_cast<double>(s.iterations()) * kFrames,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FortyEightWorms)->Unit(benchmark::kMillisecond);
 
