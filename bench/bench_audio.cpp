@@ -1,9 +1,13 @@
 /// @file bench_audio.cpp The audio thread's work for one request: the menu's
 /// mix with its loop, then a match's mix added to it, 1,024 frames at
-/// 44,100 Hz (23.2 ms of sound), with the heap allocations made meanwhile.
+/// 44,100 Hz (23.2 ms of sound), with the heap allocations made meanwhile;
+/// and 14 looping voices mixed beside a plain loop of the same arithmetic
+/// (the same samples out) and beside the floor of mixing samples resampled
+/// beforehand with the same gains and one clamp.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -12,6 +16,8 @@
 #include "audio/mixer.h"
 #include "audio/names.h"
 #include "audio/voice_pool.h"
+#include "audio/volume.h"
+#include "ratio.h"
 #include "sound/menu_sound.h"
 #include "support/sound_fixtures.h"
 #include "support/wav_writer.h"
@@ -110,5 +116,125 @@ void BM_MixVoices(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0) * static_cast<std::int64_t>(kChunkFrames));
 }
 BENCHMARK(BM_MixVoices)->Arg(1)->Arg(14);
+
+constexpr int kVoices = 14;
+constexpr std::int32_t kVolume = -300;
+
+std::uint32_t voice_frequency(int i) { return static_cast<std::uint32_t>(20000 + 500 * i); }
+
+/// The mixing rule written as a plain loop: frame by frame, every voice of a
+/// looping mono sound read straight from its samples.
+class PlainMix {
+ public:
+  explicit PlainMix(const pvr::audio::Sound& sound) : samples_(sound.samples.data()), length_(sound.frames) {
+    const auto gains = pvr::audio::voice_gains(kVolume, 0);
+    for (int i = 0; i < kVoices; ++i) {
+      voices_[static_cast<std::size_t>(i)] = {0, (std::uint64_t{voice_frequency(i)} << 32) / kOutputRate, gains.left,
+                                              gains.right};
+    }
+  }
+
+  void mix(std::span<std::int16_t> out) {
+    const std::uint64_t end = length_ << 32;
+    for (std::size_t k = 0; k + 1 < out.size(); k += 2) {
+      std::int32_t left = 0;
+      std::int32_t right = 0;
+      for (Voice& v : voices_) {
+        const std::uint64_t i = v.position >> 32;
+        const std::uint64_t n = i + 1 < length_ ? i + 1 : 0;
+        const auto f = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.position) >> 17);
+        const std::int32_t s0 = samples_[i];
+        const std::int32_t value = s0 + (((samples_[n] - s0) * f) >> 15);
+        left += (value * v.left_gain) >> 15;
+        right += (value * v.right_gain) >> 15;
+        v.position += v.step;
+        if (v.position >= end) v.position = (v.position - end) % end;
+      }
+      out[k] = static_cast<std::int16_t>(std::clamp(left, -32768, 32767));
+      out[k + 1] = static_cast<std::int16_t>(std::clamp(right, -32768, 32767));
+    }
+  }
+
+ private:
+  struct Voice {
+    std::uint64_t position;
+    std::uint64_t step;
+    std::int32_t left_gain;
+    std::int32_t right_gain;
+  };
+  const std::int16_t* samples_;
+  std::uint64_t length_;
+  std::array<Voice, kVoices> voices_{};
+};
+
+/// The floor: every voice's samples of one chunk resampled beforehand, so
+/// that mixing is the gains, the sums and one clamp.
+class ResampledMix {
+ public:
+  explicit ResampledMix(const pvr::audio::Sound& sound) {
+    const auto gains = pvr::audio::voice_gains(kVolume, 0);
+    left_gain_ = gains.left;
+    right_gain_ = gains.right;
+    for (int i = 0; i < kVoices; ++i) {
+      std::vector<std::int32_t>& values = values_[static_cast<std::size_t>(i)];
+      const std::uint64_t step = (std::uint64_t{voice_frequency(i)} << 32) / kOutputRate;
+      for (std::uint64_t k = 0; k < kChunkFrames; ++k) {
+        const std::uint64_t position = step * k;
+        const std::int32_t s0 = sound.samples[position >> 32];
+        const std::int32_t s1 = sound.samples[(position >> 32) + 1];
+        values.push_back(s0 + (((s1 - s0) * static_cast<std::int32_t>(static_cast<std::uint32_t>(position) >> 17)) >> 15));
+      }
+    }
+  }
+
+  void mix(std::span<std::int16_t> out) {
+    std::fill(sums_.begin(), sums_.end(), 0);
+    for (const auto& values : values_) {
+      for (std::size_t k = 0; k < kChunkFrames; ++k) {
+        sums_[2 * k] += (values[k] * left_gain_) >> 15;
+        sums_[2 * k + 1] += (values[k] * right_gain_) >> 15;
+      }
+    }
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<std::int16_t>(std::clamp(sums_[k], -32768, 32767));
+  }
+
+ private:
+  std::array<std::vector<std::int32_t>, kVoices> values_;
+  std::array<std::int32_t, 2 * kChunkFrames> sums_{};
+  std::int32_t left_gain_ = 0;
+  std::int32_t right_gain_ = 0;
+};
+
+void BM_MixVoicesRatios(benchmark::State& state) {
+  pvr::test::TestBank bank;
+  bank.sounds[1] = pvr::test::make_sound(22050, tone(22050, 1, 1));
+  const pvr::audio::Sound& sound = *bank.sound(1);
+  pvr::audio::Mixer mixer(bank, kOutputRate);
+  for (int i = 0; i < kVoices; ++i) mixer.play({1, 1, voice_frequency(i), kVolume, 0});
+  PlainMix plain(sound);
+  ResampledMix floor(sound);
+  std::vector<std::int16_t> ours(2 * kChunkFrames);
+  std::vector<std::int16_t> theirs(2 * kChunkFrames);
+  // Past the sound's loop point several times, the same samples come out.
+  for (int chunk = 0; chunk < 300; ++chunk) {
+    mixer.mix(ours);
+    plain.mix(theirs);
+    if (ours != theirs) {
+      state.SkipWithError("the plain loop mixes other samples");
+      return;
+    }
+  }
+  pvr::bench::Ratio to_plain;
+  pvr::bench::Ratio to_floor;
+  for (auto _ : state) {
+    to_plain = pvr::bench::interleaved_ratio([&] { mixer.mix(ours); }, [&] { plain.mix(theirs); });
+    to_floor = pvr::bench::interleaved_ratio([&] { mixer.mix(ours); }, [&] { floor.mix(theirs); });
+  }
+  benchmark::DoNotOptimize(ours.data());
+  benchmark::DoNotOptimize(theirs.data());
+  pvr::bench::report(state, "vs_plain_loop", to_plain);
+  pvr::bench::report(state, "vs_resampled_floor", to_floor);
+}
+BENCHMARK(BM_MixVoicesRatios)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

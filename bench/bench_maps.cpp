@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "assets/pictures/colour_cut.h"
+#include "assets/maps/files/png_reader.h"
+#include "assets/maps/files/png_writer.h"
 #include "assets/maps/picture_fit.h"
-#include "assets/maps/png_reader.h"
-#include "assets/maps/png_writer.h"
+#include "assets/pictures/colour_cut.h"
 
 namespace {
 

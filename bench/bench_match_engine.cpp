@@ -8,7 +8,7 @@
 #include <optional>
 #include <random>
 
-#include "match_engine/engine.h"
+#include "match_engine/engine/engine.h"
 #include "protocol/message_codec.h"
 #include "protocol/recording_card.h"
 #include "protocol/wagame_container.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "assets/maps/png_reader.h"
-#include "assets/maps/png_writer.h"
+#include "assets/maps/files/png_reader.h"
+#include "assets/maps/files/png_writer.h"
 
 namespace {
 

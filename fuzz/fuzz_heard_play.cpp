@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "match_engine/engine.h"
-#include "match_engine/recording_check.h"
+#include "match_engine/engine/engine.h"
+#include "match_engine/engine/recording_check.h"
 #include "protocol/message_codec.h"
 
 namespace {

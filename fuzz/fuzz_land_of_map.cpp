@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "assets/archives/dir_archive.h"
+#include "assets/maps/files/map_file.h"
 #include "assets/maps/land_file.h"
 #include "assets/maps/land_of_map.h"
-#include "assets/maps/map_file.h"
 #include "support/dir_writer.h"
 #include "support/drawn_map_writer.h"
 #include "support/land_theme.h"

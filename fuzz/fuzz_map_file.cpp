@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/maps/map_file.h"
+#include "assets/maps/files/map_file.h"
 #include "support/fuzz_seeds.h"
 #include "support/map_file_writer.h"
 #include "utils/bytes.h"

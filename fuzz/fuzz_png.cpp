@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/maps/png_reader.h"
-#include "assets/maps/png_writer.h"
+#include "assets/maps/files/png_reader.h"
+#include "assets/maps/files/png_writer.h"
 #include "support/png_writer_raw.h"
 
 namespace {

@@ -10,7 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
 shift || true
 case "$kind" in
-  release) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPVR_TESTS=OFF -DPVR_BENCHMARKS=OFF) ;;
+  # The program is built as in the tested optimised build.
+  release) options=(-DCMAKE_BUILD_TYPE=Release -DPVR_TESTS=OFF -DPVR_BENCHMARKS=OFF) ;;
   # Benchmarks are built and measured optimised only.
   test) options=(-DCMAKE_BUILD_TYPE=Debug -DPVR_SANITIZE=ON -DPVR_BENCHMARKS=OFF) ;;
   bench) options=(-DCMAKE_BUILD_TYPE=Release) ;;

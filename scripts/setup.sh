@@ -2,7 +2,7 @@
 # Installs everything the build and the tests need on a Debian 12 machine.
 # Safe to run again: each step is skipped when what it makes is already there.
 # Sourcing the file defines its functions without running anything (the
-# tests of the source-entry search do that).
+# script's tests do that).
 set -euo pipefail
 setup_script=$(realpath "${BASH_SOURCE[0]}")
 
@@ -137,7 +137,9 @@ build_sdl() {
   local work release next uri
   work=$(mktemp -d)
   chmod 755 "$work"
-  trap 'rm -rf "$work"' EXIT
+  # The folder goes when the script ends, however it ends. The trap holds the
+  # folder's name itself: the variable is local and gone by then.
+  trap "rm -rf $(printf '%q' "$work")" EXIT
   release=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
   next=trixie
   uri=$(debian_source_uri / "$release")

@@ -1,9 +1,14 @@
-/// @file mixer.cpp Voices and music mixed a frame at a time.
+/// @file mixer.cpp Voices and music mixed voice by voice over blocks of frames.
 #include "audio/mixer.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "audio/volume.h"
 
@@ -98,14 +103,127 @@ void Mixer::set_music_volume(std::int32_t volume) {
 
 bool Mixer::music_playing() const { return music_ && !music_->finished; }
 
+namespace {
+
+// Frames whose two samples are both there and inside the voice's length,
+// with no loop point passed: the rule without its tests, added into the
+// interleaved accumulators, and the position moved on.
+template <bool stereo>
+std::uint64_t mix_run(const std::int16_t* samples, std::uint64_t position, std::uint64_t step, std::int32_t left_gain,
+                      std::int32_t right_gain, std::int32_t* sums, std::size_t frames) {
+  for (std::size_t k = 0; k < frames; ++k) {
+    const std::uint64_t i = position >> 32;
+    const auto f = static_cast<std::int32_t>(static_cast<std::uint32_t>(position) >> 17);
+    std::int32_t lv = 0;
+    std::int32_t rv = 0;
+    if constexpr (stereo) {
+      const std::int16_t* s = samples + 2 * i;
+      lv = s[0] + (((s[2] - s[0]) * f) >> 15);
+      rv = s[1] + (((s[3] - s[1]) * f) >> 15);
+    } else {
+      const std::int16_t* s = samples + i;
+      lv = s[0] + (((s[1] - s[0]) * f) >> 15);
+      rv = lv;
+    }
+    sums[2 * k] += (lv * left_gain) >> 15;
+    sums[2 * k + 1] += (rv * right_gain) >> 15;
+    position += step;
+  }
+  return position;
+}
+
+// The mono run: four frames at a time where the processor has SSE2, with
+// the same arithmetic. A frame's two samples are one 32-bit load, and
+// multiplying its 16-bit halves by -f and f and adding (pmaddwd) gives
+// (s1 - s0) x f exactly; each gain multiplies the 16-bit value the same
+// way. A gain of 32768 has no 16-bit form: an even gain is halved and
+// shifted one bit less, which gives the same quotient.
+std::uint64_t mix_mono_run(const std::int16_t* samples, std::uint64_t position, std::uint64_t step,
+                           std::int32_t left_gain, std::int32_t right_gain, std::int32_t* sums, std::size_t frames) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const auto fits = [](std::int32_t gain) { return gain >= 0 && gain <= 32768; };
+  if (fits(left_gain) && fits(right_gain)) {
+    const auto factor = [](std::int32_t gain) { return (gain & 1) == 0 ? gain / 2 : gain; };
+    const auto shift = [](std::int32_t gain) { return _mm_cvtsi32_si128((gain & 1) == 0 ? 14 : 15); };
+    const __m128i left = _mm_set1_epi32(factor(left_gain));  // the upper halves 0
+    const __m128i right = _mm_set1_epi32(factor(right_gain));
+    const __m128i left_shift = shift(left_gain);
+    const __m128i right_shift = shift(right_gain);
+    const __m128i low_halves = _mm_set1_epi32(0xFFFF);
+    // The fractions are the positions' low words, which step on by the
+    // step's low word whatever carries above them.
+    const auto low = static_cast<std::uint32_t>(step);
+    const auto first = static_cast<std::uint32_t>(position);
+    __m128i fractions = _mm_setr_epi32(static_cast<std::int32_t>(first), static_cast<std::int32_t>(first + low),
+                                       static_cast<std::int32_t>(first + 2 * low), static_cast<std::int32_t>(first + 3 * low));
+    const __m128i four_steps = _mm_set1_epi32(static_cast<std::int32_t>(4 * low));
+    for (; k + 4 <= frames; k += 4) {
+      std::array<std::int32_t, 4> pairs{};
+      for (auto& pair : pairs) {
+        std::memcpy(&pair, samples + (position >> 32), 4);
+        position += step;
+      }
+      const __m128i two = _mm_setr_epi32(pairs[0], pairs[1], pairs[2], pairs[3]);
+      const __m128i f = _mm_srli_epi32(fractions, 17);
+      const __m128i weights = _mm_or_si128(_mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), f), low_halves),
+                                           _mm_slli_epi32(f, 16));
+      const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(two, 16), 16);
+      const __m128i v = _mm_add_epi32(s0, _mm_srai_epi32(_mm_madd_epi16(two, weights), 15));
+      const __m128i l = _mm_sra_epi32(_mm_madd_epi16(v, left), left_shift);
+      const __m128i r = _mm_sra_epi32(_mm_madd_epi16(v, right), right_shift);
+      auto* out = reinterpret_cast<__m128i*>(sums + 2 * k);
+      _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_unpacklo_epi32(l, r)));
+      _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_unpackhi_epi32(l, r)));
+      fractions = _mm_add_epi32(fractions, four_steps);
+    }
+  }
+#endif
+  return mix_run<false>(samples, position, step, left_gain, right_gain, sums + 2 * k, frames - k);
+}
+
+}  // namespace
+
 // One voice over a run of output frames, added into the interleaved
 // accumulators. Sums wrap in 32 bits, so adding voice after voice over a
-// block gives the same sums as adding every voice frame by frame.
+// block gives the same sums as adding every voice frame by frame. Frames
+// away from the sound's ends go through the rule without its tests; the
+// others one at a time with them.
 void Mixer::advance(Voice& voice, std::span<std::int32_t> sums) {
   const Sound& sound = *voice.sound;
   const bool mono = sound.channels != 2;
   const std::uint64_t end = voice.length << 32;
-  for (std::size_t k = 0; k + 1 < sums.size() && !voice.finished; k += 2) {
+  const std::size_t frames = sums.size() / 2;
+  // A frame i reads two samples that are there, inside the length, while
+  // i + 1 < both: while the position is below run_end.
+  const std::uint64_t present = mono ? sound.samples.size() : sound.samples.size() / 2;
+  const std::uint64_t both = std::min(voice.length, present);
+  const std::uint64_t run_end = both >= 1 ? (both - 1) << 32 : 0;
+  const auto at_end = [&] {
+    if (voice.position >= end) {
+      if (voice.loop) {
+        const std::uint64_t span = (voice.length - voice.loop_start) << 32;
+        voice.position = (voice.loop_start << 32) + (voice.position - end) % span;
+      } else {
+        voice.finished = true;
+      }
+    }
+  };
+  std::size_t k = 0;
+  while (k < frames && !voice.finished) {
+    if (voice.position < run_end) {
+      // Every frame of the run starts below run_end, so only the run's last
+      // step can reach the end.
+      std::uint64_t n = frames - k;
+      if (voice.step > 0) n = std::min<std::uint64_t>(n, (run_end - voice.position - 1) / voice.step + 1);
+      voice.position = mono ? mix_mono_run(sound.samples.data(), voice.position, voice.step, voice.left_gain,
+                                           voice.right_gain, sums.data() + 2 * k, n)
+                            : mix_run<true>(sound.samples.data(), voice.position, voice.step, voice.left_gain,
+                                            voice.right_gain, sums.data() + 2 * k, n);
+      k += n;
+      at_end();
+      continue;
+    }
     const std::uint64_t i = voice.position >> 32;
     const bool inside = i + 1 < voice.length;
     const bool has_next = inside || voice.loop;
@@ -121,18 +239,11 @@ void Mixer::advance(Voice& voice, std::span<std::int32_t> sums) {
       const std::int32_t r1 = has_next ? sound.sample(n, 1) : 0;
       rv = r0 + (((r1 - r0) * f) >> 15);
     }
-    sums[k] += (lv * voice.left_gain) >> 15;
-    sums[k + 1] += (rv * voice.right_gain) >> 15;
-
+    sums[2 * k] += (lv * voice.left_gain) >> 15;
+    sums[2 * k + 1] += (rv * voice.right_gain) >> 15;
     voice.position += voice.step;
-    if (voice.position >= end) {
-      if (voice.loop) {
-        const std::uint64_t span = (voice.length - voice.loop_start) << 32;
-        voice.position = (voice.loop_start << 32) + (voice.position - end) % span;
-      } else {
-        voice.finished = true;
-      }
-    }
+    at_end();
+    ++k;
   }
 }
 

@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "filesystem/file_checks.h"
-#include "match_engine/header_request.h"
-#include "match_engine/recording_map.h"
+#include "match_engine/recordings/header_request.h"
+#include "match_engine/recordings/recording_map.h"
 #include "protocol/message_codec.h"
 #include "protocol/recording_header.h"
 #include "protocol/wagame_container.h"

@@ -47,9 +47,6 @@ void Connection::take_parts(Connection& other) {
   socket_ = other.socket_;
   other.socket_ = os::kInvalidHandle;
   send_buffer_ = std::move(other.send_buffer_);
-  other.send_buffer_.clear();
-  sent_ = other.sent_;
-  other.sent_ = 0;
   received_ = std::move(other.received_);
   other.received_.clear();
   closing_ = other.closing_;
@@ -86,9 +83,7 @@ void Connection::finish(ConnectionState state) {
   lookup_.reset();
   drop_socket();
   send_buffer_.clear();
-  send_buffer_.shrink_to_fit();
   state_ = state;
-  sent_ = 0;
 }
 
 void Connection::read_available() {
@@ -125,19 +120,18 @@ ConnectionState Connection::poll() {
     }
   }
   if (state_ == ConnectionState::open) {
-    while (sent_ < send_buffer_.size()) {
-      const IoResult result = os::send_bytes(socket_, utils::ByteView(send_buffer_).subspan(sent_));
+    while (!send_buffer_.empty()) {
+      const IoResult result = os::send_bytes(socket_, send_buffer_.view());
       if (result.status == IoStatus::would_block) break;
       if (result.status != IoStatus::done) {
         finish(ConnectionState::failed);
         return state_;
       }
-      sent_ += result.bytes;
+      // A peer that keeps a backlog never lets the buffer empty: what went
+      // out leaves it, so that its memory follows what is still to send.
+      send_buffer_.take_front(result.bytes);
     }
-    if (sent_ == send_buffer_.size()) {
-      // Emptied in one go once wholly sent, never compacted while draining.
-      send_buffer_.clear();
-      sent_ = 0;
+    if (send_buffer_.empty()) {
       if (closing_) {
         read_available();
         finish(ConnectionState::closed);
@@ -151,7 +145,7 @@ ConnectionState Connection::poll() {
 
 void Connection::send(utils::ByteView bytes) {
   if (closing_ || state_ == ConnectionState::closed || state_ == ConnectionState::failed) return;
-  send_buffer_.insert(send_buffer_.end(), bytes.begin(), bytes.end());
+  send_buffer_.append(bytes);
 }
 
 utils::Bytes Connection::take_received() {
@@ -163,7 +157,7 @@ utils::Bytes Connection::take_received() {
 void Connection::close() {
   if (state_ == ConnectionState::closed || state_ == ConnectionState::failed) return;
   closing_ = true;
-  if (sent_ == send_buffer_.size()) {
+  if (send_buffer_.empty()) {
     if (state_ == ConnectionState::open) read_available();
     finish(ConnectionState::closed);
   }

@@ -10,6 +10,7 @@
 #include "network/endpoint.h"
 #include "network/name_lookup.h"
 #include "network/socket.h"
+#include "utils/byte_queue.h"
 #include "utils/bytes.h"
 
 namespace pvr::network {
@@ -61,7 +62,10 @@ class Connection {
 
   ConnectionState state() const { return state_; }
   /// Bytes queued and not yet sent.
-  std::uint64_t unsent() const { return send_buffer_.size() - sent_; }
+  std::uint64_t unsent() const { return send_buffer_.size(); }
+  /// The memory the send buffer holds: it follows the unsent bytes (at most
+  /// four times them, or 128 KiB), whatever has gone out before.
+  std::uint64_t send_buffer_held() const { return send_buffer_.held(); }
   /// The remote endpoint while open; none in every other state.
   std::optional<Endpoint> peer_endpoint() const;
   /// The local endpoint recorded when the connection opened.
@@ -80,8 +84,8 @@ class Connection {
   std::uint64_t next_address_ = 0;
   std::uint16_t port_ = 0;
   os::Handle socket_ = os::kInvalidHandle;
-  utils::Bytes send_buffer_;
-  std::uint64_t sent_ = 0;
+  /// What is queued and not yet sent; what goes out is taken from its front.
+  utils::ByteQueue send_buffer_;
   utils::Bytes received_;
   bool closing_ = false;
   ConnectionState state_ = ConnectionState::resolving;

@@ -5,6 +5,7 @@
 #include <cxxopts.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -21,12 +22,30 @@ cxxopts::Options option_set() {
       ("wormnet", "WormNET's server, for this run", cxxopts::value<std::string>(), "HOST[:PORT]")
       ("wormnat", "The WormNAT2 proxy, for this run", cxxopts::value<std::string>(), "HOST[:PORT]")
       ("version", "Print the version and stop", cxxopts::value<bool>())
+      ("help", "Print this help and stop", cxxopts::value<bool>())
       ("replay", "A recorded match to play", cxxopts::value<std::string>(), "FILE.WAgame");
   options.parse_positional({"replay"});
   return options;
 }
 
 }  // namespace
+
+std::string help_text() {
+  const auto options = option_set().group_help("").options;
+  std::vector<std::string> names;
+  std::size_t width = 0;
+  for (const auto& option : options) {
+    std::string name = "--" + option.l.front();
+    if (!option.is_boolean) name += " " + option.arg_help;
+    width = std::max(width, name.size());
+    names.push_back(std::move(name));
+  }
+  std::string text = fmt::format("usage: {}\n", kUsage);
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    text += fmt::format("  {:<{}}  {}\n", names[i], width, options[i].desc);
+  }
+  return text;
+}
 
 std::string command_line_error(std::string_view message) {
   return fmt::format("{}; the command line is {}", message, kUsage);
@@ -60,6 +79,7 @@ std::expected<CommandLine, std::string> parse_command_line(int argc, const char*
       return std::unexpected(command_line_error(fmt::format("unknown argument {}", result.unmatched().front())));
     }
     line.version = result["version"].as<bool>();
+    line.help = result["help"].as<bool>();
 
     if (result.count("game-dir") > 1) {
       return std::unexpected(command_line_error(fmt::format("--{} can be given once", "game-dir")));

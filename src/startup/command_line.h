@@ -1,6 +1,6 @@
 /// @file command_line.h The program's command line: a game folder, a WormNET
-/// server and a WormNAT2 proxy for this run, the version switch and one
-/// recording to play.
+/// server and a WormNAT2 proxy for this run, the version and help switches
+/// and one recording to play.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,7 @@ struct CommandLine {
   std::optional<ServerAddress> wormnet;
   std::optional<ServerAddress> wormnat;
   bool version = false;
+  bool help = false;
 };
 
 /// The fixed usage text every command-line error carries.
@@ -34,6 +35,9 @@ inline constexpr std::string_view kUsage =
 /// Parses the arguments as main receives them; the error is one sentence
 /// ending in the usage line.
 std::expected<CommandLine, std::string> parse_command_line(int argc, const char* const* argv);
+/// What --help prints: the usage line, then each option with its argument
+/// and what it does, one a line.
+std::string help_text();
 /// "{message}; the command line is {usage}".
 std::string command_line_error(std::string_view message);
 /// "host" or "host:port" with a decimal port of 1 to 65535; none otherwise.

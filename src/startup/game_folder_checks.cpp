@@ -4,10 +4,10 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "assets/archives/resources.h"
 #include "filesystem/game_folder.h"
 #include "filesystem/text.h"
-#include "assets/archives/resources.h"
-#include "match_engine/recording_files.h"
+#include "match_engine/recordings/recording_files.h"
 #include "startup/steam.h"
 
 namespace pvr::startup {

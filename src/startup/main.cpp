@@ -32,6 +32,10 @@ int run(int argc, char** argv) {
   set_aside_empty_data_home();
   const auto version = version_text(version_info());
   const auto line = parse_command_line(argc, argv);
+  if (line && line->help) {
+    std::fputs(help_text().c_str(), stdout);
+    return 0;
+  }
   if (line && line->version) {
     std::printf("pellivar %s\n", version.c_str());
     return 0;

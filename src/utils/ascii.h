@@ -25,4 +25,12 @@ constexpr bool ends_with_ignoring_ascii_case(std::string_view text, std::string_
   return text.size() >= suffix.size() && equals_ignoring_ascii_case(text.substr(text.size() - suffix.size()), suffix);
 }
 
+/// The order of the bytes once 'A'-'Z' are folded, each byte unsigned; a
+/// text before every longer text it starts.
+constexpr bool less_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(fold_ascii(x)) < static_cast<unsigned char>(fold_ascii(y));
+  });
+}
+
 }  // namespace pvr::utils

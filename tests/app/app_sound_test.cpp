@@ -6,13 +6,12 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "audio/names.h"
 #include "filesystem/text.h"
 #include "support/log_capture.h"
+#include "support/progress_wait.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 
@@ -181,16 +180,6 @@ TEST_F(NoOutputTest, GameFolderReloadsUnlessCompleteAndTheSame) {
   EXPECT_EQ(heard(sound), 31);
 }
 
-// Waits (bounded) until the condition holds.
-template <typename Condition>
-bool eventually(Condition condition) {
-  for (int i = 0; i < 5000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
-}
-
 // SDL's disk driver writes what it is given to play into a file.
 class DiskOutputTest : public ::testing::Test {
  protected:
@@ -230,7 +219,7 @@ TEST_F(DiskOutputTest, TheDeviceGetsTheMenusMix) {
     EXPECT_TRUE(log.has("info|sound on SDL's disk driver, mixed for 44100 Hz")) << log.text();
     sound.set_menu_volume(50);
     ASSERT_TRUE(sound.play_sample(pvr::test::wav16(AppSound::kRate, 2, ramp)));
-    ASSERT_TRUE(eventually([&] { return !sound.sample_playing(); }));
+    ASSERT_TRUE(pvr::test::eventually([&] { return !sound.sample_playing(); }));
   }
   const Samples file = played();
   const auto start = std::find_if(file.begin(), file.end(), [](std::int16_t s) { return s != 0; });

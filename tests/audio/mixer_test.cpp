@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "audio/volume.h"
@@ -169,6 +171,84 @@ TEST_F(MixerTest, VoicesAddAndClamp) {
   const auto b = mixer.play({2, 0, kRate, 0, 0});
   EXPECT_LT(a, b);  // handles count up
   EXPECT_EQ(left(mix(3)), (Samples{32767, -32768, 1500}));
+}
+
+// The mixing rule frame by frame, for comparing long mixes with.
+struct RuleVoice {
+  const Sound* sound = nullptr;
+  std::uint64_t length = 0;
+  std::uint64_t loop_start = 0;
+  std::uint64_t position = 0;
+  std::uint64_t step = 0;
+  bool loop = false;
+  bool finished = false;
+  VoiceGains gains;
+
+  void add(std::int32_t& left, std::int32_t& right) {
+    if (finished) return;
+    const std::uint64_t i = position >> 32;
+    const bool has_next = i + 1 < length || loop;
+    const std::uint64_t n = i + 1 < length ? i + 1 : loop_start;
+    const auto f = static_cast<std::int32_t>(static_cast<std::uint32_t>(position) >> 17);
+    std::int32_t v[2];
+    for (unsigned c = 0; c < 2; ++c) {
+      const std::int32_t s0 = sound->sample(i, c);
+      const std::int32_t s1 = has_next ? sound->sample(n, c) : 0;
+      v[c] = s0 + (((s1 - s0) * f) >> 15);
+    }
+    left += (v[0] * gains.left) >> 15;
+    right += (v[1] * gains.right) >> 15;
+    position += step;
+    if (position >= length << 32) {
+      if (loop) {
+        position = (loop_start << 32) + (position - (length << 32)) % ((length - loop_start) << 32);
+      } else {
+        finished = true;
+      }
+    }
+  }
+};
+
+TEST_F(MixerTest, LongMixesFollowTheRuleFrameByFrame) {
+  // Sounds of random samples, the extremes among them; one holds fewer
+  // samples than its frames. Voices at several pitches (slower, equal and
+  // faster than the output), gains odd, even, full and none, looping or
+  // not, and a looping music; chunks of uneven sizes.
+  std::mt19937 random(44);
+  const auto samples = [&](std::size_t n) {
+    Samples out(n);
+    for (auto& s : out) s = static_cast<std::int16_t>(random() % 8 == 0 ? (random() % 2 == 0 ? 32767 : -32768) : random());
+    return out;
+  };
+  bank.sounds[1] = make_sound(7000, samples(3001));
+  bank.sounds[2] = make_sound(12000, samples(2 * 1500), 2);
+  bank.sounds[3] = make_sound(kRate, samples(700), 1, 900);
+  const Sound music = make_sound(kRate, samples(2 * 800), 2);
+  const std::vector<VoicePlay> plays = {
+      {1, 1, 7000, 0, 0},       {1, 0, 4321, -1, 0},     {1, 1, 27000, -600, 2500}, {2, 1, 12000, -50, -700},
+      {2, 0, 31999, -2000, 0},  {3, 1, kRate, 0, 10000}, {3, 0, 9999, -100, -10000}, {1, 1, 1, -300, 0},
+  };
+  std::vector<RuleVoice> rule;
+  for (const VoicePlay& play : plays) {
+    ASSERT_NE(mixer.play(play), 0u);
+    const Sound* sound = bank.sound(play.id);
+    rule.push_back({sound, sound->frames, 0, 0, (std::uint64_t{play.frequency} << 32) / kRate, play.loop != 0,
+                    false, voice_gains(play.volume, play.pan)});
+  }
+  mixer.play_music({&music, 800, 1, 300, -415});
+  rule.push_back({&music, 800, 300, 0, (std::uint64_t{kRate} << 32) / kRate, true, false, voice_gains(-415, 0)});
+  for (const std::size_t frames : {1, 3, 300, 257, 1024, 999, 2048, 5, 4000}) {
+    SCOPED_TRACE(frames);
+    Samples expected;
+    for (std::size_t k = 0; k < frames; ++k) {
+      std::int32_t l = 0;
+      std::int32_t r = 0;
+      for (RuleVoice& v : rule) v.add(l, r);
+      expected.push_back(static_cast<std::int16_t>(std::clamp(l, -32768, 32767)));
+      expected.push_back(static_cast<std::int16_t>(std::clamp(r, -32768, 32767)));
+    }
+    ASSERT_EQ(mix(frames), expected);
+  }
 }
 
 TEST_F(MixerTest, StopKeepsTheOthersInOrder) {

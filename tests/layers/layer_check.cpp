@@ -67,6 +67,7 @@ class Checker {
   }
 
   std::vector<std::string> run() {
+    check_table_folders();
     check_layers_known();
     check_includes();
     check_order();
@@ -77,6 +78,22 @@ class Checker {
   }
 
  private:
+  // A directory of the table with no file below it names no folder.
+  void check_table_folders() {
+    std::set<std::string> named;
+    for (const auto& [dir, layer] : table_.layers) named.insert(dir);
+    for (const auto& [from, to] : table_.allowed) {
+      named.insert(from);
+      named.insert(to);
+    }
+    for (const auto& dir : named) {
+      const auto below = files_.lower_bound("src/" + dir + "/");
+      if (below == files_.end() || !below->first.starts_with("src/" + dir + "/")) {
+        problems_.push_back(fmt::format("cmake/layers.txt names {}, which is no folder of src/", dir));
+      }
+    }
+  }
+
   void check_layers_known() {
     for (const auto& [name, unit] : units_) {
       if (!layer_of(table_, below_src(unit->dir))) {
@@ -90,6 +107,11 @@ class Checker {
     for (auto dir = parent_of(path); !dir.empty(); dir = parent_of(dir)) {
       if (auto found = folders_.find(dir); found != folders_.end()) return found->second;
     }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> below_src_file(const std::string& name) const {
+    if (files_.contains("src/" + name)) return "src/" + name;
     return std::nullopt;
   }
 
@@ -112,16 +134,20 @@ class Checker {
         problems_.push_back(fmt::format("{} belongs to no library", path));
         continue;
       }
-      for (const auto& name : includes) {
-        const auto target = resolve(path, name);
+      for (const auto& include : includes) {
+        const bool angled = include.starts_with('<');
+        const std::string name = angled ? include.substr(1, include.size() - 2) : include;
+        const std::string shown = angled ? include : "\"" + include + "\"";
+        const auto target = angled ? below_src_file(name) : resolve(path, name);
         if (!target) {
-          problems_.push_back(fmt::format("{} includes \"{}\", which is no file of src/", path, name));
+          // An angle-bracketed header that is no file of src/ is the system's.
+          if (!angled) problems_.push_back(fmt::format("{} includes {}, which is no file of src/", path, shown));
           continue;
         }
         const auto target_owner = owner_of(*target);
         if (!target_owner || *target_owner == *owner || declares(*owner, *target_owner)) continue;
         problems_.push_back(
-            fmt::format("{} includes \"{}\" of {} without declaring it ({})", *owner, name, *target_owner, path));
+            fmt::format("{} includes {} of {} without declaring it ({})", *owner, shown, *target_owner, path));
       }
     }
   }
@@ -222,7 +248,7 @@ std::expected<LayerTable, std::string> parse_layer_table(std::string_view text) 
   return table;
 }
 
-std::vector<std::string> quoted_includes(std::string_view text) {
+std::vector<std::string> project_includes(std::string_view text) {
   std::vector<std::string> names;
   for (auto line : split(text, '\n')) {
     line = trim(line);
@@ -230,9 +256,13 @@ std::vector<std::string> quoted_includes(std::string_view text) {
     line = trim(line.substr(1));
     if (!line.starts_with("include")) continue;
     line = trim(line.substr(7));
-    if (!line.starts_with('"')) continue;
-    const auto end = line.find('"', 1);
-    if (end != std::string_view::npos) names.emplace_back(line.substr(1, end - 1));
+    if (line.starts_with('"')) {
+      const auto end = line.find('"', 1);
+      if (end != std::string_view::npos) names.emplace_back(line.substr(1, end - 1));
+    } else if (line.starts_with('<')) {
+      const auto end = line.find('>', 1);
+      if (end != std::string_view::npos) names.emplace_back(line.substr(0, end + 1));
+    }
   }
   return names;
 }

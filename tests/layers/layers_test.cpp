@@ -41,7 +41,7 @@ std::vector<BuildUnit> small_units() {
 
 Files small_files() {
   return {{"src/utils/bytes.h", {}},
-          {"src/utils/bytes.cpp", {"utils/bytes.h"}},
+          {"src/utils/bytes.cpp", {"utils/bytes.h", "<vector>"}},
           {"src/assets/pictures/img.h", {"utils/bytes.h"}},
           {"src/assets/maps/land.cpp", {"assets/pictures/img.h", "sim/core/fixed_math.h", "land.h"}},
           {"src/assets/maps/land.h", {}},
@@ -68,6 +68,9 @@ TEST(LayerCheck, NamesEachFault) {
        [](auto&, Files& files) { files["src/assets/pictures/img.cpp"] = {"sim/core/fixed_math.h"}; },
        "pvr_assets_pictures includes \"sim/core/fixed_math.h\" of pvr_sim_core without declaring it "
        "(src/assets/pictures/img.cpp)"},
+      {"an angle-bracketed include of a library not declared",
+       [](auto&, Files& files) { files["src/utils/bytes.cpp"] = {"<assets/pictures/img.h>"}; },
+       "pvr_utils includes <assets/pictures/img.h> of pvr_assets_pictures without declaring it (src/utils/bytes.cpp)"},
       {"an include reached only through a declared library",
        [](auto&, Files& files) { files["src/assets/maps/land.h"] = {"utils/bytes.h"}; },
        "pvr_assets_maps includes \"utils/bytes.h\" of pvr_utils without declaring it (src/assets/maps/land.h)"},
@@ -120,10 +123,22 @@ TEST(LayerCheck, AProgramOwnsOnlyItsSources) {
                                                           "declaring it (src/utils/main.cpp)"});
 }
 
-TEST(LayerCheck, ReadsOnlyQuotedIncludes) {
-  EXPECT_EQ(pvr::tests::quoted_includes("#include <vector>\n  #  include \"a/b.h\"  // why\n"
-                                        "// #include \"c.h\" in a comment\n#include\"d.h\"\n"),
-            (std::vector<std::string>{"a/b.h", "d.h"}));
+// Angle-bracketed names keep their brackets, so that the check can tell
+// them from quoted ones.
+TEST(LayerCheck, ReadsQuotedAndAngledIncludes) {
+  EXPECT_EQ(pvr::tests::project_includes("#include <vector>\n  #  include \"a/b.h\"  // why\n"
+                                         "// #include \"c.h\" in a comment\n#include\"d.h\"\n#include<game/match.h>\n"),
+            (std::vector<std::string>{"<vector>", "a/b.h", "d.h", "<game/match.h>"}));
+}
+
+// A layer naming a directory that isn't there: the project's table once
+// listed layers of libraries never made.
+TEST(LayerCheck, NamesALayerWithNoFolder) {
+  const auto table = pvr::tests::parse_layer_table("utils\nassets/pictures assets/maps gpu\nsim/core\n"
+                                                   "allow assets/maps -> sim/core\n");
+  ASSERT_TRUE(table.has_value());
+  EXPECT_EQ(check_layers(small_units(), *table, small_files()),
+            std::vector<std::string>{"cmake/layers.txt names gpu, which is no folder of src/"});
 }
 
 TEST(LayerCheck, RefusesATableThatGivesADirectoryTwoLayers) {
@@ -147,7 +162,7 @@ TEST(Layers, SourceTreeFollowsItsDeclarations) {
     // The C++ sources and headers, and the templates the build makes sources of.
     const auto extension = entry.path().extension();
     if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp" && extension != ".in")) continue;
-    files[fs::relative(entry.path(), root).generic_string()] = pvr::tests::quoted_includes(read_text(entry.path()));
+    files[fs::relative(entry.path(), root).generic_string()] = pvr::tests::project_includes(read_text(entry.path()));
   }
   // The list and the tree are the ones expected, not empty by mistake.
   ASSERT_GT(units->size(), 10U);

@@ -5,13 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/progress_wait.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -58,10 +57,11 @@ class PellivarRun : public ::testing::Test {
     return pid;
   }
 
+  static int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
   static int wait_for(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exit_code_of(status);
   }
 
   Outcome run(std::vector<std::string> args) {
@@ -77,6 +77,21 @@ TEST_F(PellivarRun, VersionPrintsAndTouchesNothing) {
   auto result = run({"--version", "--wormnet", "h:6000"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output.rfind("pellivar 0.1.1", 0), 0u) << result.output;
+  EXPECT_FALSE(fs::exists(home.path() / "data"));
+}
+
+TEST_F(PellivarRun, HelpPrintsTheUsageAndTheOptionsAndTouchesNothing) {
+  auto result = run({"--help", "--wormnet", "h:6000"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output.rfind("usage: pellivar [--game-dir DIR] [--wormnet HOST[:PORT]] [--wormnat HOST[:PORT]] "
+                                "[FILE.WAgame], or pellivar --version\n",
+                                0),
+            0u)
+      << result.output;
+  for (const char* option : {"--game-dir DIR", "--wormnet HOST[:PORT]", "--wormnat HOST[:PORT]", "--version",
+                             "--help", "--replay FILE.WAgame"}) {
+    EXPECT_NE(result.output.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+  }
   EXPECT_FALSE(fs::exists(home.path() / "data"));
 }
 
@@ -151,11 +166,27 @@ TEST_F(PellivarRun, OpensItsWindowAndStopsInOrderWhenAskedToQuit) {
                   "[window]\nwidth = 800\nheight = 600\ngpu_driver = \"direct3d12\"\nvsync = false\n");
   const auto output = home.path() / "window.txt";
   const pid_t pid = start({}, true, output);
-  // Give the main loop time to run (the log is written out at the end),
-  // then ask the program to quit as the desktop does when it is closed.
-  std::this_thread::sleep_for(std::chrono::seconds(4));
-  kill(pid, SIGTERM);
-  EXPECT_EQ(wait_for(pid), 0) << read_text(output) << read_text(output.string() + ".err");
+  // The main loop's first turn saves the cleared setting: then the program
+  // is asked to quit, as the desktop does when it is closed. The console's
+  // lines show the start-up going on.
+  const auto saved_cleared = [&] {
+    return read_text(preferences() / "settings.toml").find("gpu_driver = \"\"") != std::string::npos;
+  };
+  std::optional<int> ended;
+  const auto progressed = [&] { return read_text(output).size(); };
+  EXPECT_TRUE(pvr::test::wait_while_progress(
+      [&] {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) ended = exit_code_of(status);
+        return ended || saved_cleared();
+      },
+      progressed))
+      << read_text(output);
+  if (!ended) {
+    kill(pid, SIGTERM);
+    ended = wait_for(pid);
+  }
+  EXPECT_EQ(ended, 0) << read_text(output) << read_text(output.string() + ".err");
   const auto text = log();
   const auto window = text.find("window 800x600, on screen ");
   const auto fallback = text.find("[warning] the GPU driver direct3d12 doesn't start, so SDL picks one: ");

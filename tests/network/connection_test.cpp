@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "loopback.h"
 
 namespace pvr::network {
@@ -14,6 +17,7 @@ namespace {
 using test::eventually;
 using test::kLoopback;
 using test::poll_until;
+using test::wait_while_progress;
 
 utils::Bytes filled(std::size_t size, int seed) {
   utils::Bytes out(size);
@@ -21,15 +25,27 @@ utils::Bytes filled(std::size_t size, int seed) {
   return out;
 }
 
+/// Bytes `offset` to `offset + count` of an endless stream.
+utils::Bytes filled_at(std::size_t offset, std::size_t count) {
+  utils::Bytes out(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = offset + i;
+    out[i] = static_cast<std::byte>((at * 13 + at / 509) & 0xFF);
+  }
+  return out;
+}
+
 /// Polls both ends until the receiver has `count` bytes, appending them.
 bool receive_all(Connection& sender, Connection& connection, utils::Bytes& into, std::size_t count) {
-  return eventually([&] {
-    sender.poll();
-    connection.poll();
-    const auto got = connection.take_received();
-    into.insert(into.end(), got.begin(), got.end());
-    return into.size() >= count;
-  });
+  return wait_while_progress(
+      [&] {
+        sender.poll();
+        connection.poll();
+        const auto got = connection.take_received();
+        into.insert(into.end(), got.begin(), got.end());
+        return into.size() >= count;
+      },
+      [&] { return into.size(); });
 }
 
 /// A loopback port that nothing listens on.
@@ -137,13 +153,15 @@ TEST(Connection, ClosingWithBytesQueuedSendsThemFirst) {
   EXPECT_EQ(client.unsent(), 10000u) << "a send after close is dropped";
   Connection peer = server.accept(client);
   utils::Bytes got;
-  ASSERT_TRUE(eventually([&] {
-    client.poll();
-    const auto state = peer.poll();
-    const auto more = peer.take_received();
-    got.insert(got.end(), more.begin(), more.end());
-    return state == ConnectionState::closed;
-  }));
+  ASSERT_TRUE(wait_while_progress(
+      [&] {
+        client.poll();
+        const auto state = peer.poll();
+        const auto more = peer.take_received();
+        got.insert(got.end(), more.begin(), more.end());
+        return state == ConnectionState::closed;
+      },
+      [&] { return got.size(); }));
   EXPECT_EQ(got, filled(10000, 4));
   EXPECT_EQ(client.state(), ConnectionState::closed);
 }
@@ -180,49 +198,96 @@ TEST(Connection, APeerThatResetsFailsTheConnection) {
 }
 
 TEST(Connection, OnePollReadsAtMost64KiB) {
-  test::OpenPair pair;
-  Connection& client = pair.client;
-  Connection& peer = pair.peer;
-  peer.send(filled(100000, 7));
-  ASSERT_TRUE(eventually([&] { return peer.poll() == ConnectionState::open && peer.unsent() == 0; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The receiving end's buffer holds all that is sent, so that its first
+  // poll finds more than one poll may read.
+  test::SocketPair pair(0, 1 << 20);
+  const std::size_t size = 100000;
+  pair.client.send(filled(size, 7));
+  const auto waiting = [&] { return test::readable_bytes(pair.peer_handle); };
+  ASSERT_TRUE(wait_while_progress(
+      [&] {
+        pair.client.poll();
+        return waiting() == static_cast<int>(size);
+      },
+      waiting));
   utils::Bytes got;
-  int polls = 0;
-  ASSERT_TRUE(eventually([&] {
-    client.poll();
-    ++polls;
-    const auto more = client.take_received();
-    EXPECT_LE(more.size(), std::size_t{65536});
-    got.insert(got.end(), more.begin(), more.end());
-    return got.size() >= 100000;
-  }));
-  EXPECT_GE(polls, 2);
-  EXPECT_EQ(got, filled(100000, 7));
+  std::vector<std::size_t> reads;
+  ASSERT_TRUE(wait_while_progress(
+      [&] {
+        pair.peer.poll();
+        const auto more = pair.peer.take_received();
+        reads.push_back(more.size());
+        got.insert(got.end(), more.begin(), more.end());
+        return got.size() >= size;
+      },
+      [&] { return got.size(); }));
+  EXPECT_EQ(reads.front(), std::size_t{65536});
+  for (const std::size_t read : reads) EXPECT_LE(read, std::size_t{65536});
+  EXPECT_EQ(got, filled(size, 7));
 }
 
 TEST(Connection, ASendThatWouldBlockWaitsForTheNextPoll) {
+  // Buffers of a size set aren't grown by the system. The bytes sent are
+  // more than both hold while the peer reads nothing: twice what the system
+  // says they hold, since it queues a little past its own count.
+  test::SocketPair pair(64 << 10, 64 << 10);
+  Connection& client = pair.client;
+  Connection& peer = pair.peer;
+  const int send_buffer = test::buffer_size(pair.client_handle, SO_SNDBUF);
+  const int receive_buffer = test::buffer_size(pair.peer_handle, SO_RCVBUF);
+  ASSERT_GT(send_buffer, 0);
+  ASSERT_GT(receive_buffer, 0);
+  const std::size_t size = 2 * static_cast<std::size_t>(send_buffer + receive_buffer);
+  client.send(filled(size, 8));
+  // Polls until one sends nothing.
+  std::uint64_t left = client.unsent();
+  ASSERT_TRUE(wait_while_progress(
+      [&] {
+        EXPECT_EQ(client.poll(), ConnectionState::open);
+        const bool stuck = client.unsent() == left;
+        left = client.unsent();
+        return stuck || left == 0;
+      },
+      [&] { return left; }));
+  ASSERT_GT(left, 0u) << "the buffers took all " << size << " bytes";
+  utils::Bytes got;
+  ASSERT_TRUE(receive_all(client, peer, got, size));
+  EXPECT_EQ(got, filled(size, 8));
+  EXPECT_EQ(client.unsent(), 0u);
+  EXPECT_EQ(client.state(), ConnectionState::open);
+}
+
+TEST(Connection, TheSendBuffersMemoryFollowsTheUnsentBytesUnderASteadyBacklog) {
   test::OpenPair pair;
   Connection& client = pair.client;
   Connection& peer = pair.peer;
-  // More than the platform's buffers hold while the peer reads nothing.
-  const std::size_t size = std::size_t{32} << 20;
-  client.send(filled(size, 8));
-  std::uint64_t left = client.unsent();
-  ASSERT_TRUE(eventually([&] {
-    EXPECT_EQ(client.poll(), ConnectionState::open);
-    const bool stuck = client.unsent() == left;
-    left = client.unsent();
-    return stuck && left > 0;
-  }));
+  std::size_t queued = 0;
+  const auto queue_bytes = [&](std::size_t count) {
+    client.send(filled_at(queued, count));
+    queued += count;
+  };
+  // Keep some of what is queued unsent: the platform's buffers are full.
+  constexpr std::size_t kPiece = 64 * 1024;
+  const auto keep_backlog = [&] {
+    while (client.poll() == ConnectionState::open && client.unsent() < kPiece) queue_bytes(kPiece);
+  };
+  keep_backlog();
+  // Then the peer reads and the client queues as much again, so that the
+  // backlog stays while many times it passes through. A buffer that kept
+  // every byte sent since it last emptied would grow with all of it.
   std::size_t received = 0;
-  ASSERT_TRUE(eventually([&] {
-    client.poll();
-    peer.poll();
-    received += peer.take_received().size();
-    return received == size;
-  }));
-  EXPECT_EQ(client.unsent(), 0u);
-  EXPECT_EQ(client.state(), ConnectionState::open);
+  while (received < (std::size_t{4} << 20)) {
+    ASSERT_EQ(peer.poll(), ConnectionState::open);
+    const auto got = peer.take_received();
+    ASSERT_EQ(got, filled_at(received, got.size()));
+    received += got.size();
+    queue_bytes(got.size());
+    keep_backlog();
+    ASSERT_EQ(client.state(), ConnectionState::open);
+    const std::uint64_t bound = std::max<std::uint64_t>(4 * client.unsent(), 2 * utils::ByteQueue::kSmallHold);
+    ASSERT_LE(client.send_buffer_held(), bound)
+        << "with " << client.unsent() << " unsent after " << received << " received";
+  }
 }
 
 TEST(Connection, MovesKeepTheStreamGoing) {

@@ -1,31 +1,23 @@
-/// @file loopback.h Test servers on 127.0.0.1 and bounded waits. No test
-/// reaches any address outside the loopback range.
+/// @file loopback.h Test servers on 127.0.0.1, pairs of connected ends and
+/// the waits on them. No test reaches any address outside the loopback range.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include "network/connection.h"
 #include "network/socket.h"
+#include "support/progress_wait.h"
 
 namespace pvr::network::test {
 
+using pvr::test::eventually;
+using pvr::test::wait_while_progress;
+
 inline constexpr std::uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
 
-/// Calls `done` until it gives true, for at most five seconds.
-template <typename Done>
-bool eventually(Done done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-/// Polls a connection until it reaches a state (or the wait runs out).
+/// Polls a connection until it reaches a state (or the wait gives up).
 inline bool poll_until(Connection& connection, ConnectionState state) {
   return eventually([&] { return connection.poll() == state; });
 }
@@ -59,6 +51,60 @@ struct OpenPair {
   }
 
   Server server;
+  Connection client;
+  Connection peer;
+};
+
+/// The size the system gives a socket's buffer (SO_SNDBUF or SO_RCVBUF); -1
+/// when it can't be read.
+inline int buffer_size(os::Handle handle, int option) {
+  int size = 0;
+  socklen_t length = sizeof(size);
+  return getsockopt(handle, SOL_SOCKET, option, &size, &length) == 0 ? size : -1;
+}
+
+/// Bytes that wait to be read on a socket.
+inline int readable_bytes(os::Handle handle) {
+  int count = 0;
+  return ioctl(handle, FIONREAD, &count) == 0 ? count : -1;
+}
+
+/// Both ends open, made from sockets of the test's own so that their buffers
+/// are sized before they connect (a size set is kept, not grown by the
+/// system) and can be looked into after: the handles stay the connections'.
+struct SocketPair {
+  /// The client's send buffer and the accepted end's receive buffer, in
+  /// bytes; 0 leaves the system's own.
+  SocketPair(int client_send_buffer, int peer_receive_buffer)
+      : client_handle(connect_client(server, client_send_buffer, peer_receive_buffer)),
+        peer_handle(accept_peer(server)),
+        client(Socket(client_handle)),
+        peer(Socket(peer_handle)) {}
+
+  static void set_buffer(os::Handle handle, int option, int size) {
+    if (size > 0) {
+      EXPECT_EQ(setsockopt(handle, SOL_SOCKET, option, &size, sizeof(size)), 0);
+    }
+  }
+  static os::Handle connect_client(Server& server, int send_buffer, int peer_receive_buffer) {
+    // An accepted socket takes the listening socket's buffer sizes.
+    set_buffer(server.socket.handle(), SO_RCVBUF, peer_receive_buffer);
+    const os::Handle handle = os::open_socket(false);
+    EXPECT_NE(handle, os::kInvalidHandle);
+    set_buffer(handle, SO_SNDBUF, send_buffer);
+    EXPECT_NE(os::connect_socket(handle, server.endpoint), IoStatus::failed);
+    return handle;
+  }
+  /// Once the server has the connection, the client's end is open too.
+  static os::Handle accept_peer(Server& server) {
+    os::Handle handle = os::kInvalidHandle;
+    EXPECT_TRUE(eventually([&] { return (handle = os::accept_socket(server.socket.handle())) != os::kInvalidHandle; }));
+    return handle;
+  }
+
+  Server server;
+  os::Handle client_handle;
+  os::Handle peer_handle;
   Connection client;
   Connection peer;
 };

@@ -2,17 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "network/endpoint.h"
+#include "support/progress_wait.h"
 
 namespace pvr::network {
 namespace {
 
+using pvr::test::eventually;
+
 bool wait_done(const NameLookup& lookup) {
-  for (int i = 0; i < 2000 && !lookup.done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return lookup.done();
+  return eventually([&] { return lookup.done(); });
 }
 
 TEST(Ipv4Text, ReadsOnlyPlainDottedQuads) {
@@ -49,8 +48,7 @@ TEST(NameLookup, CanBeDroppedWhileTheThreadRuns) {
     answer = lookup.answer();
   }
   // The thread still holds the answer until it ends, then frees it.
-  for (int i = 0; i < 2000 && !answer.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(answer.expired());
+  EXPECT_TRUE(eventually([&] { return answer.expired(); }));
 }
 
 TEST(HostName, IsThere) { EXPECT_FALSE(host_name().empty()); }

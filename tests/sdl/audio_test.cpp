@@ -9,9 +9,12 @@
 #include <memory>
 #include <optional>
 
+#include "support/progress_wait.h"
+
 namespace {
 
 using namespace pvr::sdl;
+using pvr::test::eventually;
 
 class AudioTest : public ::testing::Test {
  protected:
@@ -23,16 +26,6 @@ class AudioTest : public ::testing::Test {
   void TearDown() override {
     audio_.reset();
     SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
-  }
-
-  // Waits (bounded) until the condition holds.
-  template <typename Condition>
-  static bool eventually(Condition condition) {
-    for (int i = 0; i < 2000; ++i) {
-      if (condition()) return true;
-      SDL_Delay(1);
-    }
-    return condition();
   }
 
   std::optional<AudioSubsystem> audio_;

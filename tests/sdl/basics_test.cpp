@@ -39,9 +39,13 @@ TEST(Seconds, TruncateTowardZero) {
 }
 
 TEST(Clock, TimeAndDateAgreeWithTheSystem) {
+  // Between two readings of the system's clock, however far apart.
+  const auto before = static_cast<long long>(std::time(nullptr));
   const auto seconds = pvr::sdl::unix_seconds();
+  const auto after = static_cast<long long>(std::time(nullptr));
   ASSERT_TRUE(seconds.has_value());
-  EXPECT_LE(std::llabs(*seconds - static_cast<long long>(std::time(nullptr))), 5);
+  EXPECT_GE(*seconds, before - 1);
+  EXPECT_LE(*seconds, after + 1);
   const auto date = pvr::sdl::today();
   ASSERT_TRUE(date.has_value());
   EXPECT_GE(date->month, 1);

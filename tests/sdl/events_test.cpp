@@ -6,10 +6,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
 #include "support/log_capture.h"
+#include "support/progress_wait.h"
 #include "sdl/basics.h"
 
 namespace {
@@ -316,14 +318,16 @@ TEST_F(GamepadsTest, PollAndWaitTakeEventsFromTheQueue) {
   EXPECT_EQ(kind_of(*connection), 16);
 
   // A wait with a deadline ends when an event comes from another thread.
-  std::thread pusher([] {
+  std::atomic<bool> pushed = false;
+  std::thread pusher([&pushed] {
     SDL_Delay(20);
     SDL_Event quit_later = event_of(SDL_EVENT_QUIT);
     SDL_PushEvent(&quit_later);
+    pushed = true;
     SDL_CleanupTLS();
   });
-  std::optional<Event> waited;
-  for (int i = 0; i < 10 && !waited; ++i) waited = wait_event(*gamepads_, ticks_ms() + 5000);
+  const auto waited = pvr::test::wait_for_delivery([&] { return wait_event(*gamepads_, ticks_ms() + 5000); },
+                                                   [&] { return pushed.load(); });
   pusher.join();
   ASSERT_TRUE(waited.has_value());
   EXPECT_EQ(kind_of(*waited), 0);

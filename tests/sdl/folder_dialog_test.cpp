@@ -4,11 +4,14 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "sdl/basics.h"
 #include "sdl/events.h"
+#include "support/progress_wait.h"
 
 namespace {
 
@@ -100,14 +103,17 @@ TEST_F(FolderDialogTest, WakeUpEndsAWait) {
   FolderDialog dialog(record_dialog);
   dialog.open(nullptr, "/a");
   Gamepads gamepads;
-  std::thread thread([user_data = shown[0].user_data] {
+  std::atomic<bool> answered = false;
+  std::thread thread([user_data = shown[0].user_data, &answered] {
     SDL_Delay(20);
     SDL_SetError("%s", "the dialog failed");
     on_folder_chosen(user_data, nullptr, -1);
+    answered = true;
     SDL_CleanupTLS();
   });
   shown[0].user_data = nullptr;
-  const auto event = wait_event(gamepads, ticks_ms() + 5000);
+  const auto event = pvr::test::wait_for_delivery([&] { return wait_event(gamepads, ticks_ms() + 5000); },
+                                                  [&] { return answered.load(); });
   thread.join();
   ASSERT_TRUE(event.has_value());
   EXPECT_EQ(kind_of(*event), 19);
@@ -121,7 +127,8 @@ TEST_F(FolderDialogTest, SdlsDialogFailureReachesTheMainLoop) {
   FolderDialog dialog;
   dialog.open(nullptr, "/tmp");
   Gamepads gamepads;
-  const auto event = wait_event(gamepads, ticks_ms() + 5000);
+  std::optional<Event> event;
+  EXPECT_TRUE(pvr::test::eventually([&] { return (event = wait_event(gamepads, ticks_ms() + 1000)).has_value(); }));
   SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
   ASSERT_TRUE(event.has_value());
   EXPECT_EQ(kind_of(*event), 19);

@@ -20,7 +20,7 @@ std::string error_of(std::vector<const char*> args) {
 TEST(CommandLine, NoArgumentsGiveAnEmptyCommandLine) {
   auto line = parse({});
   ASSERT_TRUE(line);
-  EXPECT_FALSE(line->game_dir || line->replay || line->wormnet || line->wormnat || line->version);
+  EXPECT_FALSE(line->game_dir || line->replay || line->wormnet || line->wormnat || line->version || line->help);
 }
 
 TEST(CommandLine, TakesEveryOption) {
@@ -32,6 +32,7 @@ TEST(CommandLine, TakesEveryOption) {
   EXPECT_EQ(line->wormnet, (ServerAddress{"wormnet.example", std::nullopt}));
   EXPECT_EQ(line->wormnat, (ServerAddress{"proxy", 80}));
   EXPECT_TRUE(line->version);
+  EXPECT_FALSE(line->help);
   auto by_option = parse({"--replay", "a.WAgame", "--version=false"});
   ASSERT_TRUE(by_option);
   EXPECT_EQ(by_option->replay, std::filesystem::path("a.WAgame"));
@@ -59,11 +60,26 @@ TEST(CommandLine, EveryErrorCarriesTheUsage) {
       {{"--wormnet", "a", "--wormnet", "b"}, "--wormnet can be given once"},
       {{"--wormnat", "a", "--wormnat", "b"}, "--wormnat can be given once"},
       // The library's own words for what it refuses.
-      {{"--help"}, "Option \xE2\x80\x98help\xE2\x80\x99 does not exist"},
+      {{"--nope"}, "Option \xE2\x80\x98nope\xE2\x80\x99 does not exist"},
       {{"--game-dir"}, "Option \xE2\x80\x98game-dir\xE2\x80\x99 is missing an argument"},
       {{"--version=maybe"}, "Argument \xE2\x80\x98maybe\xE2\x80\x99 failed to parse"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.args), c.message + usage);
+}
+
+TEST(CommandLine, HelpListsEveryOptionUnderTheUsage) {
+  auto line = parse({"--help", "--game-dir", "/games/WA"});
+  ASSERT_TRUE(line) << line.error();
+  EXPECT_TRUE(line->help);
+  EXPECT_EQ(help_text(),
+            "usage: pellivar [--game-dir DIR] [--wormnet HOST[:PORT]] [--wormnat HOST[:PORT]] [FILE.WAgame], or "
+            "pellivar --version\n"
+            "  --game-dir DIR         The game's folder, for this run\n"
+            "  --wormnet HOST[:PORT]  WormNET's server, for this run\n"
+            "  --wormnat HOST[:PORT]  The WormNAT2 proxy, for this run\n"
+            "  --version              Print the version and stop\n"
+            "  --help                 Print this help and stop\n"
+            "  --replay FILE.WAgame   A recorded match to play\n");
 }
 
 TEST(SplitHostPort, ReadsHostsAndPorts) {

@@ -3,7 +3,7 @@
 /// and level. Header only, so that the support library needs no map code.
 #pragma once
 
-#include "assets/maps/level_info.h"
+#include "assets/maps/files/level_info.h"
 #include "utils/bytes.h"
 
 namespace pvr::test {

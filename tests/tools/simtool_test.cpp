@@ -74,13 +74,13 @@ TEST(SimtoolStep, RefusesScriptsItCannotRead) {
 
 // The trace of one worm falling, walking, jumping, climbing a step and
 // walking off the land's end; the golden file was written by this command.
-// To renew it: pvr-simtool worms > tests/tools/data/worm_trace.txt
+// To renew it: pvr-simtool worm-trace > tests/tools/data/worm_trace.txt
 TEST(SimtoolWorms, TheWormTraceMatchesTheGoldenTrace) {
   std::ifstream file(WORM_TRACE_GOLDEN);
   ASSERT_TRUE(file) << WORM_TRACE_GOLDEN;
   std::stringstream golden;
   golden << file.rdbuf();
-  const ToolRun run = run_simtool("worms");
+  const ToolRun run = run_simtool("worm-trace");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, golden.str());
 }

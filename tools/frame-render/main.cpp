@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "assets/maps/png_writer.h"
+#include "assets/maps/files/png_writer.h"
 #include "filesystem/game_folder.h"
 #include "renderer/cpu/surface_raster.h"
 #include "renderer/display/scene/display_scene.h"

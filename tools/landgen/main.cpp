@@ -14,6 +14,10 @@
 ///   pvr-landgen --build --theme T.dir --seed 5 --objects 60 --bridges 40 --out land.png
 ///   pvr-landgen --drawn map.bin [--build --theme T.dir] --out drawing.png
 ///   pvr-landgen --land land.dat --out land.png
+/// --save-map saves the level given by the options (or, with --land, that
+/// land file's picture as a picture map) in a game folder's saved levels and
+/// reads it back.
+///   pvr-landgen --save-map Hills --game-folder G --seed 5 --shape 2 [--land land.dat] [--replace]
 #include <cxxopts.hpp>
 #include <fmt/format.h>
 
@@ -27,16 +31,18 @@
 #include <vector>
 
 #include "assets/archives/dir_archive.h"
-#include "assets/pictures/img.h"
 #include "assets/maps/drawn_map.h"
+#include "assets/maps/files/png_writer.h"
 #include "assets/maps/land_builder.h"
 #include "assets/maps/land_file.h"
 #include "assets/maps/land_generator.h"
 #include "assets/maps/land_picture.h"
+#include "assets/pictures/img.h"
 #include "assets/pictures/palette.h"
-#include "assets/maps/png_writer.h"
 #include "filesystem/file_checks.h"
 #include "filesystem/game_folder.h"
+#include "assets/maps/saved_map_files.h"
+#include "game/maps/saved_maps.h"
 
 namespace {
 
@@ -172,6 +178,46 @@ void draw_land_file(const pvr::utils::Bytes& bytes, const std::string& out) {
   write_output(out, land_png(record->land, palette));
 }
 
+/// Saves a generated level (or, with a land file, its picture as a picture
+/// map) in the game folder's saved levels and reads it back.
+void save_map_and_read_back(const cxxopts::ParseResult& args) {
+  using pvr::game::MapEditor;
+  const std::string folder = args["game-folder"].as<std::string>();
+  const auto name = pvr::game::check_map_name(args["save-map"].as<std::string>());
+  if (!name) throw std::runtime_error("the name isn't a file name");
+  MapEditor editor(pvr::game::MapChoice{pvr::assets::LevelInfo{
+      .land_seed = static_cast<std::uint32_t>(args["seed"].as<std::int32_t>()),
+      .object_seed = static_cast<std::uint32_t>(args["object-seed"].as<std::int32_t>()),
+      .cavern = static_cast<std::uint32_t>(std::clamp(args["cavern"].as<std::int32_t>(), 0, 1)),
+      .shape = static_cast<std::uint32_t>(std::clamp(args["shape"].as<std::int32_t>(), 0, 3)),
+      .border = 0,
+      .objects_percent = static_cast<std::uint32_t>(args["objects"].as<std::int32_t>()),
+      .bridges_percent = static_cast<std::uint32_t>(args["bridges"].as<std::int32_t>()),
+      .water_level = static_cast<std::uint32_t>(args["water"].as<std::int32_t>()),
+      .theme_code = 0,
+      .last_field = 0,
+      .spawn_places = 18}});
+  if (args.count("land") != 0) {
+    const auto picture = pvr::assets::read_land_picture(read_input(args["land"].as<std::string>()),
+                                                        pvr::assets::kSavedMapPixelLimit);
+    if (!picture) throw std::runtime_error(fmt::format("the land file has no picture (code {})", static_cast<int>(picture.error())));
+    editor.take_picture_level(*picture);
+  }
+  const auto mode = args.count("replace") != 0 ? pvr::game::SaveMode::replace : pvr::game::SaveMode::keep_existing;
+  if (const auto saved = pvr::game::save_map(folder, *name, editor, mode); !saved) throw std::runtime_error(saved.error());
+  const std::string file = pvr::game::saved_map_file_name(*name, editor);
+  const auto loaded = pvr::game::load_saved_map(folder, {}, file, editor);
+  if (!loaded) throw std::runtime_error(loaded.error());
+  const auto& level = loaded->editor.level();
+  fmt::print("{} saved and read back: seeds {} {}, cavern {}, shape {}, water {}, theme code {:#x}", file, level.land_seed,
+             level.object_seed, level.cavern, level.shape, level.water_level, level.theme_code);
+  if (const auto& picture = loaded->editor.picture()) {
+    fmt::print(", picture {} x {} of {} colours{}", picture->width, picture->height, picture->colour_count,
+               picture->pixels == editor.picture()->pixels ? "" : " (the pixels differ)");
+  }
+  fmt::print("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,7 +235,11 @@ int main(int argc, char** argv) {
       "bridges", "bridges in percent (with --build)", cxxopts::value<std::int32_t>()->default_value("0"))(
       "land-out", "the land file to write (with --build)", cxxopts::value<std::string>())(
       "drawn", "a drawn map to decode", cxxopts::value<std::string>())(
-      "land", "a land file to draw", cxxopts::value<std::string>())(
+      "land", "a land file to draw (or, with --save-map, to save as a picture map)", cxxopts::value<std::string>())(
+      "save-map", "save the level (or the --land picture) as a saved map of this name and read it back",
+      cxxopts::value<std::string>())(
+      "game-folder", "the game folder for --save-map", cxxopts::value<std::string>()->default_value("."))(
+      "replace", "let --save-map replace a saved map of the same name")(
       "out", "the PNG to write", cxxopts::value<std::string>()->default_value("land.png"))("h,help", "this text");
   try {
     const auto args = options.parse(argc, argv);
@@ -198,6 +248,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     const std::string out = args["out"].as<std::string>();
+    if (args.count("save-map") != 0) {
+      save_map_and_read_back(args);
+      return 0;
+    }
     if (args.count("land") != 0) {
       draw_land_file(read_input(args["land"].as<std::string>()), out);
       return 0;

@@ -2,8 +2,10 @@
 /// build-time listeners and prints its figures: region sizes, objects,
 /// generator draws and the angle routines at chosen angles. Its `step`
 /// command steps a small round over a script of inputs (see step_script.h)
-/// and prints each step's counters and the fidelity notes; its `worms`
-/// command traces a worm walking, jumping and falling (see worm_trace.h).
+/// and prints each step's counters and the fidelity notes; its `objects`
+/// command sets a small round up with its objects and prints the tree; its
+/// `worm-trace` command traces a worm walking, jumping and falling (see
+/// worm_trace.h).
 #include <cxxopts.hpp>
 #include <fmt/format.h>
 
@@ -21,7 +23,9 @@
 #include "sim/core/listeners.h"
 #include "sim/core/match_state.h"
 #include "sim/core/session_players.h"
+#include "sim/start/build_objects.h"
 #include "step_script.h"
+#include "support/setup_round_fixture.h"
 #include "worm_trace.h"
 
 namespace {
@@ -100,6 +104,62 @@ MatchState fixture_round(std::int32_t logic, bool replay) {
   return state;
 }
 
+/// The position an object's body gives: its Entity's, or a cloud's.
+std::string position_of(const pvr::sim::ObjectBody& body) {
+  const auto pixels = [](std::int32_t v) { return fmt::format("{:.2f}", v / 65536.0); };
+  if (const auto* entity = pvr::sim::entity_in(body)) {
+    return fmt::format("{:>9} {:>9}", pixels(entity->x), pixels(entity->y));
+  }
+  if (const auto* cloud = std::get_if<pvr::sim::Decor>(&body)) {
+    return fmt::format("{:>9} {:>9}", pixels(cloud->item.x), pixels(cloud->item.y));
+  }
+  return "";
+}
+
+/// A round of 640 x 240 pixels, solid from row 200, with a spawn place every
+/// 40 pixels along row 100; its teams alternate between two alliances.
+int run_objects(const cxxopts::ParseResult& args) {
+  pvr::test::SetupRoundSpec spec;
+  spec.logic = args["logic"].as<std::int32_t>();
+  spec.seed = args["seed"].as<std::uint32_t>();
+  spec.width = 640;
+  spec.height = 240;
+  spec.floor = 200;
+  spec.border = args.count("border") != 0;
+  for (std::int32_t x = 20; x < spec.width; x += 40) spec.spawns.emplace_back(x, 100);
+  const int teams = args["teams"].as<int>();
+  const int worms = args["worms"].as<int>();
+  if (teams < 1 || teams > 6 || worms < 1 || worms > 8) {
+    std::fprintf(stderr, "pvr-simtool: 1 to 6 teams of 1 to 8 worms\n");
+    return 2;
+  }
+  spec.teams.assign(static_cast<std::size_t>(teams), static_cast<std::uint8_t>(worms));
+  spec.objects = static_cast<std::uint8_t>(args["objects"].as<int>());
+  spec.object_kind = static_cast<std::uint8_t>(args["kind"].as<int>());
+  spec.place_order = static_cast<std::uint8_t>(args["order"].as<int>());
+  pvr::sim::setup::BuiltMatch built = pvr::test::setup_round(spec);
+  const auto result = pvr::sim::setup::build_objects(built);
+  const MatchState& state = built.state;
+  fmt::print("round: logic version {}, {} x {} pixels{}, water at {}, seed {}\n", spec.logic, spec.width, spec.height,
+             spec.border ? " with its border" : "", state.frame_block.water_level, spec.seed);
+  if (!result) {
+    fmt::print("set-up failed: kind {}, \"{}\"\n", result.error().kind, result.error().text);
+  }
+  fmt::print("objects: {} (next id {})\n", state.objects.size(), state.objects.next_id());
+  fmt::print("  {:>4} {:>6} {:<11} {:<9} {:>9} {:>9}\n", "id", "parent", "kind", "tag", "x", "y");
+  for (const auto& node : state.objects) {
+    const auto tag = pvr::sim::tag_of(node.body);
+    fmt::print("  {:>4} {:>6} {:<11} {:<9} {}\n", node.id, node.parent, kKindNames[node.body.index()],
+               fmt::format("({}, {})", tag.slot, tag.class_id), position_of(node.body));
+  }
+  fmt::print("spawn places left: {}; placement generator {}\n", state.places.size(), state.status.placement_random);
+  fmt::print("notes:{}\n", state.fidelity_notes.empty() ? " none" : "");
+  for (const std::string_view note : state.fidelity_notes) {
+    fmt::print("  {}\n", note);
+  }
+  return result ? 0 : 1;
+}
+
 int run_steps(const std::string& path, std::int32_t logic, bool replay) {
   std::ifstream file(path);
   if (!file) {
@@ -138,9 +198,12 @@ int run_steps(const std::string& path, std::int32_t logic, bool replay) {
 int main(int argc, char** argv) {
   cxxopts::Options options("pvr-simtool",
                            "Builds a match state and prints its figures; `pvr-simtool step SCRIPT` steps a small "
-                           "round over a script of inputs; `pvr-simtool worms` traces a worm walking, jumping and "
-                           "falling on a small land.");
-  options.add_options()("command", "\"step\" to step a round over a script, \"worms\" for the worm trace",
+                           "round over a script of inputs; `pvr-simtool objects` sets a small round up and prints "
+                           "its objects; `pvr-simtool worm-trace` traces a worm walking, jumping and falling on a "
+                           "small land.");
+  options.add_options()("command",
+                        "\"step\" to step a round over a script, \"objects\" to set a round up, \"worm-trace\" "
+                        "for the worm trace",
                         cxxopts::value<std::string>())(
       "script", "the script of the step command", cxxopts::value<std::string>())(
       "replay", "step a replay instead of this machine's online round")(
@@ -149,9 +212,15 @@ int main(int argc, char** argv) {
       "frame", "frame counter for the main generator", cxxopts::value<std::uint32_t>()->default_value("0"))(
       "draws", "draws to print from each generator", cxxopts::value<int>()->default_value("4"))(
       "angle", "angles to print sine, cosine and arctangent for", cxxopts::value<std::vector<std::uint32_t>>())(
+      "teams", "objects: teams of the round", cxxopts::value<int>()->default_value("2"))(
+      "worms", "objects: worms of each team", cxxopts::value<int>()->default_value("2"))(
+      "objects", "objects: mines and drums to place (option 445)", cxxopts::value<int>()->default_value("4"))(
+      "kind", "objects: 0 mines, 1 oil drums, 2 both (option 446)", cxxopts::value<int>()->default_value("2"))(
+      "order", "objects: 0 random places, else a fixed order (option 447)", cxxopts::value<int>()->default_value("0"))(
+      "border", "objects: the land has its border")(
       "h,help", "this text");
   options.parse_positional({"command", "script"});
-  options.positional_help("[step SCRIPT | worms]");
+  options.positional_help("[step SCRIPT | objects | worm-trace]");
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
@@ -159,11 +228,14 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (args.count("command") != 0) {
-      if (args["command"].as<std::string>() == "worms") {
+      if (args["command"].as<std::string>() == "objects") {
+        return run_objects(args);
+      }
+      if (args["command"].as<std::string>() == "worm-trace") {
         return pvr::tools::run_worm_trace();
       }
       if (args["command"].as<std::string>() != "step" || args.count("script") == 0) {
-        std::fprintf(stderr, "pvr-simtool: the commands are \"step SCRIPT\" and \"worms\"\n");
+        std::fprintf(stderr, "pvr-simtool: the commands are \"step SCRIPT\", \"objects\" and \"worm-trace\"\n");
         return 2;
       }
       return run_steps(args["script"].as<std::string>(), args["logic"].as<std::int32_t>(), args.count("replay") != 0);

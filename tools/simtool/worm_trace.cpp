@@ -1,4 +1,4 @@
-/// @file worm_trace.cpp The worms command of pvr-simtool.
+/// @file worm_trace.cpp The worm-trace command of pvr-simtool.
 #include "worm_trace.h"
 
 #include <fmt/format.h>

@@ -1,4 +1,4 @@
-/// @file worm_trace.h pvr-simtool's worms command: one worm on a small land
+/// @file worm_trace.h pvr-simtool's worm-trace command: one worm on a small land
 /// made in code falls, walks, jumps, climbs a step and walks off the land's
 /// end, and every frame's state, place, speed and health is printed.
 #pragma once

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "assets/maps/land_picture.h"
 
@@ -16,22 +17,73 @@ using u32 = std::uint32_t;
 
 LandError theme_file_error(std::string_view name) { return LandError{LandErrorKind::theme_file, std::string(name), {}}; }
 
-bool cell_is(const ImgPicture& cells, i32 c, i32 r, std::uint8_t v) { return pixel(cells, c, r) == v; }
+/// What the bridge search asks of the cells, kept in arrays: for every cell
+/// whether it is full and how many cells from it rightwards along its row
+/// are empty, so that a block of cells is tested by one look per row. The
+/// cells change only where a bridge is made; those rows are counted again.
+class CellRuns {
+ public:
+  explicit CellRuns(const ImgPicture& cells)
+      : cells_(cells),
+        width_(cells.width),
+        height_(cells.height),
+        runs_(static_cast<std::size_t>(width_ + 1) * static_cast<std::size_t>(height_), 0),
+        full_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0) {
+    count_rows(0, height_ - 1);
+  }
 
-/// Full land three to five cells below (x, y).
-bool ground_at(const ImgPicture& cells, i32 x, i32 y) {
-  return cell_is(cells, x, y + 3, kCellFull) && cell_is(cells, x, y + 4, kCellFull) &&
-         cell_is(cells, x, y + 5, kCellFull);
-}
-
-bool cells_clear(const ImgPicture& cells, i32 c0, i32 c1, i32 r0, i32 r1) {
-  for (i32 c = c0; c <= c1; ++c) {
-    for (i32 r = r0; r <= r1; ++r) {
-      if (!cell_is(cells, c, r, kCellEmpty)) return false;
+  /// Counts rows r0 .. r1 again.
+  void count_rows(i32 r0, i32 r1) {
+    for (i32 r = std::max(r0, 0); r <= std::min(r1, height_ - 1); ++r) {
+      i32* run = runs_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width_ + 1);
+      std::uint8_t* full = full_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width_);
+      for (i32 c = width_ - 1; c >= 0; --c) {
+        const std::uint8_t v = pixel(cells_, c, r);
+        run[c] = v == kCellEmpty ? run[c + 1] + 1 : 0;
+        full[c] = v == kCellFull ? 1 : 0;
+      }
     }
   }
-  return true;
-}
+
+  /// ground_at of every column for row y, 1 or 0.
+  void ground_row(i32 y, std::vector<std::uint8_t>& out) const {
+    out.assign(static_cast<std::size_t>(width_), 0);
+    if (y + 3 < 0 || y + 5 >= height_) return;
+    const auto w = static_cast<std::size_t>(width_);
+    const std::uint8_t* full = full_.data() + static_cast<std::size_t>(y + 3) * w;
+    for (std::size_t c = 0; c < w; ++c) out[c] = full[c] & full[c + w] & full[c + 2 * w];
+  }
+
+  /// Full land three to five cells below (x, y).
+  bool ground_at(i32 x, i32 y) const {
+    if (x < 0 || x >= width_ || y + 3 < 0 || y + 5 >= height_) return false;
+    const std::uint8_t* full = full_.data() + static_cast<std::size_t>(y + 3) * static_cast<std::size_t>(width_) + x;
+    const auto w = static_cast<std::size_t>(width_);
+    return full[0] != 0 && full[w] != 0 && full[2 * w] != 0;
+  }
+
+  /// Whether every cell of columns c0 .. c1 and rows r0 .. r1 is empty
+  /// (cells outside the map read as empty).
+  bool clear(i32 c0, i32 c1, i32 r0, i32 r1) const {
+    const i32 first = std::max(c0, 0);
+    const i32 last = std::min(c1, width_ - 1);
+    if (first > last) return true;
+    const auto row_length = static_cast<std::size_t>(width_ + 1);
+    for (i32 r = std::max(r0, 0); r <= std::min(r1, height_ - 1); ++r) {
+      if (runs_[static_cast<std::size_t>(r) * row_length + static_cast<std::size_t>(first)] < last - first + 1) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  const ImgPicture& cells_;
+  i32 width_;
+  i32 height_;
+  std::vector<i32> runs_;          ///< width + 1 a row, the last 0
+  std::vector<std::uint8_t> full_;  ///< 1 for a full cell
+};
 
 void make_bridge(LandGenerator& g, i32 x, i32 cy, i32 n) {
   const auto paste = [&](const ImgPicture& piece, i32 px) {
@@ -48,29 +100,30 @@ void make_bridge(LandGenerator& g, i32 x, i32 cy, i32 n) {
 
 /// A bridge from ground at cell x, row cy, to the next ground to the right,
 /// over clear cells and a clear triangle under its middle.
-bool try_bridge(LandGenerator& g, i32 x, i32 cy) {
+bool try_bridge(LandGenerator& g, CellRuns& runs, i32 x, i32 cy) {
   const ImgPicture& cells = g.cells;
   const i32 columns = cells.width;
-  if (!ground_at(cells, x, cy)) return false;
+  if (!runs.ground_at(x, cy)) return false;
   i32 n = 1;
   bool found = false;
   do {
-    if (!cells_clear(cells, x + 8 * n, x + 8 * n + 7, cy - 3, cy + 3)) return false;
-    if (ground_at(cells, x + 15 + 8 * n, cy)) {
+    if (!runs.clear(x + 8 * n, x + 8 * n + 7, cy - 3, cy + 3)) return false;
+    if (runs.ground_at(x + 15 + 8 * n, cy)) {
       found = true;
       break;
     }
     ++n;
   } while (x + 8 * n < columns);
   if (!found || n <= 3) return false;
+  // The triangle under the middle: column 8 + i holds h(i) = min(i, span
+  // - i) clear cells from row cy down, so row cy + j must be clear in the
+  // columns whose h passes j: i from j + 1 to span - j - 1.
   const i32 span = 8 * n;
-  for (i32 i = 0; i < span; ++i) {
-    const i32 h = i < span / 2 ? i : span - i;
-    for (i32 j = 0; j < h; ++j) {
-      if (!cell_is(cells, x + 8 + i, cy + j, kCellEmpty)) return false;
-    }
+  for (i32 j = 0; j < span / 2; ++j) {
+    if (!runs.clear(x + 8 + j + 1, x + 8 + span - j - 1, cy + j, cy + j)) return false;
   }
   make_bridge(g, x, cy, n);
+  runs.count_rows(cy, cy + 5);
   return true;
 }
 
@@ -135,13 +188,18 @@ void place_bridges(LandGenerator& g, std::int32_t count) {
   const u32 across = static_cast<u32>((g.width - 192) / 8);
   const u32 down = static_cast<u32>((g.height - 64) / 8);
   if (across == 0 || down == 0) return;
+  CellRuns runs(g.cells);
+  std::vector<std::uint8_t> ground;
   for (i32 k = 0; k < count; ++k) {
     for (int attempt = 0; attempt < 16; ++attempt) {
       const auto cx = static_cast<i32>(short_random(g) % across);
       const auto cy = static_cast<i32>(short_random(g) % down);
+      // A bridge starts only on ground: the other starts are passed over.
+      runs.ground_row(cy, ground);
+      const auto tried = [&](i32 x) { return ground[static_cast<std::size_t>(x)] != 0 && try_bridge(g, runs, x, cy); };
       bool made = false;
-      for (i32 x = cx; x >= 0 && !made; --x) made = try_bridge(g, x, cy);
-      for (i32 x = cx; x < columns && !made; ++x) made = try_bridge(g, x, cy);
+      for (i32 x = std::min(cx, columns - 1); x >= 0 && !made; --x) made = tried(x);
+      for (i32 x = cx; x < columns && !made; ++x) made = tried(x);
       if (made) break;
     }
   }

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "assets/maps/files/level_info.h"
 #include "assets/maps/land_generator.h"
 #include "assets/maps/land_objects.h"
 #include "assets/maps/land_of_map.h"
 #include "assets/maps/land_picture.h"
-#include "assets/maps/level_info.h"
 
 namespace pvr::assets {
 namespace {
@@ -39,10 +39,18 @@ LandError spawn_error(SpawnFailure failure) {
 
 const ImgPicture* piece_of(const std::optional<ImgPicture>& piece) { return piece ? &*piece : nullptr; }
 
-/// The record of a finished generator, written with the build's palette.
+/// The pixel bytes of the last generated land built on this thread, for the
+/// next: a land's pictures take nearly 2 MB, and memory fresh from the
+/// system costs far more to touch than memory in hand. Generated lands are
+/// always 1920 x 696, so what is kept stays bounded.
+thread_local LandPixels spare_pixels;
+
+/// The record of a finished generator, written with the build's palette;
+/// the pictures' bytes go to keep afterwards when it is given.
 std::expected<utils::Bytes, LandError> write_land(LandGenerator& g, const Palette& palette, i32 cavern,
                                                  i32 water_level, u32 carved_places, std::vector<LandSpawn> spawns,
-                                                 std::string theme_path, std::string water_path) {
+                                                 std::string theme_path, std::string water_path,
+                                                 LandPixels* keep = nullptr) {
   LandRecord record;
   record.cavern = static_cast<u32>(std::clamp(cavern, 0, 1));
   record.water_level = water_level;
@@ -54,6 +62,10 @@ std::expected<utils::Bytes, LandError> write_land(LandGenerator& g, const Palett
   record.theme_path = std::move(theme_path);
   record.water_path = std::move(water_path);
   auto bytes = write_land_file(record, palette);
+  if (keep != nullptr) {
+    *keep = {std::move(record.land.pixels), std::move(record.solid_mask->pixels), std::move(record.land_mask->pixels),
+             std::move(g.cells.pixels)};
+  }
   if (!bytes) {
     return std::unexpected(LandError{LandErrorKind::write_failed, {}, static_cast<std::uint8_t>(bytes.error())});
   }
@@ -66,7 +78,7 @@ std::expected<utils::Bytes, LandError> build(const LandParams& params, const Dir
   const i32 cavern = std::clamp(params.cavern, 0, 1);
   const i32 shape = std::clamp(params.shape, 0, 3);
   Palette palette(1, 255);
-  LandGenerator g = make_land_generator(kLandWidth, kLandHeight, cavern, params.water_level);
+  LandGenerator g = make_land_generator(kLandWidth, kLandHeight, cavern, params.water_level, std::move(spare_pixels));
   if (drawing != nullptr) {
     for (i32 y = 0; y < kLandHeight; ++y) {
       std::memcpy(g.land.pixels.data() + static_cast<std::size_t>(y) * g.land.stride,
@@ -114,7 +126,7 @@ std::expected<utils::Bytes, LandError> build(const LandParams& params, const Dir
   auto places = find_spawn_places(g, kGeneratedCarvedPlaces, params.spawn_places);
   if (!places) return std::unexpected(spawn_error(places.error()));
   return write_land(g, palette, cavern, params.water_level, kGeneratedCarvedPlaces, std::move(*places),
-                    params.theme_path, params.water_path);
+                    params.theme_path, params.water_path, &spare_pixels);
 }
 
 /// The part of a picture land's build after its land picture is filled.

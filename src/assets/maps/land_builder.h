@@ -14,9 +14,9 @@
 
 #include "assets/archives/dir_archive.h"
 #include "assets/maps/drawn_map.h"
+#include "assets/maps/files/png_reader.h"
 #include "assets/maps/land_bridges.h"
-#include "assets/maps/map_descriptor.h"
-#include "assets/maps/png_reader.h"
+#include "game/maps/descriptor/map_descriptor.h"
 #include "utils/bytes.h"
 
 namespace pvr::assets {

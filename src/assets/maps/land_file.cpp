@@ -2,6 +2,8 @@
 #include "assets/maps/land_file.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 
 namespace pvr::assets {
 
@@ -34,7 +36,15 @@ std::optional<ColourRemap> land_colour_remap(const ImgPicture& land, const Palet
   std::array<bool, 256> occurs{};
   for (std::size_t y = 0; y < land.height; ++y) {
     const std::uint8_t* row = land.pixels.data() + y * land.stride;
-    for (std::size_t x = 0; x < land.width; ++x) occurs[row[x]] = true;
+    std::size_t x = 0;
+    // Index 0 is never listed, so eight empty pixels at a time are passed over.
+    for (; x + 8 <= land.width; x += 8) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, row + x, 8);
+      if (eight == 0) continue;
+      for (std::size_t k = 0; k < 8; ++k) occurs[row[x + k]] = true;
+    }
+    for (; x < land.width; ++x) occurs[row[x]] = true;
   }
   std::array<bool, 256> handed_out{};
   for (std::size_t i = 0; i < palette.handed_out_count; ++i) handed_out[palette.handed_out[i]] = true;
@@ -48,29 +58,68 @@ std::optional<ColourRemap> land_colour_remap(const ImgPicture& land, const Palet
   return remap;
 }
 
+namespace {
+
+/// The bytes write_img appends for a picture.
+std::size_t img_size(const ImgPicture& picture, const ColourRemap* remap) {
+  const std::size_t header = 4 + 4 + 2 + (remap != nullptr ? 2 + 3 * remap->colours.size() : 0) + 2 + 2;
+  const std::size_t row = remap != nullptr ? picture.width : row_length(picture);
+  return header + std::size_t{picture.height} * row;
+}
+
+}  // namespace
+
 void write_img(utils::Bytes& out, const ImgPicture& picture, const ColourRemap* remap) {
+  // The IMG is written in one pass into room made for it at once.
   const std::size_t start = out.size();
-  utils::ByteWriter img(std::move(out));
-  img.u32(kImgMagic).u32(0);
-  img.u16(static_cast<std::uint16_t>(picture.bits | (remap != nullptr ? 0x8000 : 0)));
+  const std::size_t size = img_size(picture, remap);
+  out.resize(start + size);
+  const std::span<std::byte> img(out.data() + start, size);
+  std::size_t at = 0;
+  const auto u16 = [&](std::uint16_t value) {
+    utils::store_u16(img, at, value);
+    at += 2;
+  };
+  utils::store_u32(img, 0, kImgMagic);
+  utils::store_u32(img, 4, static_cast<std::uint32_t>(size));
+  at = 8;
+  u16(static_cast<std::uint16_t>(picture.bits | (remap != nullptr ? 0x8000 : 0)));
   if (remap != nullptr) {
-    img.u16(static_cast<std::uint16_t>(remap->colours.size()));
-    for (const auto& c : remap->colours) img.u8(c.red).u8(c.green).u8(c.blue);
-  }
-  img.u16(picture.width).u16(picture.height);
-  out = img.take();
-  const std::size_t length = row_length(picture);
-  out.reserve(out.size() + std::size_t{picture.height} * (remap != nullptr ? picture.width : length));
-  for (std::size_t y = 0; y < picture.height; ++y) {
-    const std::uint8_t* row = picture.pixels.data() + y * picture.stride;
-    if (remap != nullptr) {
-      for (std::size_t x = 0; x < picture.width; ++x) out.push_back(std::byte{remap->table[row[x]]});
-    } else {
-      const auto* first = reinterpret_cast<const std::byte*>(row);
-      out.insert(out.end(), first, first + length);
+    u16(static_cast<std::uint16_t>(remap->colours.size()));
+    for (const auto& c : remap->colours) {
+      img[at++] = std::byte{c.red};
+      img[at++] = std::byte{c.green};
+      img[at++] = std::byte{c.blue};
     }
   }
-  utils::store_u32(out, start + 4, static_cast<std::uint32_t>(out.size() - start));
+  u16(picture.width);
+  u16(picture.height);
+  auto* to = reinterpret_cast<std::uint8_t*>(img.data() + at);
+  if (remap != nullptr) {
+    const std::uint8_t* table = remap->table.data();
+    for (std::size_t y = 0; y < picture.height; ++y) {
+      const std::uint8_t* row = picture.pixels.data() + y * picture.stride;
+      std::size_t x = 0;
+      // Index 0 is colour 0: empty land is copied eight pixels at a time.
+      for (; x + 8 <= picture.width; x += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, row + x, 8);
+        if (eight == 0) {
+          std::memset(to + x, 0, 8);
+          continue;
+        }
+        for (std::size_t k = 0; k < 8; ++k) to[x + k] = table[row[x + k]];
+      }
+      for (; x < picture.width; ++x) to[x] = table[row[x]];
+      to += picture.width;
+    }
+  } else {
+    const std::size_t length = row_length(picture);
+    for (std::size_t y = 0; y < picture.height; ++y) {
+      std::memcpy(to, picture.pixels.data() + y * picture.stride, length);
+      to += length;
+    }
+  }
 }
 
 std::string_view land_write_error_text(LandWriteError error) {
@@ -101,8 +150,14 @@ std::expected<utils::Bytes, LandWriteError> write_land_file(const LandRecord& re
   // The land's picture is read back with at most 254 colours.
   if (remap->colours.size() > kMaxLandColours) return std::unexpected(LandWriteError::too_many_colours);
 
-  utils::ByteWriter header;
-  header.u32(kLandMagic).u32(0).u32(record.land.width).u32(record.land.height);
+  // Every part's size is known here: the file is made in a buffer sized once.
+  const std::size_t size = 32 + 8 * record.spawns.size() + img_size(record.land, &*remap) +
+                           img_size(*record.solid_mask, nullptr) + img_size(*record.land_mask, nullptr) + 2 +
+                           record.theme_path.size() + record.water_path.size();
+  utils::Bytes reserved;
+  reserved.reserve(size);
+  utils::ByteWriter header(std::move(reserved));
+  header.u32(kLandMagic).u32(static_cast<std::uint32_t>(size)).u32(record.land.width).u32(record.land.height);
   header.u32(record.cavern).i32(record.water_level).u32(record.carved_places);
   header.u32(static_cast<std::uint32_t>(record.spawns.size()));
   for (const auto& spawn : record.spawns) header.i32(spawn.x).i32(spawn.y);
@@ -113,7 +168,6 @@ std::expected<utils::Bytes, LandWriteError> write_land_file(const LandRecord& re
   utils::ByteWriter names(std::move(out));
   write_name(names, record.theme_path);
   write_name(names, record.water_path);
-  names.patch_u32(4, static_cast<std::uint32_t>(names.size()));
   return names.take();
 }
 

@@ -69,6 +69,19 @@ struct LandGenerator {
 LandGenerator make_land_generator(std::int32_t width, std::int32_t height, std::int32_t cavern,
                                   std::int32_t water_level);
 
+/// The pixel bytes of a generator's four pictures, as a finished build
+/// hands them on.
+struct LandPixels {
+  std::vector<std::uint8_t> land;
+  std::vector<std::uint8_t> solid_mask;
+  std::vector<std::uint8_t> land_mask;
+  std::vector<std::uint8_t> cells;
+};
+
+/// The same generator, its pictures made in the room of the given bytes.
+LandGenerator make_land_generator(std::int32_t width, std::int32_t height, std::int32_t cavern,
+                                  std::int32_t water_level, LandPixels room);
+
 /// One draw: seed = seed x 1,664,525 + 1,013,904,223 (mod 2^32); the new seed.
 std::uint32_t next_random(LandGenerator& generator);
 /// The low 16 bits of one draw.

@@ -114,14 +114,30 @@ ObjectListError object_error(ObjectListKind kind, std::string detail, std::int16
 /// The signed cell value at (c, r): a covered cell reads as negative.
 std::int8_t cell_at(const ImgPicture& cells, i32 c, i32 r) { return static_cast<std::int8_t>(pixel(cells, c, r)); }
 
+/// Whether a cell's value meets what the object needs of it.
+bool meets(std::int8_t v, char need) {
+  if (v == kCellTaken || v < 0) return false;
+  if (need == '0' && v != kCellEmpty) return false;
+  if (need == '2' && v != kCellFull) return false;
+  return true;
+}
+
 bool fits(const LandGenerator& g, const LandObject& object, i32 cx, i32 cy) {
+  const ImgPicture& cells = g.cells;
+  const bool within = cells.bits == 8 && cx >= 0 && cy >= 0 && cx + object.cell_width <= cells.width &&
+                      cy + object.cell_height <= cells.height;
   for (i32 i = 0; i < object.cell_height; ++i) {
+    const char* needs = object.needs.data() + static_cast<std::size_t>(i) * object.cell_width;
+    if (within) {
+      // The object's cells lie inside the map: its row of cells is read as it stands.
+      const std::uint8_t* row = cells.pixels.data() + static_cast<std::size_t>(cy + i) * cells.stride + cx;
+      for (i32 j = 0; j < object.cell_width; ++j) {
+        if (!meets(static_cast<std::int8_t>(row[j]), needs[j])) return false;
+      }
+      continue;
+    }
     for (i32 j = 0; j < object.cell_width; ++j) {
-      const std::int8_t v = cell_at(g.cells, cx + j, cy + i);
-      const char need = object.needs[static_cast<std::size_t>(i) * object.cell_width + j];
-      if (v == kCellTaken || v < 0) return false;
-      if (need == '0' && v != kCellEmpty) return false;
-      if (need == '2' && v != kCellFull) return false;
+      if (!meets(cell_at(cells, cx + j, cy + i), needs[j])) return false;
     }
   }
   return true;

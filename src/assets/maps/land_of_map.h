@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "assets/archives/dir_archive.h"
+#include "assets/maps/files/map_file.h"
 #include "assets/maps/land_builder.h"
-#include "assets/maps/map_descriptor.h"
-#include "assets/maps/map_file.h"
+#include "game/maps/descriptor/map_descriptor.h"
 #include "utils/bytes.h"
 
 namespace pvr::assets {

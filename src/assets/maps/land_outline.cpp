@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "assets/maps/land_generator.h"
 #include "assets/maps/land_picture.h"
@@ -170,6 +171,11 @@ void fill_columns(LandGenerator& g) {
 
 LandGenerator make_land_generator(std::int32_t width, std::int32_t height, std::int32_t cavern,
                                   std::int32_t water_level) {
+  return make_land_generator(width, height, cavern, water_level, {});
+}
+
+LandGenerator make_land_generator(std::int32_t width, std::int32_t height, std::int32_t cavern,
+                                  std::int32_t water_level, LandPixels room) {
   const auto w = static_cast<std::uint16_t>(std::clamp(width, 0, 0xFFFF));
   const auto h = static_cast<std::uint16_t>(std::clamp(height, 0, 0xFFFF));
   LandGenerator g;
@@ -177,10 +183,10 @@ LandGenerator make_land_generator(std::int32_t width, std::int32_t height, std::
   g.water_level = water_level;
   g.width = width;
   g.height = height;
-  g.land = blank_picture(8, w, h);
-  g.solid_mask = blank_picture(1, w, h);
-  g.land_mask = blank_picture(1, w, h);
-  g.cells = blank_picture(8, static_cast<std::uint16_t>(w / 8), static_cast<std::uint16_t>(h / 8));
+  g.land = blank_picture(8, w, h, std::move(room.land));
+  g.solid_mask = blank_picture(1, w, h, std::move(room.solid_mask));
+  g.land_mask = blank_picture(1, w, h, std::move(room.land_mask));
+  g.cells = blank_picture(8, static_cast<std::uint16_t>(w / 8), static_cast<std::uint16_t>(h / 8), std::move(room.cells));
   return g;
 }
 

@@ -2,6 +2,7 @@
 #include "assets/maps/land_picture.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pvr::assets {
 namespace {
@@ -26,7 +27,12 @@ void paste(ImgPicture& picture, std::int32_t x, std::int32_t y, const ImgPicture
 }  // namespace
 
 ImgPicture blank_picture(std::uint8_t bits, std::uint16_t width, std::uint16_t height) {
+  return blank_picture(bits, width, height, {});
+}
+
+ImgPicture blank_picture(std::uint8_t bits, std::uint16_t width, std::uint16_t height, std::vector<std::uint8_t> room) {
   ImgPicture picture;
+  picture.pixels = std::move(room);
   picture.format = bits;
   picture.bits = bits;
   picture.width = width;

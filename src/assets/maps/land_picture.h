@@ -1,6 +1,6 @@
 /// @file land_picture.h The picture operations every land phase uses on IMG
-/// pictures: bounds-tested put and read, pasting a piece under or over a
-/// picture, blank pictures and filled discs.
+/// pictures: bounds-tested put and read, eight pixels tested at once,
+/// pasting a piece under or over a picture, blank pictures and filled discs.
 ///
 /// Nothing here fails: a write outside the picture is dropped and a read
 /// outside gives 0. Pictures are 1-bit (bit x & 7 of byte x >> 3 of a row is
@@ -9,8 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "assets/pictures/img.h"
+#include "utils/byte_words.h"
 
 namespace pvr::assets {
 
@@ -36,9 +43,29 @@ inline void put(ImgPicture& picture, std::int32_t x, std::int32_t y, std::uint8_
   picture.pixels[row + static_cast<std::size_t>(x)] = v;
 }
 
+/// The 1-bit row byte of eight 8-bit pixels: bit i set where pixel i is not 0.
+inline std::uint8_t mask_byte(const std::uint8_t* p) {
+  // Bit 8i + 7 of the flags moves to bit 56 + i; no two products meet.
+  return static_cast<std::uint8_t>(((utils::non_zero_bytes(utils::load_word(p)) >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+/// The 1-bit row bytes of sixteen 8-bit pixels as one number: bit i set
+/// where pixel i is not 0.
+inline std::uint16_t mask_bits16(const std::uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+#else
+  return static_cast<std::uint16_t>(mask_byte(p) | mask_byte(p + 8) << 8);
+#endif
+}
+
 /// A picture of the given depth (1 or 8) and size with every pixel 0: stride
 /// ((bits x width + 7) / 8 + 3) & ~3, and 32 spare zero bytes after the last row.
 ImgPicture blank_picture(std::uint8_t bits, std::uint16_t width, std::uint16_t height);
+/// The same picture made in the room of the given bytes (their values don't
+/// matter), so that memory in hand is used again.
+ImgPicture blank_picture(std::uint8_t bits, std::uint16_t width, std::uint16_t height, std::vector<std::uint8_t> room);
 
 /// Writes every non-zero pixel of the piece, placed with its top left corner
 /// at (x, y), where the picture's pixel is 0 (1-bit pictures get the bit set).

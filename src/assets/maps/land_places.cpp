@@ -1,8 +1,14 @@
 /// @file land_places.cpp The masks, the cell map, and the spawn places with
 /// the holes carved for them.
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "assets/maps/land_generator.h"
 #include "assets/maps/land_picture.h"
@@ -24,11 +30,12 @@ i32 block_count(const ImgPicture& land, i32 c, i32 r) {
   const i64 y0 = i64{r} * 8;
   i32 k = 0;
   if (land.bits == 8 && x0 >= 0 && y0 >= 0 && x0 + 8 <= land.width && y0 + 8 <= land.height) {
+    // A byte of the sum per column: at most 8, so none carries.
+    std::uint64_t sum = 0;
     for (i64 y = y0; y < y0 + 8; ++y) {
-      const std::uint8_t* row = land.pixels.data() + static_cast<std::size_t>(y) * land.stride + x0;
-      for (int i = 0; i < 8; ++i) k += row[i] != 0;
+      sum += utils::non_zero_bytes(utils::load_word(land.pixels.data() + static_cast<std::size_t>(y) * land.stride + x0)) >> 7;
     }
-    return k;
+    return static_cast<i32>((sum * 0x0101010101010101ull) >> 56);
   }
   for (i64 y = y0; y < y0 + 8; ++y) {
     for (i64 x = x0; x < x0 + 8; ++x) {
@@ -38,6 +45,31 @@ i32 block_count(const ImgPicture& land, i32 c, i32 r) {
   return k;
 }
 
+/// The counts of non-zero pixels of two 8 x 8 blocks side by side, the
+/// first from p, their rows a stride apart.
+std::pair<i32, i32> two_block_counts(const std::uint8_t* p, std::size_t stride) {
+#if defined(__SSE2__)
+  // Each byte of zeros counts the zero pixels of its column (at most 8);
+  // the sums of absolute differences add up each block's eight columns.
+  const __m128i none = _mm_setzero_si128();
+  __m128i zeros = none;
+  for (std::size_t y = 0; y < 8; ++y) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + y * stride));
+    zeros = _mm_sub_epi8(zeros, _mm_cmpeq_epi8(v, none));
+  }
+  const __m128i sums = _mm_sad_epu8(zeros, none);
+  return {64 - _mm_cvtsi128_si32(sums), 64 - _mm_extract_epi16(sums, 4)};
+#else
+  std::uint64_t left = 0;
+  std::uint64_t right = 0;
+  for (std::size_t y = 0; y < 8; ++y) {
+    left += utils::non_zero_bytes(utils::load_word(p + y * stride)) >> 7;
+    right += utils::non_zero_bytes(utils::load_word(p + y * stride + 8)) >> 7;
+  }
+  return {static_cast<i32>((left * 0x0101010101010101ull) >> 56), static_cast<i32>((right * 0x0101010101010101ull) >> 56)};
+#endif
+}
+
 /// Marks cells rows r0 .. r1 - 1 and columns c0 .. c1 - 1 with v.
 void mark_cells(ImgPicture& cells, i32 r0, i32 c0, i32 c1, i32 r1, std::uint8_t v) {
   for (i32 r = std::max(r0, 0); r < std::min<i32>(r1, cells.height); ++r) {
@@ -45,50 +77,105 @@ void mark_cells(ImgPicture& cells, i32 r0, i32 c0, i32 c1, i32 r1, std::uint8_t 
   }
 }
 
-/// Whether every cell of rows r0 .. r1 - 1 and columns c0 .. c1 - 1 is empty
-/// (cells outside the map read as empty).
-bool cells_empty(const ImgPicture& cells, i32 r0, i32 c0, i32 c1, i32 r1) {
+/// The first row of rows r0 .. r1 - 1 holding a cell of columns c0 .. c1 - 1
+/// that is not empty; none when every one is (cells outside the map read as
+/// empty).
+std::optional<i32> first_blocked_row(const ImgPicture& cells, i32 r0, i32 c0, i32 c1, i32 r1) {
   for (i32 r = std::max(r0, 0); r < std::min<i32>(r1, cells.height); ++r) {
     for (i32 c = std::max(c0, 0); c < std::min<i32>(c1, cells.width); ++c) {
-      if (pixel(cells, c, r) != 0) return false;
+      if (pixel(cells, c, r) != 0) return r;
     }
-  }
-  return true;
-}
-
-/// The probe of column x: the first row from mid downward (while below low),
-/// then from mid upward to row 21, where a worm of 48 x 48 pixels stands on
-/// the solid mask 60 rows below its top and all its cells are empty.
-std::expected<std::optional<i32>, SpawnFailure> probe_column(const LandGenerator& g, i32 x, i32 mid, i32 low) {
-  enum Fit { outside, no, yes };
-  const auto fits = [&](i32 y) {
-    if (!inside(g.solid_mask, x + 20, y + 60)) return outside;
-    if (pixel(g.solid_mask, x + 20, y + 60) == 0) return no;
-    return cells_empty(g.cells, y / 8, x / 8, (x + 47) / 8, (y + 47) / 8) ? yes : no;
-  };
-  for (i32 y = mid; y < low; ++y) {
-    const Fit fit = fits(y);
-    if (fit == outside) return std::unexpected(SpawnFailure::no_room);
-    if (fit == yes) return y;
-  }
-  for (i32 y = mid; y >= 21; --y) {
-    const Fit fit = fits(y);
-    if (fit == outside) return std::unexpected(SpawnFailure::no_room);
-    if (fit == yes) return y;
   }
   return std::nullopt;
 }
 
+/// The probe of column x: the first row from mid downward (while below low),
+/// then from mid upward to row 21, where a worm of 48 x 48 pixels stands on
+/// the solid mask 60 rows below its top and all its cells are empty; a probe
+/// pixel outside the mask fails the search.
+///
+/// A row whose worm meets a cell that isn't empty tells that the rows on
+/// past it whose worms meet that cell row fail too: the walk moves on to
+/// the first row whose worm is clear of it (but no further than the first
+/// probe pixel outside the mask, which must still fail the search).
+std::expected<std::optional<i32>, SpawnFailure> probe_column(const LandGenerator& g, i32 x, i32 mid, i32 low) {
+  const ImgPicture& mask = g.solid_mask;
+  const i32 mx = x + 20;
+  // The rows y whose probe pixel (mx, y + 60) lies inside the mask.
+  const bool column_inside = mx >= 0 && mx < mask.width;
+  const i64 first_inside = -60;
+  const i64 last_inside = i64{mask.height} - 61;
+  const auto inside_row = [&](i64 y) { return column_inside && y >= first_inside && y <= last_inside; };
+  // The probe reads one column of the mask; its bytes lie a stride apart.
+  const std::uint8_t* column = column_inside ? mask.pixels.data() + (static_cast<std::size_t>(mx) >> 3) : nullptr;
+  const auto set_at = [&](i32 y) {
+    if (mask.bits == 1) return ((column[static_cast<std::size_t>(y + 60) * mask.stride] >> (mx & 7)) & 1) != 0;
+    return pixel(mask, mx, y + 60) != 0;
+  };
+  const auto blocked = [&](i32 y) { return first_blocked_row(g.cells, y / 8, x / 8, (x + 47) / 8, (y + 47) / 8); };
+  for (i32 y = mid; y < low;) {
+    if (!inside_row(y)) return std::unexpected(SpawnFailure::no_room);
+    if (!set_at(y)) {
+      ++y;
+      continue;
+    }
+    const auto row = blocked(y);
+    if (!row) return y;
+    // The worms of rows below 8 (row + 1) still meet that cell row.
+    y = static_cast<i32>(std::min<i64>(std::max<i64>(i64{y} + 1, i64{*row} * 8 + 8), std::max<i64>(i64{y} + 1, last_inside + 1)));
+  }
+  for (i32 y = mid; y >= 21;) {
+    if (!inside_row(y)) return std::unexpected(SpawnFailure::no_room);
+    if (!set_at(y)) {
+      --y;
+      continue;
+    }
+    const auto row = blocked(y);
+    if (!row) return y;
+    // The worms of rows from 8 row - 39 up still meet that cell row.
+    y = static_cast<i32>(std::max<i64>(std::min<i64>(i64{y} - 1, i64{*row} * 8 - 40), std::min<i64>(i64{y} - 1, first_inside - 1)));
+  }
+  return std::nullopt;
+}
+
+/// A run of set pixels of a brush row: columns x0 .. x1 - 1 of row y.
+struct BrushRun {
+  i32 y = 0;
+  i32 x0 = 0;
+  i32 x1 = 0;
+};
+
+/// The set pixels of a 1-bit picture as runs, row by row, left to right.
+std::vector<BrushRun> runs_of(const ImgPicture& picture) {
+  std::vector<BrushRun> runs;
+  for (i32 y = 0; y < picture.height; ++y) {
+    for (i32 x = 0; x < picture.width;) {
+      if (pixel(picture, x, y) == 0) {
+        ++x;
+        continue;
+      }
+      const i32 x0 = x;
+      while (x < picture.width && pixel(picture, x, y) != 0) ++x;
+      runs.push_back({y, x0, x});
+    }
+  }
+  return runs;
+}
+
 /// The carving brush (a disc of radius 50) and the ring round it (radius
-/// 55 without the brush), 111 x 111 with the centre at (55, 55). Made once;
-/// only read after.
+/// 55 without the brush), 111 x 111 with the centre at (55, 55), and their
+/// runs of set pixels. Made once; only read after.
 struct Brushes {
   ImgPicture brush = blank_picture(1, 111, 111);
   ImgPicture ring = blank_picture(1, 111, 111);
+  std::vector<BrushRun> brush_runs;
+  std::vector<BrushRun> ring_runs;
   Brushes() {
     disc(brush, 1, 55, 55, 50);
     disc(ring, 1, 55, 55, 55);
     disc(ring, 0, 55, 55, 50);
+    brush_runs = runs_of(brush);
+    ring_runs = runs_of(ring);
   }
 };
 
@@ -97,29 +184,79 @@ const Brushes& brushes() {
   return made;
 }
 
+/// Clears bits x0 .. x1 - 1 of a 1-bit row.
+void clear_bits(std::uint8_t* row, i32 x0, i32 x1) {
+  for (i32 x = x0; x < x1;) {
+    if ((x & 7) == 0 && x + 8 <= x1) {
+      const i32 bytes = (x1 - x) / 8;
+      std::memset(row + x / 8, 0, static_cast<std::size_t>(bytes));
+      x += 8 * bytes;
+      continue;
+    }
+    row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(1u << (x & 7)));
+    ++x;
+  }
+}
+
+bool solid_at(const std::uint8_t* row, i32 x) { return ((row[x >> 3] >> (x & 7)) & 1) != 0; }
+
 /// Clears the brush's disc out of the land (where the solid mask is set)
 /// and out of both masks, then edges the hole's ring with the grass
-/// picture's colour at (128, 0).
-void carve_hole(LandGenerator& g, const ImgPicture& brush, const ImgPicture& ring, i32 cx, i32 cy) {
+/// picture's colour at (128, 0). The brush and the ring don't meet, and each
+/// pixel of the brush is tested before it is cleared, so the runs may be
+/// taken whole.
+void carve_hole(LandGenerator& g, const Brushes& b, i32 cx, i32 cy) {
   const i32 left = cx - 55;
   const i32 top = cy - 55;
-  for (i32 by = 0; by < brush.height; ++by) {
-    for (i32 bx = 0; bx < brush.width; ++bx) {
-      if (pixel(brush, bx, by) == 0) continue;
-      const i32 x = left + bx;
-      const i32 y = top + by;
-      if (pixel(g.solid_mask, x, y) != 0) put(g.land, x, y, 0);
-      put(g.solid_mask, x, y, 0);
-      put(g.land_mask, x, y, 0);
-    }
-  }
   const std::uint8_t edge = pixel(*g.grass, 128, 0);
-  for (i32 by = 0; by < ring.height; ++by) {
-    for (i32 bx = 0; bx < ring.width; ++bx) {
-      if (pixel(ring, bx, by) == 0) continue;
-      if (pixel(g.solid_mask, left + bx, top + by) != 0) put(g.land, left + bx, top + by, edge);
+  ImgPicture& land = g.land;
+  ImgPicture& solid = g.solid_mask;
+  ImgPicture& mask = g.land_mask;
+  const bool alike = land.bits == 8 && solid.bits == 1 && mask.bits == 1 && solid.width == land.width &&
+                     mask.width == land.width && solid.height == land.height && mask.height == land.height;
+  if (!alike) {
+    for (const BrushRun& r : b.brush_runs) {
+      for (i32 x = left + r.x0; x < left + r.x1; ++x) {
+        const i32 y = top + r.y;
+        if (pixel(solid, x, y) != 0) put(land, x, y, 0);
+        put(solid, x, y, 0);
+        put(mask, x, y, 0);
+      }
     }
+    for (const BrushRun& r : b.ring_runs) {
+      for (i32 x = left + r.x0; x < left + r.x1; ++x) {
+        if (pixel(solid, x, top + r.y) != 0) put(land, x, top + r.y, edge);
+      }
+    }
+    return;
   }
+  // One picture size: each run is cut to it once.
+  const auto each_run = [&](const std::vector<BrushRun>& runs, auto&& apply) {
+    for (const BrushRun& r : runs) {
+      const i64 y = i64{top} + r.y;
+      if (y < 0 || y >= land.height) continue;
+      const i64 x0 = std::max<i64>(i64{left} + r.x0, 0);
+      const i64 x1 = std::min<i64>(i64{left} + r.x1, land.width);
+      if (x0 >= x1) continue;
+      apply(static_cast<std::size_t>(y), static_cast<i32>(x0), static_cast<i32>(x1));
+    }
+  };
+  each_run(b.brush_runs, [&](std::size_t y, i32 x0, i32 x1) {
+    std::uint8_t* land_row = land.pixels.data() + y * land.stride;
+    std::uint8_t* solid_row = solid.pixels.data() + y * solid.stride;
+    for (i32 x = x0; x < x1; ++x) {
+      if (solid_at(solid_row, x)) land_row[x] = 0;
+    }
+    clear_bits(solid_row, x0, x1);
+    clear_bits(mask.pixels.data() + y * mask.stride, x0, x1);
+  });
+  each_run(b.ring_runs, [&](std::size_t y, i32 x0, i32 x1) {
+    std::uint8_t* land_row = land.pixels.data() + y * land.stride;
+    const std::uint8_t* solid_row = solid.pixels.data() + y * solid.stride;
+    for (i32 x = x0; x < x1; ++x) {
+      if (solid_at(solid_row, x)) land_row[x] = edge;
+    }
+  });
 }
 
 }  // namespace
@@ -135,13 +272,16 @@ void copy_mask(LandGenerator& generator, ImgPicture& mask) {
       std::uint8_t* out = mask.pixels.data() + static_cast<std::size_t>(y) * mask.stride;
       const std::uint8_t* in =
           y < land.height ? land.pixels.data() + static_cast<std::size_t>(y) * land.stride : nullptr;
-      for (i32 b = 0; b < columns / 8; ++b) {
-        unsigned v = 0;
-        if (in != nullptr) {
-          for (int i = 0; i < 8; ++i) v |= static_cast<unsigned>(in[8 * b + i] != 0) << i;
+      const i32 bytes = columns / 8;
+      i32 b = 0;
+      if (in != nullptr) {
+        for (; b + 2 <= bytes; b += 2) {
+          const std::uint16_t bits = mask_bits16(in + 8 * b);
+          out[b] = static_cast<std::uint8_t>(bits);
+          out[b + 1] = static_cast<std::uint8_t>(bits >> 8);
         }
-        out[b] = static_cast<std::uint8_t>(v);
       }
+      for (; b < bytes; ++b) out[b] = in != nullptr ? mask_byte(in + 8 * b) : 0;
     }
     return;
   }
@@ -152,12 +292,25 @@ void copy_mask(LandGenerator& generator, ImgPicture& mask) {
 
 void count_cells(LandGenerator& generator, std::int32_t r0, std::int32_t c0, std::int32_t c1, std::int32_t r1) {
   LandGenerator& g = generator;
+  const ImgPicture& land = g.land;
+  ImgPicture& cells = g.cells;
+  const auto cell_of = [](i32 k) { return k == 0 ? kCellEmpty : k == 64 ? kCellFull : kCellPartly; };
   // Cells outside the map would be counted and dropped: skip them.
-  for (i32 r = std::max(r0, 0); r < std::min<i32>(r1, g.cells.height); ++r) {
-    for (i32 c = std::max(c0, 0); c < std::min<i32>(c1, g.cells.width); ++c) {
-      const i32 k = block_count(g.land, c, r);
-      put(g.cells, c, r, k == 0 ? kCellEmpty : k == 64 ? kCellFull : kCellPartly);
+  const i32 c_begin = std::max(c0, 0);
+  const i32 c_end = std::min<i32>(c1, cells.width);
+  for (i32 r = std::max(r0, 0); r < std::min<i32>(r1, cells.height); ++r) {
+    i32 c = c_begin;
+    if (land.bits == 8 && cells.bits == 8 && i64{r} * 8 + 8 <= land.height) {
+      // Two blocks side by side at a time, while both lie inside the land.
+      const std::uint8_t* blocks = land.pixels.data() + static_cast<std::size_t>(r) * 8 * land.stride;
+      std::uint8_t* row = cells.pixels.data() + static_cast<std::size_t>(r) * cells.stride;
+      for (; c + 2 <= c_end && i64{c} * 8 + 16 <= land.width; c += 2) {
+        const auto [left, right] = two_block_counts(blocks + static_cast<std::size_t>(c) * 8, land.stride);
+        row[c] = cell_of(left);
+        row[c + 1] = cell_of(right);
+      }
     }
+    for (; c < c_end; ++c) put(cells, c, r, cell_of(block_count(land, c, r)));
   }
 }
 
@@ -216,7 +369,7 @@ std::expected<std::vector<LandSpawn>, SpawnFailure> find_spawn_places(LandGenera
       }
       if (!spot) break;
       if (g.grass == nullptr) return std::unexpected(SpawnFailure::no_grass);
-      carve_hole(g, b.brush, b.ring, spot->x, spot->y);
+      carve_hole(g, b, spot->x, spot->y);
       if (g.bridge_middle == nullptr) return std::unexpected(SpawnFailure::no_girder);
       const ImgPicture& girder = *g.bridge_middle;
       const i32 gx = spot->x - girder.width / 2;

@@ -6,14 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "assets/maps/files/map_file.h"
 #include "assets/maps/land_builder.h"
 #include "assets/maps/land_of_map.h"
-#include "assets/maps/map_file.h"
 #include "assets/schemes/builtin_schemes.h"
 #include "filesystem/game_folder.h"
 #include "game/maps/map_land.h"
 #include "game/maps/map_preview.h"
-#include "match_engine/recording_files.h"
+#include "utils/ascii.h"
 
 namespace pvr::game {
 
@@ -94,22 +94,23 @@ std::expected<MatchMap, std::string> build_match_map(const MapChoice& choice,
     if (!found) return std::unexpected(fmt::format("the map library has no {}", library->name));
     *library = std::move(*found);
   }
-  const auto built = build_map_land(described->map, kMenuLandOptions, folder);
+  // The land file is read once: the spawn count and the preview both come
+  // from that read.
+  const auto built = build_and_read_map_land(described->map, kMenuLandOptions, folder);
   if (!built) return std::unexpected(fmt::format("the map can't be built: {}", built.error().text));
 
-  auto preview = map_preview(built->land);
-  if (!preview) return std::unexpected(std::string("the map built doesn't read"));
-  return MatchMap{.width = preview->width,
-                  .height = preview->height,
-                  .preview = std::move(preview->pixels),
+  MapPicture preview = map_preview_of_land(built->land, built->palette);
+  return MatchMap{.width = preview.width,
+                  .height = preview.height,
+                  .preview = std::move(preview.pixels),
                   .theme_name = std::move(described->theme_name),
-                  .spawn_places = built->facts.spawns.size()};
+                  .spawn_places = built->map_land.facts.spawns.size()};
 }
 
 std::vector<std::string_view> sorted_library_map_names() {
   std::vector<std::string_view> names;
   for (const assets::MapLibraryName& entry : assets::map_library_names()) names.push_back(entry.name);
-  std::sort(names.begin(), names.end(), match_engine::less_ignoring_ascii_case);
+  std::sort(names.begin(), names.end(), utils::less_ignoring_ascii_case);
   return names;
 }
 

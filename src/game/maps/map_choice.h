@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "assets/maps/level_info.h"
-#include "assets/maps/map_descriptor.h"
+#include "assets/maps/files/level_info.h"
+#include "game/maps/descriptor/map_descriptor.h"
 #include "utils/bytes.h"
 
 namespace pvr::game {
@@ -68,8 +68,9 @@ std::optional<assets::LevelInfo> level_of_choice(const MapChoice& choice);
 std::string theme_name_or_empty(std::int32_t theme_index);
 
 /// Builds the chosen map's land from the game folder and its preview. Fails
-/// with "the map file doesn't read", "the map library has no {name}", "the
-/// map can't be built: {why}" or "the map built doesn't read".
+/// with "the map file doesn't read", "the map library has no {name}" or "the
+/// map can't be built: {why}" (a built land that doesn't read back is one
+/// of these: "land.dat does not read").
 std::expected<MatchMap, std::string> build_match_map(const MapChoice& choice, const std::filesystem::path& game_folder);
 
 /// The 52 names of the game's map library in ascending order of their bytes

@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "assets/archives/dir_archive.h"
+#include "assets/maps/files/map_file.h"
 #include "assets/maps/land_builder.h"
-#include "assets/maps/map_file.h"
 
 namespace pvr::game {
 
@@ -31,6 +31,14 @@ std::optional<std::string> theme_archive_of(const MapDescriptor& map) {
 
 std::expected<MapLand, SetupError> build_map_land(const MapDescriptor& map, const assets::LandOptions& options,
                                                   const filesystem::GameFolder& folder) {
+  auto built = build_and_read_map_land(map, options, folder);
+  if (!built) return std::unexpected(built.error());
+  return std::move(built->map_land);
+}
+
+std::expected<ReadMapLand, SetupError> build_and_read_map_land(const MapDescriptor& map,
+                                                               const assets::LandOptions& options,
+                                                               const filesystem::GameFolder& folder) {
   const auto archive_path = theme_archive_of(map);
   if (!archive_path) return std::unexpected(kTerrainPastTable);
   const auto theme = assets::open_dir_archive(folder, *archive_path);
@@ -45,30 +53,37 @@ std::expected<MapLand, SetupError> build_map_land(const MapDescriptor& map, cons
   std::optional<bool> border;
   if (const auto* file = std::get_if<assets::MapFile>(&map)) border = file->level.border == 0;
 
-  auto facts = read_land_facts(*land);
-  if (!facts) return std::unexpected(facts.error());
-  return MapLand{.land = std::move(*land), .facts = std::move(*facts), .border = border};
+  ReadMapLand read;
+  auto record = assets::read_land(*land, read.palette);
+  if (!record) return std::unexpected(kLandUnreadable);
+  read.land = std::move(*record);
+  read.map_land = MapLand{.land = std::move(*land), .facts = land_facts_of(read.land), .border = border};
+  return read;
 }
 
-std::optional<LibraryMap> read_library_map(const filesystem::GameFolder& folder, std::string_view name,
-                                           std::int32_t number) {
+std::expected<LibraryMap, SetupError> read_library_map(const filesystem::GameFolder& folder, std::string_view name,
+                                                       std::int32_t number) {
   auto picture = folder.read_whole(assets::library_picture_path(assets::kDataFolder, name));
-  if (!picture) return std::nullopt;
+  if (!picture) return std::unexpected(kLibraryPictureMissing);
   return LibraryMap{.name = std::string(name), .picture = std::move(*picture), .number = number};
 }
 
 std::expected<LandFacts, SetupError> read_land_facts(utils::ByteView land) {
   assets::Palette palette(1, 255);
-  auto record = assets::read_land(land, palette);
+  const auto record = assets::read_land(land, palette);
   if (!record) return std::unexpected(kLandUnreadable);
-  LandFacts facts{.width = record->land.width,
-                  .height = record->land.height,
-                  .cavern = static_cast<std::int32_t>(record->cavern),
-                  .water_level = record->water_level,
-                  .spawns = std::move(record->spawns),
+  return land_facts_of(*record);
+}
+
+LandFacts land_facts_of(const assets::LandRecord& record) {
+  LandFacts facts{.width = record.land.width,
+                  .height = record.land.height,
+                  .cavern = static_cast<std::int32_t>(record.cavern),
+                  .water_level = record.water_level,
+                  .spawns = record.spawns,
                   .first_mask = std::nullopt,
                   .theme_folder = {}};
-  if (const auto& mask = record->solid_mask) {
+  if (const auto& mask = record.solid_mask) {
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{mask->height} * mask->stride, mask->pixels.size()));
     facts.first_mask = LandMask{.width = mask->width,
@@ -77,8 +92,8 @@ std::expected<LandFacts, SetupError> read_land_facts(utils::ByteView land) {
                                 .bytes = std::vector<std::uint8_t>(mask->pixels.begin(),
                                                                    mask->pixels.begin() + static_cast<std::ptrdiff_t>(count))};
   }
-  if (record->carved_places != 0 || record->land.palette.size() <= kMaxTexturedColours)
-    facts.theme_folder = std::move(record->theme_path);
+  if (record.carved_places != 0 || record.land.palette.size() <= kMaxTexturedColours)
+    facts.theme_folder = record.theme_path;
   return facts;
 }
 

@@ -2,8 +2,11 @@
 /// archive, with the facts the simulation needs of it, and the pictures of
 /// the game's map library.
 ///
-/// Everything here reads only its arguments and the game folder and keeps
-/// nothing between calls, so builds run on several threads at once.
+/// A build reads its land file back once; the facts, and the preview of a
+/// build that keeps the read, come from that one read. Every failure is one
+/// of the named set-up refusals below. Everything here reads only its
+/// arguments and the game folder and keeps nothing between calls, so builds
+/// run on several threads at once.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +18,10 @@
 
 #include "assets/maps/land_file.h"
 #include "assets/maps/land_of_map.h"
-#include "assets/maps/map_descriptor.h"
+#include "assets/pictures/palette.h"
 #include "filesystem/game_folder.h"
-#include "match_engine/setup_error.h"
+#include "game/maps/descriptor/map_descriptor.h"
+#include "match_engine/recordings/setup_error.h"
 #include "utils/bytes.h"
 
 namespace pvr::game {
@@ -27,6 +31,7 @@ inline constexpr match_engine::SetupError kThemeArchiveMissing{8, "the theme's L
 inline constexpr match_engine::SetupError kDrawnMapPicture{5, "a drawn map's 1-bit picture"};
 inline constexpr match_engine::SetupError kLandscapeRefused{8, "WA.exe refuses the map's landscape"};
 inline constexpr match_engine::SetupError kLandUnreadable{8, "land.dat does not read"};
+inline constexpr match_engine::SetupError kLibraryPictureMissing{7, "the named map's picture does not open"};
 
 /// A 1-bit mask of a land: rows of stride bytes, the lowest bit first.
 struct LandMask {
@@ -61,6 +66,14 @@ struct MapLand {
   friend bool operator==(const MapLand&, const MapLand&) = default;
 };
 
+/// A built map's land with the land file as its one read gave it: the land
+/// read with a palette handing out indices 1 to 255, and that palette.
+struct ReadMapLand {
+  MapLand map_land;
+  assets::LandRecord land;
+  assets::Palette palette{1, 255};
+};
+
 /// Builds the land of a map: opens its theme's archive in the game folder
 /// ("Data\Level\{theme}" or, for picture map files, "Data\Custom\{theme}";
 /// "Data\custom\snow" for library maps), makes the land and reads its facts
@@ -68,13 +81,19 @@ struct MapLand {
 std::expected<MapLand, match_engine::SetupError> build_map_land(const MapDescriptor& map,
                                                                 const assets::LandOptions& options,
                                                                 const filesystem::GameFolder& folder);
+/// build_map_land, keeping the read the facts came from.
+std::expected<ReadMapLand, match_engine::SetupError> build_and_read_map_land(const MapDescriptor& map,
+                                                                             const assets::LandOptions& options,
+                                                                             const filesystem::GameFolder& folder);
 
-/// A library map with its picture "Data\Image\{name}.img" read whole; none
-/// when that file can't be read.
-std::optional<LibraryMap> read_library_map(const filesystem::GameFolder& folder, std::string_view name,
-                                           std::int32_t number);
+/// A library map with its picture "Data\Image\{name}.img" read whole;
+/// kLibraryPictureMissing when that file can't be read.
+std::expected<LibraryMap, match_engine::SetupError> read_library_map(const filesystem::GameFolder& folder,
+                                                                     std::string_view name, std::int32_t number);
 
 /// The facts of land file bytes; kLandUnreadable when they don't read.
 std::expected<LandFacts, match_engine::SetupError> read_land_facts(utils::ByteView land);
+/// The facts of a read land.
+LandFacts land_facts_of(const assets::LandRecord& land);
 
 }  // namespace pvr::game

@@ -82,10 +82,10 @@ class SourceRows {
 
 }  // namespace
 
-std::optional<MapPicture> map_preview(utils::ByteView land) {
+std::expected<MapPicture, assets::LandReadError> map_preview(utils::ByteView land) {
   assets::Palette palette(1, 255);
   const auto record = assets::read_land(land, palette);
-  if (!record) return std::nullopt;
+  if (!record) return std::unexpected(record.error());
   return map_preview_of_land(*record, palette);
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <expected>
 #include <vector>
 
 #include "assets/maps/land_file.h"
@@ -25,8 +25,9 @@ struct MapPicture {
   friend bool operator==(const MapPicture&, const MapPicture&) = default;
 };
 
-/// The preview of land file bytes; none when they don't read as a land file.
-std::optional<MapPicture> map_preview(utils::ByteView land);
+/// The preview of land file bytes; the land file's read error when they
+/// don't read as one.
+std::expected<MapPicture, assets::LandReadError> map_preview(utils::ByteView land);
 
 /// The preview of a read land whose land picture's indices belong to the
 /// palette. The part above the water is scaled down, keeping its shape, to

@@ -3,6 +3,9 @@
 #include "protocol/session/compression.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 
 namespace pvr::protocol::session {
@@ -19,18 +22,25 @@ class BitWriter {
  public:
   explicit BitWriter(utils::Bytes& out) : out_(out) { out_.push_back(std::byte{0}); }
 
-  void bit(bool set) {
-    if (set) out_[bit_byte_] |= std::byte{static_cast<std::uint8_t>(0x80u >> bit_)};
-    if (++bit_ == 8) {
-      // The next bit byte goes at the stream's end at once.
-      bit_ = 0;
-      bit_byte_ = out_.size();
-      out_.push_back(std::byte{0});
-    }
-  }
+  void bit(bool set) { bits(set ? 1u : 0u, 1); }
 
-  void bits(std::uint32_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) bit(((value >> i) & 1u) != 0);
+  /// The low count bits of value, most significant first, as many at a time
+  /// as the current bit byte takes.
+  void bits(std::uint32_t value, unsigned count) {
+    while (count > 0) {
+      const unsigned room = 8 - bit_;
+      const unsigned take = std::min(room, count);
+      const std::uint32_t chunk = (value >> (count - take)) & ((1u << take) - 1u);
+      out_[bit_byte_] |= std::byte{static_cast<std::uint8_t>(chunk << (room - take))};
+      bit_ += take;
+      count -= take;
+      if (bit_ == 8) {
+        // The next bit byte goes at the stream's end at once.
+        bit_ = 0;
+        bit_byte_ = out_.size();
+        out_.push_back(std::byte{0});
+      }
+    }
   }
 
  private:
@@ -44,32 +54,87 @@ struct Match {
   std::size_t distance = 0;
 };
 
-/// The match the plain scan picks: over the starts i-255 .. i-1 in
-/// increasing order, the first strictly longer count of at least 3 wins, and
-/// a count of 273 ends the scan. A start can only win when it also matches
-/// at the position just past the best count so far, so that one byte is
-/// compared first; the scan picks the same matches as comparing every start
-/// whole.
-Match longest_match(utils::ByteView in, std::size_t i) {
-  Match best;
-  const std::size_t limit = std::min(kMaxMatch, in.size() - i);
-  if (limit < kMinMatch) return best;
-  const std::byte* here = in.data() + i;
-  for (std::size_t j = i > kWindow ? i - kWindow : 0; j < i; ++j) {
-    // A winning count must exceed this many bytes.
-    const std::size_t beat = std::max(best.length, kMinMatch - 1);
-    if (beat >= limit) break;
-    const std::byte* there = in.data() + j;
-    if (there[beat] != here[beat]) continue;
-    std::size_t count = 0;
-    while (count < limit && there[count] == here[count]) ++count;
-    if (count > beat) {
-      best = {count, i - j};
-      if (count == kMaxMatch) break;
+/// How many bytes from a and b on are equal, up to limit; eight at a time.
+std::size_t common_length(const std::byte* a, const std::byte* b, std::size_t limit) {
+  std::size_t k = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; k + 8 <= limit; k += 8) {
+      std::uint64_t x = 0;
+      std::uint64_t y = 0;
+      std::memcpy(&x, a + k, 8);
+      std::memcpy(&y, b + k, 8);
+      // The lowest differing bit lies in the first differing byte.
+      if (x != y) return k + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
     }
   }
-  return best;
+  while (k < limit && a[k] == b[k]) ++k;
+  return k;
 }
+
+/// The earlier starts that can match at a position. A match counts only
+/// from 3 bytes on, so only starts whose next three bytes equal the
+/// position's can win: each start is chained to the one before it with the
+/// same hash of its three bytes. The chains reach back over the window
+/// only, so a ring of 256 links holds them.
+class MatchFinder {
+ public:
+  explicit MatchFinder(utils::ByteView in) : in_(in) { head_.fill(kNone); }
+
+  /// The match the plain scan picks at i: over the starts i-255 .. i-1 in
+  /// increasing order, the first strictly longer count of at least 3 wins,
+  /// and a count of 273 ends the scan. Starts before i are chained first.
+  Match longest(std::size_t i) {
+    chain_up_to(i);
+    Match best;
+    const std::size_t limit = std::min(kMaxMatch, in_.size() - i);
+    if (limit < kMinMatch) return best;
+    // The chain runs from the nearest start back; the scan's order is the
+    // reverse.
+    std::array<std::int64_t, kWindow> starts;
+    std::size_t count = 0;
+    const auto first = static_cast<std::int64_t>(i) - static_cast<std::int64_t>(kWindow);
+    for (std::int64_t j = head_[hash_at(i)]; j != kNone && j >= first; j = links_[static_cast<std::size_t>(j) & 255]) {
+      starts[count++] = j;
+    }
+    const std::byte* here = in_.data() + i;
+    while (count > 0) {
+      const std::byte* there = in_.data() + starts[--count];
+      // A winning count must exceed this many bytes: one byte tells first.
+      const std::size_t beat = std::max(best.length, kMinMatch - 1);
+      if (there[beat] != here[beat]) continue;
+      const std::size_t length = common_length(there, here, limit);
+      if (length > beat) {
+        best = {length, static_cast<std::size_t>(here - there)};
+        if (length == limit) break;  // nothing longer can follow
+      }
+    }
+    return best;
+  }
+
+ private:
+  static constexpr std::int64_t kNone = -1;
+  static constexpr unsigned kHashBits = 10;
+
+  std::size_t hash_at(std::size_t j) const {
+    const auto b = [&](std::size_t k) { return std::to_integer<std::uint32_t>(in_[j + k]); };
+    return ((b(0) | b(1) << 8 | b(2) << 16) * 2654435761u) >> (32 - kHashBits);
+  }
+
+  /// Chains every start below i that has three bytes.
+  void chain_up_to(std::size_t i) {
+    const std::size_t end = std::min(i, in_.size() >= kMinMatch ? in_.size() - kMinMatch + 1 : 0);
+    for (; next_ < end; ++next_) {
+      const std::size_t h = hash_at(next_);
+      links_[next_ & 255] = head_[h];
+      head_[h] = static_cast<std::int64_t>(next_);
+    }
+  }
+
+  utils::ByteView in_;
+  std::array<std::int64_t, std::size_t{1} << kHashBits> head_;
+  std::array<std::int64_t, 256> links_{};
+  std::size_t next_ = 0;
+};
 
 void write_literals(BitWriter& bits, utils::Bytes& out, utils::ByteView literals) {
   if (literals.empty()) return;
@@ -138,8 +203,9 @@ utils::Bytes pack_bytes(utils::ByteView input) {
   // The pending literals are always the input bytes just before i.
   std::size_t literal_start = 0;
   std::size_t i = 0;
+  MatchFinder finder(input);
   while (i < input.size()) {
-    const Match match = longest_match(input, i);
+    const Match match = finder.longest(i);
     if (match.length == 0) {
       ++i;
       if (i - literal_start == kMaxLiteralRun) {

@@ -18,22 +18,14 @@ utils::Bytes make_frame(std::uint8_t kind, utils::ByteView payload) {
 
 utils::Bytes empty_frame(std::uint8_t kind) { return make_frame(kind, {}); }
 
-void FramedStream::append(utils::ByteView bytes) {
-  // Move the unread bytes to the front before growing, so that the buffer
-  // stays one contiguous block no larger than what is unread.
-  if (start_ > 0) {
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
-    start_ = 0;
+bool FramedStream::append(utils::ByteView bytes) {
+  // Once bytes are missing, what follows would be cut at the wrong places.
+  if (overrun_ || bytes.size() > kMaxBuffered - buffer_.size()) {
+    overrun_ = true;
+    return false;
   }
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-}
-
-void FramedStream::drop_front(std::size_t count) {
-  start_ += count;
-  if (start_ == buffer_.size()) {
-    buffer_.clear();
-    start_ = 0;
-  }
+  buffer_.append(bytes);
+  return true;
 }
 
 void FramedStream::is_own_frame(utils::ByteView frame) {
@@ -51,18 +43,18 @@ void FramedStream::is_own_frame(utils::ByteView frame) {
 
 std::optional<std::size_t> FramedStream::next_frame_length() {
   for (;;) {
-    const utils::ByteView unread = utils::ByteView(buffer_).subspan(start_);
+    const utils::ByteView unread = buffer_.view();
     const auto header = read_frame_header(unread);
     if (!header) return std::nullopt;
     // A length that can't even cover the header loses the header's 4 bytes.
     if (header->length < kFrameHeaderBytes) {
-      drop_front(kFrameHeaderBytes);
+      buffer_.take_front(kFrameHeaderBytes);
       continue;
     }
     if (unread.size() < header->length) return std::nullopt;
     if (header->kind == kind_) return header->length;
     is_own_frame(unread.first(header->length));
-    drop_front(header->length);
+    buffer_.take_front(header->length);
   }
 }
 
@@ -76,10 +68,10 @@ std::expected<utils::Bytes, FrameReadError> FramedStream::read_frame(std::size_t
   }
   const auto length = next_frame_length();
   if (!length) return std::unexpected(FrameReadError::none_yet);
-  const auto frame = utils::ByteView(buffer_).subspan(start_, *length);
+  const auto frame = buffer_.view().first(*length);
   utils::Bytes payload;
   if (*length <= maximum) payload.assign(frame.begin() + kFrameHeaderBytes, frame.end());
-  drop_front(*length);
+  buffer_.take_front(*length);
   if (*length > maximum) return std::unexpected(FrameReadError::too_long);
   return payload;
 }

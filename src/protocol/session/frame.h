@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "utils/byte_queue.h"
 #include "utils/bytes.h"
 
 namespace pvr::protocol::session {
@@ -56,18 +57,27 @@ enum class FrameReadError : std::uint8_t {
 
 /// Splits the byte stream of one connection into frames, delivering those of
 /// its kind (1 or 2), answering probes and frames of the other kind, and
-/// keeping lobby frames that arrive while it reads session frames. Movable;
-/// main thread only.
+/// keeping lobby frames that arrive while it reads session frames. Appends
+/// and reads cost what they carry, however much is buffered. Movable; main
+/// thread only.
 class FramedStream {
  public:
   /// The most lobby frames kept while reading kind 2; the oldest goes first.
   static constexpr std::size_t kMaxKeptFrames = 64;
+  /// The most bytes buffered: four frames of the greatest length. A reader
+  /// takes every frame at hand each turn, so an honest peer leaves at most
+  /// one turn's reading and a partial frame; a peer that sends faster than
+  /// it is read passes the bound.
+  static constexpr std::size_t kMaxBuffered = 4 * (kMaxFramePayload + kFrameHeaderBytes);
 
   std::int32_t kind() const { return kind_; }
   /// Changes only which frames are delivered; buffered bytes and kept frames stay.
   void set_kind(std::int32_t kind) { kind_ = kind; }
 
-  void append(utils::ByteView bytes);
+  /// Appends received bytes. False, with nothing appended, when they would
+  /// take the buffer past kMaxBuffered: the stream has then lost bytes and
+  /// refuses every later append; its owner is to close the connection.
+  bool append(utils::ByteView bytes);
   /// The payload of the next frame of the stream's kind whose total length
   /// is at most `maximum`: kept lobby frames first (when reading kind 1),
   /// then the buffer. Other frames met on the way are answered or kept.
@@ -76,7 +86,11 @@ class FramedStream {
   std::vector<utils::Bytes> take_answers();
 
   /// Bytes received and not yet cut.
-  std::size_t buffered() const { return buffer_.size() - start_; }
+  std::size_t buffered() const { return buffer_.size(); }
+  /// The memory the buffer holds (it follows the bytes buffered).
+  std::size_t buffer_held() const { return buffer_.held(); }
+  /// An append was refused: bytes of the stream are missing.
+  bool overrun() const { return overrun_; }
   std::size_t kept() const { return kept_.size(); }
 
  private:
@@ -86,13 +100,11 @@ class FramedStream {
   std::optional<std::size_t> next_frame_length();
   /// Handles a complete frame of another kind at the front of the buffer.
   void is_own_frame(utils::ByteView frame);
-  void drop_front(std::size_t count);
 
   std::int32_t kind_ = 1;
-  /// The unread bytes are buffer_[start_, end): frames are cut from the
-  /// front without moving what follows until the buffer is refilled.
-  utils::Bytes buffer_;
-  std::size_t start_ = 0;
+  /// Frames are cut from its front.
+  utils::ByteQueue buffer_;
+  bool overrun_ = false;
   std::deque<utils::Bytes> kept_;
   std::vector<utils::Bytes> answers_;
 };

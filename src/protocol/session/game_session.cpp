@@ -22,8 +22,11 @@ constexpr std::int32_t kGuestLinkGrace = 5;
 constexpr std::int32_t kOrderlyGrace = 50;
 /// The longest inbound entry kept when a slot's queue is cut to the kept kinds.
 constexpr std::size_t kLongestKeptEntry = 1036;
-/// Receiving pauses at this inbound fill (percent).
+/// Receiving from a slot pauses at this inbound fill (percent).
 constexpr std::int32_t kInboundPause = 50;
+/// A slot is dropped at this many refused data packets.
+constexpr std::int32_t kRefusedPacketLimit = 16;
+constexpr std::size_t kPacketHeaderBytes = 4;
 /// Sending pauses above this backlog, and queued input goes out at once
 /// above this outbound fill (percent).
 constexpr std::int32_t kSendPause = 74;
@@ -260,11 +263,8 @@ void GameSession::count_graces() {
 void GameSession::receive() {
   utils::Bytes buffer(kUnpackedBytes);
   for (;;) {
-    for (std::uint64_t s = 0; s < machines_; ++s) {
-      if (s != own_slot_ && live(s) && records_[s].inbound.fill() >= kInboundPause) return;
-    }
     auto packet = is_host() ? receive_from_guests() : receive_from_host();
-    if (!packet || packet->payload.empty()) return;
+    if (!packet) return;
     if (packet->gap != 0) {
       queue_words(packet->slot, kinds::kSequenceGap,
                   {static_cast<std::uint32_t>(packet->slot), static_cast<std::uint32_t>(packet->gap)});
@@ -280,29 +280,53 @@ void GameSession::receive() {
   }
 }
 
+bool GameSession::receiving_held(std::uint64_t slot) const {
+  return slot != own_slot_ && slot < machines_ && live(slot) && records_[slot].inbound.fill() >= kInboundPause;
+}
+
+void GameSession::refuse_packet(std::uint64_t sender) {
+  // Honest peers never send an empty payload: packing always gives at least
+  // the end of the stream.
+  if (++records_[sender].refused == kRefusedPacketLimit) drop_peer(sender, drop_reason::backlog);
+}
+
 std::optional<GameSession::DataPacket> GameSession::receive_from_host() {
-  if (slot_states_[0] == slot_state::gone) return std::nullopt;
-  auto frame = links_.front()->receive(kMaxPacketFrame);
-  if (!frame) {
-    note_error(0, link_place::guest_receiving, frame.error());
-    return std::nullopt;
+  // Every packet comes down the one link, so a slot whose queue is half full
+  // holds up the reading of all: the engine drops one that fills it out of
+  // turn. Frames that give no data don't end the reading.
+  for (;;) {
+    if (slot_states_[0] == slot_state::gone) return std::nullopt;
+    for (std::uint64_t s = 0; s < machines_; ++s) {
+      if (receiving_held(s)) return std::nullopt;
+    }
+    auto frame = links_.front()->receive(kMaxPacketFrame);
+    if (!frame) {
+      note_error(0, link_place::guest_receiving, frame.error());
+      return std::nullopt;
+    }
+    const auto header = read_packet_header(*frame);
+    if (!header) continue;
+    // The host relays the guests' packets with their makers' slots; one that
+    // names this machine stands for the host.
+    const std::uint64_t sender = header->slot == own_slot_ ? 0 : header->slot;
+    if (sender >= machines_) continue;
+    if (header->kind != packet_kind::data) {
+      on_control(sender, header->kind, header->value);
+      continue;
+    }
+    if (frame->size() == kPacketHeaderBytes) {
+      refuse_packet(sender);
+      continue;
+    }
+    return take_packet(sender, *header, *frame);
   }
-  const auto header = read_packet_header(*frame);
-  if (!header) return std::nullopt;
-  // The host relays the guests' packets with their makers' slots; one that
-  // names this machine stands for the host.
-  const std::uint64_t sender = header->slot == own_slot_ ? 0 : header->slot;
-  if (sender >= machines_) return std::nullopt;
-  if (header->kind != packet_kind::data) {
-    on_control(sender, header->kind, header->value);
-    return std::nullopt;
-  }
-  return take_packet(sender, *header, *frame);
 }
 
 std::optional<GameSession::DataPacket> GameSession::receive_from_guests() {
   for (std::uint64_t s = 1; s < machines_; ++s) {
-    if (slot_states_[s] == slot_state::gone) continue;
+    // A guest whose queue is half full waits on its own link; the others'
+    // receiving goes on.
+    if (slot_states_[s] == slot_state::gone || receiving_held(s)) continue;
     auto frame = links_[s - 1]->receive(kMaxPacketFrame);
     if (!frame) {
       note_error(s, link_place::host_receiving, frame.error());
@@ -315,6 +339,11 @@ std::optional<GameSession::DataPacket> GameSession::receive_from_guests() {
     if (!header || header->slot != s) continue;
     if (header->kind != packet_kind::data) {
       on_control(s, header->kind, header->value);
+      continue;
+    }
+    // Refused, it is not relayed either.
+    if (frame->size() == kPacketHeaderBytes) {
+      refuse_packet(s);
       continue;
     }
     for (std::uint64_t other = 1; other < machines_; ++other) {
@@ -337,7 +366,7 @@ GameSession::DataPacket GameSession::take_packet(std::uint64_t sender, const Pac
   packet.gap = static_cast<std::int32_t>(static_cast<std::uint32_t>(sequence) -
                                          static_cast<std::uint32_t>(record.expected_sequence));
   record.expected_sequence = sequence + 1;
-  packet.payload.assign(frame.begin() + 4, frame.end());
+  packet.payload.assign(frame.begin() + kPacketHeaderBytes, frame.end());
   return packet;
 }
 
@@ -478,18 +507,29 @@ std::int32_t GameSession::leave_grace(std::uint64_t slot, std::int32_t reason) {
   Machine& record = records_[slot];
   std::int32_t grace = 0;
   if (reason == drop_reason::orderly) {
-    PeerQueue kept(kInboundQueueBytes);
-    for (const PeerQueue::Entry& entry : record.inbound.entries()) {
-      if (entry.bytes.size() > kLongestKeptEntry) break;
-      if (kept_while_leaving(read_u32_prefix(entry.bytes).value)) kept.push(entry.bytes);
-    }
-    record.inbound = std::move(kept);
+    keep_only_kept_kinds(slot);
     grace = record.logic_version <= kGraceVersion ? kOrderlyGrace : 0;
   } else if (reason == drop_reason::link_closed) {
     grace = record.logic_version > kGraceVersion ? (is_host() ? kHostLinkGrace : kGuestLinkGrace) : 0;
   }
   queue_words(slot, kinds::kPlayerState, {static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(reason)});
   return grace;
+}
+
+void GameSession::keep_only_kept_kinds(std::uint64_t slot) {
+  Machine& record = records_[slot];
+  PeerQueue kept(kInboundQueueBytes);
+  for (const PeerQueue::Entry& entry : record.inbound.entries()) {
+    if (entry.bytes.size() > kLongestKeptEntry) break;
+    if (kept_while_leaving(read_u32_prefix(entry.bytes).value)) kept.push(entry.bytes);
+  }
+  record.inbound = std::move(kept);
+}
+
+bool GameSession::drop_flooding(std::uint64_t slot) {
+  if (slot == own_slot_ || slot >= machines_) return false;
+  keep_only_kept_kinds(slot);
+  return drop_peer(slot, drop_reason::backlog);
 }
 
 bool GameSession::drop_peer(std::uint64_t slot, std::int32_t reason) {

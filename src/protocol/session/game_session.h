@@ -247,6 +247,17 @@ class GameSession {
   /// slot's logic version give. False for this machine's own slot and for a
   /// slot already leaving.
   bool drop_peer(std::uint64_t slot, std::int32_t reason);
+  /// Drops a slot that fills its inbound queue with messages the engine
+  /// doesn't take from it (a step's messages out of its turn): the queue
+  /// keeps only the kinds kept while leaving, as an orderly leave's does, and
+  /// the slot leaves as a peer that can't be kept up with
+  /// (drop_reason::backlog). False as drop_peer is.
+  bool drop_flooding(std::uint64_t slot);
+  /// Whether receiving waits for the engine to read a slot's inbound queue
+  /// (half full or more); never for this machine's own slot or a gone one.
+  /// The host then skips only that slot's link; a guest, whose packets all
+  /// come down one link, waits for every slot.
+  bool receiving_held(std::uint64_t slot) const;
 
   std::uint64_t machines() const { return machines_; }
   std::uint64_t own_slot() const { return own_slot_; }
@@ -281,6 +292,8 @@ class GameSession {
     std::int32_t expected_sequence = 1;
     std::int32_t grace = 0;
     std::int32_t waiting_reason = 0;
+    /// Data packets refused for an empty payload; at 16 the slot is dropped.
+    std::int32_t refused = 0;
   };
 
   /// A data packet taken from a link.
@@ -293,8 +306,14 @@ class GameSession {
   void watch_links();
   void count_graces();
   void receive();
+  /// The next data packet; frames that give none are handled on the way.
   std::optional<DataPacket> receive_from_host();
+  /// One scan of the guests' links in slot order, up to the first data packet.
   std::optional<DataPacket> receive_from_guests();
+  /// Counts a data packet with an empty payload against its sender.
+  void refuse_packet(std::uint64_t sender);
+  /// Cuts a slot's inbound queue to the kinds kept while leaving.
+  void keep_only_kept_kinds(std::uint64_t slot);
   /// The data packet of a received frame; counts the sender's sequence.
   DataPacket take_packet(std::uint64_t sender, const PacketHeader& header, utils::ByteView frame);
   void on_control(std::uint64_t sender, std::uint8_t kind, std::uint32_t value);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "utils/byte_words.h"
+
 namespace pvr::renderer::cpu {
 
 void SurfaceRaster::fill(const Rect& r, std::uint32_t colour) {
@@ -15,25 +17,54 @@ void SurfaceRaster::fill(const Rect& r, std::uint32_t colour) {
 
 void SurfaceRaster::draw_checkered(const PictureDraw& d, std::int32_t phase) {
   if (d.width <= 0 || d.height <= 0) return;
+  // Only pixels inside the clip cut to the surface are ever put, so the
+  // columns and rows start there.
   const Rect c = surface_->drawable();
-  const std::int64_t j0 = std::max<std::int64_t>(0, std::int64_t{c.x0} - d.x);
-  const std::int64_t j1 = std::min<std::int64_t>(std::int64_t{c.x1} - d.x, d.width);
-  const std::int64_t i0 = std::max<std::int64_t>(0, std::int64_t{c.y0} - d.y);
-  const std::int64_t i1 = std::min<std::int64_t>(std::int64_t{c.y1} - d.y, d.height);
   const PictureView& s = d.source;
   const auto count = static_cast<std::int64_t>(s.bytes.size());
+  // Columns whose source column lies inside the source's width.
+  const std::int64_t j0 = std::max({std::int64_t{0}, std::int64_t{c.x0} - d.x, -std::int64_t{d.source_x}});
+  const std::int64_t j1 =
+      std::min({std::int64_t{c.x1} - d.x, std::int64_t{d.width}, std::int64_t{s.width} - d.source_x});
+  const std::int64_t i0 = std::max<std::int64_t>(0, std::int64_t{c.y0} - d.y);
+  const std::int64_t i1 = std::min<std::int64_t>(std::int64_t{c.y1} - d.y, d.height);
+  if (j0 >= j1) return;
+  std::uint8_t* pixels = surface_->pixels().data();
+  const std::int64_t stride = surface_->stride();
   for (std::int64_t i = i0; i < i1; ++i) {
-    const auto y = static_cast<std::int32_t>(d.y + i);
     const std::int64_t row = std::int64_t{d.source_y} + i;
     if (row < 0 || row >= s.height) continue;
-    for (std::int64_t j = j0; j < j1; ++j) {
-      const auto x = static_cast<std::int32_t>(d.x + j);
-      if (((y ^ x ^ (phase & 255)) & 1) != 1) continue;
-      const std::int64_t column = std::int64_t{d.source_x} + j;
-      if (column < 0 || column >= s.width) continue;
-      const std::int64_t offset = std::int64_t{s.stride} * row + column;
-      const std::uint8_t byte = offset >= 0 && offset < count ? s.bytes[static_cast<std::size_t>(offset)] : 0;
-      if (byte != 0) surface_->put(x, y, byte);
+    // Missing bytes count as 0: only the columns whose bytes are there.
+    const std::int64_t base = std::int64_t{s.stride} * row + d.source_x;
+    const std::int64_t from = std::max(j0, -base);
+    const std::int64_t to = std::min(j1, count - base);
+    if (from >= to) continue;
+    // Pixel (x, y) is drawn where ((x xor y xor phase) and 1) = 1: every
+    // other column of the row. Eight columns at a time, the drawn ones
+    // picked by a mask of every other byte; the last eight may overlap the
+    // ones before and are worked out before any store (choosing again over
+    // pixels already chosen gives the same bytes).
+    const auto y = static_cast<std::int32_t>(d.y + i);
+    const std::int64_t odd = (y ^ phase ^ 1) & 1;  // the low bit of the drawn columns' x
+    const std::uint8_t* source = s.bytes.data();
+    std::uint8_t* dest = pixels + stride * y;
+    const auto word_at = [&](std::int64_t j) {
+      constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+      const std::uint64_t drawn = ((std::int64_t{d.x} + j) & 1) == odd ? kEvenBytes : ~kEvenBytes;
+      const std::uint64_t v = utils::load_word(source + (base + j));
+      return utils::choose_bytes(utils::non_zero_mask(v) & drawn, v, utils::load_word(dest + (d.x + j)));
+    };
+    if (to - from >= 8) {
+      const std::uint64_t last = word_at(to - 8);
+      for (std::int64_t j = from; j + 8 < to; j += 8) utils::store_word(dest + (d.x + j), word_at(j));
+      utils::store_word(dest + (d.x + to - 8), last);
+      continue;
+    }
+    const std::int64_t first = from + (((std::int64_t{d.x} + from) ^ odd) & 1);
+    for (std::int64_t j = first; j < to; j += 2) {
+      const std::uint8_t v = source[base + j];
+      std::uint8_t& p = dest[d.x + j];
+      p = v != 0 ? v : p;
     }
   }
 }

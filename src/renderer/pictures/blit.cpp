@@ -13,6 +13,8 @@
 #include <tuple>
 #include <utility>
 
+#include "utils/byte_words.h"
+
 namespace pvr::renderer {
 
 namespace {
@@ -218,6 +220,80 @@ std::expected<void, DrawError> draw_by_rule(std::uint8_t* dest, const std::uint8
   return {};
 }
 
+// Mode 1 upright without a table over a row whose bytes are all there:
+// several pixels at a time, each non-zero source byte chosen over the
+// destination's. The last word may overlap the one before; it is worked out
+// from the destination as it was, before any store (a load of bytes just
+// stored in part stalls), and choosing again over pixels already chosen
+// gives the same bytes.
+template <utils::ByteWord Word>
+Word non_zero_over(const std::uint8_t* dest, const std::uint8_t* s) {
+  const Word source = utils::load_word<Word>(s);
+  return utils::choose_bytes(utils::non_zero_mask(source), source, utils::load_word<Word>(dest));
+}
+
+void copy_non_zero(std::uint8_t* dest, const std::uint8_t* s, std::int64_t w) {
+  if (w >= 8) {
+    const auto last = non_zero_over<std::uint64_t>(dest + w - 8, s + w - 8);
+    for (std::int64_t j = 0; j + 8 < w; j += 8) utils::store_word(dest + j, non_zero_over<std::uint64_t>(dest + j, s + j));
+    utils::store_word(dest + w - 8, last);
+  } else if (w >= 4) {
+    const auto first = non_zero_over<std::uint32_t>(dest, s);
+    const auto last = non_zero_over<std::uint32_t>(dest + w - 4, s + w - 4);
+    utils::store_word(dest, first);
+    utils::store_word(dest + w - 4, last);
+  } else {
+    for (std::int64_t j = 0; j < w; ++j) dest[j] = unless_zero(s[j], s[j], dest[j]);
+  }
+}
+
+// A draw whose every source byte is there. The source offsets are affine in
+// the row, so each row starts a fixed distance from the one before: the rows
+// are walked by offsets, with the rule picked once for the whole draw.
+void draw_present(IndexedSurface& surface, const Cut& cut, const Reading& reading, const std::uint8_t* src,
+                  BlitKind kind, const ColourTable* table) {
+  const RowWalk first = reading.row(0);
+  const std::int64_t rise = cut.h > 1 ? reading.row(1).base - first.base : 0;
+  const std::int64_t w = cut.w;
+  std::uint8_t* pixels = surface.pixels().data();
+  const std::int64_t dest_stride = surface.stride();
+  const std::int64_t dest_first = dest_stride * cut.rect.y0 + cut.rect.x0;
+  const auto rows = [&](auto&& row) {
+    for (std::int64_t i = 0; i < cut.h; ++i) row(pixels + dest_first + dest_stride * i, src + first.base + rise * i);
+  };
+  const RowWalk walk{0, first.step};
+  switch (kind) {
+    case BlitKind::opaque:
+      rows([&](std::uint8_t* d, const std::uint8_t* s) { std::memcpy(d, s, static_cast<std::size_t>(w)); });
+      break;
+    case BlitKind::table_groups:
+      rows([&](std::uint8_t* d, const std::uint8_t* s) { (void)draw_groups(d, s, walk, w, w, *table); });
+      break;
+    case BlitKind::non_zero:
+      if (table == nullptr && first.step == 1) {
+        rows([&](std::uint8_t* d, const std::uint8_t* s) { copy_non_zero(d, s, w); });
+      } else {
+        rows([&](std::uint8_t* d, const std::uint8_t* s) { (void)draw_non_zero(d, s, walk, w, w, table); });
+      }
+      break;
+    case BlitKind::paint_over:
+      rows([&](std::uint8_t* d, const std::uint8_t* s) {
+        (void)draw_by_rule(d, s, walk, w, w, [](std::uint8_t p, std::uint8_t v) { return v != 0 && p != 0 ? v : p; });
+      });
+      break;
+    case BlitKind::paint_under:
+      rows([&](std::uint8_t* d, const std::uint8_t* s) {
+        (void)draw_by_rule(d, s, walk, w, w, [](std::uint8_t p, std::uint8_t v) { return v != 0 && p == 0 ? v : p; });
+      });
+      break;
+    case BlitKind::cut_out:
+      rows([&](std::uint8_t* d, const std::uint8_t* s) {
+        (void)draw_by_rule(d, s, walk, w, w, [](std::uint8_t p, std::uint8_t v) { return v != 0 ? std::uint8_t{0} : p; });
+      });
+      break;
+  }
+}
+
 // Mode 5: reads the source only under non-zero destination pixels; the first
 // overlap ends the walk.
 std::expected<void, DrawError> overlap_test(IndexedSurface& surface, const Cut& cut, const Reading& reading,
@@ -255,6 +331,8 @@ std::optional<DrawPlan> plan_draw(const Rect& clip, const PictureDraw& draw) {
   DrawPlan plan;
   plan.rect = cut->rect;
   plan.kind = kind_of(mode, code, draw.table != nullptr);
+  const Orientation o = orientation_of(code);
+  std::tie(plan.source_x, plan.source_y) = source_corner(*cut, draw, o);
   if (cut->w < 0 || cut->h < 0) {
     // An opaque draw fails on its first row when the row has a negative
     // width; with no rows at all it draws nothing, as draw_picture does.
@@ -262,8 +340,6 @@ std::optional<DrawPlan> plan_draw(const Rect& clip, const PictureDraw& draw) {
     plan.stop = 0;
     return plan;
   }
-  const Orientation o = orientation_of(code);
-  std::tie(plan.source_x, plan.source_y) = source_corner(*cut, draw, o);
   if (plan.kind == BlitKind::non_zero) plan.orientation = o;
   const Reading reading = reading_of(draw, *cut, plan.source_x, plan.source_y, plan.orientation);
   if (reading.all_present()) return plan;
@@ -301,9 +377,13 @@ std::expected<void, DrawError> draw_picture(IndexedSurface& surface, const Pictu
   const Reading reading = reading_of(draw, *cut, sx, sy, kind == BlitKind::non_zero ? o : Orientation{});
 
   const bool whole = reading.all_present();
+  if (whole) {
+    draw_present(surface, *cut, reading, src, kind, draw.table);
+    return {};
+  }
   for (std::int64_t i = 0; i < cut->h; ++i) {
     const RowWalk r = reading.row(i);
-    const std::int64_t missing = whole ? cut->w : reading.first_missing(r);
+    const std::int64_t missing = reading.first_missing(r);
     std::uint8_t* dest = surface.row(cut->rect.x0, cut->rect.y0 + static_cast<std::int32_t>(i), cut->w).data();
     std::expected<void, DrawError> drawn;
     switch (kind) {

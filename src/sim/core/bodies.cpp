@@ -85,7 +85,6 @@ void int_to_text(std::int32_t value, std::span<std::uint8_t> buffer) {
 // The kinds below handle no message yet.
 void Team::receive(Team&, const Message&, ObjectRef) {}
 void Landscape::receive(Landscape&, const Message&, ObjectRef) {}
-void Decor::receive(Decor&, const Message&, ObjectRef) {}
 void Gravestone::receive(Gravestone&, const Message&, ObjectRef) {}
 void Projectile::receive(Projectile&, const Message&, ObjectRef) {}
 void Crate::receive(Crate&, const Message&, ObjectRef) {}

@@ -1,10 +1,13 @@
-/// @file body_tag.h The 16-bit tag at the head of every body and the tag
-/// classes the simulation looks objects up by.
+/// @file body_tag.h The 16-bit tag that heads every object body, and the
+/// tag classes the simulation looks objects up by.
 #pragma once
 
 #include <cstdint>
 
 namespace pvr::sim {
+
+struct Message;
+class ObjectRef;
 
 /// Byte 0 the slot, byte 1 the class.
 struct BodyTag {
@@ -14,6 +17,14 @@ struct BodyTag {
 };
 static_assert(sizeof(BodyTag) == 2);
 
+/// Tag classes the simulation looks objects up by.
 inline constexpr std::uint8_t kClassWorm = 2;
+inline constexpr std::uint8_t kClassLandscape = 1;
+inline constexpr std::uint8_t kClassManager = 20;
+inline constexpr std::uint8_t kClassTeam = 21;
+/// The listener under which weapons and deliveries make their objects.
+inline constexpr std::uint8_t kClassObjectListener = 25;
+/// The listener of the clouds.
+inline constexpr std::uint8_t kClassDecorListener = 27;
 
 }  // namespace pvr::sim

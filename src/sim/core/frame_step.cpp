@@ -441,7 +441,7 @@ std::vector<InputMessage> pending_inputs(MatchState& state, const SessionPresenc
       }
     }
   }
-  auto& manager = std::get<Manager>(state.objects.at(state.objects.root_id()).body);
+  auto& manager = state.objects.manager_at(state.objects.root_id());
   if (manager.announce_request != 0 && manager.announce_flag != 0) {
     manager.announce_flag = 0;
     if (state.settings.takes_part() != 0 && state.settings.host_announces() != 0) {

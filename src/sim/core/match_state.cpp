@@ -3,6 +3,7 @@
 #include "sim/core/match_state.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <variant>
@@ -92,6 +93,10 @@ WormRecord& MatchState::worm(std::int32_t t, std::int32_t w) {
   return team(t).worms[static_cast<std::size_t>(w - 1)];
 }
 
+const WormRecord& MatchState::worm(std::int32_t t, std::int32_t w) const {
+  return const_cast<MatchState&>(*this).worm(t, w);
+}
+
 std::int32_t MatchState::stock_row(std::int32_t t) const {
   // The outside game reads the word just before team t's record ends; for
   // team 0 that is the region's second header word.
@@ -166,6 +171,85 @@ std::int32_t MatchState::set_lose_control_timer(std::int32_t n) {
   return floor;
 }
 
+bool MatchState::weapon_droppable(std::int32_t t, std::int32_t weapon, bool with_drop_flag) const {
+  if (ammo(t, weapon) < 0) {
+    return false;
+  }
+  const std::int32_t delay = stock(t).delay[static_cast<std::size_t>(weapon)];
+  if (delay == 0) {
+    return true;
+  }
+  const auto row = static_cast<std::size_t>(stock_row(t));
+  const bool drop_flag =
+      utils::get_u32(std::as_bytes(std::span(weapon_drop_flags)), 4 * row) != 0;
+  return delay == 1 && with_drop_flag && drop_flag;
+}
+
+std::int32_t MatchState::read_worm_word(std::int32_t t, std::int32_t w, std::int64_t at) {
+  // The outside game's layout: the shuffle bags, the rest of the random
+  // block (21 words), then the team region; offsets from the team region.
+  constexpr std::int64_t kRandomRest = 21 * 4;
+  constexpr auto kBagBytes = static_cast<std::int64_t>(sizeof(bags));
+  const std::int64_t offset = static_cast<std::int64_t>(offsetof(TeamRegion, records)) +
+                              (static_cast<std::int64_t>(t) - 1) * static_cast<std::int64_t>(sizeof(TeamRecord)) +
+                              static_cast<std::int64_t>(offsetof(TeamRecord, worms)) +
+                              (static_cast<std::int64_t>(w) - 1) * static_cast<std::int64_t>(sizeof(WormRecord)) + at;
+  std::uint32_t word = 0;
+  if (offset >= 0 && offset + 4 <= static_cast<std::int64_t>(sizeof(TeamRegion))) {
+    std::memcpy(&word, reinterpret_cast<const std::byte*>(&teams) + offset, 4);
+  } else if (const std::int64_t in_bags = offset + kRandomRest + kBagBytes; in_bags >= 0 && in_bags + 4 <= kBagBytes) {
+    std::memcpy(&word, reinterpret_cast<const std::byte*>(bags.data()) + in_bags, 4);
+  } else {
+    note_fidelity(fidelity_notes, kWormRecordReadNote);
+    return 0;
+  }
+  return static_cast<std::int32_t>(word);
+}
+
+bool MatchState::placing_worms() const {
+  const std::int32_t count = std::clamp(teams.team_count, 0, 6);
+  for (std::int32_t t = 1; t <= count; ++t) {
+    const TeamRecord& record = team(t);
+    if (record.out != 0) {
+      continue;
+    }
+    const std::int32_t worms = std::clamp(record.worm_count, 0, 8);
+    for (std::int32_t w = 0; w < worms; ++w) {
+      if (record.worms[static_cast<std::size_t>(w)].state() == 100) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool MatchState::worm_in_use_state(std::int32_t t, std::int32_t w) const {
+  const std::int32_t s = team(t).worms.at(static_cast<std::size_t>(w - 1)).state();
+  return s == 128 || s == 129 || s == 130 || s == 131 || s == 133 || s == 137;
+}
+
+void MatchState::note_land_change(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  if (land_change_armed == 0 || land_change_over == 1) {
+    return;
+  }
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, land.width);
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, land.height);
+  if (x0 >= x1 || y0 >= y1) {
+    return;
+  }
+  const std::int32_t rows = y1 - y0;
+  const std::int32_t bytes = ((((x1 + 7) & ~7) - (x0 & ~7)) >> 3) * rows;
+  for (const std::int32_t cost : {24, (x1 - x0) * rows, bytes, bytes}) {
+    land_change_used += cost;
+    if (land_change_used > kLandChangeLimit) {
+      land_change_over = 1;
+      return;
+    }
+  }
+}
+
 WormRecord* MatchState::find_worm(std::int32_t t, std::int32_t w) {
   if (t < 1 || t > 6 || w < 1 || w > 8) {
     return nullptr;
@@ -201,6 +285,62 @@ ObjectId MatchState::worm_object(std::int32_t t, std::int32_t w) const {
 
 Worm& MatchState::worm_body(std::int32_t t, std::int32_t w) {
   return std::get<Worm>(objects.at(worm_object(t, w)).body);
+}
+
+void PlaceList::add(std::int32_t value) {
+  if (entries.size() >= kMaxEntries ||
+      std::ranges::any_of(entries, [&](const PlaceEntry& e) { return e.value == value; })) {
+    return;
+  }
+  entries.push_back({value, 1});
+}
+
+std::optional<std::int32_t> PlaceList::last() const {
+  return entries.empty() ? std::nullopt : std::optional(entries.back().value);
+}
+
+std::optional<std::int32_t> PlaceList::first() const {
+  return entries.empty() ? std::nullopt : std::optional(entries.front().value);
+}
+
+std::optional<std::int32_t> PlaceList::pick(std::uint32_t draw) const {
+  std::int32_t total = 0;
+  for (const PlaceEntry& e : entries) {
+    total += e.weight;
+  }
+  if (total == 0) {
+    return std::nullopt;
+  }
+  const auto d = static_cast<std::int32_t>(draw & 0xFFFF);
+  std::int32_t sum = 0;
+  for (const PlaceEntry& e : entries) {
+    sum += e.weight;
+    // A x 65536 wraps at 32 bits; the quotient is taken as the game's
+    // 32-bit one.
+    const auto scaled = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) << 16);
+    if (d < static_cast<std::int32_t>(static_cast<std::int64_t>(scaled) / total)) {
+      return e.value;
+    }
+  }
+  return std::nullopt;
+}
+
+bool PlaceList::remove(std::int32_t value) {
+  const auto it = std::ranges::find_if(entries, [&](const PlaceEntry& e) { return e.value == value; });
+  if (it == entries.end()) {
+    return false;
+  }
+  entries.erase(it);
+  return true;
+}
+
+Entity* entity_of(MatchState& state, ObjectId id) {
+  ObjectTree::Node* node = state.objects.find(id);
+  return node == nullptr ? nullptr : entity_in(node->body);
+}
+
+const Entity* entity_of(const MatchState& state, ObjectId id) {
+  return entity_of(const_cast<MatchState&>(state), id);
 }
 
 void note_fidelity(std::vector<std::string_view>& notes, std::string_view text) {

@@ -77,12 +77,21 @@ struct MatchSettings {
   std::uint8_t crate_sheep_flag() const { return byte(74); }
   std::uint8_t aim_levelling() const { return byte(89); }
   std::uint8_t team_count() const { return byte(90); }
+  std::uint8_t alliance_count() const { return byte(91); }
+  /// The alliance that moves first, signed.
+  std::int8_t first_alliance() const { return static_cast<std::int8_t>(byte(92)); }
+  /// Alliance a's (0 to 5) starting team index among its teams, signed.
+  std::int8_t first_team(std::size_t a) const { return static_cast<std::int8_t>(byte(93 + a)); }
   /// Team entry t (0 to 5): its session player, signed, negative for none.
   std::int8_t team_player(std::size_t t) const;
   std::uint8_t team_slot_alliance(std::size_t t) const { return team_byte(t, 1); }
   std::uint8_t team_slot_flag(std::size_t t) const { return team_byte(t, 2); }
   std::uint8_t team_alliance(std::size_t t) const { return team_byte(t, 3); }
   std::int32_t team_worm_count(std::size_t t) const { return i32(team_offset(t) + 4); }
+  std::uint16_t wind_value() const { return u16(272); }
+  std::uint8_t fixed_wind() const { return byte(274); }
+  std::uint8_t wind_bias() const { return byte(275); }
+  std::uint8_t moving_hit_level() const { return byte(276); }
   std::uint8_t takes_part() const { return byte(277); }
   std::uint8_t host_announces() const { return byte(278); }
   std::uint8_t stop_on_last_player() const { return byte(279); }
@@ -220,6 +229,11 @@ struct WormRecord {
   /// The 24th word: the current health (non-positive: dead).
   std::int32_t& health() { return words[23]; }
   std::int32_t health() const { return words[23]; }
+  /// The first word: the worm's state (100 being placed, 135 dead).
+  std::int32_t& state() { return words[0]; }
+  std::int32_t state() const { return words[0]; }
+  /// The 22nd word: damage this turn, not yet shown.
+  std::int32_t damage_this_turn() const { return words[21]; }
   /// The 23rd word: the health at the start.
   std::int32_t& start_health() { return words[22]; }
   /// The name lies from byte 120.
@@ -235,8 +249,6 @@ struct WormRecord {
   static constexpr std::size_t kPlaySeconds = 13;
   static constexpr std::size_t kBusy = 14;
   static constexpr std::size_t kTurnDamage = 21;
-  std::int32_t& state() { return words[0]; }
-  std::int32_t state() const { return words[0]; }
   std::int32_t& busy() { return words[kBusy]; }
   std::int32_t busy() const { return words[kBusy]; }
   friend bool operator==(const WormRecord&, const WormRecord&) = default;
@@ -310,7 +322,23 @@ struct PlaceEntry {
 
 /// Weighted places; for spawn places the value is (x << 16) + y.
 struct PlaceList {
+  /// The most entries a list keeps.
+  static constexpr std::size_t kMaxEntries = 600;
   std::vector<PlaceEntry> entries;
+
+  /// Appends {value, 1} unless the list is full or holds the value.
+  void add(std::int32_t value);
+  /// The last entry's value; none when empty.
+  std::optional<std::int32_t> last() const;
+  /// The first entry's value; none when empty.
+  std::optional<std::int32_t> first() const;
+  /// The weighted pick by the draw's low 16 bits: the first entry whose
+  /// running weight sum A has (draw & 0xFFFF) < A x 65536 / S, S the sum of
+  /// all weights; none when empty or when no entry is reached.
+  std::optional<std::int32_t> pick(std::uint32_t draw) const;
+  /// Removes the first entry with the value; false when there is none.
+  bool remove(std::int32_t value);
+  std::size_t size() const { return entries.size(); }
   friend bool operator==(const PlaceList&, const PlaceList&) = default;
 };
 
@@ -393,6 +421,9 @@ struct StatusBlock {
   std::int32_t crate_count = 0;
   std::int32_t weapon_load = 0;
   std::int32_t spare_a = 0;
+  /// Set to 6 when a start of round finds no drop point on a bordered land
+  /// below logic version 43; nothing reads it.
+  std::int32_t error_mark = 0;
   std::uint32_t placement_random = 0;
   std::vector<ObjectId> mine_ids;
   std::vector<ObjectId> fire_ids;
@@ -459,12 +490,16 @@ struct StepOptions {
   friend bool operator==(const StepOptions&, const StepOptions&) = default;
 };
 
+inline constexpr std::string_view kWormRecordReadNote = "a worm record read outside the bags and the team records";
+
 class MatchState {
  public:
   static constexpr std::uint32_t kRandomMultiplier = 1664525;
   static constexpr std::uint32_t kRandomIncrement = 1013904223;
   static constexpr std::size_t kLayerCount = 32;
   static constexpr std::size_t kTrackedCount = 50;
+  /// The land-change budget is over once its count passes this.
+  static constexpr std::int32_t kLandChangeLimit = 0x60000;
 
   MatchSettings settings;
   LandInfo land;
@@ -550,6 +585,10 @@ class MatchState {
   std::int32_t quake_strength = 0;
   /// The team whose earthquake it is; 0 none.
   std::int32_t quake_team = 0;
+  /// The slots of the mine list (status.mine_ids). The settings give it,
+  /// but not at a byte this program knows: set-up leaves it at 0, so mines
+  /// live unregistered and none is removed for room.
+  std::int32_t mine_limit = 0;
   StatusBlock status;
   StepOptions step_options;
   /// Each text once; the texts are string literals of the program.
@@ -574,6 +613,7 @@ class MatchState {
   TeamRecord& team(std::int32_t t);
   const TeamRecord& team(std::int32_t t) const;
   WormRecord& worm(std::int32_t t, std::int32_t w);
+  const WormRecord& worm(std::int32_t t, std::int32_t w) const;
   /// The alliance word of team t, which indexes its stock row: team 0 reads
   /// the team region's second header word, and any t outside 0 to 5 reads
   /// team 6's.
@@ -595,6 +635,24 @@ class MatchState {
   /// Each of the two lose-control timers becomes n unless it is already
   /// below -n; returns -n.
   std::int32_t set_lose_control_timer(std::int32_t n);
+  /// Whether the weapon may come in a crate for team t: false when its ammo
+  /// is negative (unlimited); else its delay is 0, or 1 while with_drop_flag
+  /// is set and the alliance's weapon drop flag is set. A weapon outside
+  /// 0..70 throws std::out_of_range.
+  bool weapon_droppable(std::int32_t t, std::int32_t weapon, bool with_drop_flag) const;
+  /// The 32-bit word at byte `at` of worm record (t, w), the numbers not
+  /// checked: read only when its four bytes lie inside the shuffle bags or
+  /// the team region, else noted and 0.
+  std::int32_t read_worm_word(std::int32_t t, std::int32_t w, std::int64_t at);
+  /// A team among the first min(team count, 6), not out, has one of its
+  /// first worm-count worms (clamped 0..8) in state 100 (being placed).
+  bool placing_worms() const;
+  /// Worm (t, w)'s state is 128, 129, 130, 131, 133 or 137.
+  bool worm_in_use_state(std::int32_t t, std::int32_t w) const;
+  /// The rules changed the land's rectangle [x0, x1) x [y0, y1) (whole
+  /// pixels): while the budget is armed and not over, its cost is counted,
+  /// and the budget is over once the count passes 0x60000.
+  void note_land_change(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
 
   /// Worm w of team t, or null unless 1 <= t <= 6 and 1 <= w <= 8.
   WormRecord* find_worm(std::int32_t t, std::int32_t w);
@@ -637,6 +695,11 @@ class MatchState {
 
   friend bool operator==(const MatchState&, const MatchState&) = default;
 };
+
+/// The Entity of a live or dead node of a moving kind; null for a missing
+/// id and for kinds without one.
+Entity* entity_of(MatchState& state, ObjectId id);
+const Entity* entity_of(const MatchState& state, ObjectId id);
 
 /// Appends the text unless an equal text is already noted.
 void note_fidelity(std::vector<std::string_view>& notes, std::string_view text);

@@ -122,6 +122,12 @@ class ObjectRef {
   void post_board_text(std::int32_t key, std::int32_t colour, std::string_view name, std::uint32_t text,
                        std::uint32_t value) const;
 
+  /// The wind of a turn whose worm stands at x (16.16): the fixed wind, or
+  /// a random one biased by the worm's side of the map that differs from
+  /// the last by a tenth or more where ten draws allow; told as event 15
+  /// and sent to the root. Nothing but a note on a map without width.
+  void draw_wind(std::int32_t x) const;
+
   // Sounds, told to the observer only.
   /// Event 35: the key's sound id (low 16 bits) and kind (next byte).
   void play_sound(std::uint32_t key, std::int32_t channel, std::int32_t rate, std::int32_t volume) const;

@@ -31,9 +31,9 @@ inline constexpr MessageKind kBeforeFrame = 1;
 /// The frame tick: an input of this kind, or the step's own when the batch
 /// brings none. Ends a step's batch; every object's frame update.
 inline constexpr MessageKind kFrameTick = 2;
-/// Reaches the objects; the worms, the landscape and the kinds that fall take
-/// no action on it.
-inline constexpr MessageKind kObjectsIgnore = 3;
+/// Passed down by the listeners and the teams and ignored by every object:
+/// no rule gives it a meaning.
+inline constexpr MessageKind kPassedOn = 3;
 /// A display tick, sent to the root as many times as the step's options say.
 inline constexpr MessageKind kDisplayTick = 5;
 /// {player}: a player left the round.

@@ -12,6 +12,12 @@
 #include <type_traits>
 #include <variant>
 
+#include "sim/core/bodies/decor.h"
+#include "sim/core/bodies/gravestone.h"
+#include "sim/core/bodies/landscape.h"
+#include "sim/core/bodies/mine.h"
+#include "sim/core/bodies/oil_drum.h"
+#include "sim/core/bodies/team.h"
 #include "sim/core/bodies/worm.h"
 #include "sim/core/body_tag.h"
 #include "sim/core/entity.h"
@@ -20,6 +26,7 @@ namespace pvr::sim {
 
 struct Message;
 class ObjectRef;
+class MatchState;
 
 /// The alternative's index in ObjectBody.
 enum class ObjectKind : std::uint8_t {
@@ -42,11 +49,6 @@ enum class ObjectKind : std::uint8_t {
   TimedCharge = 16,
   StrikeWorm = 17,
 };
-
-/// Tag classes the simulation looks objects up by.
-inline constexpr std::uint8_t kClassLandscape = 1;
-inline constexpr std::uint8_t kClassManager = 20;
-inline constexpr std::uint8_t kClassTeam = 21;
 
 /// The root of the tree: the round's turns, clocks and round-wide effects.
 /// Bytes 0 to 411 are laid out as the state image copies them (bytes 4 to
@@ -156,6 +158,21 @@ struct Manager {
   static void receive_other(Manager& body, const Message& message, ObjectRef self);
   /// The crate drop that falls every 250 frames when the settings ask for it.
   static void periodic_crate_drop(Manager& body, ObjectRef self);
+
+  // The turn order: the alliances take turns in a fixed cycle, and each
+  // alliance cycles through the team numbers, skipping those not in it or
+  // not able to play. One call moves every cursor it tries.
+  /// The next team to play, 0 when none can; the first call after the
+  /// worms are placed starts the real order.
+  static std::int32_t next_team(Manager& body, MatchState& state);
+  /// next_team with the cursors and `placing` restored afterwards.
+  static std::int32_t peek_next_team(Manager& body, MatchState& state);
+  /// peek_next_team with the state's placing flag restored too.
+  static std::int32_t peek_next_team_quietly(Manager& body, MatchState& state);
+  /// A worm of teams 1 to min(team_total, 6) has damage not yet shown.
+  static bool damage_pending(const Manager& body, const MatchState& state);
+  /// A worm of those teams has health 0 and is not yet in state 135.
+  static bool deaths_pending(const Manager& body, const MatchState& state);
   friend bool operator==(const Manager&, const Manager&) = default;
 };
 static_assert(std::is_standard_layout_v<Manager>);
@@ -191,13 +208,6 @@ static_assert(offsetof(Listener, passes) == 2);
 // Kinds that move hold their Entity right after the tag; those owned by a
 // team keep the team number (its place in the block comes with the kind's
 // rules).
-#define PVR_SIM_ENTITY_BODY(Name)                                     \
-  struct Name {                                                       \
-    BodyTag tag;                                                      \
-    Entity entity{};                                                  \
-    static void receive(Name& body, const Message& message, ObjectRef self); \
-    friend bool operator==(const Name&, const Name&) = default;       \
-  }
 #define PVR_SIM_TEAM_ENTITY_BODY(Name)                                \
   struct Name {                                                       \
     BodyTag tag;                                                      \
@@ -207,14 +217,8 @@ static_assert(offsetof(Listener, passes) == 2);
     friend bool operator==(const Name&, const Name&) = default;       \
   }
 
-PVR_SIM_TAG_ONLY_BODY(Team);
-PVR_SIM_ENTITY_BODY(Landscape);
-PVR_SIM_TAG_ONLY_BODY(Decor);
-PVR_SIM_ENTITY_BODY(Gravestone);
 PVR_SIM_TEAM_ENTITY_BODY(Projectile);
 PVR_SIM_TEAM_ENTITY_BODY(Crate);
-PVR_SIM_TEAM_ENTITY_BODY(Mine);
-PVR_SIM_TEAM_ENTITY_BODY(OilDrum);
 PVR_SIM_TAG_ONLY_BODY(Fire);
 PVR_SIM_TEAM_ENTITY_BODY(Arrow);
 PVR_SIM_TAG_ONLY_BODY(GasCloud);
@@ -224,7 +228,6 @@ PVR_SIM_TEAM_ENTITY_BODY(TimedCharge);
 PVR_SIM_TEAM_ENTITY_BODY(StrikeWorm);
 
 #undef PVR_SIM_TAG_ONLY_BODY
-#undef PVR_SIM_ENTITY_BODY
 #undef PVR_SIM_TEAM_ENTITY_BODY
 
 using ObjectBody = std::variant<Manager, Listener, Team, Worm, Landscape, Decor, Gravestone, Projectile, Crate,
@@ -235,6 +238,22 @@ static_assert(std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>
 
 inline ObjectKind kind_of(const ObjectBody& body) {
   return static_cast<ObjectKind>(body.index());
+}
+
+/// The Entity inside a body, or null for kinds without one.
+inline Entity* entity_in(ObjectBody& body) {
+  return std::visit(
+      [](auto& b) -> Entity* {
+        if constexpr (requires { b.entity; }) {
+          return &b.entity;
+        } else {
+          return nullptr;
+        }
+      },
+      body);
+}
+inline const Entity* entity_in(const ObjectBody& body) {
+  return entity_in(const_cast<ObjectBody&>(body));
 }
 
 /// The tag at the head of any body.

@@ -75,6 +75,11 @@ class ObjectTree {
   /// round) with the next id.
   ObjectId add_root(const ObjectBody& body);
 
+  /// The Manager body of an object: std::out_of_range when the id is
+  /// absent, std::bad_variant_access when the body is another kind's.
+  Manager& manager_at(ObjectId id) { return std::get<Manager>(at(id).body); }
+  const Manager& manager_at(ObjectId id) const { return std::get<Manager>(at(id).body); }
+
   /// The id of the last live node whose tag is (slot, class_id); 0 when none.
   ObjectId find_by_tag(std::uint8_t slot, std::uint8_t class_id) const;
 

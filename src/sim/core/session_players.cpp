@@ -221,7 +221,7 @@ bool quit_request(MatchState& state, std::int32_t p) {
     return false;
   }
   if (status.active_teams == 0) {
-    const auto& manager = std::get<Manager>(state.objects.at(state.objects.root_id()).body);
+    const auto& manager = state.objects.manager_at(state.objects.root_id());
     if (manager.current_team == 0) {
       return true;
     }

@@ -16,8 +16,6 @@ namespace pvr::sim {
 namespace {
 
 template <class Body>
-concept HasEntity = requires(Body& b) { b.entity; };
-template <class Body>
 concept HasTeam = requires(Body& b) { b.team; };
 
 /// The outside game's class of each kind, by the kind's index.
@@ -59,27 +57,6 @@ void clear_line(Entity& entity) {
 
 }  // namespace
 
-Entity* entity_in(ObjectBody& body) {
-  return std::visit(
-      [](auto& b) -> Entity* {
-        if constexpr (HasEntity<std::decay_t<decltype(b)>>) {
-          return &b.entity;
-        } else {
-          return nullptr;
-        }
-      },
-      body);
-}
-
-Entity* entity_of(MatchState& state, ObjectId id) {
-  ObjectTree::Node* node = state.objects.find(id);
-  return node == nullptr ? nullptr : entity_in(node->body);
-}
-
-const Entity* entity_of(const MatchState& state, ObjectId id) {
-  return entity_of(const_cast<MatchState&>(state), id);
-}
-
 bool is_worm(const MatchState& state, ObjectId id) {
   const ObjectTree::Node* node = state.objects.find(id);
   return node != nullptr && kind_of(node->body) == ObjectKind::Worm;
@@ -100,7 +77,13 @@ std::int32_t owner_team(const MatchState& state, ObjectId id) {
   }
   return std::visit(
       [](const auto& b) -> std::int32_t {
-        if constexpr (HasTeam<std::decay_t<decltype(b)>>) {
+        using Body = std::decay_t<decltype(b)>;
+        if constexpr (std::is_same_v<Body, Mine>) {
+          return b.launch.team;
+        } else if constexpr (std::is_same_v<Body, Gravestone>) {
+          // The dead worm's team, but the stone belongs to no team.
+          return 0;
+        } else if constexpr (HasTeam<Body>) {
           return b.team;
         } else {
           return 0;

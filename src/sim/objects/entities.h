@@ -13,13 +13,6 @@
 
 namespace pvr::sim {
 
-/// The Entity of a live or dead node of a moving kind; null for a missing
-/// id and for kinds without one.
-Entity* entity_of(MatchState& state, ObjectId id);
-const Entity* entity_of(const MatchState& state, ObjectId id);
-/// The Entity inside a body, or null for kinds without one.
-Entity* entity_in(ObjectBody& body);
-
 /// The object exists and is a worm.
 bool is_worm(const MatchState& state, ObjectId id);
 /// The outside game's class number of an existing object.

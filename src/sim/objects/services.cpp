@@ -457,6 +457,7 @@ void stamp_target(MatchState& state, const TargetImage& image, std::int32_t x, s
   LandBitmap& land = state.land_bitmap;
   const std::int32_t left = x - image.width / 2;
   const std::int32_t top = y - image.height / 2;
+  state.note_land_change(left, top, left + image.width, top + image.height);
   for (std::int32_t j = 0; j < image.height; ++j) {
     for (std::int32_t i = 0; i < image.width; ++i) {
       const std::int64_t px = left + i;

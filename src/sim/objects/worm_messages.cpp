@@ -71,7 +71,7 @@ void Worm::handle_message(Worm& w, const Message& message, ObjectRef self) {
       if ((q.team(static_cast<std::int32_t>(w.team)).cleared_a & 4) != 0 && logic(q) >= 84) q.draw_main_random();
       return;
     }
-    case kObjectsIgnore: return;
+    case kPassedOn: return;
     case kDisplayTick: w.fidget(self); return;
     case kExplosion: case kArcExplosion: w.on_explosion(message, self); return;
     case kKeyLeft: case kKeyRight: case kKeyUp: case kKeyDown:

@@ -152,6 +152,25 @@ LandGenerator full_land(std::int32_t width, std::int32_t height) {
   return g;
 }
 
+TEST(SpawnSearch, RowsPastBlockedCellsAreProbedInTurn) {
+  // Solid everywhere, cell rows 15 to 19 full: the worms of rows 120 to
+  // 159 meet them, row 160's doesn't, and its probe pixel (379, 220) is set.
+  LandGenerator band = full_land(640, 240);
+  fill(band.cells, kCellEmpty);
+  for (int r = 15; r < 20; ++r) {
+    for (int c = 0; c < 80; ++c) put(band.cells, c, r, kCellFull);
+  }
+  EXPECT_EQ(find_spawn_places(band, 0, 1), (std::vector<LandSpawn>{{379, 180}}));
+
+  // Every cell full: no row fits, and none is found.
+  LandGenerator full = full_land(640, 240);
+  EXPECT_EQ(find_spawn_places(full, 0, 3), (std::vector<LandSpawn>{}));
+  // Probing below the land still fails at the first pixel past the mask,
+  // however many blocked rows come before it.
+  full.water_level = -10;
+  EXPECT_EQ(find_spawn_places(full, 0, 1), std::unexpected(SpawnFailure::no_room));
+}
+
 TEST(SpawnCarving, HolesWithGrassRingAndGirder) {
   ImgPicture grass = blank_picture(8, 136, 4);
   put(grass, 128, 0, 9);

@@ -7,12 +7,12 @@
 
 #include <algorithm>
 
+#include "assets/maps/files/map_file.h"
 #include "assets/maps/land_builder.h"
-#include "assets/maps/map_file.h"
 #include "assets/schemes/builtin_schemes.h"
-#include "support/map_folder.h"
 #include "game/maps/map_land.h"
 #include "game/maps/map_preview.h"
+#include "support/map_folder.h"
 #include "utils/background.h"
 
 namespace pvr::game {
@@ -150,10 +150,10 @@ TEST(MapChoice, BuiltMapsCarryThePreviewThemeAndSpawnPlaces) {
 TEST(MapChoice, BuildsSideBySideMatchBuildsOneByOne) {
   const std::filesystem::path folder = game_folder().path();
   std::vector<MapChoice> choices;
-  for (std::int32_t seed : {1, 2, 3, 500, -77, 65536}) choices.push_back(random_map_choice(seed));
-  choices.push_back(level_of(12));
-  choices.push_back(LibraryChoice{.name = "Tech", .number = 2});
-  choices.push_back(utils::make_bytes({1}));
+  for (std::int32_t seed : {1, 2, 3, 500, -77, 65536}) choices.emplace_back(random_map_choice(seed));
+  choices.emplace_back(level_of(12));
+  choices.emplace_back(LibraryChoice{.name = "Tech", .number = 2});
+  choices.emplace_back(utils::make_bytes({1}));
 
   std::vector<std::expected<MatchMap, std::string>> alone;
   for (const MapChoice& choice : choices) alone.push_back(build_match_map(choice, folder));

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/maps/files/map_file.h"
 #include "assets/maps/land_builder.h"
-#include "assets/maps/map_file.h"
 #include "game/maps/land_pictures.h"
 #include "support/map_folder.h"
 

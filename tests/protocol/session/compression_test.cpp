@@ -173,6 +173,44 @@ TEST(PackBytes, ChoosesTheMatchesOfThePlainScanOnRandomInputs) {
   }
 }
 
+TEST(PackBytes, ChoosesTheMatchesOfThePlainScanOnFullPackets) {
+  std::mt19937 random(1017);
+  const auto random_bytes = [&](std::size_t n) {
+    Bytes bytes(n);
+    for (auto& b : bytes) b = static_cast<std::byte>(random());
+    return bytes;
+  };
+  const auto periodic = [&](std::size_t period) {
+    const Bytes pattern = random_bytes(period);
+    Bytes bytes;
+    for (std::size_t k = 0; k < 1017; ++k) bytes.push_back(pattern[k % period]);
+    return bytes;
+  };
+  const auto text_like = [&] {
+    const std::string_view words[] = {"the ", "worm ", "jumps ", "over ", "a ", "crate ", "and ", "fires "};
+    Bytes bytes;
+    while (bytes.size() < 1017) {
+      for (char c : words[random() % std::size(words)]) bytes.push_back(static_cast<std::byte>(c));
+    }
+    bytes.resize(1017);
+    return bytes;
+  };
+  struct Case {
+    std::string name;
+    Bytes input;
+  };
+  // Periods of 1 to 3 and 255 to 257 sit at the edges of the shortest
+  // match and of the window.
+  std::vector<Case> cases = {{"zero", Bytes(1017, std::byte{0})}, {"random", random_bytes(1017)},
+                             {"text-like", text_like()}};
+  for (std::size_t period : {1, 2, 3, 7, 64, 255, 256, 257}) cases.push_back({"period " + std::to_string(period), periodic(period)});
+  for (const auto& c : cases) {
+    const Bytes packed = pack_bytes(c.input);
+    EXPECT_EQ(packed, plain_scan_pack(c.input)) << c.name;
+    EXPECT_EQ(expanded(packed), c.input) << c.name;
+  }
+}
+
 TEST(UnpackBytes, ReportsEachFaultWithTheBytesWrittenSoFar) {
   const Bytes six_a = make_bytes({0x00, 0x4C, 0x61, 0x02, 0x00, 0x00});
   auto cut = [&](std::size_t n) { return Bytes(six_a.begin(), six_a.begin() + static_cast<std::ptrdiff_t>(n)); };

@@ -149,6 +149,24 @@ TEST(FramedStream, DropsAFrameLongerThanTheMaximumOnce) {
   EXPECT_EQ(framed.read_frame(50).value(), payload(1, 5));
 }
 
+TEST(FramedStream, RefusesBytesPastItsBoundAndEveryAppendAfter) {
+  FramedStream framed;
+  const Bytes frame = make_frame(1, payload(1000, 1));
+  std::size_t frames = 0;
+  while (framed.buffered() + frame.size() <= FramedStream::kMaxBuffered) {
+    ASSERT_TRUE(framed.append(frame));
+    ++frames;
+  }
+  const std::size_t room = FramedStream::kMaxBuffered - framed.buffered();
+  EXPECT_FALSE(framed.append(Bytes(room + 1)));
+  EXPECT_TRUE(framed.overrun());
+  EXPECT_EQ(framed.buffered(), frames * frame.size());
+  // Reading makes room, but the stream has lost bytes for good.
+  EXPECT_EQ(drain(framed).size(), frames);
+  EXPECT_FALSE(framed.append(Bytes(1)));
+  EXPECT_EQ(framed.buffered(), 0u);
+}
+
 TEST(FramedStream, AHeaderTooShortForItselfCostsItsFourBytes) {
   for (int length : {0, 1, 3}) {
     FramedStream framed;
@@ -169,11 +187,77 @@ TEST(StreamLink, SendsFramesOfItsKindWithTheStreamsAnswers) {
   EXPECT_EQ(link.pending(), 111u);
   EXPECT_EQ(link.take_outgoing(), join({empty_frame(4), make_frame(2, payload(3, 2))}));
   EXPECT_EQ(link.pending(), 100u);
-  link.set_unsent(std::uint64_t{1} << 40);
-  EXPECT_EQ(link.pending(), 0x7FFFFFFFu);
-  EXPECT_EQ(link.send(payload(kMaxFramePayload + 1, 0)).error(), link_error::message_too_long);
   EXPECT_TRUE(link.is_open());
   EXPECT_FALSE(link.stalled(1));
+}
+
+TEST(StreamLink, SendsTheLongestPayloadAFrameCarriesAndQueuesNothingOfALongerOne) {
+  StreamLink link{FramedStream()};
+  link.set_kind(2);
+  ASSERT_TRUE(link.send(payload(kMaxFramePayload, 3)).has_value());
+  EXPECT_EQ(link.send(payload(kMaxFramePayload + 1, 4)).error(), link_error::message_too_long);
+  EXPECT_EQ(link.pending(), 0xFFFFu);
+  const Bytes out = link.take_outgoing();
+  ASSERT_EQ(out.size(), 0xFFFFu);
+  EXPECT_EQ(read_frame_header(out)->length, 0xFFFF);
+  EXPECT_EQ(Bytes(out.begin() + 4, out.end()), payload(kMaxFramePayload, 3));
+  EXPECT_TRUE(link.is_open());
+}
+
+TEST(StreamLink, FailsWithNoRoomOnceAPeerSendsOrLeavesUnreadPastItsBounds) {
+  const std::size_t largest = kMaxFramePayload + kFrameHeaderBytes;
+  {
+    // A peer that sends faster than it is read: the buffer passes four
+    // frames of the greatest length. What came before is still delivered.
+    StreamLink link{FramedStream()};
+    link.feed(make_frame(1, payload(10, 1)));
+    for (int i = 0; i < 3; ++i) link.feed(make_frame(1, payload(kMaxFramePayload, i)));
+    link.feed(Bytes(largest - 14));
+    EXPECT_TRUE(link.is_open());
+    link.feed(Bytes(1));
+    EXPECT_EQ(link.error(), link_error::no_buffer_room);
+    EXPECT_FALSE(link.is_open());
+    EXPECT_EQ(link.receive(100).value(), payload(10, 1));
+    EXPECT_EQ(link.receive(largest).value(), payload(kMaxFramePayload, 0));
+    // The stream has lost bytes: nothing more is taken in.
+    link.feed(make_frame(1, payload(2, 9)));
+    EXPECT_EQ(link.receive(largest).value(), payload(kMaxFramePayload, 1));
+    EXPECT_EQ(link.receive(largest).value(), payload(kMaxFramePayload, 2));
+    EXPECT_EQ(link.receive(largest).error(), link_error::no_buffer_room);
+  }
+  {
+    // A peer that never reads the answers to its probes: once its
+    // connection holds nearly all a link may leave unsent, the next answer
+    // fails the link, and later probes are answered no more.
+    StreamLink link{FramedStream()};
+    link.set_unsent(StreamLink::kMaxPending - 4);
+    link.feed(join({empty_frame(3), empty_frame(3), make_frame(1, payload(1, 0))}));
+    EXPECT_EQ(link.receive(100).value(), payload(1, 0));
+    EXPECT_EQ(link.error(), link_error::no_buffer_room);
+    EXPECT_EQ(link.take_outgoing(), empty_frame(4));
+    link.feed(empty_frame(3));
+    EXPECT_FALSE(link.receive(100).has_value());
+    EXPECT_TRUE(link.take_outgoing().empty());
+  }
+  {
+    // Frames sent to a peer that reads too little: the one that would pass
+    // the bound is refused and not queued.
+    StreamLink link{FramedStream()};
+    link.set_unsent(StreamLink::kMaxPending - 12);
+    ASSERT_TRUE(link.send(payload(8, 0)).has_value());
+    EXPECT_EQ(link.send({}).error(), link_error::no_buffer_room);
+    EXPECT_EQ(link.take_outgoing(), make_frame(1, payload(8, 0)));
+    EXPECT_EQ(link.send({}).error(), link_error::no_buffer_room);
+  }
+  {
+    // The owner's unsent count alone, cut to 2,147,483,647.
+    StreamLink link{FramedStream()};
+    link.set_unsent(StreamLink::kMaxPending);
+    EXPECT_TRUE(link.is_open());
+    link.set_unsent(std::uint64_t{1} << 40);
+    EXPECT_EQ(link.pending(), 0x7FFFFFFFu);
+    EXPECT_EQ(link.error(), link_error::no_buffer_room);
+  }
 }
 
 TEST(StreamLink, DeliversBufferedFramesAfterALossThenReportsIt) {

@@ -483,6 +483,86 @@ TEST(GameSession, ReceivingPausesWhileALiveSlotsQueueIsHalfFull) {
   EXPECT_EQ(guest.session->inbound(0).size(), 9u);
 }
 
+TEST(GameSession, HostHoldsOnlyTheLinkOfAHalfFullQueue) {
+  Round host(3, 0, {121, 121, 121});
+  // Slot 1's queue is half full of entries the engine hasn't read.
+  while (host.session->inbound(1).fill() < 50) ASSERT_TRUE(host.session->inbound(1).push(Bytes(100)));
+  EXPECT_TRUE(host.session->receiving_held(1));
+  EXPECT_FALSE(host.session->receiving_held(2));
+  EXPECT_FALSE(host.session->receiving_held(0));
+  const Bytes from_1 = data_packet(1, 1, packed_of({message_of(9, {1})}));
+  const Bytes from_2 = data_packet(2, 1, packed_of({message_of(9, {2})}));
+  host.links[0].incoming = {from_1};
+  host.links[1].incoming = {from_2, from_2};
+  host.session->step();
+  EXPECT_EQ(host.links[0].incoming.size(), 1u);
+  EXPECT_EQ(host.links[0].receive_calls, 0);
+  EXPECT_EQ(drain(host.session->inbound(2)),
+            (std::vector<Bytes>{entry(9, {2}), entry(116, {2, 0xFFFFFFFF}), entry(9, {2})}));
+  drain(host.session->inbound(1));
+  host.session->step();
+  EXPECT_EQ(drain(host.session->inbound(1)), std::vector<Bytes>{entry(9, {1})});
+}
+
+TEST(GameSession, EmptyDataPacketsAreRefusedWithoutEndingTheReceivingAndCountAgainstTheirSender) {
+  Round host(3, 0, {121, 121, 121});
+  const Bytes empty = make_packet(PacketHeader{0, 1, 1}, {});
+  for (int i = 0; i < 20; ++i) host.links[0].incoming.push_back(empty);
+  // Each step scans slot 1's link twice: before slot 2's packet and after.
+  for (std::uint32_t step = 1; step <= 8; ++step) {
+    SCOPED_TRACE(step);
+    const Bytes from_2 = data_packet(2, step, packed_of({message_of(9, {step})}));
+    host.links[1].incoming.push_back(from_2);
+    host.session->step();
+    EXPECT_EQ(drain(host.session->inbound(2)), std::vector<Bytes>{entry(9, {step})});
+    EXPECT_EQ(host.links[0].sent.back(), from_2);
+    EXPECT_EQ(host.session->slot_state(1), step < 8 ? slot_state::in_round : slot_state::gone);
+  }
+  // None was relayed or delivered; the sixteenth dropped the sender as a
+  // peer that can't be kept up with.
+  EXPECT_TRUE(host.links[1].sent.empty());
+  EXPECT_EQ(host.links[0].incoming.size(), 4u);
+  EXPECT_EQ(host.links[0].close_codes, std::vector<std::int32_t>{drop_reason::backlog});
+  EXPECT_EQ(drain(host.session->inbound(1)), (std::vector<Bytes>{entry(109, {1, 5}), entry(109, {1, 1})}));
+  EXPECT_EQ(host.session->slot_state(2), slot_state::in_round);
+
+  // A guest reads on past packets that give no data, from the host or
+  // relayed, and refuses empty ones the same way.
+  Round guest(3, 1, {121, 121, 121});
+  guest.links[0].incoming = {make_packet(PacketHeader{3, 0, 7}, {}), make_packet(PacketHeader{0, 2, 1}, {}),
+                             make_bytes({1, 2}), make_packet(PacketHeader{0, 9, 1}, {}),
+                             data_packet(2, 1, packed_of({message_of(9, {2})}))};
+  guest.session->step();
+  EXPECT_EQ(drain(guest.session->inbound(2)), std::vector<Bytes>{entry(9, {2})});
+  EXPECT_TRUE(guest.links[0].incoming.empty());
+  EXPECT_EQ(guest.links[0].sent.size(), 1u);  // the answer to the question
+}
+
+TEST(GameSession, AFloodingSlotIsDroppedWithOnlyTheKeptKindsLeft) {
+  for (const std::uint64_t own : {0, 1}) {
+    SCOPED_TRACE(own);
+    Round machine(3, own, {121, 121, 121});
+    const std::uint64_t flooder = 2;
+    auto& queue = machine.session->inbound(flooder);
+    ASSERT_TRUE(queue.push(entry(15, {1})));
+    while (queue.fill() < 50) ASSERT_TRUE(queue.push(entry(17, {7})));
+    ASSERT_TRUE(queue.push(entry(6, {})));
+    EXPECT_TRUE(machine.session->drop_flooding(flooder));
+    EXPECT_EQ(machine.session->slot_state(flooder), slot_state::gone);
+    EXPECT_FALSE(machine.session->receiving_held(flooder));
+    const std::vector<Bytes> left = drain(queue);
+    ASSERT_GE(left.size(), 3u);
+    EXPECT_EQ(std::vector(left.begin(), left.begin() + 3),
+              (std::vector<Bytes>{entry(15, {1}), entry(6, {}), entry(109, {2, 5})}));
+    // The host closes the flooder's link; a guest, whose one link is the
+    // host's, only stops hearing it.
+    EXPECT_EQ(machine.links[own == 0 ? 1 : 0].close_codes,
+              own == 0 ? std::vector<std::int32_t>{drop_reason::backlog} : std::vector<std::int32_t>{});
+    EXPECT_EQ(machine.session->slot_state(own == 0 ? 1 : 0), slot_state::in_round);
+    EXPECT_FALSE(machine.session->drop_flooding(own));
+  }
+}
+
 TEST(GameSession, HostAndTwoGuestsExchangeTheirInput) {
   // Each guest's link to the host wired to the host's link to it.
   FakeLink host_to_1, host_to_2, guest_1, guest_2;

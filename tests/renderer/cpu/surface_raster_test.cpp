@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace pvr::renderer::cpu {
@@ -76,6 +77,44 @@ TEST(SurfaceRaster, CheckeredDrawsStayInsideTheSourceAndTheClip) {
   raster.set_clip({0, 0, 6, 3});
   raster.draw_checkered(d, 0);
   EXPECT_EQ(surface.at(3, 0), 0);
+}
+
+TEST(SurfaceRaster, CheckeredDrawsOfEveryWidthFollowThePixelRule) {
+  // Widths on both sides of the eight pixels taken at a time, at odd and
+  // even places, cut by the clip, over a source whose last row is short.
+  std::mt19937 random(8);
+  for (std::int32_t width = 1; width <= 19; ++width) {
+    for (const std::int32_t x : {-3, 0, 1, 6}) {
+      for (const std::int32_t phase : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "width " << width << " at " << x << " phase " << phase);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * 3 - 2);
+        for (auto& b : bytes) b = random() % 3 == 0 ? 0 : static_cast<std::uint8_t>(1 + random() % 200);
+        PictureDraw d;
+        d.x = x;
+        d.y = 1;
+        d.width = width;
+        d.height = 3;
+        d.source = {width, 3, width, bytes};
+        IndexedSurface surface(24, 5);
+        for (std::size_t k = 0; k < surface.pixels().size(); ++k) surface.pixels()[k] = static_cast<std::uint8_t>(k);
+        const std::vector<std::uint8_t> before = pixels_of(surface);
+        SurfaceRaster raster(surface);
+        raster.set_clip({1, 0, 22, 5});
+        raster.draw_checkered(d, phase);
+        std::vector<std::uint8_t> expected = before;
+        for (std::int32_t i = 0; i < 3; ++i) {
+          for (std::int32_t j = 0; j < width; ++j) {
+            const std::int32_t px = x + j;
+            const std::int32_t py = 1 + i;
+            const std::size_t offset = static_cast<std::size_t>(i * width + j);
+            if (px < 1 || px >= 22 || ((px ^ py ^ phase) & 1) != 1 || offset >= bytes.size()) continue;
+            if (bytes[offset] != 0) expected[static_cast<std::size_t>(py * 24 + px)] = bytes[offset];
+          }
+        }
+        EXPECT_EQ(pixels_of(surface), expected);
+      }
+    }
+  }
 }
 
 TEST(SurfaceRaster, RowCopies) {

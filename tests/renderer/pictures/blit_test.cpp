@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace pvr::renderer {
@@ -93,6 +94,32 @@ TEST(DrawPicture, EveryOrientationCodeTurnsAndMirrorsInModeOne) {
       std::vector<std::uint8_t> expected = kTurned[orientation];
       if (with_table) {
         for (auto& v : expected) v = marked(0, v);
+      }
+      EXPECT_EQ(pixels_of(surface), expected);
+    }
+  }
+}
+
+TEST(DrawPicture, NonZeroRowsOfEveryWidthFollowThePixelRule) {
+  // Widths on both sides of the four and eight pixels taken at a time, cut
+  // on the left by the clip: each non-zero source pixel over the
+  // destination's, the zero ones leaving it.
+  std::mt19937 random(12);
+  for (std::int32_t width = 1; width <= 19; ++width) {
+    for (const std::int32_t x : {-2, 0, 3}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " at " << x);
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * 2);
+      for (auto& b : bytes) b = random() % 3 == 0 ? 0 : static_cast<std::uint8_t>(1 + random() % 200);
+      const Source picture = source_of(width, 2, bytes);
+      IndexedSurface surface(24, 2);
+      for (std::size_t k = 0; k < surface.pixels().size(); ++k) surface.pixels()[k] = static_cast<std::uint8_t>(100 + k);
+      std::vector<std::uint8_t> expected = pixels_of(surface);
+      ASSERT_TRUE(draw_picture(surface, draw_at(x, 0, width, 2, picture, draw_mode(DrawMode::non_zero))));
+      for (std::int32_t i = 0; i < 2; ++i) {
+        for (std::int32_t j = 0; j < width; ++j) {
+          const std::uint8_t v = bytes[static_cast<std::size_t>(i * width + j)];
+          if (x + j >= 0 && v != 0) expected[static_cast<std::size_t>(i * 24 + x + j)] = v;
+        }
       }
       EXPECT_EQ(pixels_of(surface), expected);
     }
@@ -231,6 +258,26 @@ TEST(DrawPicture, ANegativeWidthFailsOnlyAnOpaqueDraw) {
   EXPECT_TRUE(draw_picture(surface, non_zero));
   EXPECT_FALSE(plan_draw(clip, non_zero));
   EXPECT_EQ(pixels_of(surface), std::vector<std::uint8_t>(16, 0));
+
+  // The opaque plan still has its corner, moved by the orientation's cuts
+  // (1 row at the top, 2 at the bottom, none at the sides), with upright
+  // flags.
+  const struct {
+    std::uint32_t code;
+    std::int32_t sx;
+    std::int32_t sy;
+  } corners[] = {{0, 5, 8}, {2, 5, 9}, {4, 7, 7}, {7, 6, 7}};
+  for (const auto& c : corners) {
+    PictureDraw cut = draw_at(3, -1, -2, 7, picture, draw_mode(DrawMode::opaque, c.code));
+    cut.source_x = 5;
+    cut.source_y = 7;
+    const auto plan = plan_draw(clip, cut);
+    ASSERT_TRUE(plan) << c.code;
+    EXPECT_EQ(plan->rect, (Rect{3, 0, 1, 4})) << c.code;
+    EXPECT_EQ(std::pair(plan->source_x, plan->source_y), std::pair(c.sx, c.sy)) << c.code;
+    EXPECT_EQ(plan->orientation, Orientation{}) << c.code;
+    EXPECT_EQ(plan->stop, 0) << c.code;
+  }
 }
 
 TEST(DrawPicture, ShortSourcesStopAtTheFirstMissingByte) {

@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "assets/maps/png_writer.h"
+#include "assets/maps/files/png_writer.h"
 
 namespace pvr::test {
 

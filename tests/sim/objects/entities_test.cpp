@@ -43,8 +43,17 @@ TEST(Entity, OnlyMovingKindsHaveOne) {
 
 TEST(Entity, OwnerTeamComesFromTeamOwnedKinds) {
   Round round;
-  const ObjectId mine = round.add(Mine{.tag = {}, .entity = {}, .team = 3}, 10, 2);
+  Mine mine_body;
+  mine_body.launch.team = 3;
+  const ObjectId mine = round.add(mine_body, 10, 2);
   EXPECT_EQ(owner_team(round.state, mine), 3);
+  OilDrum drum;
+  drum.team = 2;
+  EXPECT_EQ(owner_team(round.state, round.add(drum, 17, 2)), 2);
+  // A gravestone keeps the dead worm's team but belongs to none.
+  Gravestone stone;
+  stone.team = 4;
+  EXPECT_EQ(owner_team(round.state, round.add(stone, 13, 2)), 0);
   EXPECT_EQ(owner_team(round.state, round.landscape), 0);
   EXPECT_EQ(owner_team(round.state, 999), 0);
 }

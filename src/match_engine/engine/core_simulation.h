@@ -1,0 +1,29 @@
+/// @file core_simulation.h The engine's calls answered by the simulation
+/// core: the frame step, the pending inputs, message 117, the player a
+/// message 12 names and the session's player notes. The state's checksum, the round's status, the time of
+/// a sync snapshot and the settings facts come with the state image, the
+/// Manager's turn flow and the settings summary's layout; a complete
+/// simulation derives from this and answers them.
+#pragma once
+
+#include "match_engine/engine/simulation.h"
+
+namespace pvr::match_engine {
+
+class CoreSimulation : public Simulation {
+ public:
+  std::uint64_t step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> messages,
+                           const pvr::sim::StepOptions& options, pvr::sim::MatchObserver* observer) override;
+  std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState& state,
+                                                     const pvr::sim::SessionPresence& presence) override;
+  void post_message_117(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) override;
+  std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState& state, std::uint32_t first_word,
+                                                std::uint32_t second_word) override;
+  std::optional<std::uint8_t> player_of_value(pvr::sim::MatchState& state, std::uint32_t first_word,
+                                              std::uint32_t second_word) override;
+  void note_player_quit(pvr::sim::MatchState& state, std::int32_t player, std::int32_t value) override;
+  void note_player_state(pvr::sim::MatchState& state, std::int32_t player, std::int32_t player_state) override;
+  void mark_player_left(pvr::sim::MatchState& state, std::int32_t player) override;
+};
+
+}  // namespace pvr::match_engine
