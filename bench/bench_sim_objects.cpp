@@ -1,14 +1,23 @@
 /// @file bench_sim_objects.cpp Speed of the physics pass: 100 crates falling
 /// and bouncing on a 1920 x 696 land for 1,000 frames, with and without
-/// stopping each other.
+/// stopping each other; 48 worms (six teams of eight) walking and falling
+/// on a land of that size for 1,000 frames; and the controls' spot search
+/// on a copy of a full-size state.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
+#include <vector>
+
+#include "sim/core/frame_step.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
+#include "sim/core/message_kinds.h"
 #include "sim/objects/falling_crates.h"
 #include "sim/objects/physics.h"
+#include "sim/objects/placement.h"
+#include "sim/objects/worm.h"
+#include "support/worm_round.h"
 
 namespace {
 
@@ -37,5 +46,54 @@ void BM_PhysicsHundredCrates(benchmark::State& s) {
 }
 // Argument 1: the crates stop each other; 0: only the land stops them.
 BENCHMARK(BM_PhysicsHundredCrates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+constexpr int kWorms = 48;
+
+pvr::sim::test::WormRoundSpec full_size_round() {
+  pvr::sim::test::WormRoundSpec spec;
+  spec.width = 1920;
+  spec.height = 696;
+  spec.floor = 640;
+  spec.teams = 6;
+  spec.worms_per_team = 8;
+  spec.hills = true;
+  return spec;
+}
+
+// Whole frame steps: the worms fall onto the hills, then walk right for a
+// second and left for a second by turns (every input reaches every worm),
+// so that they climb, descend and fall off the hills' tops.
+void BM_FortyEightWorms(benchmark::State& s) {
+  const MatchState start = pvr::sim::test::worm_round(full_size_round());
+  const std::vector<InputMessage> right{InputMessage{static_cast<std::int32_t>(kinds::kKeyRight), 0, {}, 0}};
+  const std::vector<InputMessage> left{InputMessage{static_cast<std::int32_t>(kinds::kKeyLeft), 0, {}, 0}};
+  const std::vector<InputMessage> none;
+  for (auto _ : s) {
+    s.PauseTiming();
+    MatchState state = start;
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      const std::vector<InputMessage>& inputs = f < 50 ? none : (f / 50) % 2 == 0 ? right : left;
+      step_frame(state, inputs, StepOptions{}, nullptr, &object_rules());
+    }
+    benchmark::DoNotOptimize(state.entities.ids.data());
+  }
+  s.counters["worm_frames_per_s"] = benchmark::Counter(static_cast<double>(s.iterations()) * kFrames * kWorms,
+                                                       benchmark::Counter::kIsRate);
+  // Seconds per frame of all 48 worms.
+  s.counters["time_per_frame"] = benchmark::Counter(static_cast<double>(s.iterations()) * kFrames,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FortyEightWorms)->Unit(benchmark::kMillisecond);
+
+// The spot search of the controls copies the whole state for each call.
+void BM_NearestSpotOnCopy(benchmark::State& s) {
+  const MatchState state = pvr::sim::test::worm_round(full_size_round());
+  const ObjectId worm = state.worm_object(3, 4);
+  for (auto _ : s) {
+    benchmark::DoNotOptimize(nearest_spot_on_copy(state, SpotQuery{worm, 500 << 16, 600 << 16}));
+  }
+}
+BENCHMARK(BM_NearestSpotOnCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,8 +1,10 @@
 /// @file simtool_test.cpp pvr-simtool's step command run on a script, as a
-/// developer runs it.
+/// developer runs it, and its worm trace against the kept golden trace.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -68,6 +70,19 @@ TEST(SimtoolStep, RefusesScriptsItCannotRead) {
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_NE(missing.output.find("can't read"), std::string::npos);
   EXPECT_EQ(run_simtool("walk").exit_code, 2);
+}
+
+// The trace of one worm falling, walking, jumping, climbing a step and
+// walking off the land's end; the golden file was written by this command.
+// To renew it: pvr-simtool worm-trace > tests/tools/data/worm_trace.txt
+TEST(SimtoolWorms, TheWormTraceMatchesTheGoldenTrace) {
+  std::ifstream file(WORM_TRACE_GOLDEN);
+  ASSERT_TRUE(file) << WORM_TRACE_GOLDEN;
+  std::stringstream golden;
+  golden << file.rdbuf();
+  const ToolRun run = run_simtool("worm-trace");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, golden.str());
 }
 
 }  // namespace

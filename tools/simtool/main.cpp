@@ -3,7 +3,9 @@
 /// generator draws and the angle routines at chosen angles. Its `step`
 /// command steps a small round over a script of inputs (see step_script.h)
 /// and prints each step's counters and the fidelity notes; its `objects`
-/// command sets a small round up with its objects and prints the tree.
+/// command sets a small round up with its objects and prints the tree; its
+/// `worm-trace` command traces a worm walking, jumping and falling (see
+/// worm_trace.h).
 #include <cxxopts.hpp>
 #include <fmt/format.h>
 
@@ -24,6 +26,7 @@
 #include "sim/start/build_objects.h"
 #include "step_script.h"
 #include "support/setup_round_fixture.h"
+#include "worm_trace.h"
 
 namespace {
 
@@ -196,8 +199,11 @@ int main(int argc, char** argv) {
   cxxopts::Options options("pvr-simtool",
                            "Builds a match state and prints its figures; `pvr-simtool step SCRIPT` steps a small "
                            "round over a script of inputs; `pvr-simtool objects` sets a small round up and prints "
-                           "its objects.");
-  options.add_options()("command", "\"step\" to step a round over a script, \"objects\" to set a round up",
+                           "its objects; `pvr-simtool worm-trace` traces a worm walking, jumping and falling on a "
+                           "small land.");
+  options.add_options()("command",
+                        "\"step\" to step a round over a script, \"objects\" to set a round up, \"worm-trace\" "
+                        "for the worm trace",
                         cxxopts::value<std::string>())(
       "script", "the script of the step command", cxxopts::value<std::string>())(
       "replay", "step a replay instead of this machine's online round")(
@@ -214,7 +220,7 @@ int main(int argc, char** argv) {
       "border", "objects: the land has its border")(
       "h,help", "this text");
   options.parse_positional({"command", "script"});
-  options.positional_help("[step SCRIPT | objects]");
+  options.positional_help("[step SCRIPT | objects | worm-trace]");
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
@@ -225,8 +231,11 @@ int main(int argc, char** argv) {
       if (args["command"].as<std::string>() == "objects") {
         return run_objects(args);
       }
+      if (args["command"].as<std::string>() == "worm-trace") {
+        return pvr::tools::run_worm_trace();
+      }
       if (args["command"].as<std::string>() != "step" || args.count("script") == 0) {
-        std::fprintf(stderr, "pvr-simtool: the commands are \"step SCRIPT\" and \"objects\"\n");
+        std::fprintf(stderr, "pvr-simtool: the commands are \"step SCRIPT\", \"objects\" and \"worm-trace\"\n");
         return 2;
       }
       return run_steps(args["script"].as<std::string>(), args["logic"].as<std::int32_t>(), args.count("replay") != 0);

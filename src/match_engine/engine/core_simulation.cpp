@@ -1,11 +1,13 @@
 /// @file core_simulation.cpp The simulation core's answers to the engine.
 #include "match_engine/engine/core_simulation.h"
 
+#include "sim/objects/worm.h"
+
 namespace pvr::match_engine {
 
 std::uint64_t CoreSimulation::step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> messages,
                                          const pvr::sim::StepOptions& options, pvr::sim::MatchObserver* observer) {
-  return pvr::sim::step_frame(state, messages, options, observer);
+  return pvr::sim::step_frame(state, messages, options, observer, &pvr::sim::object_rules());
 }
 
 std::vector<pvr::sim::InputMessage> CoreSimulation::pending_inputs(pvr::sim::MatchState& state,
@@ -14,7 +16,7 @@ std::vector<pvr::sim::InputMessage> CoreSimulation::pending_inputs(pvr::sim::Mat
 }
 
 void CoreSimulation::post_message_117(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) {
-  pvr::sim::post_message_117(state, observer);
+  pvr::sim::post_message_117(state, observer, &pvr::sim::object_rules());
 }
 
 namespace {

@@ -3,8 +3,11 @@
 #include "sim/core/board.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 #include "sim/core/text_variants.h"
 
@@ -196,12 +199,43 @@ void ObjectRef::play_sound(std::uint32_t key, std::int32_t channel, std::int32_t
   context().emit(events::SoundPlay{SoundRef::from_key(key), channel, rate, volume, EventPlace{}});
 }
 
+std::int32_t nearest_rival(const MatchState& state, std::int32_t team, std::int32_t x, std::int32_t y) {
+  std::int32_t found = 0;
+  std::optional<std::int64_t> best;
+  for (const ObjectId id : state.entities.ids) {
+    const ObjectTree::Node* node = state.objects.find(id);
+    const Worm* worm = node == nullptr || node->dead != 0 ? nullptr : std::get_if<Worm>(&node->body);
+    if (worm == nullptr || worm->entity.layer != 2 || static_cast<std::int32_t>(worm->team) == team) continue;
+    const std::int64_t distance =
+        std::abs(std::int64_t{x} - worm->entity.x) + std::abs(std::int64_t{y} - worm->entity.y);
+    if (!best || distance < *best) {
+      best = distance;
+      found = static_cast<std::int32_t>(worm->team);
+    }
+  }
+  return found;
+}
+
+std::int32_t rival_or_self(const MatchState& state, std::int32_t team, std::int32_t x, std::int32_t y) {
+  const std::int32_t rival = nearest_rival(state, team, x, y);
+  return rival != 0 ? rival : team;
+}
+
 void ObjectRef::speak(std::int32_t team, std::int32_t line) const {
   if (observer() == nullptr) {
     return;
   }
   const SoundRef sound = SoundRef::speech(static_cast<std::uint8_t>(team), static_cast<std::uint8_t>(line));
   context().emit(events::SoundPlay{sound, 8, kOne, kOne, EventPlace{}});
+}
+
+void ObjectRef::refuse_at(const EventPlace& place) const {
+  ObjectSoundRecord record;
+  record.sound = SoundRef::effect(120);
+  record.word = 8;
+  record.volume = kOne;
+  record.place = place;
+  context().emit(events::ObjectSound{record});
 }
 
 void ObjectRef::play_countdown_tick(std::int32_t s) const {

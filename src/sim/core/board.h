@@ -28,6 +28,13 @@ std::array<std::uint8_t, 24> copy_name20(std::string_view text);
 /// tells event 1 with its slot; a full ring drops it unseen.
 void queue_board_line(const Message& message, ObjectRef root);
 
+/// The team of the worm nearest to (x, y) by |dx| + |dy| among the live
+/// worms on layer 2 of other teams, in the entity list's order (the first of
+/// equals); 0 when there is none.
+std::int32_t nearest_rival(const MatchState& state, std::int32_t team, std::int32_t x, std::int32_t y);
+/// nearest_rival, or the team itself when there is none.
+std::int32_t rival_or_self(const MatchState& state, std::int32_t team, std::int32_t x, std::int32_t y);
+
 /// One frame of the board: the line at the tail fades in, holds and fades
 /// out, then the next one follows. Keeps the Manager's long-hold word.
 void step_board(Manager& manager, MatchState& state);

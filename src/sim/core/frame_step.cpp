@@ -46,8 +46,8 @@ InputMessage team_input(std::int32_t kind, std::int32_t team) {
 /// One call of step_frame.
 class FrameStep {
  public:
-  FrameStep(MatchState& state, MatchObserver* observer)
-      : state_(state), context_(state, observer), root_(state.objects.root_id()) {}
+  FrameStep(MatchState& state, MatchObserver* observer, const KindRules* rules)
+      : state_(state), context_(state, observer, rules), root_(state.objects.root_id()) {}
 
   std::uint64_t run(std::span<const InputMessage> inputs);
 
@@ -413,9 +413,9 @@ std::uint64_t FrameStep::run(std::span<const InputMessage> inputs) {
 }  // namespace
 
 std::uint64_t step_frame(MatchState& state, std::span<const InputMessage> inputs, const StepOptions& options,
-                         MatchObserver* observer) {
+                         MatchObserver* observer, const KindRules* rules) {
   state.step_options = options;
-  return FrameStep(state, observer).run(inputs);
+  return FrameStep(state, observer, rules).run(inputs);
 }
 
 std::vector<InputMessage> pending_inputs(MatchState& state, const SessionPresence& presence) {

@@ -28,8 +28,10 @@ inline constexpr std::int32_t kReplayLogBytes = 65536;
 /// consumed: the batch ends at its first tick (kind 2), and a stop leaves
 /// the frame open for the next step to go on in. The options are copied
 /// into the state for the step and reset to their defaults at its end.
+/// The object kinds' rules (object_rules() of the objects library) make the
+/// kinds above the core act; without them those kinds answer nothing.
 std::uint64_t step_frame(MatchState& state, std::span<const InputMessage> inputs, const StepOptions& options,
-                         MatchObserver* observer);
+                         MatchObserver* observer, const KindRules* rules = nullptr);
 
 /// Which session players the engine knows of, by player 0 to 12.
 struct SessionPresence {

@@ -62,6 +62,17 @@ struct MatchSettings {
   std::uint8_t wind_centre_flag() const { return byte(58); }
   std::int32_t wind_field_strength() const { return i32(60); }
   std::int32_t friction() const { return i32(76); }  ///< 16.16, a new entity's
+  // Read by the worm's rules.
+  std::uint8_t fall_damage() const { return byte(10); }
+  std::uint8_t damage_in_full() const { return byte(11); }
+  std::uint8_t hit_restores_fall() const { return byte(12); }
+  std::uint8_t walk_mode() const { return byte(25); }
+  std::uint8_t extended_rules() const { return byte(64); }
+  std::uint8_t rescue_from_water() const { return byte(65); }
+  std::uint8_t replay_level() const { return byte(68); }
+  std::uint8_t jetpack_stops() const { return byte(215); }
+  std::uint8_t cure_scope() const { return byte(216); }
+  std::uint8_t last_worm_crate() const { return byte(270); }
   std::uint8_t periodic_drops() const { return byte(73); }
   std::uint8_t crate_sheep_flag() const { return byte(74); }
   std::uint8_t aim_levelling() const { return byte(89); }
@@ -227,6 +238,19 @@ struct WormRecord {
   std::int32_t& start_health() { return words[22]; }
   /// The name lies from byte 120.
   static constexpr std::size_t kNameOffset = 120;
+  // Words of the worm's own counters (counting from 0). The second word is
+  // the teleport count; the others are placed in words no rule names.
+  static constexpr std::size_t kTeleports = 1;
+  static constexpr std::size_t kRopes = 2;
+  static constexpr std::size_t kAnnounces = 3;
+  static constexpr std::size_t kTurnSeconds = 7;
+  static constexpr std::size_t kBeyondSides = 10;
+  static constexpr std::size_t kAboveTop = 11;
+  static constexpr std::size_t kPlaySeconds = 13;
+  static constexpr std::size_t kBusy = 14;
+  static constexpr std::size_t kTurnDamage = 21;
+  std::int32_t& busy() { return words[kBusy]; }
+  std::int32_t busy() const { return words[kBusy]; }
   friend bool operator==(const WormRecord&, const WormRecord&) = default;
 };
 static_assert(sizeof(WormRecord) == 39 * 4);

@@ -31,8 +31,8 @@ std::array<std::uint32_t, 4> Message::four_words() const {
   return leading_words<4>(payload);
 }
 
-StepContext::StepContext(MatchState& match_state, MatchObserver* match_observer)
-    : tree(match_state.objects), state(match_state), observer(match_observer) {}
+StepContext::StepContext(MatchState& match_state, MatchObserver* match_observer, const KindRules* kind_rules)
+    : tree(match_state.objects), state(match_state), observer(match_observer), rules(kind_rules) {}
 
 void StepContext::deliver_message(ObjectId id, const Message& message) {
   ObjectTree::Node* node = tree.find(id);
@@ -84,11 +84,11 @@ void dispatch_message(ObjectBody& body, const Message& message, ObjectRef self) 
   std::visit([&](auto& b) { std::remove_cvref_t<decltype(b)>::receive(b, message, self); }, body);
 }
 
-void post_message_117(MatchState& state, MatchObserver* observer) {
+void post_message_117(MatchState& state, MatchObserver* observer, const KindRules* rules) {
   if (state.settings.logic_version() < 77) {
     return;
   }
-  StepContext context(state, observer);
+  StepContext context(state, observer, rules);
   Message message;
   message.type = kinds::kLateVersionTick;
   message.sender = state.objects.root_id();

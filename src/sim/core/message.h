@@ -51,14 +51,27 @@ class MatchObserver {
   virtual void on_command(const InputMessage& input) = 0;
 };
 
+class ObjectRef;
+
+/// The handlers of the kinds whose rules stand on the object kinds' library,
+/// above the core: a step's context carries them, and a kind without one
+/// answers no message.
+struct KindRules {
+  void (*worm)(Worm& body, const Message& message, ObjectRef self) = nullptr;
+  /// The physics pass the root runs after passing message 1 on.
+  void (*physics_pass)(ObjectRef root) = nullptr;
+};
+
 /// The world of one step as its handlers reach it.
 struct StepContext {
-  StepContext(MatchState& match_state, MatchObserver* match_observer);
+  StepContext(MatchState& match_state, MatchObserver* match_observer, const KindRules* kind_rules = nullptr);
 
   ObjectTree& tree;
   MatchState& state;
   /// May be null.
   MatchObserver* observer;
+  /// May be null: then the kinds above the core answer nothing.
+  const KindRules* rules;
 
   /// Finds the node; an absent or dead node receives nothing. Otherwise the
   /// observer is told first, then the handler of the node's kind runs.
@@ -120,6 +133,9 @@ class ObjectRef {
   void play_sound(std::uint32_t key, std::int32_t channel, std::int32_t rate, std::int32_t volume) const;
   /// Event 35: the team's speech line on channel 8 at rate and volume 1.0.
   void speak(std::int32_t team, std::int32_t line) const;
+  /// Event 36: the refusal sound 120 at a place, word 8, volume 1.0, bound
+  /// to no object.
+  void refuse_at(const EventPlace& place) const;
   /// Event 35: sound 93, lower by a twentieth for each second s.
   void play_countdown_tick(std::int32_t s) const;
   /// Event 37 twice: the level of kind 4 on channel a, then of kind 5 on
@@ -137,7 +153,7 @@ void dispatch_message(ObjectBody& body, const Message& message, ObjectRef self);
 
 /// From logic version 77: message 117 with no payload to the root, sent by
 /// the root.
-void post_message_117(MatchState& state, MatchObserver* observer);
+void post_message_117(MatchState& state, MatchObserver* observer, const KindRules* rules = nullptr);
 
 /// Words in a message to the root that carries the zeroed payload.
 inline constexpr std::size_t kRootPayloadWords = 258;

@@ -38,12 +38,16 @@ inline constexpr MessageKind kPassedOn = 3;
 inline constexpr MessageKind kDisplayTick = 5;
 /// {player}: a player left the round.
 inline constexpr MessageKind kPlayerLeft = 6;
+/// {team, worm, kind}: kind 2 cures the worms the settings' cure scope names.
+inline constexpr MessageKind kCure = 7;
 /// {frame, checksum} at a sync point.
 inline constexpr MessageKind kSyncPoint = 8;
 /// {checksum} of the state the round started from.
 inline constexpr MessageKind kStartChecksum = 9;
 /// {value}: a command of the match through the session.
 inline constexpr MessageKind kSessionCommand = 10;
+/// A worm fell below the deep limit, to the object of tag class 20.
+inline constexpr MessageKind kWormGone = 11;
 /// {value, tag}: a value a player's machine sends, its tag saying what it
 /// is: 30 the clock of its live steps; 32 from the host, a player who quits
 /// (read as kQuitRequest).
@@ -53,6 +57,10 @@ inline constexpr MessageKind kPlayerQuit = 13;
 /// {sender, a value, recipient} and a NUL-ended text from byte 12: a chat
 /// line.
 inline constexpr MessageKind kChat = 15;
+/// {0}: a worm began the Nuclear Test, to the object of tag class 20.
+inline constexpr MessageKind kNuclearTest = 16;
+/// The worm stands in its locked rest pose from now on.
+inline constexpr MessageKind kRestPoseLocked = 20;
 /// {reason, flag}: the round ends (a quit, a draw, or a reason a recording
 /// carries).
 inline constexpr MessageKind kRoundEnd = 22;
@@ -60,20 +68,89 @@ inline constexpr MessageKind kRoundEnd = 22;
 inline constexpr MessageKind kAnnounce = 23;
 /// HOME_RUN.
 inline constexpr MessageKind kHomeRun = 25;
+/// The worm's marker is asked for.
+inline constexpr MessageKind kMarkerAsked = 26;
+/// The worm's marker shows where it stands.
+inline constexpr MessageKind kMarkerShown = 27;
 /// The seven words of an explosion: the Entity's common message.
 inline constexpr MessageKind kExplosion = 28;
 /// A hit's report: the Entity's common message.
 inline constexpr MessageKind kHitReport = 29;
+/// The left key, held this frame.
+inline constexpr MessageKind kKeyLeft = 30;
+/// The right key, held this frame.
+inline constexpr MessageKind kKeyRight = 31;
+/// The up key, held this frame.
+inline constexpr MessageKind kKeyUp = 32;
+/// The down key, held this frame.
+inline constexpr MessageKind kKeyDown = 33;
+/// The worm turns left.
+inline constexpr MessageKind kFaceLeft = 34;
+/// The worm turns right.
+inline constexpr MessageKind kFaceRight = 35;
+/// The action key: a jump, or the action of the state the worm is in.
+inline constexpr MessageKind kKeyAction = 36;
+/// The high-jump key; twice during the wind-up, a backflip.
+inline constexpr MessageKind kKeyHighJump = 37;
+/// The fire key.
+inline constexpr MessageKind kKeyFire = 38;
+/// The fire key let go.
+inline constexpr MessageKind kKeyFireRelease = 39;
+/// {team}: the worm in play is frozen, to the root, which ends the turn.
+inline constexpr MessageKind kFrozenInPlay = 40;
+/// The worm freezes.
+inline constexpr MessageKind kFreeze = 41;
+/// A frozen worm thaws.
+inline constexpr MessageKind kThaw = 42;
 /// {team}: the team is out.
 inline constexpr MessageKind kTeamOut = 43;
+/// A weapon key of the worm in play.
+inline constexpr MessageKind kWeaponKey47 = 47;
+/// A weapon key of the worm in play.
+inline constexpr MessageKind kWeaponKey48 = 48;
+/// A weapon key of the worm in play.
+inline constexpr MessageKind kWeaponKey49 = 49;
 /// {team, worm, point, two values}: a team takes a target or placement point.
 inline constexpr MessageKind kTakeTarget = 50;
 /// SELECT_WEAPON: {team, worm, weapon, value}.
 inline constexpr MessageKind kSelectWeapon = 51;
+/// The turn of the worm begins.
+inline constexpr MessageKind kTurnStart = 52;
 /// {team} in a 258-word buffer that is also the reply: a team's reaction.
 inline constexpr MessageKind kTeamReaction = 53;
+/// The turn's weapon phase goes on.
+inline constexpr MessageKind kWeaponPhaseAgain = 54;
+/// The turn of the worm ends.
+inline constexpr MessageKind kTurnEnd = 55;
+/// A new turn clears the worms' hit, bat and poison marks.
+inline constexpr MessageKind kTurnCleared = 56;
+/// Clears the worms' poison marks at logic versions 78 to 82.
+inline constexpr MessageKind kPoisonMarksCleared = 57;
 /// The round's time is over (the in-match menu's first entry asks for it).
 inline constexpr MessageKind kRoundTimeOver = 58;
+/// {amount}: the worms lose health down to 1 at the least; a negative amount
+/// leaves them 1.
+inline constexpr MessageKind kHealthDrop = 59;
+/// The worms fidget without a sound.
+inline constexpr MessageKind kFidgetOff = 60;
+/// The worms fidget with their sound again.
+inline constexpr MessageKind kFidgetOn = 61;
+/// A turn change: the poisoned worms lose health.
+inline constexpr MessageKind kPoisonTick = 62;
+/// The worm will die.
+inline constexpr MessageKind kDoom = 64;
+/// The worm will die the second way.
+inline constexpr MessageKind kDoomSecond = 65;
+/// The worm loses all its health.
+inline constexpr MessageKind kWormKilled = 66;
+/// The worms show the damage of the turn.
+inline constexpr MessageKind kShowDamage = 68;
+/// The worm takes the keys.
+inline constexpr MessageKind kControlOn = 69;
+/// The worm no longer takes the keys.
+inline constexpr MessageKind kControlOff = 70;
+/// {team, worm}: the worm in play announced itself, to the root.
+inline constexpr MessageKind kWormAnnounced = 71;
 /// HEALTH_LOST: {team, worm, damage, counted}.
 inline constexpr MessageKind kHealthLost = 72;
 /// WEAPON_USED: eight words, the last the weapon.
@@ -88,10 +165,16 @@ inline constexpr MessageKind kPoisoned = 81;
 inline constexpr MessageKind kWind = 84;
 /// A board line, to the root, which queues it.
 inline constexpr MessageKind kBoardLine = 85;
+/// The worm is drawn in front of the others.
+inline constexpr MessageKind kBringForward = 88;
+/// The worms' labels show their health.
+inline constexpr MessageKind kHealthShownAgain = 94;
 /// The clocks stand.
 inline constexpr MessageKind kPauseClocks = 96;
 /// The clocks run again.
 inline constexpr MessageKind kResumeClocks = 97;
+/// The worm keeps its facing through the next walk.
+inline constexpr MessageKind kKeepFacing = 98;
 /// {a, b}: two words only recordings of file versions 12 to 16 keep. Never
 /// delivered.
 inline constexpr MessageKind kRecordedPair = 99;
@@ -123,8 +206,12 @@ inline constexpr MessageKind kReport = 112;
 inline constexpr MessageKind kSequenceGap = 116;
 /// The tick of late logic versions (77 on), to the root.
 inline constexpr MessageKind kLateVersionTick = 117;
+/// The seven words of an explosion, which a line's planned arc may pass.
+inline constexpr MessageKind kArcExplosion = 118;
 /// {player, value}: a player asks to quit.
 inline constexpr MessageKind kQuitRequest = 119;
+/// The worm puts an unused weapon away.
+inline constexpr MessageKind kDropIdleWeapon = 121;
 /// A sync replay is over.
 inline constexpr MessageKind kSyncReplayOver = 122;
 /// UTILITY_EFFECT: {team, a word, weapon}.

@@ -18,11 +18,14 @@
 #include "sim/core/bodies/mine.h"
 #include "sim/core/bodies/oil_drum.h"
 #include "sim/core/bodies/team.h"
+#include "sim/core/bodies/worm.h"
 #include "sim/core/body_tag.h"
 #include "sim/core/entity.h"
 
 namespace pvr::sim {
 
+struct Message;
+class ObjectRef;
 class MatchState;
 
 /// The alternative's index in ObjectBody.
@@ -194,20 +197,6 @@ struct Listener {
 static_assert(std::is_standard_layout_v<Listener>);
 static_assert(sizeof(Listener) == 100);
 static_assert(offsetof(Listener, passes) == 2);
-
-/// A worm. Its block is laid out with the worm's rules; these are its
-/// Entity, its team and the two aim words that the frame step's aim
-/// levelling writes.
-struct Worm {
-  BodyTag tag;
-  Entity entity{};
-  std::int32_t team = 0;
-  /// 0 straight down, 0x8000 level, 0x10000 straight up.
-  std::int32_t aim_angle = 0;
-  std::int32_t aim_angle_eased = 0;
-  static void receive(Worm& body, const Message& message, ObjectRef self);
-  friend bool operator==(const Worm&, const Worm&) = default;
-};
 
 #define PVR_SIM_TAG_ONLY_BODY(Name)                                   \
   struct Name {                                                       \

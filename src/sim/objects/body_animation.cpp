@@ -1,8 +1,10 @@
 /// @file body_animation.cpp Queueing and advancing a body's pictures.
-#include "sim/objects/body_animation.h"
+#include "sim/core/body_animation.h"
 
 #include <limits>
 #include <span>
+
+#include "sim/core/match_state.h"
 
 #include "utils/bytes.h"
 

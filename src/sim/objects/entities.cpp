@@ -21,11 +21,6 @@ concept HasTeam = requires(Body& b) { b.team; };
 /// The outside game's class of each kind, by the kind's index.
 constexpr std::array<std::uint8_t, 18> kGameClasses{6, 7, 10, 18, 28, 23, 21, 11, 15, 8, 30, 24, 12, 25, 17, 26, 9, 19};
 
-/// The worm states in which a push does not fling the worm again.
-bool airborne_worm_state(std::int32_t s) {
-  return s == 120 || s == 123 || s == 124 || s == 125 || s == 127 || s == 134;
-}
-
 ObjectTree::Node* live_node(MatchState& state, ObjectId id) {
   ObjectTree::Node* node = state.objects.find(id);
   return node != nullptr && node->dead == 0 ? node : nullptr;
@@ -168,9 +163,9 @@ bool push(ObjectRef self, ObjectId id, std::int32_t dx, std::int32_t dy, std::in
   return true;
 }
 
-// The kinds' own answers (the worm's, the mine's, the projectile's and the
-// others') come with their rules; until then each kind answers with the
-// shared rule its neighbours use.
+// The worm answers with its own rules; the other kinds' own answers (the
+// mine's, the projectile's and the others') come with their rules, and until
+// then each answers with the shared rule its neighbours use.
 
 void add_speed(ObjectRef self, ObjectId id, std::int32_t dx, std::int32_t dy) {
   ObjectTree::Node* node = live_node(self.state(), id);
@@ -178,8 +173,9 @@ void add_speed(ObjectRef self, ObjectId id, std::int32_t dx, std::int32_t dy) {
   if (entity == nullptr) {
     return;
   }
-  if (kind_of(node->body) == ObjectKind::Worm && !airborne_worm_state(entity->state)) {
-    entity->state = 127;
+  if (Worm* worm = std::get_if<Worm>(&node->body)) {
+    worm->add_speed(dx, dy, ObjectRef(self.context(), id));
+    return;
   }
   entity->vx += dx;
   entity->vy += dy;
@@ -190,6 +186,9 @@ std::int32_t take_hit(ObjectRef self, ObjectId id, ObjectId from, std::int32_t s
   Entity* entity = node == nullptr ? nullptr : entity_in(node->body);
   if (entity == nullptr) {
     return 0;
+  }
+  if (Worm* worm = std::get_if<Worm>(&node->body)) {
+    return worm->take_hit(from, side, ObjectRef(self.context(), id));
   }
   switch (kind_of(node->body)) {
     case ObjectKind::Gravestone:
@@ -209,6 +208,9 @@ bool hit_during_step(ObjectRef self, ObjectId id, ObjectId other, std::int32_t s
     return false;
   }
   const ObjectRef own(self.context(), id);
+  if (Worm* worm = std::get_if<Worm>(&node->body)) {
+    return worm->hit_during_step(other, side, own);
+  }
   switch (kind_of(node->body)) {
     case ObjectKind::Gravestone:
       hit_sound(own, *entity, 109);
@@ -228,14 +230,18 @@ bool hit_during_step(ObjectRef self, ObjectId id, ObjectId other, std::int32_t s
 void line_hit(ObjectRef self, ObjectId id, ObjectId other) {
   ObjectTree::Node* node = live_node(self.state(), id);
   Entity* entity = node == nullptr ? nullptr : entity_in(node->body);
-  if (entity != nullptr) {
+  if (Worm* worm = node == nullptr ? nullptr : std::get_if<Worm>(&node->body)) {
+    worm->line_hit(other, ObjectRef(self.context(), id));
+  } else if (entity != nullptr) {
     rebound(self.state(), *entity, other);
   }
 }
 
 void end_line(ObjectRef self, ObjectId id) {
   ObjectTree::Node* node = live_node(self.state(), id);
-  if (Entity* entity = node == nullptr ? nullptr : entity_in(node->body); entity != nullptr) {
+  if (Worm* worm = node == nullptr ? nullptr : std::get_if<Worm>(&node->body)) {
+    worm->end_line(ObjectRef(self.context(), id));
+  } else if (Entity* entity = node == nullptr ? nullptr : entity_in(node->body); entity != nullptr) {
     clear_line(*entity);
   }
 }
@@ -251,6 +257,9 @@ void skimmed(ObjectRef self, ObjectId id) {
   ObjectTree::Node* node = live_node(self.state(), id);
   if (const Entity* entity = node == nullptr ? nullptr : entity_in(node->body); entity != nullptr) {
     play_bump(ObjectRef(self.context(), id), *entity);
+  }
+  if (Worm* worm = node == nullptr ? nullptr : std::get_if<Worm>(&node->body)) {
+    worm->skimmed(ObjectRef(self.context(), id));
   }
 }
 

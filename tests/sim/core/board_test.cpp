@@ -393,3 +393,59 @@ TEST(Events, CopyAsPlainBytes) {
 
 }  // namespace
 }  // namespace pvr::sim
+
+namespace pvr::sim {
+namespace {
+
+TEST(Rivals, TheNearestWormOfAnotherTeamOnTheStandingLayerSpeaks) {
+  MatchState state;
+  const ObjectId root = state.objects.add_root(Manager{});
+  struct Placed {
+    std::uint32_t team;
+    std::int32_t x;
+    std::uint32_t layer;
+  };
+  // Team 1 asks at x = 0; team 4 on layer 3 and team 1 itself are passed
+  // over; of teams 2 and 3 at the same distance the first listed speaks.
+  for (const Placed p : {Placed{1, 1, 2}, Placed{4, 2, 3}, Placed{2, -50, 2}, Placed{3, 50, 2}, Placed{5, 90, 2}}) {
+    Worm worm;
+    worm.team = p.team;
+    worm.entity.layer = p.layer;
+    worm.entity.x = p.x * kOne;
+    worm.entity.y = 0;
+    state.entities.push(state.objects.add_child(root, worm));
+  }
+  EXPECT_EQ(nearest_rival(state, 1, 0, 0), 2);
+  EXPECT_EQ(nearest_rival(state, 1, 80 * kOne, 0), 5);
+  EXPECT_EQ(rival_or_self(state, 6, 60 * kOne, 0), 3);
+  MatchState alone;
+  alone.objects.add_root(Manager{});
+  EXPECT_EQ(nearest_rival(alone, 1, 0, 0), 0);
+  EXPECT_EQ(rival_or_self(alone, 1, 0, 0), 1);
+}
+
+}  // namespace
+}  // namespace pvr::sim
+
+namespace pvr::sim {
+namespace {
+
+TEST(Sounds, ARefusalSoundsAtThePlaceBoundToNoObject) {
+  MatchState state;
+  state.objects.add_root(Manager{});
+  test::ObserverLog log;
+  StepContext context(state, &log);
+  const EventPlace place{.kind = EventPlace::kPoint, .x = 5 * kOne, .y = 7 * kOne};
+  ObjectRef(context, 1).refuse_at(place);
+  ASSERT_EQ(log.events_of<events::ObjectSound>().size(), 1u);
+  const ObjectSoundRecord record = log.events_of<events::ObjectSound>()[0].record;
+  EXPECT_EQ(record.sound, SoundRef::effect(120));
+  EXPECT_EQ(record.word, 8);
+  EXPECT_EQ(record.volume, kOne);
+  EXPECT_EQ(record.place, place);
+  EXPECT_EQ(record.object, 0u);
+  EXPECT_EQ(record.sound_kind, 0);
+}
+
+}  // namespace
+}  // namespace pvr::sim

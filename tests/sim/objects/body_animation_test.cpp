@@ -1,8 +1,10 @@
-#include "sim/objects/body_animation.h"
+#include "sim/core/body_animation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "sim/core/match_state.h"
 
 namespace pvr::sim {
 namespace {

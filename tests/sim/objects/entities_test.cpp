@@ -111,7 +111,7 @@ TEST(Entity, PushDividesByMassAndSkipsPinnedEntities) {
 
 TEST(Entity, AddSpeedFlingsAWormUnlessItIsAirborne) {
   Round round;
-  const ObjectId worm = round.add(Worm{}, 2, 3);
+  const ObjectId worm = round.add(Worm{.tag = {}, .entity = {}, .team = 1, .worm = 1}, 2, 3);
   round.entity(worm).state = 100;
   add_speed(round.ref(round.root), worm, kOne, 2 * kOne);
   EXPECT_EQ(round.entity(worm).state, 127);

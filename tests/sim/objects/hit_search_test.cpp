@@ -71,8 +71,9 @@ TEST(HitSearch, AnswersAsThePlainWalk) {
       const std::uint32_t layer = layers[rng() % 5];
       // 9 and 16 are absent.
       const auto shape = static_cast<std::uint32_t>(far ? pick(14, 15) : pick(9, 16));
-      const ObjectId id = k % 4 == 0 ? round.add(Worm{.tag = {}, .entity = {}, .team = pick(1, 2)}, layer, shape)
-                                     : round.add(Crate{}, layer, shape);
+      // The team is drawn for worms only.
+      const auto worm = [&] { return Worm{.tag = {}, .entity = {}, .team = static_cast<std::uint32_t>(pick(1, 2))}; };
+      const ObjectId id = k % 4 == 0 ? round.add(worm(), layer, shape) : round.add(Crate{}, layer, shape);
       Entity& e = round.entity(id);
       e.x = pick(base - 20 * kOne, base + 280 * kOne);
       e.y = pick(-20 * kOne, 140 * kOne);

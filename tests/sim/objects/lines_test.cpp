@@ -112,7 +112,7 @@ TEST(Lines, LengthChangesHaveLimits) {
 
 TEST(Lines, ALineWhoseAnchorLeftTheLandIsDetached) {
   Round round(256, 128, 100, 107);
-  const ObjectId worm = round.add(Worm{}, 2, kDot);
+  const ObjectId worm = round.add(Worm{.tag = {}, .entity = {}, .team = 1, .worm = 1}, 2, kDot);
   Entity& e = round.entity(worm);
   ASSERT_TRUE(start_line(round.state, e, 50 * kOne, 10 * kOne, 40 * kOne, 0x8000));
   EXPECT_TRUE(line_detached(round.state, worm, e, line_geometry(e)));

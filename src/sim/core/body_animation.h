@@ -1,15 +1,17 @@
 /// @file body_animation.h The picture a worm's body shows, its progress and
 /// a ring of up to 15 pictures queued behind it. The record is hashed byte
-/// for byte: 87 little-endian words.
+/// for byte: 87 little-endian words. The record stands in the worm's body;
+/// its rules (the picture timings of the land) live with the object kinds.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
-#include "sim/core/match_state.h"
-
 namespace pvr::sim {
+
+class MatchState;
+struct LandInfo;
 
 /// A picture's timing in the land's sprite timing block (16 bytes).
 struct SpriteTiming {

@@ -1,0 +1,51 @@
+/// @file worm.h The worm's rules as the rest of the simulation reaches them:
+/// the kind rules that a step's context carries, the state tests, the worm
+/// lookups, and the services of other object kinds that the worm calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sim/core/match_state.h"
+#include "sim/core/message.h"
+
+namespace pvr::sim {
+
+/// The handlers of the kinds whose rules live in this library; pass them to
+/// step_frame so that those kinds act.
+const KindRules& object_rules();
+
+/// States 104-114, 116, 117 and 138: a weapon is in use.
+bool is_action_state(std::int32_t s);
+/// team x 16 + worm of the worm's block; throws std::out_of_range for a
+/// missing id and std::bad_variant_access for another kind.
+std::uint16_t worm_slot(const MatchState& state, ObjectId id);
+/// The Worm body of an id; the tree's errors as worm_slot.
+Worm& worm_at(ObjectTree& tree, ObjectId id);
+
+// Services of other object kinds that the worm's rules call; they come with
+// those kinds' own rules and do nothing yet.
+/// The Entity's common answer to an explosion (28, 118) or a push (75).
+void entity_message(ObjectRef self, Entity& entity, const Message& message);
+/// An explosion at (x, y) with push percent, strength, report flag and an
+/// extra word.
+void explode(ObjectRef self, std::int32_t x, std::int32_t y, std::int32_t push, std::int32_t strength,
+             std::int32_t report, std::int32_t extra);
+void crater_picture(ObjectRef self, std::int32_t kind, std::int32_t x, std::int32_t y, std::int32_t size);
+/// The dirt a hit of damage d throws from the place hit toward a point.
+void dirt_by_version(ObjectRef self, std::int32_t damage, std::int32_t x, std::int32_t y, std::int32_t from_x,
+                     std::int32_t from_y);
+void place_gravestone(ObjectRef self, std::int32_t x, std::int32_t y, std::uint32_t team, std::int32_t facing);
+/// A crate of contents kind 5 holding 71 ammo counts.
+void make_crate(ObjectRef self, std::uint32_t team, std::int32_t x, std::int32_t y,
+                const std::array<std::int32_t, kWeaponCount>& ammo);
+/// The match is decided.
+bool match_over(const MatchState& state);
+/// The team object drops the worm from its turn list and its waiting list.
+void drop_from_team_lists(ObjectRef self, ObjectId team_object, std::uint32_t worm);
+/// The weapon's traits say it aims at a point or with a direction.
+bool weapon_aims(const MatchState& state, std::uint32_t weapon);
+/// The fall back of the Nuclear Test on the team's other worms.
+void fall_back_effect(ObjectRef self, const WeaponEntry& entry, std::uint32_t team);
+
+}  // namespace pvr::sim
