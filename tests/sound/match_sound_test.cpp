@@ -13,6 +13,7 @@
 #include "audio/names.h"
 #include "audio/sim_view.h"
 #include "audio/volume.h"
+#include "support/sound_fixtures.h"
 #include "support/wav_writer.h"
 
 namespace pvr::sound {
@@ -23,7 +24,7 @@ constexpr std::int32_t kRate = 44100;
 
 // Effect 10: a ramp at the output rate; effect 11: a constant at the most;
 // effect 12: the least; track 1: a short stereo piece.
-struct Files {
+struct Files : pvr::test::SoundFiles {
   Files() {
     Samples ramp;
     for (int i = 0; i < 3000; ++i) ramp.push_back(static_cast<std::int16_t>(500 + 9 * i));
@@ -32,14 +33,6 @@ struct Files {
     add(*pvr::audio::effect_path(12), pvr::test::wav16(kRate, 1, Samples(4000, -32768)));
     add("DATA\\Streams\\ingame-01-generic.wav", pvr::test::wav16(kRate, 2, Samples(4000, 1200)));
   }
-  void add(const std::string& path, pvr::utils::Bytes bytes) { files[path] = std::move(bytes); }
-  pvr::audio::FileReader reader() const {
-    return [this](std::string_view path) -> std::optional<pvr::utils::Bytes> {
-      const auto it = files.find(std::string(path));
-      return it == files.end() ? std::nullopt : std::optional(it->second);
-    };
-  }
-  std::map<std::string, pvr::utils::Bytes> files;
 };
 
 std::shared_ptr<MatchSound> load(const Files& files, std::span<const std::int32_t> playlist = {}) {
