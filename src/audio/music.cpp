@@ -40,7 +40,8 @@ void MusicPlayer::start(std::int32_t track, bool loop) {
 
 void MusicPlayer::set_playlist(std::span<const std::int32_t> tracks) {
   if (tracks.empty()) return;
-  playlist_.assign(tracks.begin(), tracks.begin() + static_cast<std::ptrdiff_t>(std::min(tracks.size(), kMaxPlaylist)));
+  const auto count = static_cast<std::ptrdiff_t>(std::min(tracks.size(), kMaxPlaylist));
+  playlist_.assign(tracks.begin(), tracks.begin() + count);
   position_ = 0;
   start(playlist_.front(), false);
 }

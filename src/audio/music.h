@@ -21,10 +21,10 @@ class MusicPlayer {
   static constexpr std::size_t kMaxPlaylist = 32;
   /// The file names of tracks 1 to 13; other numbers name no track.
   static constexpr std::array<std::string_view, 13> kTracks = {
-      "ingame-01-generic.wav",  "ingame-02-cavern.wav",  "ingame-03-jungle.wav",
-      "ingame-04-battlezone.wav", "ingame-05-forest.wav", "ingame-06-weird-alien-plan.wav",
-      "ingame-07-outerspace.wav", "ingame-08-desert.wav", "ingame-09-hell.wav",
-      "ingame-10-mech-workshop.wav", "ingame-11-rain&surf.wav", "suddendeath2-loop.wav",
+      "ingame-01-generic.wav",       "ingame-02-cavern.wav",           "ingame-03-jungle.wav",
+      "ingame-04-battlezone.wav",    "ingame-05-forest.wav",           "ingame-06-weird-alien-plan.wav",
+      "ingame-07-outerspace.wav",    "ingame-08-desert.wav",           "ingame-09-hell.wav",
+      "ingame-10-mech-workshop.wav", "ingame-11-rain&surf.wav",        "suddendeath2-loop.wav",
       "suddendeath1-loop.wav"};
   /// What the stream leaves out at the end of a track's declared data.
   static constexpr std::uint32_t kTailBytes = 256;
