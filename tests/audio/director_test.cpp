@@ -138,6 +138,26 @@ TEST_F(DirectorTest, KeyedSoundsReplaceOrKeepTheirKey) {
   EXPECT_EQ(sink.voices.size(), 1u);
 }
 
+TEST_F(DirectorTest, OptionalAndUnlessKeyedStartsAreDropped) {
+  ev::ObjectSound optional = object_sound({7, 1});
+  optional.record.flags[3] = 1;
+  AudioOptions no_optional;
+  no_optional.optional_sounds = 0;
+  director.frame(view, {}, no_optional);
+  step({optional, ev::LandCut{}});
+  EXPECT_FALSE(sounding({7, 1}));
+  director.frame(view, {}, AudioOptions{});
+  step({optional});
+  EXPECT_TRUE(sounding({7, 1}));
+
+  ev::ObjectSound unless = object_sound({7, 2});
+  unless.record.spare = {7, 1};
+  step({unless});
+  EXPECT_FALSE(sounding({7, 2}));
+  step({ev::LoopStop{7, 1, {}, 0}, unless});
+  EXPECT_TRUE(sounding({7, 2}));
+}
+
 TEST_F(DirectorTest, LevelEventsStartChangeAndStop) {
   step({level({7, 2}, 0)});
   EXPECT_FALSE(sounding({7, 2}));
