@@ -16,7 +16,6 @@
 namespace pvr::sim {
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
 
 /// A root Manager with one child that posts.
 struct BoardRound {
