@@ -92,27 +92,26 @@ std::expected<void, std::string> Presenter::present(SDL_GPUCommandBuffer* buffer
   const std::array<std::int32_t, 4> shadow_on{shadow.dx, shadow.dy,
                                               static_cast<std::int32_t>(std::min(shadow.shade, kMaxShade)), 1};
   const std::array<SDL_GPUTexture*, 3> textures{picture.indices, picture.layers, picture.casts};
-  const auto draw = [&](SDL_GPUGraphicsPipeline* pipeline) {
+  const auto draw = [&](SDL_GPUGraphicsPipeline* pipeline, const PresentUniforms& block) {
     SDL_BindGPUGraphicsPipeline(pass.get(), pipeline);
     SDL_BindGPUFragmentStorageTextures(pass.get(), 0, textures.data(), 3);
     SDL_PushGPUVertexUniformData(buffer, 0, &quad, sizeof quad);
-    SDL_PushGPUFragmentUniformData(buffer, 0, &uniforms, sizeof uniforms);
+    SDL_PushGPUFragmentUniformData(buffer, 0, &block, sizeof block);
     SDL_DrawGPUPrimitives(pass.get(), 6, 1, 0, 0);
   };
   for (std::size_t i = 0; i < 256; ++i) uniforms.palette[i] = packed(palette[i]);
   if (see_through_) {
     // First keep the target's colour where the index is the see-through one
-    // and make it black elsewhere; then add the palette, black there.
+    // and make it black elsewhere, unshaded; then add the palette, black
+    // there.
     PresentUniforms mask = uniforms;
     mask.palette.fill(0);
     mask.palette[*see_through_] = packed({255, 255, 255});
-    std::swap(mask, uniforms);
-    draw(see_through_pipeline_.get());
-    std::swap(mask, uniforms);
+    draw(see_through_pipeline_.get(), mask);
     uniforms.palette[*see_through_] = 0;
   }
   if (shadow.on) uniforms.shadow = shadow_on;
-  draw(main_.get());
+  draw(main_.get(), uniforms);
   return {};
 }
 
