@@ -232,7 +232,7 @@ TEST(LandBuilder, OnADrawing) {
 
 TEST(RandomLevel, FromTheSeed) {
   const RandomLevel zero = random_level({0, 42}, "data");
-  EXPECT_EQ(zero.builder_theme, 12);
+  EXPECT_EQ(zero.theme, 12);
   EXPECT_EQ(zero.params.theme_path, "data\\Level\\Fruit");
   EXPECT_EQ(zero.params.water_path, "data\\water\\blue");
   EXPECT_EQ(zero.params.logic_version, -1);
@@ -246,17 +246,17 @@ TEST(RandomLevel, FromTheSeed) {
   EXPECT_EQ(zero.params.spawn_places, 32);
   EXPECT_EQ(zero.params.max_points, 2048u);
   EXPECT_EQ(zero.seed, 554064663);
-  EXPECT_EQ(random_level({0, 43}, "data").builder_theme, 25);
-  EXPECT_EQ(random_level({0, -4}, "data").builder_theme, 25);
-  EXPECT_EQ(random_level({1234, 42}, "data").builder_theme, 14);
+  EXPECT_EQ(random_level({0, 43}, "data").theme, 25);
+  EXPECT_EQ(random_level({0, -4}, "data").theme, 25);
+  EXPECT_EQ(random_level({1234, 42}, "data").theme, 14);
   EXPECT_EQ(random_level({1234, 43}, "data").params.theme_path, "data\\Level\\-Forest");
 
   bool newer_draws_26 = false;
   for (std::int32_t s = 0; s < 3000; ++s) {
-    const std::int32_t older = random_level({s, 42}, "d").builder_theme;
+    const std::int32_t older = random_level({s, 42}, "d").theme;
     EXPECT_NE(older, 26);
     EXPECT_LE(older, 28);
-    newer_draws_26 = newer_draws_26 || random_level({s, 43}, "d").builder_theme == 26;
+    newer_draws_26 = newer_draws_26 || random_level({s, 43}, "d").theme == 26;
   }
   EXPECT_TRUE(newer_draws_26);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/core/fixed_math.h"
 #include "sim/core/observer_log.h"
 #include "sim/core/text_variants.h"
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "sim/core/fixed_math.h"
 #include "sim/core/match_state.h"
 
 namespace pvr::sim {

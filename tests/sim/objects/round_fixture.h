@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "sim/core/fixed_math.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
 #include "sim/core/observer_log.h"
