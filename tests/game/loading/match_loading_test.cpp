@@ -11,6 +11,7 @@
 
 #include "assets/maps/files/level_info.h"
 #include "assets/maps/files/map_file.h"
+#include "assets/maps/files/png_reader.h"
 #include "assets/maps/land_builder.h"
 #include "assets/maps/land_of_map.h"
 #include "game/loading/sim_resources.h"
@@ -223,6 +224,47 @@ TEST(MatchLoading, BorderChoice) {
   ASSERT_TRUE(load(random_round(77), standin(), &stages).has_value());
   EXPECT_EQ(stages.fixed->block.options.u8(sim::setup::kBorderOption),
             stages.made->block.options.u8(sim::setup::kBorderOption) != 0 ? 1 : 0);
+}
+
+// A picture map of many colours: its land is not textured and holds more
+// than 64 colours, so it names no theme for the simulation.
+assets::MapFile many_coloured_picture() {
+  assets::PngPicture picture;
+  picture.width = 640;
+  picture.height = 256;
+  picture.colour_count = 100;
+  for (std::size_t c = 1; c < 100; ++c)
+    picture.palette[c] = {static_cast<std::uint8_t>(c * 2), static_cast<std::uint8_t>(255 - c), 90};
+  picture.pixels.resize(640 * 256);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+    picture.pixels[i] = i < 640 * 160 ? 0 : static_cast<std::uint8_t>(1 + i % 99);
+  assets::LevelInfo level = level_of(5);
+  level.spawn_places = 0;  // no places carved: the header's third value is 0
+  picture.level = level;
+  return {.kind = 3, .level = level, .picture = picture, .drawn = {}};
+}
+
+TEST(MatchLoading, ThemeSpriteOnlyWithTheLandsTheme) {
+  constexpr std::size_t kDebrisPresent = 622 * 16 + 12;
+  LoadStages stages;
+  auto loaded = load(file_round(seeded_file(5)), standin(), &stages);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text;
+  EXPECT_EQ(stages.land->facts.theme_folder, "Data\\Level\\Art");
+  EXPECT_EQ(loaded->built->state.land.sprite_timing[kDebrisPresent], 1);
+
+  loaded = load(file_round(many_coloured_picture()), standin(), &stages);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text;
+  EXPECT_EQ(stages.land->facts.theme_folder, "");
+  EXPECT_EQ(loaded->built->state.land.sprite_timing[kDebrisPresent], 0);
+}
+
+TEST(MatchLoading, TeamsThatSpeakRussianAreMarked) {
+  Round round = random_round(9);
+  round.request.teams[1].speech_flag = 1;
+  round.request.teams[1].speech_bank = text_bytes("Russian");
+  const auto loaded = load(round, standin());
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text;
+  EXPECT_EQ(loaded->built->state.team_speech, (std::array<std::uint8_t, 6>{0, 1, 0, 0, 0, 0}));
 }
 
 TEST(MatchLoading, LandOfSetupBuildsWhatTheMatchBuilds) {
