@@ -2,10 +2,9 @@
 /// and the game's effects, and told of the engine's steps through three of
 /// its callbacks. A match without sound plays exactly as one with sound.
 ///
-/// Both operations take the sound's type and the speech bank loader as
-/// parameters: the sound is the audio side's, and this layer only hands it
-/// its inputs and calls `take_step(state)`, `stop_sounds()` and
-/// `update_loops(state)` on it.
+/// The match's own forms work on pvr::sound::MatchSound and its speech bank
+/// loader; the templates below them take any sound with `take_step(state)`,
+/// `stop_sounds()` and `update_loops(state)`, and any loader of its shape.
 #pragma once
 
 #include <spdlog/spdlog.h>
@@ -23,13 +22,14 @@
 #include "filesystem/game_folder.h"
 #include "game/loading/speech_places.h"
 #include "match_engine/engine/engine.h"
+#include "sound/match_sound.h"
 #include "sim/setup/match_request.h"
 #include "utils/bytes.h"
 
 namespace pvr::game {
 
 /// The output rate the match's sound is mixed at.
-inline constexpr std::uint32_t kMatchSoundRate = 44100;
+inline constexpr std::int32_t kMatchSoundRate = 44100;
 
 /// A reader of the folder's files through GameFolder::read_whole, over a
 /// copy of the folder, so that it outlives the caller's.
@@ -49,7 +49,7 @@ std::shared_ptr<Sound> load_match_sound(const sim::setup::MatchRequest& request,
                                         const filesystem::GameFolder& folder, const std::function<void()>& step,
                                         Loader&& load_speech_banks) {
   const SpeechBankPlaces places = speech_bank_places(request, folder);
-  const std::span<const std::string> playlist;
+  const std::span<const std::int32_t> playlist;
   std::expected<std::shared_ptr<Sound>, std::string> loaded =
       load_speech_banks(game_file_reader(folder), std::span<const assets::SpeechBankPlace>(places.teams),
                         places.fallback, kMatchSoundRate, playlist, step);
@@ -81,5 +81,13 @@ void tell_sound(match_engine::EngineOptions& options, Sound*& sound) {
     if (sound) sound->update_loops(state);
   };
 }
+
+/// The match's sound from the teams' speech banks and the effects, or none.
+std::shared_ptr<sound::MatchSound> load_match_sound(const sim::setup::MatchRequest& request,
+                                                    const filesystem::GameFolder& folder,
+                                                    const std::function<void()>& step);
+
+/// tell_sound for the match's sound.
+void tell_sound(match_engine::EngineOptions& options, sound::MatchSound*& sound);
 
 }  // namespace pvr::game

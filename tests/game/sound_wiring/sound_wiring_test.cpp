@@ -10,6 +10,7 @@
 
 #include "support/log_capture.h"
 #include "support/match_request_fixture.h"
+#include "support/standin_folder.h"
 #include "support/temp_dir.h"
 
 namespace pvr::game {
@@ -63,12 +64,12 @@ TEST(LoadMatchSound, FailureWarnsOnceAndGivesNoSound) {
   std::vector<assets::SpeechBankPlace> seen;
   int steps = 0;
   const auto failing = [&](const audio::FileReader& reader, std::span<const assets::SpeechBankPlace> teams,
-                           const assets::SpeechBankPlace& fallback, std::uint32_t rate,
-                           std::span<const std::string> playlist, const std::function<void()>& step)
+                           const assets::SpeechBankPlace& fallback, std::int32_t rate,
+                           std::span<const std::int32_t> playlist, const std::function<void()>& step)
       -> std::expected<std::shared_ptr<NotedSound>, std::string> {
     seen.assign(teams.begin(), teams.end());
     seen.push_back(fallback);
-    EXPECT_EQ(rate, 44100u);
+    EXPECT_EQ(rate, 44100);
     EXPECT_TRUE(playlist.empty());
     EXPECT_FALSE(reader("Data\\user\\speech\\English\\Hello.wav").has_value());
     if (step) step();
@@ -87,6 +88,29 @@ TEST(LoadMatchSound, FailureWarnsOnceAndGivesNoSound) {
   test::LogCapture quiet;
   EXPECT_NE(load_match_sound<NotedSound>(request, folder, {}, loading), nullptr);
   EXPECT_EQ(quiet.text(), "");
+}
+
+TEST(LoadMatchSound, TheMatchsSoundFromTheStandinFolder) {
+  test::TempDir dir;
+  test::write_standin_folder(dir.path());
+  int steps = 0;
+  test::LogCapture log;
+  const auto sound = load_match_sound(test::offline_record(2, 2), filesystem::GameFolder(dir.path()), [&] { ++steps; });
+  EXPECT_NE(sound, nullptr) << log.text();
+  EXPECT_GT(steps, 0);
+  EXPECT_EQ(log.text().find("without sound"), std::string::npos);
+
+  // A bank the loader refuses (a name too long for the game): the match
+  // goes on without sound.
+  const std::string long_name(70, 'b');
+  dir.make_folder("user/speech/" + long_name);
+  auto request = test::offline_record(2, 2);
+  const utils::ByteView name = utils::bytes_of(long_name);
+  request.teams[1].speech_bank.assign(name.begin(), name.end());
+  test::LogCapture warned;
+  EXPECT_EQ(load_match_sound(request, filesystem::GameFolder(dir.path()), {}), nullptr);
+  EXPECT_EQ(warned.lines().size(), 1u);
+  EXPECT_TRUE(warned.text().starts_with("warning|the match plays without sound: ")) << warned.text();
 }
 
 }  // namespace
