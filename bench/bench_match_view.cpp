@@ -31,7 +31,7 @@ class BusyDrawers final : public mv::PartDrawers {
   std::optional<std::int32_t> draw(mv::FramePart part, const sim::MatchState&, const mv::ViewInfo&,
                                    renderer::DrawList& list) override {
     if (part != mv::FramePart::objects) return std::nullopt;
-    for (std::int32_t i = 0; i < 2048; ++i) {
+    for (std::int32_t i = 0; i < requests; ++i) {
       const std::int32_t x = (i * 37 % 1900) << 16;
       const std::int32_t y = (i * 53 % 680) << 16;
       list.push(renderer::FillRequest{(i % 30) << 16, static_cast<std::uint32_t>(i & 0xFF), x, y, x + (8 << 16),
@@ -39,6 +39,7 @@ class BusyDrawers final : public mv::PartDrawers {
     }
     return std::nullopt;
   }
+  std::int32_t requests = 2048;
 };
 
 void BM_MatchViewTurn(benchmark::State& bench) {
@@ -69,17 +70,19 @@ void BM_MatchViewTurn(benchmark::State& bench) {
   sim::setup::MatchRequest request;
   game::MatchWorld world(art, request, state, 1920, 1080, {}, false);
   BusyDrawers drawers;
+  drawers.requests = static_cast<std::int32_t>(bench.range(0));
+  const auto craters = static_cast<int>(bench.range(1));
   world.scene().set_drawers(&drawers);
   world.draw_frame(state, {});
   const game::TurnRates rates = game::make_turn_rates(16);
   std::uint32_t seed = 1;
   for (auto _ : bench) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < craters; ++i) {
       seed = seed * 1664525u + 1013904223u;
       sim::events::ExplosionShown e;
       e.x = static_cast<std::int32_t>((seed >> 8) % w) << 16;
       e.y = static_cast<std::int32_t>((seed >> 20) % h) << 16;
-      e.factored_strength = static_cast<std::int32_t>(seed % 30);
+      e.factored_strength = static_cast<std::int32_t>(seed % (bench.range(2) + 1));
       world.on_event(e);
     }
     world.step_taken(state);
@@ -88,6 +91,8 @@ void BM_MatchViewTurn(benchmark::State& bench) {
     benchmark::DoNotOptimize(world.draw_frame(state, {}));
   }
 }
-BENCHMARK(BM_MatchViewTurn)->Unit(benchmark::kMillisecond);
+// {requests, craters}: the whole turn, then without the requests, then
+// without the land's changes.
+BENCHMARK(BM_MatchViewTurn)->Args({2048, 300, 29})->Args({0, 300, 29})->Args({0, 300, 0})->Args({2048, 0, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "renderer/match_view/display_land.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace pvr::renderer::match_view {
@@ -57,22 +58,47 @@ void apply_mask(LandEdit& edit, const MaskView& mask, std::int32_t x, std::int32
   const Rect placed{x, y, x + mask.width, y + mask.height};
   const Rect visit = intersection(intersection(placed, edit.clip), land_bounds(edit.surface));
   if (visit.empty()) return;
+  // Row pointers into the surface and both masks.
+  std::uint8_t* const pixels = edit.surface.pixels().data();
+  std::uint8_t* const land = edit.collision.bytes().data();
+  std::uint8_t* const soil = edit.soil_mask.bytes().data();
+  const std::int64_t stride = edit.surface.stride();
+  const std::int64_t land_row = edit.collision.row_bytes();
+  const std::int64_t soil_row = edit.soil_mask.row_bytes();
+  const auto rim = static_cast<std::uint8_t>(edit.rim_colour);
   for (std::int32_t ly = visit.y0; ly < visit.y1; ++ly) {
-    for (std::int32_t lx = visit.x0; lx < visit.x1; ++lx) {
-      if (!mask.at(lx - x, ly - y)) continue;
+    const std::uint8_t* const bits = mask.bytes.data() + static_cast<std::int64_t>(ly - y) * mask.row_bytes;
+    std::uint8_t* const out = pixels + ly * stride;
+    std::uint8_t* const land_bits = land + ly * land_row;
+    std::uint8_t* const soil_bits = soil + ly * soil_row;
+    const std::uint8_t* const tiles = edit.soil_tiles.data() + (ly & 255) * 256;
+    // One byte of the land's masks at a time: the mask's bits under it,
+    // moved to the land byte's bit positions.
+    for (std::int32_t lx = visit.x0; lx < visit.x1;) {
+      const std::int32_t end = std::min(visit.x1, (lx | 7) + 1);
+      const std::int32_t n = end - lx;
+      const std::int32_t mx = lx - x;
+      std::uint32_t v = bits[mx >> 3];
+      if ((mx & 7) + n > 8) v |= static_cast<std::uint32_t>(bits[(mx >> 3) + 1]) << 8;
+      const std::uint32_t m = ((v >> (mx & 7)) & ((1u << n) - 1)) << (lx & 7);
+      const std::int32_t base = lx & ~7;
+      const std::int32_t at = lx >> 3;
+      lx = end;
+      if (m == 0) continue;
       switch (mode) {
-        case MaskMode::cut: {
-          const std::uint8_t tile = edit.soil_tiles[static_cast<std::size_t>((ly & 255) * 256 + (lx & 255))];
-          set_pixel(edit.surface, lx, ly, edit.soil_mask.get(lx, ly) ? tile : 0);
-          edit.collision.set(lx, ly, false);
+        case MaskMode::cut:
+          for (std::uint32_t b = m; b != 0; b &= b - 1) {
+            const int k = std::countr_zero(b);
+            out[base + k] = ((soil_bits[at] >> k) & 1) != 0 ? tiles[(base + k) & 255] : 0;
+          }
+          land_bits[at] = static_cast<std::uint8_t>(land_bits[at] & ~m);
           break;
-        }
         case MaskMode::rim:
-          if (edit.collision.get(lx, ly)) set_pixel(edit.surface, lx, ly, edit.rim_colour);
+          for (std::uint32_t b = m & land_bits[at]; b != 0; b &= b - 1) out[base + std::countr_zero(b)] = rim;
           break;
         case MaskMode::hole:
-          set_pixel(edit.surface, lx, ly, 0);
-          edit.soil_mask.set(lx, ly, false);
+          for (std::uint32_t b = m; b != 0; b &= b - 1) out[base + std::countr_zero(b)] = 0;
+          soil_bits[at] = static_cast<std::uint8_t>(soil_bits[at] & ~m);
           break;
       }
     }

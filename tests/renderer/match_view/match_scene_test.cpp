@@ -9,31 +9,32 @@
 namespace pvr::renderer::match_view {
 namespace {
 
+using T = VisibilityInput::Team;
+
+/// This machine is player 0.
+void expect_visibility(const char* what, std::vector<T> teams, bool hidden, bool open, std::int32_t logic,
+                       const std::array<std::uint8_t, 7>& visible, const std::vector<std::int32_t>& alliances) {
+  VisibilityInput input;
+  input.teams = std::move(teams);
+  input.hidden_teams = hidden;
+  input.open_view = open;
+  input.logic_version = logic;
+  const TeamVisibility v = make_team_visibility(input);
+  EXPECT_EQ(v.visible, visible) << what;
+  EXPECT_EQ(v.alliances, alliances) << what;
+}
+
 TEST(TeamVisibility, FollowsTheHiddenTeamsRules) {
-  using T = VisibilityInput::Team;
-  struct Case {
-    const char* what;
-    VisibilityInput input;
-    std::array<std::uint8_t, 7> visible;
-    std::vector<std::int32_t> alliances;
-  };
-  const std::vector<Case> cases = {
-      {"nothing hidden", {{T{0, 0}, T{1, 1}, T{-1, 2}}, 0, false, false, 200}, {0, 1, 1, 0, 0, 0, 0}, {}},
-      {"open view shows teams without a player",
-       {{T{0, 0}, T{-1, 2}}, 0, false, true, 200}, {0, 1, 1, 0, 0, 0, 0}, {}},
-      {"hidden: only this machine's alliances",
-       {{T{0, 0}, T{1, 1}, T{2, 0}, T{1, 3}}, 0, true, false, 200}, {0, 1, 0, 1, 0, 0, 0}, {16}},
-      {"hidden below 131: a player's whole mask counts",
-       {{T{0, 0}, T{1, 1}, T{1, 0}}, 0, true, false, 130}, {0, 1, 1, 1, 0, 0, 0}, {16}},
-      {"hidden with open view", {{T{0, 0}, T{1, 1}}, 0, true, true, 200}, {0, 1, 1, 0, 0, 0, 0}, {}},
-      {"each alliance listed once, never above 7",
-       {{T{0, 0}, T{0, 9}, T{3, 9}, T{4, 0}, T{5, 0}}, 0, true, false, 200}, {0, 1, 1, 1, 1, 1, 0}, {16}},
-  };
-  for (const Case& c : cases) {
-    const TeamVisibility v = make_team_visibility(c.input);
-    EXPECT_EQ(v.visible, c.visible) << c.what;
-    EXPECT_EQ(v.alliances, c.alliances) << c.what;
-  }
+  expect_visibility("nothing hidden", {T{0, 0}, T{1, 1}, T{-1, 2}}, false, false, 200, {0, 1, 1, 0, 0, 0, 0}, {});
+  expect_visibility("open view shows teams without a player", {T{0, 0}, T{-1, 2}}, false, true, 200,
+                    {0, 1, 1, 0, 0, 0, 0}, {});
+  expect_visibility("hidden: only this machine's alliances", {T{0, 0}, T{1, 1}, T{2, 0}, T{1, 3}}, true, false, 200,
+                    {0, 1, 0, 1, 0, 0, 0}, {16});
+  expect_visibility("hidden below 131: a player's whole mask counts", {T{0, 0}, T{1, 1}, T{1, 0}}, true, false, 130,
+                    {0, 1, 1, 1, 0, 0, 0}, {16});
+  expect_visibility("hidden with open view", {T{0, 0}, T{1, 1}}, true, true, 200, {0, 1, 1, 0, 0, 0, 0}, {});
+  expect_visibility("each alliance listed once, never above 7", {T{0, 0}, T{0, 9}, T{3, 9}, T{4, 0}, T{5, 0}}, true,
+                    false, 200, {0, 1, 1, 1, 1, 1, 0}, {16});
 }
 
 sim::MatchState state_with_manager() {
