@@ -82,6 +82,7 @@ MatchWorld::MatchWorld(const WorldArt& art, const sim::setup::MatchRequest& requ
       look_(look),
       width_(width),
       height_(height),
+      map_width_(state.land.width),
       hud_width_(width),
       hud_height_(height),
       match_raster_(cpu, width, height),

@@ -4,12 +4,14 @@
 /// its palette and depth-band marks.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "assets/pictures/palette.h"
+#include "audio/listener.h"
 #include "game/display/world_raster.h"
 #include "game/palette/tints.h"
 #include "renderer/display/display.h"
@@ -144,6 +146,11 @@ class MatchWorld final : public sim::MatchObserver {
   void forget_pictures();
   void hear_commands(const std::vector<sim::InputMessage>& commands);
   std::vector<sim::events::SoundPlay> take_sound_requests() { return scene_.take_sound_requests(); }
+  /// The camera's shown point, heard as far as the narrower of the window
+  /// and the map.
+  audio::Listener listener() const {
+    return {camera_.shown().x, camera_.shown().y, std::min(width_, map_width_)};
+  }
 
   const PaletteColours& palette() const { return palette_; }
   const std::vector<BandMark>& band_marks() const { return band_marks_; }
@@ -173,6 +180,7 @@ class MatchWorld final : public sim::MatchObserver {
   bool energy_toggle_ = false;
   std::int32_t width_;
   std::int32_t height_;
+  std::int32_t map_width_;
   std::int32_t hud_width_;
   std::int32_t hud_height_;
   bool zoomed_ = false;

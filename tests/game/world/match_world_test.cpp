@@ -226,6 +226,8 @@ TEST(MatchWorld, CameraEventsAndScrollsReachTheCamera) {
   Round round(2000, 600);
   MatchWorld world(round.art, round.request, round.state, 640, 480, {}, true);
   EXPECT_EQ(world.camera().target(), (mv::Point{1000 << 16, 300 << 16}));
+  EXPECT_EQ(world.listener().x, 1000 << 16);
+  EXPECT_EQ(world.listener().range, 640);
   world.on_event(sim::events::CameraFocus{9});
   world.on_event(sim::events::ClockShown{-4});
   EXPECT_EQ(world.camera().reason(), 9);
