@@ -138,6 +138,45 @@ TEST(MatchWorld, EachFailingPartIsLoggedOncePerMatch) {
   }
 }
 
+/// Pushes a request the display can't draw, or a list that can't drain.
+class BadDrawers final : public mv::PartDrawers {
+ public:
+  std::optional<std::int32_t> draw(mv::FramePart part, const sim::MatchState&, const mv::ViewInfo&,
+                                   renderer::DrawList& list) override {
+    if (part != mv::FramePart::objects) return std::nullopt;
+    if (undrainable) {
+      // Just in front of the viewer: a scale too large for 32 bits.
+      list.push(renderer::LineStripRequest{5, {{0, 0, -(256 << 16) + 100}, {10 << 16, 0, -(256 << 16) + 100}}});
+    } else {
+      list.push(renderer::ScreenPictureRequest{0, 0, 0, 12345, 0, 4, 4, 0});
+    }
+    return std::nullopt;
+  }
+  bool undrainable = false;
+};
+
+TEST(MatchWorld, DisplayAndDrainFailuresAreLoggedOncePerMatch) {
+  Round round(640, 600);
+  MatchWorld world(round.art, round.request, round.state, 640, 480, {}, true);
+  BadDrawers drawers;
+  world.scene().set_drawers(&drawers);
+  test::LogCapture log;
+  world.draw_frame(round.state, {});
+  world.draw_frame(round.state, {});
+  drawers.undrainable = true;
+  world.draw_frame(round.state, {});
+  world.draw_frame(round.state, {});
+  const auto lines = log.lines();
+  EXPECT_EQ(std::ranges::count(lines, "warning|a frame's draw list doesn't drain: the frame is left black"), 1);
+  EXPECT_EQ(std::ranges::count_if(lines,
+                                  [](const std::string& l) {
+                                    return l.starts_with(
+                                        "warning|the display doesn't draw a part of the match (display error ");
+                                  }),
+            1);
+  EXPECT_EQ(lines.size(), 2u);
+}
+
 TEST(MatchWorld, FadeFallsOverSeventeenTicks) {
   Round round(640, 600);
   MatchWorld world(round.art, round.request, round.state, 640, 480, {}, true);
