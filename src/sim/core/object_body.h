@@ -12,12 +12,20 @@
 #include <type_traits>
 #include <variant>
 
+#include "sim/core/bodies/arrow.h"
+#include "sim/core/bodies/crate.h"
 #include "sim/core/bodies/decor.h"
+#include "sim/core/bodies/dragon_ball.h"
+#include "sim/core/bodies/fire.h"
+#include "sim/core/bodies/gas_cloud.h"
 #include "sim/core/bodies/gravestone.h"
 #include "sim/core/bodies/landscape.h"
 #include "sim/core/bodies/mine.h"
 #include "sim/core/bodies/oil_drum.h"
+#include "sim/core/bodies/strike.h"
+#include "sim/core/bodies/strike_worm.h"
 #include "sim/core/bodies/team.h"
+#include "sim/core/bodies/timed_charge.h"
 #include "sim/core/bodies/worm.h"
 #include "sim/core/body_tag.h"
 #include "sim/core/entity.h"
@@ -186,16 +194,18 @@ static_assert(offsetof(Manager, team_score) == 408);
 static_assert(offsetof(Manager, announce_request) == 412);
 
 /// Passes a message to its children when the type is above 97 or the
-/// type's byte of the pass mask is set.
+/// type's byte of the pass mask is set. The 100 bytes after the tag (the
+/// mask and two bytes that stay 0) are hashed.
 struct Listener {
   static constexpr std::size_t kMaskSize = 98;
   BodyTag tag;
   std::array<std::uint8_t, kMaskSize> passes{};
+  std::array<std::uint8_t, 2> spare{};
   static void receive(Listener& body, const Message& message, ObjectRef self);
   friend bool operator==(const Listener&, const Listener&) = default;
 };
 static_assert(std::is_standard_layout_v<Listener>);
-static_assert(sizeof(Listener) == 100);
+static_assert(sizeof(Listener) == 102);
 static_assert(offsetof(Listener, passes) == 2);
 
 #define PVR_SIM_TAG_ONLY_BODY(Name)                                   \
@@ -218,14 +228,6 @@ static_assert(offsetof(Listener, passes) == 2);
   }
 
 PVR_SIM_TEAM_ENTITY_BODY(Projectile);
-PVR_SIM_TEAM_ENTITY_BODY(Crate);
-PVR_SIM_TAG_ONLY_BODY(Fire);
-PVR_SIM_TEAM_ENTITY_BODY(Arrow);
-PVR_SIM_TAG_ONLY_BODY(GasCloud);
-PVR_SIM_TAG_ONLY_BODY(Strike);
-PVR_SIM_TAG_ONLY_BODY(DragonBall);
-PVR_SIM_TEAM_ENTITY_BODY(TimedCharge);
-PVR_SIM_TEAM_ENTITY_BODY(StrikeWorm);
 
 #undef PVR_SIM_TAG_ONLY_BODY
 #undef PVR_SIM_TEAM_ENTITY_BODY
