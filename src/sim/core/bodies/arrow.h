@@ -20,7 +20,7 @@ struct Arrow {
   Entity entity{};
   std::int32_t entity_handle = 0;
   /// What it was shot with; its team is the arrow's team.
-  ShotLaunch launch;
+  ShotLaunch launch{};
   /// Word 5 of the push it gives.
   std::int32_t strength = 0;
   /// 16.16 bubbles due in water.

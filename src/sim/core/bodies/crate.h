@@ -68,7 +68,7 @@ struct Crate {
   std::int32_t parachute_progress = 0;
   /// Kind 3: the fuse in ms.
   std::int32_t fuse_ms = 0;
-  CrateSpec spec;
+  CrateSpec spec{};
   /// The team of the explosion or push that opened it.
   std::int32_t opener_team = 0;
 

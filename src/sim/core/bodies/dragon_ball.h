@@ -31,7 +31,7 @@ struct DragonBall {
   std::int32_t strength = 0;
   /// ms still to live.
   std::int32_t lifetime = 0;
-  ShotLaunch launch;
+  ShotLaunch launch{};
 
   static void receive(DragonBall& body, const Message& message, ObjectRef self);
   friend bool operator==(const DragonBall&, const DragonBall&) = default;

@@ -66,7 +66,7 @@ struct Fire {
   std::uint32_t registered_frame = 0;
   /// Its slot in the fire list.
   std::int32_t list_index = 0;
-  FireSpec spec;
+  FireSpec spec{};
   // Past the hashed block.
   std::int32_t serial = 0;
   std::uint8_t put_out = 0;

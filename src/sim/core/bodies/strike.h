@@ -46,9 +46,9 @@ struct Strike {
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::int32_t reach = 0;
-  StrikeSpec spec;
+  StrikeSpec spec{};
   /// What the worm fired with; its team is the strike's team.
-  ShotLaunch launch;
+  ShotLaunch launch{};
 
   static void receive(Strike& body, const Message& message, ObjectRef self);
   friend bool operator==(const Strike&, const Strike&) = default;

@@ -35,7 +35,7 @@ struct TimedCharge {
   std::int32_t gas_share = 0;
   std::int32_t bubble_share = 0;
   /// What it was set down with; its team is the charge's team.
-  ShotLaunch launch;
+  ShotLaunch launch{};
   /// Entry words 15 to 18 of the weapon row.
   std::array<std::int32_t, 4> charge{};
 
