@@ -102,10 +102,7 @@ void kind_data(Io& io, Body& body, ObjectId id, std::int32_t lv) {
   } else if constexpr (std::is_same_v<B, Projectile>) {
     io.entity_section(body.entity, id);
     io.marker(11);
-    // The block stands once the body holds its 728 bytes.
-    if constexpr (sizeof(Projectile) >= 936) {
-      io.block(H, "projectile block", 728, bytes + 208, projectile_block_runs(lv));
-    }
+    io.block(H, "projectile block", 728, bytes + 208, projectile_block_runs(lv));
   } else if constexpr (std::is_same_v<B, Crate>) {
     io.entity_section(body.entity, id);
     io.marker(15);

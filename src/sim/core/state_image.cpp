@@ -168,11 +168,7 @@ std::string object_name(const ObjectBody& body) {
         } else if constexpr (std::is_same_v<B, Gravestone>) {
           return "gravestone of team " + number(body_word(bytes, 208 + 24));
         } else if constexpr (std::is_same_v<B, Projectile>) {
-          if constexpr (sizeof(B) >= 208 + 56) {
-            return "projectile of team " + number(body_word(bytes, 208 + 52));
-          } else {
-            return "projectile of team " + number(b.team);
-          }
+          return "projectile of team " + number(body_word(bytes, 208 + 52));
         } else if constexpr (std::is_same_v<B, Crate>) {
           return "crate of kind " + number(body_word(bytes, 208 + 40));
         } else if constexpr (std::is_same_v<B, Mine>) {
