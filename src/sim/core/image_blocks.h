@@ -29,7 +29,8 @@ inline constexpr std::array<Run, 1> kWhole{{{0, Size}}};
 enum class Text : std::uint8_t { hashed, unhashed };
 
 /// The game class each kind writes in its object header, by kind.
-inline constexpr std::array<std::uint8_t, 18> kGameClass{6, 7, 10, 18, 28, 23, 21, 11, 15, 8, 30, 24, 12, 25, 17, 26, 9, 19};
+inline constexpr std::array<std::uint8_t, 18> kGameClass{6,  7,  10, 18, 28, 23, 21, 11, 15,
+                                                          8,  30, 24, 12, 25, 17, 26, 9,  19};
 
 Runs random_block_runs(std::int32_t logic_version);
 Runs manager_frame_runs(std::int32_t logic_version);

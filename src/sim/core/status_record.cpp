@@ -83,8 +83,12 @@ void vocabulary(StatusRecord& record, Visit&& visit) {
     visit(name + " bottom", word(&b.bottom));
   };
   box("camera set box", s.camera_set_box);
-  for (std::size_t r = 0; r < s.camera_reason_boxes.size(); ++r) box(n("camera reason ", r, " box"), s.camera_reason_boxes[r]);
-  for (std::size_t i = 0; i < s.board.long_hold.size(); ++i) visit(n("board line ", i, " long hold"), word(&s.board.long_hold[i]));
+  for (std::size_t r = 0; r < s.camera_reason_boxes.size(); ++r) {
+    box(n("camera reason ", r, " box"), s.camera_reason_boxes[r]);
+  }
+  for (std::size_t i = 0; i < s.board.long_hold.size(); ++i) {
+    visit(n("board line ", i, " long hold"), word(&s.board.long_hold[i]));
+  }
   for (std::size_t p = 0; p < kPlayerCount; ++p) {
     visit(n("player ", p, " left"), word(&s.player_left[p]));
     visit(n("player ", p, " in match"), byte(&s.player_in_match[p]));
@@ -93,7 +97,9 @@ void vocabulary(StatusRecord& record, Visit&& visit) {
     visit(n("player ", p, " host mark"), word(&s.host_mark[p]));
   }
   TurnOrderPanel& panels = s.turn_order;
-  for (std::size_t a = 0; a < panels.alliance_values.size(); ++a) visit(n("panel alliance ", a), word(&panels.alliance_values[a]));
+  for (std::size_t a = 0; a < panels.alliance_values.size(); ++a) {
+    visit(n("panel alliance ", a), word(&panels.alliance_values[a]));
+  }
   const auto panel = [&](const std::string& name, std::array<std::uint8_t, 56>& words) {
     std::size_t k = 0;
     const auto next = [&](const std::string& field) { visit(field, word(words.data() + 4 * k++)); };
@@ -105,7 +111,9 @@ void vocabulary(StatusRecord& record, Visit&& visit) {
     }
   };
   panel("panel", panels.head);
-  for (std::size_t a = 0; a < panels.alliance_teams.size(); ++a) panel(n("panel alliance ", a, " teams"), panels.alliance_teams[a]);
+  for (std::size_t a = 0; a < panels.alliance_teams.size(); ++a) {
+    panel(n("panel alliance ", a, " teams"), panels.alliance_teams[a]);
+  }
 
   for (std::size_t t = 0; t < record.teams.size(); ++t) {
     std::size_t k = 0;

@@ -98,10 +98,12 @@ TEST(StateImage, MatchBlocksFollowTheLogicVersion) {
     bool frame_time_scale;
     std::size_t handles;
   };
-  for (const Case& c : {Case{100, 0, false, false, false, 12 * 1024 + 8}, Case{101, 0, true, false, false, 12 * 1024 + 8},
-                        Case{300, 0, true, false, false, 12 * 1024 + 8}, Case{301, 0, true, true, false, 12 * 1024 + 8},
-                        Case{301, 1, true, false, false, 12 * 1024 + 8}, Case{496, 0, true, true, false, 12 * 1024 + 8},
-                        Case{497, 0, true, true, true, 12 * 1024 + 8}, Case{59, 0, false, false, false, 12 * 256 + 8}}) {
+  constexpr std::size_t kFull = 12 * 1024 + 8;
+  constexpr std::size_t kSmall = 12 * 256 + 8;
+  for (const Case& c : {Case{100, 0, false, false, false, kFull}, Case{101, 0, true, false, false, kFull},
+                        Case{300, 0, true, false, false, kFull}, Case{301, 0, true, true, false, kFull},
+                        Case{301, 1, true, false, false, kFull}, Case{496, 0, true, true, false, kFull},
+                        Case{497, 0, true, true, true, kFull}, Case{59, 0, false, false, false, kSmall}}) {
     SCOPED_TRACE(c.logic);
     MatchState state = make_image_round({.logic = c.logic, .rules_301 = c.rules_301});
     std::vector<ImageBlock> blocks;
