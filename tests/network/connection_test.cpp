@@ -228,8 +228,9 @@ TEST(Connection, OnePollReadsAtMost64KiB) {
 
 TEST(Connection, ASendThatWouldBlockWaitsForTheNextPoll) {
   // Buffers of a size set aren't grown by the system. The bytes sent are
-  // more than both hold while the peer reads nothing: twice what the system
-  // says they hold, since it queues a little past its own count.
+  // far more than both hold while the peer reads nothing: four times what
+  // the system says they hold, since it queues a little past its own count
+  // and takes a little more each time it probes a closed window.
   test::SocketPair pair(64 << 10, 64 << 10);
   Connection& client = pair.client;
   Connection& peer = pair.peer;
@@ -237,19 +238,13 @@ TEST(Connection, ASendThatWouldBlockWaitsForTheNextPoll) {
   const int receive_buffer = test::buffer_size(pair.peer_handle, SO_RCVBUF);
   ASSERT_GT(send_buffer, 0);
   ASSERT_GT(receive_buffer, 0);
-  const std::size_t size = 2 * static_cast<std::size_t>(send_buffer + receive_buffer);
+  const std::size_t size = 4 * static_cast<std::size_t>(send_buffer + receive_buffer);
   client.send(filled(size, 8));
-  // Polls until one sends nothing.
-  std::uint64_t left = client.unsent();
-  ASSERT_TRUE(wait_while_progress(
-      [&] {
-        EXPECT_EQ(client.poll(), ConnectionState::open);
-        const bool stuck = client.unsent() == left;
-        left = client.unsent();
-        return stuck || left == 0;
-      },
-      [&] { return left; }));
-  ASSERT_GT(left, 0u) << "the buffers took all " << size << " bytes";
+  // One poll sends what the buffers take and keeps the rest, however long
+  // the system takes to move the bytes on.
+  ASSERT_EQ(client.poll(), ConnectionState::open);
+  ASSERT_GT(client.unsent(), 0u) << "the buffers took all " << size << " bytes";
+  ASSERT_LT(client.unsent(), size) << "the poll sent nothing";
   utils::Bytes got;
   ASSERT_TRUE(receive_all(client, peer, got, size));
   EXPECT_EQ(got, filled(size, 8));
@@ -275,19 +270,25 @@ TEST(Connection, TheSendBuffersMemoryFollowsTheUnsentBytesUnderASteadyBacklog) {
   // Then the peer reads and the client queues as much again, so that the
   // backlog stays while many times it passes through. A buffer that kept
   // every byte sent since it last emptied would grow with all of it.
+  // The wait gives up only when nothing arrives for a long time.
   std::size_t received = 0;
-  while (received < (std::size_t{4} << 20)) {
-    ASSERT_EQ(peer.poll(), ConnectionState::open);
-    const auto got = peer.take_received();
-    ASSERT_EQ(got, filled_at(received, got.size()));
-    received += got.size();
-    queue_bytes(got.size());
-    keep_backlog();
-    ASSERT_EQ(client.state(), ConnectionState::open);
-    const std::uint64_t bound = std::max<std::uint64_t>(4 * client.unsent(), 2 * utils::ByteQueue::kSmallHold);
-    ASSERT_LE(client.send_buffer_held(), bound)
-        << "with " << client.unsent() << " unsent after " << received << " received";
-  }
+  ASSERT_TRUE(wait_while_progress(
+      [&] {
+        const bool open = peer.poll() == ConnectionState::open;
+        const auto got = peer.take_received();
+        const bool in_order = got == filled_at(received, got.size());
+        received += got.size();
+        queue_bytes(got.size());
+        keep_backlog();
+        const std::uint64_t bound = std::max<std::uint64_t>(4 * client.unsent(), 2 * utils::ByteQueue::kSmallHold);
+        const bool held_to_bound = client.send_buffer_held() <= bound;
+        EXPECT_TRUE(open && in_order && client.state() == ConnectionState::open);
+        EXPECT_TRUE(held_to_bound) << client.send_buffer_held() << " held with " << client.unsent()
+                                   << " unsent after " << received << " received";
+        return !open || !in_order || !held_to_bound || received >= (std::size_t{4} << 20);
+      },
+      [&] { return received; }));
+  EXPECT_GE(received, std::size_t{4} << 20);
 }
 
 TEST(Connection, MovesKeepTheStreamGoing) {

@@ -2,36 +2,18 @@
 /// developer runs it, and its worm trace against the kept golden trace.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "support/temp_dir.h"
+#include "tool_run.h"
 
 namespace {
 
-struct ToolRun {
-  int exit_code = -1;
-  std::string output;
-};
+using pvr::test::ToolRun;
 
-ToolRun run_simtool(const std::string& arguments) {
-  ToolRun run;
-  const std::string command = std::string(SIMTOOL_PROGRAM) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return run;
-  }
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    run.output += buffer;
-  }
-  const int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+ToolRun run_simtool(const std::string& arguments) { return pvr::test::run_tool(SIMTOOL_PROGRAM, arguments); }
 
 TEST(SimtoolStep, StepsTheRoundOverTheScriptAndPrintsCountersAndNotes) {
   const pvr::test::TempDir dir;

@@ -168,7 +168,11 @@ std::expected<PalettedPicture, EditorPictureError> read_img_picture(utils::ByteV
   if (!size) return std::unexpected(size.error());
   if (size->width == 0 || size->height == 0) return std::unexpected(Error::empty);
   const std::uint64_t area = std::uint64_t{size->width} * size->height;
-  if (area > limit) return std::unexpected(Error::above_limit);
+  // Nor above what the file's bytes can fill, packed or not: the pixels
+  // start all 0, and a few bytes must not make room for millions of them.
+  if (area > limit || area > std::uint64_t{bytes.size()} * kLzMostBytesPerPackedByte) {
+    return std::unexpected(Error::above_limit);
+  }
 
   const std::size_t start = next_multiple_of_4(reader.position());
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(area), 0);

@@ -58,7 +58,9 @@ std::expected<ImgPalette, EditorPictureError> read_img_palette(utils::ByteReader
 
 /// The land picture of a land file of either magic, with the file's own palette.
 std::expected<PalettedPicture, EditorPictureError> read_land_picture(utils::ByteView bytes, std::uint64_t limit);
-/// An 8-bit IMG picture with the file's own palette (at most 64 colours kept).
+/// An 8-bit IMG picture with the file's own palette (at most 64 colours
+/// kept). A picture of more pixels than the file's bytes can unpack to
+/// (kLzMostBytesPerPackedByte a byte) is above the limit too.
 std::expected<PalettedPicture, EditorPictureError> read_img_picture(utils::ByteView bytes, std::uint64_t limit);
 
 /// Unpacks the run code of "LND\x1B" pictures to exactly size bytes; error

@@ -61,7 +61,7 @@ MapEditor::MapEditor(const MapChoice& choice) {
   if (!picture) return;
   adopt_level(picture->level);
   picture_ = std::move(*picture);
-  encode_picture();
+  encode_picture(picture_->warnings.empty() ? *png : utils::ByteView{});
   refresh();
 }
 
@@ -163,10 +163,10 @@ void MapEditor::take_cus_level(const assets::LevelInfo& level) {
   level_.spawn_places = 0;
 }
 
-void MapEditor::take_png(const assets::PngPicture& picture) {
+void MapEditor::take_png(const assets::PngPicture& picture, utils::ByteView stored) {
   adopt_level(picture.level);
   picture_ = picture;
-  encode_picture();
+  encode_picture(stored);
   refresh();
 }
 
@@ -207,8 +207,9 @@ void MapEditor::adopt_level(const assets::LevelInfo& level) {
   if (level_.water_level > kMaxWaterLevel) level_.water_level = 0;
 }
 
-void MapEditor::encode_picture() {
-  png_halves_ = assets::write_png_map(*picture_);
+void MapEditor::encode_picture(utils::ByteView stored) {
+  png_halves_ = stored.empty() ? std::nullopt : assets::cut_png_halves(*picture_, stored);
+  if (!png_halves_) png_halves_ = assets::write_png_map(*picture_);
   // The editor's pictures always have width * height pixels and at most 256
   // colours, so encoding them cannot fail.
   if (!png_halves_) std::abort();

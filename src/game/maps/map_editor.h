@@ -66,8 +66,10 @@ class MapEditor {
   /// A custom map's level, then its picture.
   void take_cus(const assets::LevelInfo& level, const assets::PalettedPicture& picture);
   void take_cus_level(const assets::LevelInfo& level);
-  /// A whole picture with its level (spawn places included).
-  void take_png(const assets::PngPicture& picture);
+  /// A whole picture with its level (spawn places included). `stored` is
+  /// the PNG file the picture was read from without warnings, if any: its
+  /// compressed rows are kept where they give the same pixels.
+  void take_png(const assets::PngPicture& picture, utils::ByteView stored = {});
   /// Cuts a picture of more than kMapEditorColourLimit colours down; otherwise nothing.
   void reduce_colours();
 
@@ -83,7 +85,8 @@ class MapEditor {
   /// The level keeps its objects and bridges shares; a water level outside
   /// 0..100 becomes 0.
   void adopt_level(const assets::LevelInfo& level);
-  void encode_picture();
+  /// Encodes the picture, or cuts its halves from `stored` (see take_png).
+  void encode_picture(utils::ByteView stored = {});
 
   assets::LevelInfo level_;
   std::optional<assets::PngPicture> picture_;

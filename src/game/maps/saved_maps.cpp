@@ -127,9 +127,11 @@ std::expected<LoadedMap, std::string> load_saved_map(const std::filesystem::path
   }
   auto picture = assets::read_png_map(*bytes, editor_png_options());
   if (!picture) return std::unexpected(not_a_map_picture(path));
+  // The file's compressed rows are kept when it read without a warning.
+  const utils::ByteView stored = picture->warnings.empty() ? utils::ByteView(*bytes) : utils::ByteView{};
   LoadedMap loaded{.editor = current, .warnings = std::move(picture->warnings)};
   picture->warnings.clear();
-  loaded.editor.take_png(*picture);
+  loaded.editor.take_png(*picture, stored);
   return loaded;
 }
 

@@ -57,13 +57,10 @@ ObjectTree::Node* ObjectTree::find(ObjectId id) {
 }
 
 const ObjectTree::Node* ObjectTree::find(ObjectId id) const {
-  // Until the first erase a node stands at its id's distance from the
-  // front; the physics looks nodes up many times a frame.
-  if (!nodes_.empty() && id >= nodes_.front().id) {
-    const std::size_t guess = id - nodes_.front().id;
-    if (guess < nodes_.size() && nodes_[guess].id == id) {
-      return &nodes_[guess];
-    }
+  // The physics looks nodes up many times a frame.
+  if (id < kIndexedIds) {
+    if (id >= places_.size() || places_[id] == 0) return nullptr;
+    return &nodes_[places_[id] - 1];
   }
   const auto it = std::lower_bound(nodes_.begin(), nodes_.end(), id,
                                    [](const Node& node, ObjectId key) { return node.id < key; });
@@ -71,6 +68,12 @@ const ObjectTree::Node* ObjectTree::find(ObjectId id) const {
     return nullptr;
   }
   return &*it;
+}
+
+void ObjectTree::index(ObjectId id, std::size_t place) {
+  if (id >= kIndexedIds) return;
+  if (id >= places_.size()) places_.resize(std::clamp<std::size_t>(places_.size() * 2, id + 1, kIndexedIds), 0);
+  places_[id] = static_cast<std::uint32_t>(place);
 }
 
 ObjectTree::Node& ObjectTree::at(ObjectId id) {
@@ -96,6 +99,7 @@ ObjectTree::Node& ObjectTree::emplace(ObjectId id, ObjectId parent, IdList child
   node.children = std::move(children);
   node.body = body;
   node.dead = 0;
+  index(id, nodes_.size());
   return node;
 }
 
@@ -129,10 +133,12 @@ void ObjectTree::erase_dead() {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (nodes_[i].dead != 0) {
+      index(nodes_[i].id, 0);
       continue;
     }
     if (kept != i) {
       nodes_[kept] = std::move(nodes_[i]);
+      index(nodes_[kept].id, kept + 1);
     }
     ++kept;
   }

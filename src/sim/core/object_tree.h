@@ -6,7 +6,8 @@
 /// given twice in a round, so the node order is the order of creation.
 /// Nodes keep their addresses while nodes are added at the back; the
 /// end-of-frame erase moves them. A missing id throws std::out_of_range with
-/// "pvr::sim::ObjectTree: no such object".
+/// "pvr::sim::ObjectTree: no such object". Lookups go through an index from
+/// id to place, kept in step with every add and erase.
 #pragma once
 
 #include <cstddef>
@@ -99,11 +100,21 @@ class ObjectTree {
   auto end() const { return nodes_.end(); }
 
   /// Equal ids, parents, children, bodies and dead marks, and the same next id.
-  friend bool operator==(const ObjectTree&, const ObjectTree&) = default;
+  friend bool operator==(const ObjectTree& a, const ObjectTree& b) {
+    return a.nodes_ == b.nodes_ && a.next_id_ == b.next_id_;
+  }
+
+  /// Ids the index covers; nodes of larger ids (only a rebuilt tree has
+  /// them) are looked up by a search of the id order.
+  static constexpr ObjectId kIndexedIds = 1u << 20;
 
  private:
+  /// Entry id: the node's place in nodes_ plus 1, or 0 when it has none.
+  void index(ObjectId id, std::size_t place);
+
   std::deque<Node> nodes_;
   ObjectId next_id_ = 1;
+  std::vector<std::uint32_t> places_;
 };
 
 }  // namespace pvr::sim

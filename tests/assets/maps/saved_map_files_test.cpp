@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "assets/maps/land_file.h"
+#include "assets/pictures/lz.h"
 #include "support/img_writer.h"
 #include "support/lz_writer.h"
 #include "support/saved_map_writer.h"
@@ -255,6 +256,29 @@ TEST(SavedImgPicture, RefusesEachFaultWithItsCode) {
   packed.pixel_data.resize(packed.pixel_data.size() - 2);
   EXPECT_EQ(read_img_picture(test::write_img(packed), kSavedMapPixelLimit).error(), Error::bad_packing);
   EXPECT_EQ(read_img_picture(test::write_img(small_img(3, false)), 23).error(), Error::above_limit);
+}
+
+TEST(SavedImgPicture, APictureLargerThanItsFileCanFillIsAboveTheLimit) {
+  // 65,532 x 4,096 pixels, within the loader's limit, claimed by a few bytes.
+  for (const bool packed : {false, true}) {
+    auto f = small_img(3, packed);
+    f.width = 65'532;
+    f.height = 4'096;
+    const auto bytes = test::write_img(f);
+    ASSERT_LT(bytes.size(), 200u);
+    EXPECT_EQ(read_img_picture(bytes, kSavedMapPixelLimit).error(), Error::above_limit) << packed;
+  }
+  // What the bytes can fill still reads, the rest black.
+  auto f = small_img(3, false);
+  f.width = 64;
+  f.height = 32;
+  const auto bytes = test::write_img(f);
+  ASSERT_LE(std::size_t{64} * 32, bytes.size() * kLzMostBytesPerPackedByte);
+  const auto picture = read_img_picture(bytes, kSavedMapPixelLimit);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->pixels.size(), std::size_t{64} * 32);
+  EXPECT_EQ(picture->pixels[23], 23 % 5);
+  EXPECT_EQ(picture->pixels[24], 0);
 }
 
 TEST(SavedImgPicture, UnalignedWidthOf1922IsRefusedWhenUnpacked) {

@@ -192,6 +192,7 @@ TEST(SavedMaps, EveryKindOfMapRoundTripsThroughTheFolder) {
     EXPECT_EQ(back->editor.level().theme_code, editor.level().theme_code);
     EXPECT_EQ(back->editor.level().border, editor.level().border);
     EXPECT_EQ(back->editor.map_file_bytes(), editor.map_file_bytes());
+    EXPECT_EQ(back->editor.png_bytes(), test::read_file(dir.path() / "User/SavedLevels/Pic.PNG"));
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "User/SavedLevels/Sub/Pic.PNG"));
 }

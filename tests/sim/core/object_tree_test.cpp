@@ -124,6 +124,52 @@ TEST(ObjectTree, NodesKeepTheirAddressesAsTheTreeGrows) {
   EXPECT_EQ(tree.find(4000)->id, 4000u);
 }
 
+TEST(ObjectTree, LookupsFollowAddsErasesCopiesAndRebuilds) {
+  // Every lookup agrees with a walk of the nodes.
+  const auto expect_lookups_match = [](const ObjectTree& tree, ObjectId last) {
+    for (ObjectId id = 0; id <= last; ++id) {
+      const ObjectTree::Node* walked = nullptr;
+      for (const auto& node : tree) {
+        if (node.id == id) walked = &node;
+      }
+      ASSERT_EQ(tree.find(id), walked) << "id " << id;
+    }
+  };
+  ObjectTree tree;
+  const ObjectId root = tree.add_root(Manager{});
+  std::uint32_t mix = 7;
+  for (int frame = 0; frame < 6; ++frame) {
+    for (int i = 0; i < 40; ++i) tree.add_child(root, listener(30));
+    for (auto& node : tree) {
+      mix = mix * 1664525u + 1013904223u;
+      if (node.id != root && (mix >> 28) < 5) node.dead = 1;
+    }
+    const ObjectTree before = tree;
+    tree.erase_dead();
+    expect_lookups_match(before, tree.next_id());
+    expect_lookups_match(tree, tree.next_id());
+  }
+  // A tree rebuilt node by node, with gaps and ids past the index.
+  ObjectTree rebuilt;
+  for (const ObjectId id : {ObjectId{3}, ObjectId{90}, ObjectTree::kIndexedIds - 1, ObjectTree::kIndexedIds,
+                            ObjectTree::kIndexedIds + 5}) {
+    rebuilt.emplace(id, 0, IdList{}, Manager{});
+  }
+  expect_lookups_match(rebuilt, 100);
+  for (const ObjectId id : {ObjectTree::kIndexedIds - 1, ObjectTree::kIndexedIds, ObjectTree::kIndexedIds + 5}) {
+    ASSERT_NE(rebuilt.find(id), nullptr);
+    EXPECT_EQ(rebuilt.find(id)->id, id);
+  }
+  EXPECT_EQ(rebuilt.find(ObjectTree::kIndexedIds + 1), nullptr);
+  rebuilt.at(90).dead = 1;
+  rebuilt.at(ObjectTree::kIndexedIds).dead = 1;
+  rebuilt.erase_dead();
+  EXPECT_EQ(rebuilt.find(90), nullptr);
+  EXPECT_EQ(rebuilt.find(ObjectTree::kIndexedIds), nullptr);
+  EXPECT_EQ(rebuilt.find(ObjectTree::kIndexedIds + 5)->id, ObjectTree::kIndexedIds + 5);
+  EXPECT_EQ(rebuilt.find(ObjectTree::kIndexedIds - 1)->id, ObjectTree::kIndexedIds - 1);
+}
+
 TEST(ObjectTree, BodiesAreValues) {
   ObjectTree tree;
   const ObjectId root = tree.add_root(Manager{});

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace pvr::assets {
 
@@ -95,13 +96,13 @@ std::optional<utils::Bytes> deflate_map_rows(const PngPicture& picture, PngAlloc
   return out;
 }
 
-std::optional<PngHalves> write_png_map(const PngPicture& picture) {
-  if (picture.pixels.size() != std::uint64_t{picture.width} * picture.height || picture.colour_count > 256) {
-    return std::nullopt;
-  }
-  auto stream = deflate_map_rows(picture);
-  if (!stream) return std::nullopt;
+namespace {
 
+bool fits_writer(const PngPicture& picture) {
+  return picture.pixels.size() == std::uint64_t{picture.width} * picture.height && picture.colour_count <= 256;
+}
+
+PngHalves halves_around(const PngPicture& picture, utils::ByteView stream) {
   PngHalves halves;
   halves.head.assign(reinterpret_cast<const std::byte*>(kPngSignature.data()),
                      reinterpret_cast<const std::byte*>(kPngSignature.data()) + kPngSignature.size());
@@ -118,11 +119,63 @@ std::optional<PngHalves> write_png_map(const PngPicture& picture) {
     colours.insert(colours.end(), {std::byte{c.red}, std::byte{c.green}, std::byte{c.blue}});
     alphas.push_back(std::byte{static_cast<std::uint8_t>(i == 0 ? 0 : 255)});
   }
+  // Chunk framing: 12 bytes a chunk.
+  const std::size_t idat_count = (stream.size() + kIdatChunkSize - 1) / kIdatChunkSize;
+  halves.tail.reserve(colours.size() + alphas.size() + stream.size() + 12 * (idat_count + 3));
   append_png_chunk(halves.tail, "PLTE", colours);
   append_png_chunk(halves.tail, "tRNS", alphas);
-  append_idat_chunks(halves.tail, *stream);
+  append_idat_chunks(halves.tail, stream);
   append_png_chunk(halves.tail, "IEND", {});
   return halves;
+}
+
+std::uint32_t get_be32(utils::ByteView bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | std::to_integer<std::uint32_t>(bytes[offset + i]);
+  return value;
+}
+
+}  // namespace
+
+std::optional<PngHalves> write_png_map(const PngPicture& picture) {
+  if (!fits_writer(picture)) return std::nullopt;
+  auto stream = deflate_map_rows(picture);
+  if (!stream) return std::nullopt;
+  return halves_around(picture, *stream);
+}
+
+std::optional<PngHalves> cut_png_halves(const PngPicture& picture, utils::ByteView file) {
+  if (!fits_writer(picture) || picture.background != 0) return std::nullopt;
+  if (file.size() < kPngSignature.size()) return std::nullopt;
+  utils::Bytes stream;
+  stream.reserve(file.size());
+  std::size_t at = kPngSignature.size();
+  bool in_idat_run = false;
+  bool idat_run_ended = false;
+  int transparent_chunks = 0;
+  for (;;) {
+    if (file.size() - at < 12) return std::nullopt;
+    const std::uint32_t length = get_be32(file, at);
+    if (length > file.size() - at - 12) return std::nullopt;
+    const std::string_view type = utils::text_of(file.subspan(at + 4, 4));
+    const utils::ByteView data = file.subspan(at + 8, length);
+    if (type == "IEND") break;
+    if (type == "IDAT") {
+      if (idat_run_ended) return std::nullopt;
+      in_idat_run = true;
+      stream.insert(stream.end(), data.begin(), data.end());
+    } else {
+      idat_run_ended = in_idat_run;
+    }
+    if (type == "tRNS") {
+      // A second transparent colour would have been made colour 0 in the pixels.
+      ++transparent_chunks;
+      if (std::ranges::count(data, std::byte{0}) > 1) return std::nullopt;
+    }
+    at += 12 + std::size_t{length};
+  }
+  if (!in_idat_run || transparent_chunks > 1) return std::nullopt;
+  return halves_around(picture, stream);
 }
 
 utils::Bytes join_level_chunk(const LevelInfo& level, const PngHalves& halves) {

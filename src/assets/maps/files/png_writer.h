@@ -25,6 +25,14 @@ inline constexpr std::size_t kIdatChunkSize = 15'360;
 /// (no half-written picture is ever handed out).
 std::optional<PngHalves> write_png_map(const PngPicture& picture);
 
+/// The halves write_png_map gives, with the compressed rows taken from the
+/// PNG file the picture was read from (read_png_map, without warnings)
+/// instead of compressing them again. None when the file's rows may differ
+/// from the picture's pixels: a background other than colour 0 was
+/// exchanged, more than one colour is transparent, or the file doesn't walk
+/// as signature, chunks and IEND with its IDAT chunks in one run.
+std::optional<PngHalves> cut_png_halves(const PngPicture& picture, utils::ByteView file);
+
 /// The whole file: head, the "waLV" chunk of the level, tail.
 utils::Bytes join_level_chunk(const LevelInfo& level, const PngHalves& halves);
 

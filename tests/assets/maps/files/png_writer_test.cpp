@@ -209,6 +209,100 @@ TEST(PngWriter, RefusesPicturesItCannotWrite) {
   EXPECT_TRUE(tail[1].data.empty());
 }
 
+// A picture-mode read, as the map editor reads its pictures.
+PngPicture read_as_picture(utils::ByteView file) {
+  PngReadOptions options;
+  options.mode = PngMode::picture;
+  auto read = read_png_map(file, options);
+  if (!read) {
+    ADD_FAILURE() << read.error().text;
+    return {};
+  }
+  EXPECT_TRUE(read->warnings.empty());
+  return std::move(*read);
+}
+
+// The IDAT data of chunk-framed bytes, joined.
+utils::Bytes image_data(utils::ByteView chunk_bytes) {
+  utils::Bytes data;
+  for (const Chunk& chunk : split_chunks(chunk_bytes)) {
+    if (chunk.type == "IDAT") data.insert(data.end(), chunk.data.begin(), chunk.data.end());
+  }
+  return data;
+}
+
+TEST(PngWriter, CutHalvesAreTheWritersWithTheFilesOwnRows) {
+  // A file of the writer's own gives the writer's halves byte for byte.
+  const auto own = join_level_chunk(level_with(18), *write_png_map(two_colour_picture()));
+  const PngPicture from_own = read_as_picture(own);
+  const auto cut = cut_png_halves(from_own, own);
+  const auto written = write_png_map(from_own);
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_EQ(cut->head, written->head);
+  EXPECT_EQ(cut->tail, written->tail);
+
+  // Another program's file (stored blocks, every filter, small IDAT chunks,
+  // a palette longer than the pixels use) keeps its compressed rows, framed
+  // as the writer frames them, and reads back as the same picture.
+  const std::uint32_t width = 640;
+  const std::uint32_t height = 32;
+  std::vector<std::uint8_t> pixels(width * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 % 5);
+  const auto stream = test::stored_zlib(test::filtered_rows(width, height, pixels, {0, 1, 2, 3, 4}), 3000);
+  test::RawPng foreign;
+  foreign.ihdr(width, height).plte(test::sample_palette(8)).chunk("tRNS", utils::make_bytes({0, 255, 255}));
+  foreign.idat(stream, 5000).iend();
+  const PngPicture from_foreign = read_as_picture(foreign.bytes());
+  ASSERT_EQ(from_foreign.background, 0);
+  const auto kept = cut_png_halves(from_foreign, foreign.bytes());
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->head, write_png_map(from_foreign)->head);
+  EXPECT_EQ(image_data(kept->tail), stream);
+  const auto chunks = split_chunks(kept->tail);
+  ASSERT_EQ(chunks.size(), 3 + (stream.size() + kIdatChunkSize - 1) / kIdatChunkSize);
+  EXPECT_EQ(chunks[0].data.size(), 3u * from_foreign.colour_count);
+  const PngPicture again = read_as_picture(join_level_chunk(level_with(18), *kept));
+  EXPECT_EQ(again.pixels, from_foreign.pixels);
+  ASSERT_EQ(again.colour_count, from_foreign.colour_count);
+  EXPECT_TRUE(std::equal(again.palette.begin(), again.palette.begin() + again.colour_count, from_foreign.palette.begin()));
+}
+
+TEST(PngWriter, CutsNoHalvesWhereTheFilesRowsDifferFromThePixels) {
+  const std::uint32_t width = 640;
+  const std::uint32_t height = 32;
+  std::vector<std::uint8_t> pixels(width * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 4);
+  const auto stream = test::stored_zlib(test::filtered_rows(width, height, pixels));
+  const auto file = [&](utils::Bytes alphas, bool split) {
+    test::RawPng png;
+    png.ihdr(width, height).plte(test::sample_palette(4)).chunk("tRNS", alphas);
+    png.idat(utils::ByteView(stream).first(10));
+    if (split) png.chunk("teXt", utils::make_bytes({'a', 0, 'b'}));
+    png.idat(utils::ByteView(stream).subspan(10)).iend();
+    return png.bytes();
+  };
+  // The rows give the pixels as they stand: halves are cut.
+  const auto plain = file(utils::make_bytes({0, 255, 255, 255}), false);
+  const PngPicture picture = read_as_picture(plain);
+  ASSERT_TRUE(cut_png_halves(picture, plain).has_value());
+
+  // Colour 2 transparent: it and colour 0 are exchanged in the pixels.
+  const auto exchanged = file(utils::make_bytes({255, 255, 0, 255}), false);
+  EXPECT_FALSE(cut_png_halves(read_as_picture(exchanged), exchanged).has_value());
+  // Two transparent colours: the second becomes colour 0 in the pixels.
+  const auto two = file(utils::make_bytes({0, 255, 0, 255}), false);
+  EXPECT_FALSE(cut_png_halves(read_as_picture(two), two).has_value());
+  // Image data in two runs, a file cut short, no image data.
+  EXPECT_FALSE(cut_png_halves(picture, file(utils::make_bytes({0, 255, 255, 255}), true)).has_value());
+  EXPECT_FALSE(cut_png_halves(picture, utils::ByteView(plain).first(plain.size() - 6)).has_value());
+  test::RawPng empty;
+  empty.ihdr(width, height).plte(test::sample_palette(4)).iend();
+  EXPECT_FALSE(cut_png_halves(picture, empty.bytes()).has_value());
+  PngPicture short_pixels = picture;
+  short_pixels.pixels.pop_back();
+  EXPECT_FALSE(cut_png_halves(short_pixels, plain).has_value());
+}
+
 // Fails the n-th allocation zlib asks for.
 int allocations_left = 0;
 void* failing_alloc(void*, unsigned items, unsigned size) {
