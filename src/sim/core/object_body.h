@@ -17,6 +17,7 @@
 #include "sim/core/bodies/landscape.h"
 #include "sim/core/bodies/mine.h"
 #include "sim/core/bodies/oil_drum.h"
+#include "sim/core/bodies/projectile.h"
 #include "sim/core/bodies/team.h"
 #include "sim/core/bodies/worm.h"
 #include "sim/core/body_tag.h"
@@ -217,7 +218,6 @@ static_assert(offsetof(Listener, passes) == 2);
     friend bool operator==(const Name&, const Name&) = default;       \
   }
 
-PVR_SIM_TEAM_ENTITY_BODY(Projectile);
 PVR_SIM_TEAM_ENTITY_BODY(Crate);
 PVR_SIM_TAG_ONLY_BODY(Fire);
 PVR_SIM_TEAM_ENTITY_BODY(Arrow);
