@@ -316,6 +316,15 @@ void finish_projectile(ObjectRef self) {
   remove_object(self, self.id());
 }
 
+void reannounce_shots(ObjectRef self) {
+  ObjectTree& tree = self.tree();
+  for (ObjectTree::Node& node : tree) {
+    const Projectile* shot = std::get_if<Projectile>(&node.body);
+    if (shot == nullptr || node.dead != 0 || shot->stage.flight_sound == 0) continue;
+    start_loop(ObjectRef(self.context(), node.id), shot->entity, shot_sound(shot->stage.flight_sound));
+  }
+}
+
 void start_loop(ObjectRef self, const Entity& entity, SoundRef sound) {
   ObjectSoundRecord record;
   record.sound = sound;

@@ -57,6 +57,22 @@ TEST(ProjectileLoad, AShotIsMadeWhileTheLoadStaysWithin700) {
   }
 }
 
+TEST(ProjectileStart, AFlightSoundLoopsFromCreationAndAgainAfterARestore) {
+  WeaponFixture f;
+  ShotSpec spec = WeaponFixture::plain_spec();
+  spec.main.flight_sound = 0x10000 | 40;
+  const ObjectId id = f.make_shot(spec, WeaponFixture::launch_at(40, 20));
+  f.make_shot(WeaponFixture::plain_spec(), WeaponFixture::launch_at(100, 20));
+  reannounce_shots(f.root_ref());
+  const auto sounds = f.log.events_of<events::ObjectSound>();
+  ASSERT_EQ(sounds.size(), 2u);
+  for (const auto& s : sounds) {
+    EXPECT_EQ(s.record.object, id);
+    EXPECT_EQ(s.record.sound, SoundRef::from_key(0x10000 | 40));
+    EXPECT_EQ(s.record.sound_kind, 1);
+  }
+}
+
 TEST(ProjectileLoad, WithoutItsLauncherNoShotAndNoFragmentIsMade) {
   WeaponFixture f;
   const ObjectId shot = f.make_shot(WeaponFixture::plain_spec(), WeaponFixture::launch_at(40, 20));
