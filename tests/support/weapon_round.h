@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kShotShape = 2;
 inline MatchState weapon_round(const WormRoundSpec& spec = {}) {
   MatchState state = worm_round(spec);
   setup::build_weapon_table(state.weapons, setup::make_weapon_flags(spec.logic, 0, static_cast<std::int32_t>(spec.width)));
-  state.land_clip = {0, 0, static_cast<std::int32_t>(spec.width), static_cast<std::int32_t>(spec.height)};
+  state.border_lines = {0, 0, spec.width, spec.height};
   state.land.reach = {static_cast<std::int32_t>(spec.width) / 2 + 100, 0};
   state.frame_block.damage_factor = 1;
   LandBitmap shot_bits = blank_land(4, 4);

@@ -1,5 +1,6 @@
 /// @file land_cuts.cpp Craters and cut shapes taken out of the land bitmap.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "sim/core/fixed_math.h"
@@ -38,6 +39,13 @@ void clear_span(LandBitmap& bitmap, std::int64_t row, std::int64_t from, std::in
   bytes[last] = static_cast<std::uint8_t>(bytes[last] & ~high);
 }
 
+/// The border lines as signed pixels {left, top, right, bottom}.
+std::array<std::int64_t, 4> land_clip(const MatchState& state) {
+  std::array<std::int64_t, 4> clip{};
+  for (std::size_t i = 0; i < clip.size(); ++i) clip[i] = static_cast<std::int32_t>(state.border_lines[i]);
+  return clip;
+}
+
 }  // namespace
 
 void LandBitmap::clear_pixel(std::int32_t x, std::int32_t y) {
@@ -61,7 +69,7 @@ void MatchState::cut_crater(std::int32_t size, std::int32_t x, std::int32_t y) {
     r = settings.logic_version() < 6 ? 100 : std::min(s, 200);
   }
   note_land_change(x - r - 5, y - r - 5, x + r + 6, y + r + 6);
-  const auto [left, top, right, bottom] = land_clip;
+  const auto [left, top, right, bottom] = land_clip(*this);
   if (static_cast<std::int64_t>(right) > static_cast<std::int64_t>(land_bitmap.row_bytes * 8) ||
       static_cast<std::int64_t>(bottom) > static_cast<std::int64_t>(land_bitmap.height)) {
     note_fidelity(fidelity_notes, "a crater clip larger than the collision mask");
@@ -98,7 +106,7 @@ bool MatchState::cut_shape(std::int32_t index, std::int32_t x, std::int32_t y) {
   note_land_change(static_cast<std::int32_t>(x - ox), static_cast<std::int32_t>(y - oy),
                    static_cast<std::int32_t>(x - ox + w), static_cast<std::int32_t>(y - oy + h));
   if (land.indestructible != 0) return false;
-  const auto [left, top, right, bottom] = land_clip;
+  const auto [left, top, right, bottom] = land_clip(*this);
   for (std::int64_t i = 0; i < h; ++i) {
     const std::int64_t row = y + i - oy;
     if (row < top || row >= bottom) continue;

@@ -587,7 +587,8 @@ class MatchState {
   std::uint8_t tracking = 0;
   LandBitmap land_bitmap;
   LandBitmap solid_bitmap;
-  /// Left, top, right and bottom border lines.
+  /// Left, top, right and bottom border lines: the rectangle (whole
+  /// pixels, right and bottom exclusive) inside which land is cut.
   std::array<std::uint32_t, 4> border_lines{};
   std::uint8_t bitmap_flag = 0;
   PlaceList places;
@@ -605,9 +606,6 @@ class MatchState {
   /// but not at a byte this program knows: set-up leaves it at 0, so mines
   /// live unregistered and none is removed for room.
   std::int32_t mine_limit = 0;
-  /// Whole pixels {left, top, right, bottom}, right and bottom exclusive:
-  /// land is cut only inside it. Set-up makes it the land bitmap's size.
-  std::array<std::int32_t, 4> land_clip{};
   // Switches of the shots that the settings give, but not at a byte this
   // program knows: set-up leaves them at 0, so bouncing shots take the
   // settings' friction, shots never rest, and explosions move only the shots
@@ -680,7 +678,8 @@ class MatchState {
   /// pixels): while the budget is armed and not over, its cost is counted,
   /// and the budget is over once the count passes 0x60000.
   void note_land_change(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
-  /// Cuts the round crater of an explosion size at whole pixel (x, y):
+  /// Cuts the round crater of an explosion size at whole pixel (x, y),
+  /// inside the border lines:
   /// radius 6 to 100 for sizes up to 100, above that min(size, 200) (100
   /// below logic version 6); nothing while the land takes no cuts.
   void cut_crater(std::int32_t size, std::int32_t x, std::int32_t y);

@@ -289,8 +289,6 @@ std::expected<BuiltMatch, SetupFailure> build_match(const SettingsRecord& reques
   state.solid_bitmap = LandBitmap{};
   state.border_lines = {0, 0, static_cast<std::uint32_t>(level.width), static_cast<std::uint32_t>(level.height)};
   state.bitmap_flag = 0;
-  state.land_clip = {0, 0, static_cast<std::int32_t>(state.land_bitmap.width),
-                     static_cast<std::int32_t>(state.land_bitmap.height)};
   if (state.settings.byte(20) != 0) {
     state.solid_bitmap = state.land_bitmap;
   }

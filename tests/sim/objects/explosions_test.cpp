@@ -21,7 +21,7 @@ MatchState full_land(std::uint32_t width, std::uint32_t height) {
   state.settings.set_i32(0, 500);
   state.land_bitmap = test::blank_land(width, height);
   std::fill(state.land_bitmap.bits.begin(), state.land_bitmap.bits.end(), std::uint8_t{0xFF});
-  state.land_clip = {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+  state.border_lines = {0, 0, width, height};
   state.land.width = static_cast<std::int32_t>(width);
   state.land.height = static_cast<std::int32_t>(height);
   return state;
@@ -59,7 +59,7 @@ TEST(Craters, TheRadiusFollowsTheSizeAndTheLogicVersion) {
 
 TEST(Craters, CutADiscInsideTheClipAndNoteTheLandChange) {
   MatchState state = full_land(64, 64);
-  state.land_clip = {0, 0, 40, 64};
+  state.border_lines = {0, 0, 40, 64};
   state.land_change_armed = 1;
   state.cut_crater(20, 32, 32);  // radius 24
   const std::int32_t r = 24;
@@ -78,7 +78,7 @@ TEST(Craters, CutADiscInsideTheClipAndNoteTheLandChange) {
 
 TEST(Craters, AClipLargerThanTheMaskIsNotedAndFixedLandTakesNoCut) {
   MatchState state = full_land(64, 64);
-  state.land_clip = {-10, -10, 1000, 1000};
+  state.border_lines = {0, 0, 1000, 1000};
   state.cut_crater(100, 0, 63);  // reaches far past every edge
   EXPECT_EQ(state.fidelity_notes, std::vector<std::string_view>{"a crater clip larger than the collision mask"});
   EXPECT_FALSE(pixel(state.land_bitmap, 0, 63));
