@@ -20,11 +20,11 @@ namespace {
 namespace kinds = sim::kinds;
 
 constexpr std::uint32_t kBazooka = 1;
-constexpr std::uint32_t kLastFrame = 240;
+constexpr std::uint32_t kWeaponTraceFrames = 240;
 
 /// The inputs of a frame: the weapon is selected, the aim raised, the fire
 /// key held to charge and released.
-std::vector<sim::InputMessage> inputs_at(std::uint32_t frame) {
+std::vector<sim::InputMessage> weapon_inputs_at(std::uint32_t frame) {
   std::vector<sim::InputMessage> inputs;
   const auto key = [&](std::uint32_t kind, std::vector<std::uint32_t> words = {}) {
     const auto length = static_cast<std::int32_t>(4 * words.size());
@@ -93,9 +93,9 @@ int run_weapon_trace() {
   fmt::print("land pixels {}\n", pixels);
   fmt::print("each frame: its number, its messages and events, then\n");
   fmt::print("  state aim power health | shots: id x y vx vy fuse\n");
-  for (std::uint32_t frame = 0; frame < kLastFrame; ++frame) {
+  for (std::uint32_t frame = 0; frame < kWeaponTraceFrames; ++frame) {
     fmt::print("{}\n", frame);
-    sim::step_frame(state, inputs_at(frame), sim::StepOptions{}, &observer, &sim::object_rules());
+    sim::step_frame(state, weapon_inputs_at(frame), sim::StepOptions{}, &observer, &sim::object_rules());
     const sim::ObjectTree::Node* node = state.objects.find(worm_id);
     if (node == nullptr || node->dead != 0) {
       fmt::print("the worm is gone\n");

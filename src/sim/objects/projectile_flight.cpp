@@ -20,7 +20,6 @@ namespace pvr::sim {
 
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
 
 Projectile& shot_of(ObjectRef self) { return std::get<Projectile>(self.node().body); }
 

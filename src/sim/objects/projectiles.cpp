@@ -1,4 +1,5 @@
 /// @file projectiles.cpp Making projectiles, their messages and their end.
+#include "sim/core/fixed_math.h"
 #include "sim/objects/projectiles.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@ namespace pvr::sim {
 namespace {
 
 constexpr std::uint32_t kShotLayer = 15;
-constexpr std::int32_t kOne = 0x10000;
 
 using worm_rules::word;
 

@@ -1,4 +1,5 @@
 /// @file weapons.cpp Weapon traits, aim pictures and firing by weapon class.
+#include "sim/core/fixed_math.h"
 #include "sim/objects/weapons.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace {
 
 using namespace weapon_words;
 
-constexpr std::int32_t kOne = 0x10000;
 /// Where a placed mine's MineSpec and a strike's drop ShotSpec begin.
 constexpr std::size_t kMineSpecWord = 15;
 constexpr std::size_t kStrikeDropKind = 19;
