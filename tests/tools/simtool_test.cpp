@@ -1,5 +1,6 @@
 /// @file simtool_test.cpp pvr-simtool's step command run on a script, as a
-/// developer runs it, and its worm trace against the kept golden trace.
+/// developer runs it, and its worm and weapon traces against the kept golden
+/// traces.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -65,6 +66,22 @@ TEST(SimtoolWorms, TheWormTraceMatchesTheGoldenTrace) {
   const ToolRun run = run_simtool("worm-trace");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, golden.str());
+}
+
+// A scripted turn: the worm selects the Bazooka, aims, charges and
+// releases; the shot flies, explodes, cuts its crater and flings the worm.
+// To renew it: pvr-simtool weapon-trace > tests/tools/data/weapon_trace.txt
+TEST(SimtoolWeapons, TheWeaponTraceMatchesTheGoldenTrace) {
+  std::ifstream file(WEAPON_TRACE_GOLDEN);
+  ASSERT_TRUE(file) << WEAPON_TRACE_GOLDEN;
+  std::stringstream golden;
+  golden << file.rdbuf();
+  const ToolRun run = run_simtool("weapon-trace");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, golden.str());
+  for (const char* seen : {"message 73 (weapon used)", "message 28 (explosion)", "cut)\n", "notes: none"}) {
+    EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
+  }
 }
 
 }  // namespace

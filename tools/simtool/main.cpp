@@ -5,8 +5,9 @@
 /// and prints each step's counters and the fidelity notes; its `objects`
 /// command sets a small round up with its objects and prints the tree; its
 /// `worm-trace` command traces a worm walking, jumping and falling (see
-/// worm_trace.h); its `image` command writes and lists the state image of a
-/// round with an object of every kind (see image_dump.h).
+/// worm_trace.h), its `weapon-trace` command a scripted turn of a shot
+/// (see weapon_trace.h); its `image` command writes and lists the state
+/// image of a round with an object of every kind (see image_dump.h).
 #include <cxxopts.hpp>
 #include <fmt/format.h>
 
@@ -28,6 +29,7 @@
 #include "image_dump.h"
 #include "step_script.h"
 #include "support/setup_round_fixture.h"
+#include "weapon_trace.h"
 #include "worm_trace.h"
 
 namespace {
@@ -202,11 +204,13 @@ int main(int argc, char** argv) {
                            "Builds a match state and prints its figures; `pvr-simtool step SCRIPT` steps a small "
                            "round over a script of inputs; `pvr-simtool objects` sets a small round up and prints "
                            "its objects; `pvr-simtool worm-trace` traces a worm walking, jumping and falling on a "
-                           "small land; `pvr-simtool image` writes and lists the state image of a round with an "
+                           "small land; `pvr-simtool weapon-trace` traces a scripted turn of a Bazooka "
+                           "shot; `pvr-simtool image` writes and lists the state image of a round with an "
                            "object of every kind.");
   options.add_options()("command",
                         "\"step\" to step a round over a script, \"objects\" to set a round up, \"worm-trace\" "
-                        "for the worm trace, \"image\" for the state image",
+                        "for the worm trace, \"weapon-trace\" for the weapon trace, \"image\" for the "
+                        "state image",
                         cxxopts::value<std::string>())(
       "script", "the script of the step command", cxxopts::value<std::string>())(
       "replay", "step a replay instead of this machine's online round")(
@@ -225,7 +229,7 @@ int main(int argc, char** argv) {
       "tracking", "image: the round tracks its hits")(
       "h,help", "this text");
   options.parse_positional({"command", "script"});
-  options.positional_help("[step SCRIPT | objects | worm-trace | image]");
+  options.positional_help("[step SCRIPT | objects | worm-trace | weapon-trace | image]");
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
@@ -243,9 +247,12 @@ int main(int argc, char** argv) {
       if (args["command"].as<std::string>() == "worm-trace") {
         return pvr::tools::run_worm_trace();
       }
+      if (args["command"].as<std::string>() == "weapon-trace") {
+        return pvr::tools::run_weapon_trace();
+      }
       if (args["command"].as<std::string>() != "step" || args.count("script") == 0) {
-        std::fprintf(stderr,
-                     "pvr-simtool: the commands are \"step SCRIPT\", \"objects\", \"worm-trace\" and \"image\"\n");
+        std::fprintf(stderr, "pvr-simtool: the commands are \"step SCRIPT\", \"objects\", \"worm-trace\", "
+                             "\"weapon-trace\" and \"image\"\n");
         return 2;
       }
       return run_steps(args["script"].as<std::string>(), args["logic"].as<std::int32_t>(), args.count("replay") != 0);

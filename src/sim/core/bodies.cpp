@@ -84,9 +84,17 @@ void int_to_text(std::int32_t value, std::span<std::uint8_t> buffer) {
 
 // The kinds below handle no message yet.
 void Team::receive(Team&, const Message&, ObjectRef) {}
-void Landscape::receive(Landscape&, const Message&, ObjectRef) {}
+void Landscape::receive(Landscape& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->landscape != nullptr) {
+    rules->landscape(body, message, self);
+  }
+}
 void Gravestone::receive(Gravestone&, const Message&, ObjectRef) {}
-void Projectile::receive(Projectile&, const Message&, ObjectRef) {}
+void Projectile::receive(Projectile& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->projectile != nullptr) {
+    rules->projectile(body, message, self);
+  }
+}
 void Crate::receive(Crate&, const Message&, ObjectRef) {}
 void Mine::receive(Mine&, const Message&, ObjectRef) {}
 void OilDrum::receive(OilDrum&, const Message&, ObjectRef) {}

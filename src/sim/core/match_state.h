@@ -73,6 +73,16 @@ struct MatchSettings {
   std::uint8_t jetpack_stops() const { return byte(215); }
   std::uint8_t cure_scope() const { return byte(216); }
   std::uint8_t last_worm_crate() const { return byte(270); }
+  // Read by the explosions and the weapons' rules.
+  std::uint8_t debris_scale() const { return byte(13); }
+  std::uint8_t free_rope_aim() const { return byte(36); }
+  std::uint8_t aim_over_top() const { return byte(84); }
+  std::uint8_t aim_jump_mode() const { return byte(85); }
+  std::uint8_t power_bounces() const { return byte(86); }
+  std::uint8_t free_aim() const { return byte(87); }
+  std::uint8_t long_fuses() const { return byte(88); }
+  std::uint8_t rope_refire() const { return byte(217); }
+  std::uint8_t extra_shots() const { return byte(246); }
   std::uint8_t periodic_drops() const { return byte(73); }
   std::uint8_t crate_sheep_flag() const { return byte(74); }
   std::uint8_t aim_levelling() const { return byte(89); }
@@ -131,6 +141,9 @@ struct LandBitmap {
   /// Bit k is pixel (column + k, row) for k = 0..31; pixels outside the
   /// picture or past the vector read 0.
   std::uint32_t bits32(std::int64_t row, std::int64_t column) const;
+  /// Clears pixel (x, y); nothing outside the rows, the row bytes or the
+  /// vector.
+  void clear_pixel(std::int32_t x, std::int32_t y);
   friend bool operator==(const LandBitmap&, const LandBitmap&) = default;
 };
 
@@ -574,7 +587,8 @@ class MatchState {
   std::uint8_t tracking = 0;
   LandBitmap land_bitmap;
   LandBitmap solid_bitmap;
-  /// Left, top, right and bottom border lines.
+  /// Left, top, right and bottom border lines: the rectangle (whole
+  /// pixels, right and bottom exclusive) inside which land is cut.
   std::array<std::uint32_t, 4> border_lines{};
   std::uint8_t bitmap_flag = 0;
   PlaceList places;
@@ -592,6 +606,14 @@ class MatchState {
   /// but not at a byte this program knows: set-up leaves it at 0, so mines
   /// live unregistered and none is removed for room.
   std::int32_t mine_limit = 0;
+  // Switches of the shots that the settings give, but not at a byte this
+  // program knows: set-up leaves them at 0, so bouncing shots take the
+  // settings' friction, shots never rest, and explosions move only the shots
+  // that the wind moves.
+  std::uint8_t friction_override = 0;
+  std::int32_t friction_percent = 0;
+  std::uint8_t shots_may_rest = 0;
+  std::uint8_t blasts_move_all_shots = 0;
   StatusBlock status;
   StepOptions step_options;
   /// Each text once; the texts are string literals of the program.
@@ -656,6 +678,19 @@ class MatchState {
   /// pixels): while the budget is armed and not over, its cost is counted,
   /// and the budget is over once the count passes 0x60000.
   void note_land_change(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  /// Cuts the round crater of an explosion size at whole pixel (x, y),
+  /// inside the border lines:
+  /// radius 6 to 100 for sizes up to 100, above that min(size, 200) (100
+  /// below logic version 6); nothing while the land takes no cuts.
+  void cut_crater(std::int32_t size, std::int32_t x, std::int32_t y);
+  /// Cuts cut shape `index` (0 to 15) with its origin at whole pixel (x, y);
+  /// false for an absent shape (noted) or while the land takes no cuts.
+  bool cut_shape(std::int32_t index, std::int32_t x, std::int32_t y);
+  /// The lose-control timer may be held: the session byte no_control_hold
+  /// is 0.
+  bool holds_control() const { return no_control_hold == 0; }
+  /// Unless a sync replay runs: sync_ready = 1, sync_snapshot_taken = 0.
+  void mark_sync_ready();
 
   /// Worm w of team t, or null unless 1 <= t <= 6 and 1 <= w <= 8.
   WormRecord* find_worm(std::int32_t t, std::int32_t w);

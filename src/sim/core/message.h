@@ -60,6 +60,8 @@ struct KindRules {
   void (*worm)(Worm& body, const Message& message, ObjectRef self) = nullptr;
   /// The physics pass the root runs after passing message 1 on.
   void (*physics_pass)(ObjectRef root) = nullptr;
+  void (*projectile)(Projectile& body, const Message& message, ObjectRef self) = nullptr;
+  void (*landscape)(Landscape& body, const Message& message, ObjectRef self) = nullptr;
 };
 
 /// The world of one step as its handlers reach it.

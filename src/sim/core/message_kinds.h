@@ -104,6 +104,12 @@ inline constexpr MessageKind kFreeze = 41;
 inline constexpr MessageKind kThaw = 42;
 /// {team}: the team is out.
 inline constexpr MessageKind kTeamOut = 43;
+/// {team}: the side's detonate command, to the shots.
+inline constexpr MessageKind kDetonate = 44;
+/// {team}: a flying shot of the side turns left.
+inline constexpr MessageKind kSteerLeft = 45;
+/// {team}: a flying shot of the side turns right.
+inline constexpr MessageKind kSteerRight = 46;
 /// A weapon key of the worm in play.
 inline constexpr MessageKind kWeaponKey47 = 47;
 /// A weapon key of the worm in play.
@@ -159,14 +165,26 @@ inline constexpr MessageKind kWeaponUsed = 73;
 inline constexpr MessageKind kWeaponPutAway = 74;
 /// A push: the Entity's common message.
 inline constexpr MessageKind kPush = 75;
+/// {team}: a shot of the team was made, to the root.
+inline constexpr MessageKind kShotMade = 76;
+/// {team}: a shot of the team is gone, to the root.
+inline constexpr MessageKind kShotGone = 78;
 /// POISONED.
 inline constexpr MessageKind kPoisoned = 81;
+/// {team}: a shot that takes the detonate command was made, to the root.
+inline constexpr MessageKind kCommandShotMade = 82;
+/// {team}: a shot that takes the detonate command is gone, to the root.
+inline constexpr MessageKind kCommandShotGone = 83;
 /// {wind}: the new wind.
 inline constexpr MessageKind kWind = 84;
 /// A board line, to the root, which queues it.
 inline constexpr MessageKind kBoardLine = 85;
 /// The worm is drawn in front of the others.
 inline constexpr MessageKind kBringForward = 88;
+/// {shots, interval, weapon, team}: a weapon rain begins, to the root.
+inline constexpr MessageKind kWeaponRain = 91;
+/// {seconds, team}: an earthquake, to the root.
+inline constexpr MessageKind kEarthquake = 93;
 /// The worms' labels show their health.
 inline constexpr MessageKind kHealthShownAgain = 94;
 /// The clocks stand.
@@ -212,6 +230,8 @@ inline constexpr MessageKind kArcExplosion = 118;
 inline constexpr MessageKind kQuitRequest = 119;
 /// The worm puts an unused weapon away.
 inline constexpr MessageKind kDropIdleWeapon = 121;
+/// {team}: a walking shot's flight is over as the shot ends, to the root.
+inline constexpr MessageKind kWalkingShotLanded = 124;
 /// A sync replay is over.
 inline constexpr MessageKind kSyncReplayOver = 122;
 /// UTILITY_EFFECT: {team, a word, weapon}.
@@ -225,6 +245,9 @@ inline constexpr MessageKind kFrameStart = 127;
 inline constexpr MessageKind kSelectWeaponAhead = 128;
 /// A kTakeTarget's payload, delivered ahead of the batch's tick.
 inline constexpr MessageKind kTakeTargetAhead = 129;
+/// {team}: the fragments of a shot set off by command are out, to the
+/// manager.
+inline constexpr MessageKind kCommandFragmentsOut = 134;
 
 }  // namespace kinds
 

@@ -9,6 +9,7 @@
 
 #include "sim/objects/collision.h"
 #include "sim/objects/physics.h"
+#include "sim/objects/projectiles.h"
 #include "sim/objects/services.h"
 
 namespace pvr::sim {
@@ -78,7 +79,7 @@ std::int32_t owner_team(const MatchState& state, ObjectId id) {
   return std::visit(
       [](const auto& b) -> std::int32_t {
         using Body = std::decay_t<decltype(b)>;
-        if constexpr (std::is_same_v<Body, Mine>) {
+        if constexpr (std::is_same_v<Body, Mine> || std::is_same_v<Body, Projectile>) {
           return b.launch.team;
         } else if constexpr (std::is_same_v<Body, Gravestone>) {
           // The dead worm's team, but the stone belongs to no team.
@@ -211,6 +212,9 @@ bool hit_during_step(ObjectRef self, ObjectId id, ObjectId other, std::int32_t s
   if (Worm* worm = std::get_if<Worm>(&node->body)) {
     return worm->hit_during_step(other, side, own);
   }
+  if (kind_of(node->body) == ObjectKind::Projectile) {
+    return projectile_hit(own, other, side);
+  }
   switch (kind_of(node->body)) {
     case ObjectKind::Gravestone:
       hit_sound(own, *entity, 109);
@@ -248,7 +252,9 @@ void end_line(ObjectRef self, ObjectId id) {
 
 void water_changed(ObjectRef self, ObjectId id) {
   ObjectTree::Node* node = live_node(self.state(), id);
-  if (const Entity* entity = node == nullptr ? nullptr : entity_in(node->body); entity != nullptr) {
+  if (node != nullptr && kind_of(node->body) == ObjectKind::Projectile) {
+    projectile_water_changed(ObjectRef(self.context(), id));
+  } else if (const Entity* entity = node == nullptr ? nullptr : entity_in(node->body); entity != nullptr) {
     play_splash(ObjectRef(self.context(), id), *entity);
   }
 }

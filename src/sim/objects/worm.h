@@ -8,6 +8,7 @@
 
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
+#include "sim/objects/explosions.h"
 
 namespace pvr::sim {
 
@@ -25,16 +26,6 @@ Worm& worm_at(ObjectTree& tree, ObjectId id);
 
 // Services of other object kinds that the worm's rules call; they come with
 // those kinds' own rules and do nothing yet.
-/// The Entity's common answer to an explosion (28, 118) or a push (75).
-void entity_message(ObjectRef self, Entity& entity, const Message& message);
-/// An explosion at (x, y) with push percent, strength, report flag and an
-/// extra word.
-void explode(ObjectRef self, std::int32_t x, std::int32_t y, std::int32_t push, std::int32_t strength,
-             std::int32_t report, std::int32_t extra);
-void crater_picture(ObjectRef self, std::int32_t kind, std::int32_t x, std::int32_t y, std::int32_t size);
-/// The dirt a hit of damage d throws from the place hit toward a point.
-void dirt_by_version(ObjectRef self, std::int32_t damage, std::int32_t x, std::int32_t y, std::int32_t from_x,
-                     std::int32_t from_y);
 void place_gravestone(ObjectRef self, std::int32_t x, std::int32_t y, std::uint32_t team, std::int32_t facing);
 /// A crate of contents kind 5 holding 71 ammo counts.
 void make_crate(ObjectRef self, std::uint32_t team, std::int32_t x, std::int32_t y,

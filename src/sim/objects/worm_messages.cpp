@@ -10,6 +10,7 @@
 #include "sim/objects/entities.h"
 #include "sim/objects/physics.h"
 #include "sim/objects/placement.h"
+#include "sim/objects/projectiles.h"
 #include "sim/objects/services.h"
 #include "sim/objects/worm.h"
 #include "sim/objects/worm_internal.h"
@@ -21,7 +22,7 @@ using namespace worm_rules;
 
 namespace {
 
-constexpr KindRules kObjectRules{&Worm::handle_message, &physics_pass};
+constexpr KindRules kObjectRules{&Worm::handle_message, &physics_pass, &projectile_message, &landscape_message};
 
 std::string_view name_of(const std::array<std::uint8_t, 17>& name) {
   const auto end = std::find(name.begin(), name.end(), 0);

@@ -28,6 +28,7 @@ struct Message;
 class ObjectRef;
 class MatchState;
 struct WormRecord;
+struct WeaponEntry;
 using ObjectId = std::uint32_t;
 
 /// A display cue of the match view: an eased value with its target; every
@@ -54,6 +55,16 @@ struct RestPose {
   std::int32_t picture = 0;
   std::int32_t lead_in = 0;
   friend bool operator==(const RestPose&, const RestPose&) = default;
+};
+
+/// Where and in which direction a weapon leaves the worm: 16.16 position,
+/// 16.16 direction (dy positive down).
+struct LaunchPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t dx = 0;
+  std::int32_t dy = 0;
+  friend bool operator==(const LaunchPoint&, const LaunchPoint&) = default;
 };
 
 struct Worm {
@@ -310,6 +321,7 @@ struct Worm {
   // Where the worm meets the weapons' rules, which come with their own
   // work; each of these does nothing yet.
   void take_aim(std::int32_t old_state, ObjectRef self);
+  void select_weapon(std::uint32_t weapon, bool tell, ObjectRef self);
   void charge_power(ObjectRef self);
   void weapon_message(const Message& message, ObjectRef self);
   void tell_weapon_settings(ObjectRef self);
@@ -322,6 +334,26 @@ struct Worm {
   void state_106(ObjectRef self);
   void state_107(ObjectRef self);
   void falling_action(ObjectRef self);
+  // Firing: the fire key, the weapons used at once, the shot itself.
+  void fire_key(ObjectRef self);
+  void fire_action_a(ObjectRef self);
+  void fire_action_b(ObjectRef self);
+  bool use_weapon_now(ObjectRef self);
+  bool fire_from_line(ObjectRef self);
+  void fire_gun(ObjectRef self);
+  bool fire_thrown(ObjectRef self);
+  void fire_strike(ObjectRef self);
+  void fire_utility(ObjectRef self);
+  void fire_default(ObjectRef self);
+  LaunchPoint launch_point(const WeaponEntry& entry, MatchState& state) const;
+  void fire(const LaunchPoint& point, ObjectRef self);
+  void play_fire_sound(const WeaponEntry& entry, ObjectRef self);
+  bool target_ok(ObjectRef self);
+  void fire_when_ready(ObjectRef self);
+  void arm_repeat(MatchState& state);
+  /// The Ninja Rope is shot at an angle, and the Parachute opened.
+  void shoot_rope(std::uint32_t angle, ObjectRef self);
+  void open_parachute(ObjectRef self);
   void repeat_tick(ObjectRef self);
   void start_rope_shot(ObjectRef self);
   void rope_flight(ObjectRef self);
