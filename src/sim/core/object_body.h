@@ -15,6 +15,7 @@
 #include "sim/core/bodies/decor.h"
 #include "sim/core/bodies/gravestone.h"
 #include "sim/core/bodies/landscape.h"
+#include "sim/core/bodies/manager.h"
 #include "sim/core/bodies/mine.h"
 #include "sim/core/bodies/oil_drum.h"
 #include "sim/core/bodies/team.h"
@@ -49,141 +50,6 @@ enum class ObjectKind : std::uint8_t {
   TimedCharge = 16,
   StrikeWorm = 17,
 };
-
-/// The root of the tree: the round's turns, clocks and round-wide effects.
-/// Bytes 0 to 411 are laid out as the state image copies them (bytes 4 to
-/// 99 the frame block, 100 to 411 the turn block); the rules that fill each
-/// field come with the Manager's turn flow. Times are milliseconds unless a
-/// field says otherwise; 16.16 marks fixed-point values.
-struct Manager {
-  BodyTag tag{0, kClassManager};
-  std::array<std::uint8_t, 2> tag_padding{};
-  std::int32_t in_frame = 0;
-  std::int32_t round_over_told = 0;
-  std::int32_t water_from = 0;      ///< 16.16
-  std::int32_t water_to = 0;        ///< 16.16
-  std::int32_t water_progress = 0;  ///< 16.16, -1 when idle
-  std::int32_t water_seconds = 0;
-  std::int32_t flash_level = 0;
-  std::int32_t flash_target = 0;
-  std::int32_t flash_progress = 0;  ///< 16.16, -1 when idle
-  std::int32_t flash_seconds = 0;
-  std::int32_t quake_level = 0;
-  std::int32_t quake_target = 0;
-  std::int32_t quake_progress = 0;  ///< 16.16, -1 when idle
-  std::int32_t quake_seconds = 0;
-  std::int32_t strip_level = 0;  ///< 16.16
-  std::int32_t strip_target = 0;
-  std::int32_t strip_hold = 0;  ///< frames
-  std::int32_t team_total = 0;
-  std::int32_t rain_team = 0;
-  std::int32_t rain_shots = 0;
-  std::int32_t rain_delay = 0;
-  std::int32_t rain_interval = 0;
-  std::int32_t rain_weapon = 0;
-  /// The long-hold word of the board line now shown.
-  std::int32_t board_long_hold = 0;
-  std::int32_t crates_dropped = 0;
-  std::int32_t super_crates_dropped = 0;
-  std::int32_t round_tag = 0;
-  std::int32_t cursor_teams = 0;
-  std::int32_t alliance_cursor = 0;
-  std::array<std::int32_t, 6> team_cursors{};
-  std::int32_t placing = 0;
-  std::array<std::int32_t, 8> saved_cursors{};
-  /// The team of the turn in progress; 0 between turns.
-  std::int32_t current_team = 0;
-  std::int32_t current_worm = 0;
-  std::int32_t shown_team = 0;
-  std::int32_t shown_worm = 0;
-  std::int32_t turn_team = 0;
-  std::int32_t round_start_due = 0;
-  std::int32_t round_end_told = 0;
-  std::int32_t survivor_cursor = 0;
-  std::int32_t turn_ended = 0;
-  std::int32_t end_posted = 0;
-  std::int32_t sudden_death_turns = 0;
-  std::int32_t sudden_death_started = 0;
-  std::int32_t water_rise_due = 0;
-  std::int32_t rise_told_due = 0;
-  std::int32_t paused = 0;
-  std::int32_t turn_weapon_fired = 0;
-  std::int32_t countdown_started = 0;
-  std::int32_t retreat_over = 0;
-  std::int32_t retreating = 0;
-  std::int32_t retreat_left = 0;
-  std::int32_t retreat_time = 0;
-  std::int32_t countdown_second = 0;
-  std::int32_t round_time_left = 0;
-  std::int32_t turn_time_shown = 0;
-  std::int32_t turn_time_left = 0;
-  std::int32_t meter_level = 0;  ///< 16.16
-  std::int32_t meter_target = 0;
-  std::int32_t timer_phase = 0;  ///< 16.16 turns
-  std::int32_t drop_due = 0;
-  std::int32_t drop_made = 0;
-  std::int32_t turn_kills = 0;
-  std::int32_t turn_damage = 0;
-  std::int32_t turn_weapon_used = 0;
-  std::array<std::int32_t, 4> big_hit_teams{};
-  std::int32_t revenge_team = 0;
-  std::int32_t ally_hit_team = 0;
-  std::int32_t self_hit_team = 0;
-  std::int32_t drowned_seen = 0;
-  std::int32_t turn_speech_done = 0;
-  std::int32_t max_hit = 0;  ///< compared unsigned
-  std::int32_t max_hit_team = 0;
-  std::int32_t shower_delay = 0;
-  std::int32_t shower_crates = 0;
-  std::int32_t time_extensions = 0;
-  std::int32_t shower_started = 0;
-  std::int32_t place_x = 0;  ///< 16.16
-  std::int32_t place_y = 0;  ///< 16.16
-  std::int32_t settle_mark = 0;
-  std::int32_t turn_count = 0;
-  std::int32_t scheme_events_done = 0;
-  std::int32_t scheme_setups_done = 0;
-  std::int32_t spare_word = 0;
-  std::int32_t setup_check_due = 0;
-  std::int32_t team_score_shown = 0;
-  std::int32_t team_score = 0;
-  // Past the imaged bytes: the announce that the engine's pending inputs
-  // turn into input 23 once both are set.
-  std::int32_t announce_request = 0;
-  std::int32_t announce_flag = 0;
-
-  static void receive(Manager& body, const Message& message, ObjectRef self);
-  /// Messages the first table does not take: board lines, and the rest
-  /// passed to the children.
-  static void receive_other(Manager& body, const Message& message, ObjectRef self);
-  /// The crate drop that falls every 250 frames when the settings ask for it.
-  static void periodic_crate_drop(Manager& body, ObjectRef self);
-
-  // The turn order: the alliances take turns in a fixed cycle, and each
-  // alliance cycles through the team numbers, skipping those not in it or
-  // not able to play. One call moves every cursor it tries.
-  /// The next team to play, 0 when none can; the first call after the
-  /// worms are placed starts the real order.
-  static std::int32_t next_team(Manager& body, MatchState& state);
-  /// next_team with the cursors and `placing` restored afterwards.
-  static std::int32_t peek_next_team(Manager& body, MatchState& state);
-  /// peek_next_team with the state's placing flag restored too.
-  static std::int32_t peek_next_team_quietly(Manager& body, MatchState& state);
-  /// A worm of teams 1 to min(team_total, 6) has damage not yet shown.
-  static bool damage_pending(const Manager& body, const MatchState& state);
-  /// A worm of those teams has health 0 and is not yet in state 135.
-  static bool deaths_pending(const Manager& body, const MatchState& state);
-  friend bool operator==(const Manager&, const Manager&) = default;
-};
-static_assert(std::is_standard_layout_v<Manager>);
-static_assert(offsetof(Manager, in_frame) == 4);
-static_assert(offsetof(Manager, board_long_hold) == 96);
-static_assert(offsetof(Manager, team_cursors) == 120);
-static_assert(offsetof(Manager, saved_cursors) == 148);
-static_assert(offsetof(Manager, current_team) == 180);
-static_assert(offsetof(Manager, big_hit_teams) == 312);
-static_assert(offsetof(Manager, team_score) == 408);
-static_assert(offsetof(Manager, announce_request) == 412);
 
 /// Passes a message to its children when the type is above 97 or the
 /// type's byte of the pass mask is set.
