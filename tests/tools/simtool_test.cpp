@@ -85,4 +85,19 @@ TEST(SimtoolWorms, TheWormTraceMatchesTheGoldenTrace) {
   EXPECT_EQ(run.output, golden.str());
 }
 
+// An input-free round of two teams plays its turns by time-outs until the
+// round time is over, and greets the survivor; the golden file was written
+// by this command. To renew it:
+// pvr-simtool round > tests/tools/data/round_trace.txt
+TEST(SimtoolRound, TheRoundTraceMatchesTheGoldenTrace) {
+  std::ifstream file(ROUND_TRACE_GOLDEN);
+  ASSERT_TRUE(file) << ROUND_TRACE_GOLDEN;
+  std::stringstream golden;
+  golden << file.rdbuf();
+  const ToolRun run = run_simtool("round");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, golden.str());
+  EXPECT_EQ(run_simtool("round --teams 7").exit_code, 2);
+}
+
 }  // namespace

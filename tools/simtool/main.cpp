@@ -5,7 +5,8 @@
 /// and prints each step's counters and the fidelity notes; its `objects`
 /// command sets a small round up with its objects and prints the tree; its
 /// `worm-trace` command traces a worm walking, jumping and falling (see
-/// worm_trace.h).
+/// worm_trace.h); its `round` command plays an input-free round to its end
+/// (see round_trace.h).
 #include <cxxopts.hpp>
 #include <fmt/format.h>
 
@@ -26,6 +27,7 @@
 #include "sim/start/build_objects.h"
 #include "step_script.h"
 #include "support/setup_round_fixture.h"
+#include "round_trace.h"
 #include "worm_trace.h"
 
 namespace {
@@ -200,7 +202,7 @@ int main(int argc, char** argv) {
                            "Builds a match state and prints its figures; `pvr-simtool step SCRIPT` steps a small "
                            "round over a script of inputs; `pvr-simtool objects` sets a small round up and prints "
                            "its objects; `pvr-simtool worm-trace` traces a worm walking, jumping and falling on a "
-                           "small land.");
+                           "small land; `pvr-simtool round` plays an input-free round to its end by turn time-outs.");
   options.add_options()("command",
                         "\"step\" to step a round over a script, \"objects\" to set a round up, \"worm-trace\" "
                         "for the worm trace",
@@ -218,9 +220,12 @@ int main(int argc, char** argv) {
       "kind", "objects: 0 mines, 1 oil drums, 2 both (option 446)", cxxopts::value<int>()->default_value("2"))(
       "order", "objects: 0 random places, else a fixed order (option 447)", cxxopts::value<int>()->default_value("0"))(
       "border", "objects: the land has its border")(
+      "turn", "round: seconds of a turn", cxxopts::value<int>()->default_value("3"))(
+      "round", "round: seconds of the round", cxxopts::value<int>()->default_value("10"))(
+      "ready", "round: seconds of the ready countdown", cxxopts::value<int>()->default_value("0"))(
       "h,help", "this text");
   options.parse_positional({"command", "script"});
-  options.positional_help("[step SCRIPT | objects | worm-trace]");
+  options.positional_help("[step SCRIPT | objects | worm-trace | round]");
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
@@ -234,8 +239,21 @@ int main(int argc, char** argv) {
       if (args["command"].as<std::string>() == "worm-trace") {
         return pvr::tools::run_worm_trace();
       }
+      if (args["command"].as<std::string>() == "round") {
+        pvr::tools::RoundTraceOptions round;
+        round.teams = args["teams"].as<int>();
+        round.turn_seconds = args["turn"].as<int>();
+        round.round_seconds = args["round"].as<int>();
+        round.ready_seconds = args["ready"].as<int>();
+        if (round.teams < 1 || round.teams > 6) {
+          std::fprintf(stderr, "pvr-simtool: 1 to 6 teams\n");
+          return 2;
+        }
+        return pvr::tools::run_round_trace(round);
+      }
       if (args["command"].as<std::string>() != "step" || args.count("script") == 0) {
-        std::fprintf(stderr, "pvr-simtool: the commands are \"step SCRIPT\", \"objects\" and \"worm-trace\"\n");
+        std::fprintf(stderr,
+                     "pvr-simtool: the commands are \"step SCRIPT\", \"objects\", \"worm-trace\" and \"round\"\n");
         return 2;
       }
       return run_steps(args["script"].as<std::string>(), args["logic"].as<std::int32_t>(), args.count("replay") != 0);

@@ -11,6 +11,7 @@
 #include "sim/objects/physics.h"
 #include "sim/objects/placement.h"
 #include "sim/objects/services.h"
+#include "sim/objects/turn_rules.h"
 #include "sim/objects/worm.h"
 #include "sim/objects/worm_internal.h"
 #include "sim/setup/weapon_table.h"
@@ -21,7 +22,8 @@ using namespace worm_rules;
 
 namespace {
 
-constexpr KindRules kObjectRules{&Worm::handle_message, &physics_pass};
+constexpr KindRules kObjectRules{&Worm::handle_message, &physics_pass, &Manager::handle_message, &Team::handle_message,
+                                 &turn_rules::periodic_crate_drop};
 
 std::string_view name_of(const std::array<std::uint8_t, 17>& name) {
   const auto end = std::find(name.begin(), name.end(), 0);

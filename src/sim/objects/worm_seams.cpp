@@ -56,7 +56,6 @@ void dirt_by_version(ObjectRef, std::int32_t, std::int32_t, std::int32_t, std::i
 
 // Gravestones, the round's end and the teams.
 void place_gravestone(ObjectRef, std::int32_t, std::int32_t, std::uint32_t, std::int32_t) {}  // gravestones
-bool match_over(const MatchState&) { return false; }  // the end of a round fills it
 void drop_from_team_lists(ObjectRef, ObjectId, std::uint32_t) {}  // the teams' turn lists fill it
 
 }  // namespace pvr::sim
