@@ -3,7 +3,9 @@
 /// 44,100 Hz (23.2 ms of sound), with the heap allocations made meanwhile;
 /// and 14 looping voices mixed beside a plain loop of the same arithmetic
 /// (the same samples out) and beside the floor of mixing samples resampled
-/// beforehand with the same gains and one clamp.
+/// beforehand with the same gains and one clamp; and a busy match's sound
+/// (16 one-shots a step, 8 loops, music) mixed into the menu's through its
+/// locked mixer, with its share of one core.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,7 +19,9 @@
 #include "audio/names.h"
 #include "audio/voice_pool.h"
 #include "audio/volume.h"
+#include "audio/sim_view.h"
 #include "ratio.h"
+#include "sound/match_sound.h"
 #include "sound/menu_sound.h"
 #include "support/sound_fixtures.h"
 #include "support/wav_writer.h"
@@ -236,5 +240,73 @@ void BM_MixVoicesRatios(benchmark::State& state) {
   pvr::bench::report(state, "vs_resampled_floor", to_floor);
 }
 BENCHMARK(BM_MixVoicesRatios)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A busy match: every step hears 16 one-shots (the pool's 8 channels take
+// what they can) beside 8 keyed loops started once, and the music plays;
+// each round is one simulation step and 1,024 frames of mix_into added to
+// the menu's mix. With argument 0 only the mix is timed, with 1 the step
+// and the display frame too. The share of one core is the timed work over
+// the 23.2 ms of sound it makes (1 / sound_per_second); the allocations are
+// those of mix_into alone.
+void BM_BusyMatchMix(benchmark::State& state) {
+  pvr::test::SoundFiles files;
+  for (std::uint16_t n = 1; n <= 40; ++n) {
+    if (const auto path = pvr::audio::effect_path(n)) files.add(*path, pvr::test::wav16(22050, 1, tone(22050, 1, n)));
+  }
+  files.add("DATA\\Streams\\ingame-01-generic.wav", pvr::test::wav16(kOutputRate, 2, tone(kOutputRate, 2, 0)));
+  const std::vector<std::int32_t> playlist = {1};
+  const auto sound = pvr::sound::load_speech_banks(files.reader(), {}, {"user\\speech", "English"},
+                                                   static_cast<std::int32_t>(kOutputRate), playlist, {});
+  if (!sound) {
+    state.SkipWithError("the match sound did not load");
+    return;
+  }
+  pvr::sound::MatchSound& match = **sound;
+
+  pvr::sim::MatchState sim;
+  const pvr::sim::ObjectId root = sim.objects.add_root(pvr::sim::Manager{});
+  for (std::uint8_t i = 0; i < 8; ++i) {
+    const pvr::sim::ObjectId worm = sim.objects.add_child(root, pvr::sim::Worm{});
+    pvr::sim::ObjectSoundRecord loop;
+    loop.sound = pvr::sim::SoundRef::effect(static_cast<std::uint16_t>(20 + i));
+    loop.flags = {1, 0, 0, 0};
+    loop.word = 5;
+    loop.volume = 0x8000;
+    loop.place = {pvr::sim::EventPlace::kObject, {}, i * 0x100000, 0, worm};
+    loop.object = worm;
+    loop.sound_kind = 1;
+    match.hear(pvr::sim::events::ObjectSound{loop});
+  }
+  match.take_step(sim);
+
+  std::vector<std::int16_t> out(2 * kChunkFrames);
+  std::int64_t mixing_allocations = 0;
+  std::uint16_t next = 1;
+  const bool mix_only = state.range(0) == 0;
+  for (auto _ : state) {
+    if (mix_only) state.PauseTiming();
+    for (int k = 0; k < 16; ++k) {
+      pvr::sim::EventPlace place{pvr::sim::EventPlace::kPoint, {}, k * 0x200000, 0, 0};
+      match.hear(pvr::sim::events::SoundPlay{pvr::sim::SoundRef::effect(next), 5, 0x10000 + k * 0x800, 0x10000, place});
+      next = static_cast<std::uint16_t>(next % 16 + 1);
+    }
+    ++sim.frame_block.frame;
+    match.take_step(sim);
+    match.frame(sim, {});
+    std::fill(out.begin(), out.end(), std::int16_t{100});
+    if (mix_only) state.ResumeTiming();
+    const std::int64_t before = g_allocations;
+    match.mix_into(out);
+    mixing_allocations += g_allocations - before;
+    benchmark::DoNotOptimize(out.data());
+  }
+  match.stop();
+  state.counters["mix_allocations"] =
+      benchmark::Counter(static_cast<double>(mixing_allocations), benchmark::Counter::kAvgIterations);
+  // Seconds of sound made per second of work: its inverse is the share of a core.
+  state.counters["sound_per_second"] = benchmark::Counter(static_cast<double>(kChunkFrames) / kOutputRate,
+                                                          benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_BusyMatchMix)->Arg(0)->Arg(1);
 
 }  // namespace

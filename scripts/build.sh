@@ -5,6 +5,9 @@
 #                              the sanitizers (build/test)
 #   scripts/build.sh bench     everything optimised, benchmarks included
 #                              (build/bench)
+#   scripts/build.sh tsan      the tests of the sound, whose audio thread
+#                              mixes while the main thread drives, with
+#                              ThreadSanitizer (build/tsan)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -15,10 +18,16 @@ case "$kind" in
   # Benchmarks are built and measured optimised only.
   test) options=(-DCMAKE_BUILD_TYPE=Debug -DPVR_SANITIZE=ON -DPVR_BENCHMARKS=OFF) ;;
   bench) options=(-DCMAKE_BUILD_TYPE=Release) ;;
-  *) echo "build.sh: release, test or bench" >&2; exit 2 ;;
+  # Only the threaded tests are built: the rest gain nothing from it.
+  tsan) options=(-DCMAKE_BUILD_TYPE=Debug -DPVR_TSAN=ON -DPVR_BENCHMARKS=OFF) ;;
+  *) echo "build.sh: release, test, bench or tsan" >&2; exit 2 ;;
 esac
 dir="$root/build/$kind"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja "${options[@]}" >/dev/null
 fi
-cmake --build "$dir" "$@"
+if [ "$kind" = tsan ]; then
+  cmake --build "$dir" --target test_sound "$@"
+else
+  cmake --build "$dir" "$@"
+fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test, then builds everything
+# UndefinedBehaviorSanitizer and runs every test, runs the sound's tests
+# (an audio thread mixing while the main thread drives) with
+# ThreadSanitizer, then builds everything
 # optimised (the benchmarks' build, warnings as errors as in every build) and
 # runs the tests again there, all but those that need a display. Tests that
 # need a display get a virtual one (Xvfb); the GPU runs on Mesa's software
@@ -23,6 +25,10 @@ if [ -z "${DISPLAY:-}" ]; then
 else
   ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "$@"
 fi
+
+echo "test: the sound's threads under ThreadSanitizer"
+"$root/scripts/build.sh" tsan
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$root/build/tsan" --output-on-failure -R '^sound$'
 
 echo "test: the optimised build"
 "$root/scripts/build.sh" bench

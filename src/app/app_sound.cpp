@@ -17,10 +17,15 @@ namespace {
 
 using pvr::sound::MenuSound;
 
-// What the audio thread runs: the menu's mix over the whole span. It holds
-// a plain pointer; the menu sound outlives every source pointing at it.
-pvr::sdl::AudioSource source_of(MenuSound& menu) {
-  return [menu = &menu](std::span<std::int16_t> out) { menu->mix(out); };
+// What the audio thread runs: the menu's mix over the whole span, then the
+// match's added to it. It holds a plain pointer to the menu sound, which
+// outlives every source pointing at it, and a reference of its own to the
+// match sound, dropped only on the main thread when the source is replaced.
+pvr::sdl::AudioSource source_of(MenuSound& menu, const std::shared_ptr<pvr::sound::MatchSound>& match) {
+  return [menu = &menu, match](std::span<std::int16_t> out) {
+    menu->mix(out);
+    if (match) match->mix_into(out);
+  };
 }
 
 // Reads the game folder's files; nothing at all without a folder.
@@ -58,7 +63,7 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
 
 AppSound::AppSound(const std::filesystem::path& game_folder)
     : menu_(load_menu_sound(game_folder)), game_folder_(game_folder) {
-  auto output = pvr::sdl::open_audio(kRate, source_of(*menu_));
+  auto output = pvr::sdl::open_audio(kRate, source_of(*menu_, match_));
   if (output) {
     output_.emplace(std::move(*output));
     spdlog::info("sound on SDL's {} driver, mixed for {} Hz", pvr::sdl::audio_driver(), kRate);
@@ -69,6 +74,7 @@ AppSound::AppSound(const std::filesystem::path& game_folder)
 
 AppSound::AppSound(AppSound&& other) noexcept
     : menu_(std::move(other.menu_)),
+      match_(std::move(other.match_)),
       output_(std::exchange(other.output_, std::nullopt)),
       game_folder_(std::move(other.game_folder_)),
       match_volume_(other.match_volume_),
@@ -83,6 +89,7 @@ AppSound& AppSound::operator=(AppSound&& other) noexcept {
     // This output stops calling into this menu sound before either goes.
     output_.reset();
     menu_ = std::move(other.menu_);
+    match_ = std::move(other.match_);
     output_ = std::exchange(other.output_, std::nullopt);
     game_folder_ = std::move(other.game_folder_);
     match_volume_ = other.match_volume_;
@@ -101,7 +108,20 @@ AppSound::~AppSound() {
 }
 
 void AppSound::install_source() {
-  if (output_) output_->set_source(source_of(*menu_));
+  if (output_) output_->set_source(source_of(*menu_, match_));
+}
+
+void AppSound::set_match_sound(std::shared_ptr<pvr::sound::MatchSound>&& sound) {
+  if (sound == match_) return;
+  match_ = std::move(sound);
+  if (match_) {
+    match_->set_volume(match_volume_);
+    match_->set_music_volume(match_music_volume_);
+    match_->set_audible(match_audible());
+  }
+  // The old source, and its reference to the old sound, goes after the
+  // stream's lock is released, here on the main thread.
+  install_source();
 }
 
 void AppSound::set_game_folder(const std::filesystem::path& game_folder) {
@@ -147,6 +167,7 @@ void AppSound::set_menu_music(bool on) {
 void AppSound::set_focused(bool focused) {
   focused_ = focused;
   menu_->set_music_audible(menu_music_audible());
+  if (match_) match_->set_audible(match_audible());
 }
 
 void AppSound::set_folder_dialog_open(bool open) {
@@ -157,14 +178,21 @@ void AppSound::set_folder_dialog_open(bool open) {
 void AppSound::set_sound_in_background(bool on) {
   sound_in_background_ = on;
   menu_->set_music_audible(menu_music_audible());
+  if (match_) match_->set_audible(match_audible());
 }
 
 void AppSound::set_menu_volume(std::int32_t percent) { menu_->set_volume(percent); }
 
 void AppSound::set_menu_music_volume(std::int32_t percent) { menu_->set_music_volume(percent); }
 
-void AppSound::set_match_volume(std::int32_t percent) { match_volume_ = std::clamp(percent, 0, 100); }
+void AppSound::set_match_volume(std::int32_t percent) {
+  match_volume_ = std::clamp(percent, 0, 100);
+  if (match_) match_->set_volume(match_volume_);
+}
 
-void AppSound::set_match_music_volume(std::int32_t percent) { match_music_volume_ = std::clamp(percent, 0, 100); }
+void AppSound::set_match_music_volume(std::int32_t percent) {
+  match_music_volume_ = std::clamp(percent, 0, 100);
+  if (match_) match_->set_music_volume(match_music_volume_);
+}
 
 }  // namespace pvr::app

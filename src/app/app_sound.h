@@ -1,6 +1,6 @@
 /// @file app_sound.h The application's one audio output and what it plays:
-/// the menu's sound, always there, mixed on the audio thread; the player's
-/// sound settings and the rules of audibility.
+/// the menu's sound, always there, and the current match's sound, mixed on
+/// the audio thread; the player's sound settings and the rules of audibility.
 ///
 /// While the window isn't focused and sound in the background is off, the
 /// menu music (and a match) go silent without stopping; the menu's clicks
@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "sdl/audio.h"
+#include "sound/match_sound.h"
 #include "sound/menu_sound.h"
 #include "utils/bytes.h"
 
@@ -35,6 +36,14 @@ class AppSound {
   /// Closes the output before either sound goes.
   ~AppSound();
 
+  /// Makes a match's sound (or none) the one mixed after the menu's, with
+  /// the match volumes and audibility given to it; the same sound again, or
+  /// none when there is none, changes nothing and leaves the argument as it
+  /// was. The old sound's last reference from the audio thread is dropped
+  /// here, on the calling thread.
+  void set_match_sound(std::shared_ptr<pvr::sound::MatchSound>&& sound);
+  const std::shared_ptr<pvr::sound::MatchSound>& match_sound() const { return match_; }
+
   /// Reloads the menu's sounds from another folder; nothing when the folder
   /// is the current one and every menu sound was read from it.
   void set_game_folder(const std::filesystem::path& game_folder);
@@ -53,7 +62,8 @@ class AppSound {
   void set_sound_in_background(bool on);
   void set_menu_volume(std::int32_t percent);
   void set_menu_music_volume(std::int32_t percent);
-  /// Clamped to 0..100 and kept for a match's sound.
+  /// Clamped to 0..100, kept for the next match's sound and given to the
+  /// current one.
   void set_match_volume(std::int32_t percent);
   void set_match_music_volume(std::int32_t percent);
 
@@ -66,9 +76,12 @@ class AppSound {
 
  private:
   bool menu_music_audible() const { return focused_ || folder_dialog_open_ || sound_in_background_; }
+  /// A match is not kept audible by an open folder dialog.
+  bool match_audible() const { return focused_ || sound_in_background_; }
   void install_source();
 
   std::unique_ptr<pvr::sound::MenuSound> menu_;
+  std::shared_ptr<pvr::sound::MatchSound> match_;
   std::optional<pvr::sdl::AudioOutput> output_;
   std::filesystem::path game_folder_;
   std::int32_t match_volume_ = 100;

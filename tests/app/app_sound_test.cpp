@@ -1,6 +1,7 @@
 /// @file app_sound_test.cpp The application's sound output: the menu's
 /// sounds from a game folder, the sound settings and audibility, reloading,
-/// and what SDL's disk driver is given to play.
+/// the match's sound it mixes after the menu's, and what SDL's disk driver is
+/// given to play.
 #include "app/app_sound.h"
 
 #include <SDL3/SDL.h>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "audio/names.h"
+#include "audio/sim_view.h"
 #include "filesystem/text.h"
 #include "support/log_capture.h"
 #include "support/progress_wait.h"
+#include "support/sound_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 
@@ -180,6 +183,58 @@ TEST_F(NoOutputTest, GameFolderReloadsUnlessCompleteAndTheSame) {
   EXPECT_EQ(heard(sound), 31);
 }
 
+// A match's effects: effect 10 is a ramp at the output rate.
+struct MatchFiles : pvr::test::SoundFiles {
+  MatchFiles() {
+    for (int i = 0; i < 3000; ++i) ramp.push_back(static_cast<std::int16_t>(400 + 7 * i));
+    add(*pvr::audio::effect_path(10), pvr::test::wav16(AppSound::kRate, 1, ramp));
+  }
+  std::shared_ptr<pvr::sound::MatchSound> load() const {
+    auto sound = pvr::sound::load_speech_banks(reader(), {}, {"user\\speech", "English"}, AppSound::kRate, {}, {});
+    return sound ? *sound : nullptr;
+  }
+  Samples ramp;
+};
+
+pvr::sim::events::SoundPlay ramp_shot() {
+  return {pvr::sim::SoundRef::effect(10), 5, 0x10000, 0x10000, {}};
+}
+
+TEST_F(NoOutputTest, AMatchSoundTakesTheMatchVolumesAndAudibility) {
+  const MatchFiles files;
+  AppSound sound(folder.path());
+  sound.set_match_volume(150);
+  sound.set_match_music_volume(40);
+  auto match = files.load();
+  ASSERT_NE(match, nullptr);
+  auto same = match;
+  sound.set_match_sound(std::move(match));
+  EXPECT_EQ(sound.match_sound(), same);
+  EXPECT_EQ(same->volume(), 100);
+  EXPECT_EQ(same->music_volume(), 40);
+  EXPECT_EQ(same->master(), 0x10000);
+
+  // The same sound again leaves the argument as it was.
+  sound.set_match_sound(std::move(same));
+  EXPECT_NE(same, nullptr);
+  sound.set_match_volume(50);
+  EXPECT_EQ(same->master(), 0x8000);
+
+  // An open folder dialog keeps the menu music audible, not the match.
+  sound.set_focused(false);
+  sound.set_folder_dialog_open(true);
+  EXPECT_EQ(same->master(), 0);
+  sound.set_sound_in_background(true);
+  EXPECT_EQ(same->master(), 0x8000);
+
+  sound.set_match_sound(nullptr);
+  EXPECT_EQ(sound.match_sound(), nullptr);
+  EXPECT_EQ(same.use_count(), 1);
+  std::shared_ptr<pvr::sound::MatchSound> none;
+  sound.set_match_sound(std::move(none));
+  EXPECT_EQ(sound.match_sound(), nullptr);
+}
+
 // SDL's disk driver writes what it is given to play into a file.
 class DiskOutputTest : public ::testing::Test {
  protected:
@@ -232,6 +287,48 @@ TEST_F(DiskOutputTest, TheDeviceGetsTheMenusMix) {
   EXPECT_EQ(start[static_cast<std::ptrdiff_t>(ramp.size())], 0);
 }
 
+TEST_F(DiskOutputTest, TheDeviceGetsTheMatchsMixAsMixedOffline) {
+  // The same one-shot on a director over a plain mixer, mixed in one piece.
+  const MatchFiles files;
+  const pvr::sim::MatchState state;
+  Samples expected(2 * files.ramp.size());
+  {
+    auto bank = pvr::audio::ClassicBank::load(files.reader(), {}, {"user\\speech", "English"}, {});
+    ASSERT_TRUE(bank.has_value());
+    pvr::audio::Mixer mixer(*bank, AppSound::kRate);
+    pvr::audio::classic::ClassicDirector director(*bank, mixer, nullptr, pvr::sound::MatchSound::default_options());
+    director.hear(ramp_shot());
+    director.play_step(pvr::audio::SimView(state));
+    mixer.mix(expected);
+  }
+  ASSERT_NE(expected[0], 0);
+  {
+    AppSound sound(folder.path());  // no menu sounds: the menu's mix is silence
+    ASSERT_TRUE(sound.has_output());
+    auto match = files.load();
+    ASSERT_NE(match, nullptr);
+    const auto* heard = match.get();
+    sound.set_match_sound(std::move(match));
+    sound.match_sound()->hear(ramp_shot());
+    sound.match_sound()->take_step(state);
+    // Until the file holds the whole ramp after the silence before it.
+    const auto written = [&] {
+      const Samples file = played();
+      const auto start = std::find_if(file.begin(), file.end(), [](std::int16_t v) { return v != 0; });
+      return file.end() - start > static_cast<std::ptrdiff_t>(expected.size());
+    };
+    ASSERT_TRUE(pvr::test::wait_while_progress(written, [&] { return played().size(); }));
+    sound.set_match_sound(nullptr);
+    EXPECT_NE(heard, nullptr);
+  }
+  const Samples file = played();
+  const auto start = std::find_if(file.begin(), file.end(), [](std::int16_t v) { return v != 0; });
+  ASSERT_EQ((start - file.begin()) % 2, 0) << "a frame begins on a left sample";
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(start[static_cast<std::ptrdiff_t>(i)], expected[i]) << "at " << i;
+  }
+}
+
 TEST_F(DiskOutputTest, MenuSoundsAreReplacedWhileTheAudioThreadMixes) {
   // Each reload swaps the audio thread's source under the stream's lock and
   // only then destroys the old menu sound; the audio thread meanwhile mixes.
@@ -252,6 +349,29 @@ TEST_F(DiskOutputTest, MenuSoundsAreReplacedWhileTheAudioThreadMixes) {
   EXPECT_TRUE(moved.has_output());
   EXPECT_FALSE(sound.has_output());
   moved.set_game_folder(folder.path() / "b");
+}
+
+TEST_F(DiskOutputTest, MatchSoundsAreSwappedWhileTheAudioThreadMixes) {
+  // Each swap replaces the source under the stream's lock; the old source's
+  // reference to its match sound goes on this thread, after the lock.
+  const MatchFiles files;
+  SDL_SetHint(SDL_HINT_AUDIO_DISK_TIMESCALE, "0");
+  AppSound sound(folder.path());
+  ASSERT_TRUE(sound.has_output());
+  const pvr::sim::MatchState state;
+  std::weak_ptr<pvr::sound::MatchSound> last;
+  for (int i = 0; i < 61; ++i) {
+    auto match = i % 3 == 2 ? nullptr : files.load();
+    last = match;
+    sound.set_match_sound(std::move(match));
+    if (auto now = sound.match_sound()) {
+      now->hear(ramp_shot());
+      now->take_step(state);
+      now->frame(state, {});
+    }
+  }
+  sound.set_match_sound(nullptr);
+  EXPECT_TRUE(last.expired());
 }
 
 }  // namespace

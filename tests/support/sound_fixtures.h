@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/sound.h"
@@ -35,6 +37,19 @@ class TestBank final : public pvr::audio::SoundBank {
     return it == sounds.end() ? nullptr : &it->second;
   }
   std::map<std::uint16_t, pvr::audio::Sound> sounds;
+};
+
+/// Files by game path, and a reader over them that outlives nothing: the
+/// files must stay while the reader is used.
+struct SoundFiles {
+  void add(const std::string& path, pvr::utils::Bytes bytes) { files[path] = std::move(bytes); }
+  pvr::audio::FileReader reader() const {
+    return [this](std::string_view path) -> std::optional<pvr::utils::Bytes> {
+      const auto it = files.find(std::string(path));
+      return it == files.end() ? std::nullopt : std::optional(it->second);
+    };
+  }
+  std::map<std::string, pvr::utils::Bytes> files;
 };
 
 }  // namespace pvr::test
