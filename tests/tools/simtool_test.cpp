@@ -47,10 +47,11 @@ TEST(SimtoolStep, StepsTheRoundOverTheScriptAndPrintsCountersAndNotes) {
   const ToolRun run = run_simtool("step " + script.string());
   EXPECT_EQ(run.exit_code, 0) << run.output;
   // Six objects: the root, its three listeners and team, and the worm under
-  // the first listener; messages 5, 127, 1 and 2 reach them all.
+  // the first listener; messages 5, 127, 1 and 2 reach them all. The root
+  // tells the clock's event 49 as it passes message 51 on.
   EXPECT_EQ(run.output,
             "step 1: consumed 0 of 0, frame 1, messages 24, events 0, commands 1, board 0/0, log 0\n"
-            "step 2: consumed 3 of 4, frame 2, messages 40, events 0, commands 3, board 0/0, log 0\n"
+            "step 2: consumed 3 of 4, frame 2, messages 40, events 1, commands 3, board 0/0, log 0\n"
             "step 3: consumed 2 of 2, frame 2 (open), messages 23, events 0, commands 1, board 0/0, log 0\n"
             "step 4: consumed 1 of 1, frame 3, messages 18, events 0, commands 1, board 0/0, log 0\n"
             "step 5: consumed 1 of 1, frame 4, messages 13, events 1, commands 1, board 1/0, log 0\n"
