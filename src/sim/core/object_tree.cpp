@@ -64,6 +64,14 @@ const ObjectTree::Node* ObjectTree::find(ObjectId id) const {
     if (guess < nodes_.size() && nodes_[guess].id == id) {
       return &nodes_[guess];
     }
+    // After an erase, the nodes made since stand at their distance from
+    // the back.
+    if (id <= nodes_.back().id) {
+      const std::size_t from_back = nodes_.back().id - id;
+      if (from_back < nodes_.size() && nodes_[nodes_.size() - 1 - from_back].id == id) {
+        return &nodes_[nodes_.size() - 1 - from_back];
+      }
+    }
   }
   const auto it = std::lower_bound(nodes_.begin(), nodes_.end(), id,
                                    [](const Node& node, ObjectId key) { return node.id < key; });
