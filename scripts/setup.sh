@@ -13,7 +13,7 @@ packages=(
   zlib1g-dev libfreetype-dev libharfbuzz-dev libjpeg-dev libpng-dev
   # the interface toolkit's fonts
   fonts-jetbrains-mono
-  glslang-tools spirv-cross
+  glslang-tools spirv-tools spirv-cross
   xvfb xauth mesa-vulkan-drivers libvulkan-dev
   # what SDL3 is built against: X11, Wayland (with window decorations), sound
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/standin_folder.h"
 #include "support/temp_dir.h"
 
 namespace pvr::startup {
@@ -20,6 +21,16 @@ TEST(IsGameFolder, FindsTheArchiveWhateverItsLetterCase) {
   EXPECT_FALSE(is_game_folder(empty.path()));
   EXPECT_FALSE(is_game_folder(""));
   EXPECT_TRUE(holds_file(upper.path(), "data/GFX/gfx.dir"));
+}
+
+TEST(CheckGameFolder, TheStandinFolderPassesAsAGameFolder) {
+  TempDir dir;
+  pvr::test::write_standin_folder(dir.path());
+  EXPECT_TRUE(is_game_folder(dir.path()));
+  const GameFolderCheck check = check_game_folder(dir.path());
+  EXPECT_TRUE(check.has_exe);
+  EXPECT_TRUE(check.has_archive);
+  EXPECT_TRUE(check.schemes.has_value());
 }
 
 TEST(FirstSteamGameFolder, TakesTheFirstLibraryThatHoldsTheArchive) {

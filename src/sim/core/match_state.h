@@ -594,6 +594,9 @@ class MatchState {
   /// 0 to 8: the language of the round's board-text table.
   std::uint8_t language = 0;
   std::uint8_t second_language = 0;
+  /// Per team: 1 when it speaks with the "Russian" speech bank (set by
+  /// match loading).
+  std::array<std::uint8_t, 6> team_speech{};
   std::array<std::uint8_t, kPlayerCount> old_player_mark{};
   /// A short round does not count.
   std::uint8_t short_round_rule = 0;

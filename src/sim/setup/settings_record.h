@@ -219,7 +219,10 @@ struct SettingsRecord {
   // The tail.
   /// The round's scheme as set-up changed it.
   pvr::assets::SchemeBlock scheme{};
-  std::array<std::uint8_t, 2> spare = {};
+  /// The map's cavern byte: 248 for a random map, 1 or 0 for a library
+  /// map, as match loading sets it.
+  std::uint8_t cavern = 0;
+  std::uint8_t spare = 0;
   /// The set-up generator's state.
   std::uint32_t setup_random = 0;
   /// 0 for a match's first round; incremented once by stock_alliances.

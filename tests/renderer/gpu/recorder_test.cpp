@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "renderer/cpu/surface_raster.h"
 #include "support/gpu_oracle.h"
+#include "support/random_draws.h"
 
 namespace pvr::renderer::gpu {
 namespace {
@@ -231,8 +231,6 @@ TEST(Recorder, ResizingKeepsTheCacheAndEmptyFramesOnlyRelease) {
 // frames replayed through the oracle give the same bytes, the draws and
 // copies report the same results, and no fragment reads past its buffers.
 TEST(Recorder, ItsFramesDrawWhatTheCpuRasterDraws) {
-  std::mt19937 random(99);
-  const auto pick = [&](int lo, int hi) { return lo + static_cast<int>(random() % static_cast<unsigned>(hi - lo + 1)); };
   constexpr std::int32_t kWidth = 24;
   constexpr std::int32_t kHeight = 18;
   IndexedSurface cpu_surface(kWidth, kHeight);
@@ -240,95 +238,10 @@ TEST(Recorder, ItsFramesDrawWhatTheCpuRasterDraws) {
   cpu::SurfaceRaster cpu(cpu_surface);
   Recorder recorder(kWidth, kHeight);
   test::FrameReplay replay;
-
-  std::vector<std::vector<std::uint8_t>> pictures(4);
-  for (auto& p : pictures) {
-    p.resize(static_cast<std::size_t>(pick(20, 120)));
-    for (auto& v : p) v = static_cast<std::uint8_t>(pick(0, 2) == 0 ? 0 : pick(1, 40));
-  }
-  std::vector<ColourTable> tables(2);
-  for (auto& t : tables) {
-    for (auto& v : t) v = static_cast<std::uint8_t>(pick(0, 255));
-  }
-
+  test::RandomDraws draws(99, kWidth, kHeight);
   for (int frame = 0; frame < 150; ++frame) {
     SCOPED_TRACE(testing::Message() << "frame " << frame);
-    if (pick(0, 3) == 0) {
-      auto& p = pictures[static_cast<std::size_t>(pick(0, 3))];
-      p[static_cast<std::size_t>(pick(0, static_cast<int>(p.size()) - 1))] ^= 1;  // a picture changes in place
-    }
-    for (int op = 0; op < 24; ++op) {
-      const std::int32_t x0 = pick(0, kWidth - 1);
-      const std::int32_t y0 = pick(0, kHeight - 1);
-      const Rect clip{x0, y0, pick(x0, kWidth), pick(y0, kHeight)};
-      cpu.set_clip(clip);
-      recorder.set_clip(clip);
-      const auto& bytes = pictures[static_cast<std::size_t>(pick(0, 3))];
-      const std::int32_t stride = pick(1, 12);
-      const auto window = std::span(bytes).first(static_cast<std::size_t>(pick(0, static_cast<int>(bytes.size()))));
-      const PictureView source{pick(0, 12), pick(0, 12), stride, window};
-      switch (pick(0, 5)) {
-        case 0: {
-          const Rect r{pick(x0, kWidth), pick(y0, kHeight), pick(x0, kWidth), pick(y0, kHeight)};
-          const Rect cut = intersection(r, clip);  // callers cut fills
-          const auto colour = static_cast<std::uint32_t>(pick(0, 300));
-          cpu.fill(cut, colour);
-          recorder.fill(cut, colour);
-          break;
-        }
-        case 1:
-          for (int i = pick(1, 6); i > 0; --i) {
-            const std::int32_t x = pick(-1, kWidth);
-            const std::int32_t y = pick(-1, kHeight);
-            const auto colour = static_cast<std::uint32_t>(pick(0, 255));
-            cpu.put(x, y, colour);
-            recorder.put(x, y, colour);
-          }
-          if (pick(0, 1) == 0) recorder.op_count();
-          break;
-        case 2:
-        case 3: {
-          PictureDraw d;
-          d.x = pick(-6, kWidth);
-          d.y = pick(-6, kHeight);
-          d.width = pick(-2, 12);
-          d.height = pick(-2, 12);
-          d.source = source;
-          d.source_x = pick(-3, 8);
-          d.source_y = pick(-3, 8);
-          const bool groups = pick(0, 2) == 0;
-          d.mode = groups ? draw_mode(DrawMode::non_zero, pick(0, 1) == 0 ? 0 : 11)
-                          : draw_mode(static_cast<DrawMode>(pick(0, 6)), static_cast<std::uint32_t>(pick(0, 17)));
-          if (groups || pick(0, 1) == 0) d.table = &tables[static_cast<std::size_t>(pick(0, 1))];
-          const auto on_cpu = cpu.draw(d);
-          const auto recorded = recorder.draw(d);
-          // The overlap test may fail on the CPU; the recorder leaves it out.
-          if ((d.mode & 0xFFFF) != 5) {
-            ASSERT_EQ(on_cpu.has_value(), recorded.has_value()) << "op " << op;
-          }
-          break;
-        }
-        case 4: {
-          PictureDraw d;
-          d.x = pick(-6, kWidth);
-          d.y = pick(-6, kHeight);
-          d.width = pick(-1, 12);
-          d.height = pick(-1, 12);
-          d.source = source;
-          d.source_x = pick(-3, 8);
-          d.source_y = pick(-3, 8);
-          const std::int32_t phase = pick(-3, 300);
-          cpu.draw_checkered(d, phase);
-          recorder.draw_checkered(d, phase);
-          break;
-        }
-        default: {
-          const RowCopy c{source, pick(-6, kWidth), pick(-6, kHeight), pick(-1, 12), pick(-1, 12), pick(0, 1) == 0};
-          ASSERT_EQ(cpu.copy(c), recorder.copy(c)) << "op " << op;
-          break;
-        }
-      }
-    }
+    ASSERT_EQ(draws.frame(cpu, recorder, 24), "");
     ASSERT_TRUE(replay.run(recorder.take_frame(), gpu_surface));
     ASSERT_TRUE(std::ranges::equal(cpu_surface.pixels(), gpu_surface.pixels()));
   }

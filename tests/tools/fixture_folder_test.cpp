@@ -1,0 +1,42 @@
+/// @file fixture_folder_test.cpp pvr-fixture-folder writes the stand-in game
+/// folder, the same bytes on every run, and says how it is used.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+int run_tool(const std::string& arguments) {
+  const std::string command = std::string(FIXTURE_FOLDER_PROGRAM) + " " + arguments + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FixtureFolder, WritesTheSameFolderEveryTime) {
+  const pvr::test::TempDir first;
+  const pvr::test::TempDir second;
+  ASSERT_EQ(run_tool(first.path().string()), 0);
+  ASSERT_EQ(run_tool(second.path().string()), 0);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(first.path())) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const auto relative = std::filesystem::relative(entry.path(), first.path());
+    EXPECT_EQ(pvr::test::read_file(entry.path()), pvr::test::read_file(second.path() / relative)) << relative;
+  }
+  EXPECT_GT(files, 100u);
+  for (const char* path : {"WA.exe", "Data/Gfx/Gfx.dir", "Data/Gfx/Gfx0.dir", "Data/Gfx/Water.dir",
+                           "Data/Level/Art/Level.dir", "Data/Custom/Snow/Level.dir", "Data/Image/Tech.img",
+                           "Data/Gfx/FontExt/std2.fex"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(first.path() / path)) << path;
+}
+
+TEST(FixtureFolder, AsksForItsFolder) { EXPECT_EQ(run_tool(""), 2); }
+
+}  // namespace
