@@ -29,10 +29,6 @@ constexpr std::array<Prefix, 6> prefixes{{
     {"Alt+", Modifier::alt, ModifierState::down},
 }};
 
-bool starts_with_letters(std::string_view text, std::string_view prefix) {
-  return pvr::utils::starts_with_ignoring_ascii_case(text, prefix);
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The first and one past the last non-blank position of [begin, end).
@@ -66,7 +62,7 @@ std::expected<Binding, BindingTextError> parse_entry(std::string_view text, std:
     const auto rest = text.substr(at, end - at);
     const Prefix* found = nullptr;
     for (const auto& prefix : prefixes) {
-      if (starts_with_letters(rest, prefix.text)) {
+      if (pvr::utils::starts_with_ignoring_ascii_case(rest, prefix.text)) {
         found = &prefix;
         break;
       }

@@ -13,7 +13,7 @@ namespace pvr::controls {
 namespace {
 
 constexpr std::uint32_t scancode_count = 256;
-constexpr std::uint32_t pad_buttons = 15;
+constexpr std::uint32_t pad_button_count = 15;
 constexpr std::uint32_t pad_axes = 6;
 constexpr std::int16_t axis_press = 0x4000;
 
@@ -167,7 +167,7 @@ std::optional<std::uint8_t> pad_axis_index(const sdl::events::GamepadAxis& event
 }
 
 std::optional<std::uint8_t> pad_button_index(std::uint32_t button) {
-  if (button >= pad_buttons) return std::nullopt;
+  if (button >= pad_button_count) return std::nullopt;
   return static_cast<std::uint8_t>(button);
 }
 

@@ -54,10 +54,6 @@ constexpr std::string_view gamepad_prefix = "Gamepad.";
 // Only the ASCII letters A to Z fold; every other byte must be equal.
 bool same_letters(std::string_view a, std::string_view b) { return pvr::utils::equals_ignoring_ascii_case(a, b); }
 
-bool starts_with_letters(std::string_view text, std::string_view prefix) {
-  return pvr::utils::starts_with_ignoring_ascii_case(text, prefix);
-}
-
 template <std::size_t N>
 std::optional<std::uint8_t> position_of(const std::array<std::string_view, N>& names, std::string_view text) {
   for (std::size_t i = 0; i < N; ++i) {
@@ -120,13 +116,13 @@ std::string input_code_name(InputCode code) {
 }
 
 std::optional<InputCode> parse_input_code(std::string_view text) {
-  if (starts_with_letters(text, mouse_prefix)) {
+  if (pvr::utils::starts_with_ignoring_ascii_case(text, mouse_prefix)) {
     if (auto index = index_named(mouse_names, text.substr(mouse_prefix.size()))) {
       return InputCode{DeviceKind::mouse_button, *index};
     }
     return std::nullopt;
   }
-  if (starts_with_letters(text, gamepad_prefix)) {
+  if (pvr::utils::starts_with_ignoring_ascii_case(text, gamepad_prefix)) {
     const auto rest = text.substr(gamepad_prefix.size());
     if (auto index = index_named(button_names, rest)) return InputCode{DeviceKind::gamepad_button, *index};
     if (!rest.empty() && (rest.back() == '+' || rest.back() == '-')) {
@@ -139,7 +135,7 @@ std::optional<InputCode> parse_input_code(std::string_view text) {
   for (const auto& row : key_names) {
     if (same_letters(row.name, text)) return InputCode{DeviceKind::key, row.index};
   }
-  if (starts_with_letters(text, "Key#")) {
+  if (pvr::utils::starts_with_ignoring_ascii_case(text, "Key#")) {
     if (auto number = hex_number(text.substr(3))) return InputCode{DeviceKind::key, *number};
   }
   return std::nullopt;

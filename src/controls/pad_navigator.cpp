@@ -8,7 +8,7 @@ namespace pvr::controls {
 namespace {
 
 constexpr std::uint8_t slots = 8;
-constexpr std::int16_t axis_press = 0x3fff;
+constexpr std::int16_t navigation_axis_press = 0x3fff;
 constexpr std::uint64_t first_repeat_ms = 400;
 constexpr std::uint64_t repeat_every_ms = 100;
 
@@ -75,8 +75,8 @@ std::vector<UiInput> PadNavigator::on_pad_axis(const sdl::events::GamepadAxis& e
   if (event.slot >= slots) return {};
   const std::uint32_t bit = event.slot + 8u;
   const auto pair = [&](PadKey negative, PadKey positive) {
-    const bool negative_held = event.value < -axis_press;
-    const bool positive_held = event.value > axis_press;
+    const bool negative_held = event.value < -navigation_axis_press;
+    const bool positive_held = event.value > navigation_axis_press;
     std::vector<UiInput> result;
     if (!negative_held) append(result, set_holder(negative, bit, false));
     if (!positive_held) append(result, set_holder(positive, bit, false));
@@ -88,8 +88,8 @@ std::vector<UiInput> PadNavigator::on_pad_axis(const sdl::events::GamepadAxis& e
     case 0: return pair(PadKey::left, PadKey::right);
     case 1: return pair(PadKey::up, PadKey::down);
     case 2: return pair(PadKey::right_stick_left, PadKey::right_stick_right);
-    case 4: return set_holder(PadKey::left_trigger, bit, event.value > axis_press);
-    case 5: return set_holder(PadKey::right_trigger, bit, event.value > axis_press);
+    case 4: return set_holder(PadKey::left_trigger, bit, event.value > navigation_axis_press);
+    case 5: return set_holder(PadKey::right_trigger, bit, event.value > navigation_axis_press);
     default: return {};
   }
 }

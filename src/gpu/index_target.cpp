@@ -30,10 +30,6 @@ constexpr std::size_t kPixelRecord = 16;  // four signed 32-bit numbers
 constexpr std::int32_t kCheckeredKind = 6;
 
 // The uniform blocks, each a sequence of four-component 32-bit vectors.
-struct QuadUniforms {
-  std::array<std::int32_t, 4> area{};
-  std::array<std::int32_t, 4> target{};
-};
 struct FillUniforms {
   std::array<std::uint32_t, 4> fill{};
 };

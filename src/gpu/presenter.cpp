@@ -17,11 +17,6 @@ namespace pvr::gpu {
 
 namespace {
 
-struct QuadUniforms {
-  std::array<std::int32_t, 4> area{};
-  std::array<std::int32_t, 4> target{};
-};
-
 // Palette entry i is component i mod 4 of vector i / 4, packed as red +
 // 256 green + 65536 blue.
 struct PresentUniforms {

@@ -16,11 +16,6 @@ namespace {
 
 constexpr SDL_GPUTextureUsageFlags kDrawnAndRead = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
 
-struct QuadUniforms {
-  std::array<std::int32_t, 4> area{};
-  std::array<std::int32_t, 4> target{};
-};
-
 struct LensUniforms {
   std::array<float, 4> sizes{};
   std::array<float, 4> middle{};

@@ -13,6 +13,14 @@
 
 namespace pvr::gpu {
 
+/// The quad vertex shaders' uniforms: the rectangle drawn (x0, y0, x1, y1 in
+/// target pixels, the ends exclusive), and the target's width and height with
+/// the first pixel record and the band.
+struct QuadUniforms {
+  std::array<std::int32_t, 4> area{};
+  std::array<std::int32_t, 4> target{};
+};
+
 /// One row of the shader table: the three compiled forms (the DXIL form is
 /// empty here), the entry point (the same in every form) and the resource
 /// counts SDL's shader creation wants.

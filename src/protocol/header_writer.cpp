@@ -17,8 +17,8 @@ using pvr::utils::ByteView;
 namespace {
 
 constexpr std::size_t kTextLimit = 256;
-constexpr std::size_t kOptionsV1 = 216;
-constexpr std::size_t kOptionsV2 = 292;
+constexpr std::size_t kOptionBytesV1 = 216;
+constexpr std::size_t kOptionBytesV2 = 292;
 constexpr std::size_t kMaxListEntries = 0xFFFF;
 
 /// The measuring pass: adds up the bytes and keeps the first broken rule.
@@ -94,7 +94,7 @@ void short_name(Sink& out, const ShortName& name, std::int32_t logic_version) {
   }
 }
 
-std::uint8_t option_byte(const HeaderSetup& setup, std::size_t index) {
+std::uint8_t setup_option_byte(const HeaderSetup& setup, std::size_t index) {
   return index < setup.scheme_options.size() ? std::to_integer<std::uint8_t>(setup.scheme_options[index]) : 0;
 }
 
@@ -103,7 +103,7 @@ void write_setup(Sink& out, const HeaderSetup& setup, std::uint16_t sv) {
   optional_u8(out, setup.builtin_scheme, sv > 2);
   const std::size_t options = setup.scheme_options.size();
   if (sv < 20) {
-    if ((setup.scheme_version == 1 && options != kOptionsV1) || (setup.scheme_version == 2 && options != kOptionsV2)) {
+    if ((setup.scheme_version == 1 && options != kOptionBytesV1) || (setup.scheme_version == 2 && options != kOptionBytesV2)) {
       out.fail(HeaderWriteError::scheme_options);
     }
   } else {
@@ -195,7 +195,7 @@ void write_carry_over(Sink& out, const HeaderSetup& setup, const RecordingHeader
   const CarryOverRounds& rounds = *carry.rounds;
   out.u8(rounds.starting_alliance);
   rows_check(out, rounds.rows.size(), counts);
-  const bool stock_flags = option_byte(setup, 8) != 0;
+  const bool stock_flags = setup_option_byte(setup, 8) != 0;
   for (const CarryOverRow& row : rounds.rows) {
     out.u8(row.starting_team);
     optional_u8(out, row.stock_flag, stock_flags);
@@ -204,7 +204,7 @@ void write_carry_over(Sink& out, const HeaderSetup& setup, const RecordingHeader
   }
   const std::int32_t lv = header.logic_version;
   optional_u8(out, rounds.last_flag,
-              header.stream_version >= 12 && lv >= -1 && lv <= 1 && option_byte(setup, 9) != 0);
+              header.stream_version >= 12 && lv >= -1 && lv <= 1 && setup_option_byte(setup, 9) != 0);
 }
 
 /// The payload size a tagged value's type chooses; none for type 7, whose

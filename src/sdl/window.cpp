@@ -12,7 +12,7 @@ namespace pvr::sdl {
 
 namespace {
 
-std::expected<void, std::string> check(bool ok) {
+std::expected<void, std::string> check_call(bool ok) {
   if (!ok) return std::unexpected(error_text());
   return {};
 }
@@ -63,16 +63,16 @@ std::expected<Window, std::string> create_window(const std::string& title, std::
   return window;
 }
 
-std::expected<void, std::string> show_window(const Window& window) { return check(SDL_ShowWindow(window.get())); }
-std::expected<void, std::string> hide_window(const Window& window) { return check(SDL_HideWindow(window.get())); }
+std::expected<void, std::string> show_window(const Window& window) { return check_call(SDL_ShowWindow(window.get())); }
+std::expected<void, std::string> hide_window(const Window& window) { return check_call(SDL_HideWindow(window.get())); }
 std::expected<void, std::string> minimise_window(const Window& window) {
-  return check(SDL_MinimizeWindow(window.get()));
+  return check_call(SDL_MinimizeWindow(window.get()));
 }
 std::expected<void, std::string> set_fullscreen(const Window& window, bool on) {
-  return check(SDL_SetWindowFullscreen(window.get(), on));
+  return check_call(SDL_SetWindowFullscreen(window.get(), on));
 }
 std::expected<void, std::string> set_relative_mouse(const Window& window, bool on) {
-  return check(SDL_SetWindowRelativeMouseMode(window.get(), on));
+  return check_call(SDL_SetWindowRelativeMouseMode(window.get(), on));
 }
 bool has_input_focus(const Window& window) { return (flags_of(window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 bool is_minimised(const Window& window) { return (flags_of(window) & SDL_WINDOW_MINIMIZED) != 0; }

@@ -1,4 +1,5 @@
 #include "controls/key_state.h"
+#include "controls/scancodes.h"
 
 #include <cstdint>
 #include <vector>
@@ -8,14 +9,10 @@
 namespace pvr::controls {
 namespace {
 
+using namespace scancodes;
+
 using K = DeviceKind;
 
-constexpr std::uint8_t left_shift = 225;
-constexpr std::uint8_t right_shift = 229;
-constexpr std::uint8_t left_ctrl = 224;
-constexpr std::uint8_t left_alt = 226;
-constexpr std::uint8_t right_alt = 230;
-constexpr std::uint8_t space = 44;
 
 record::Key down(std::uint8_t scancode) { return {scancode, true}; }
 record::Key up(std::uint8_t scancode) { return {scancode, false}; }

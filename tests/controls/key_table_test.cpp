@@ -6,22 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "controls/claim_list.h"
+#include "controls/scancodes.h"
 
 namespace pvr::controls {
 namespace {
 
+using namespace scancodes;
+
 using K = DeviceKind;
 using Tag = PressTag;
 
-constexpr std::uint8_t space = 44;
-constexpr std::uint8_t escape = 41;
-constexpr std::uint8_t home = 74;
-constexpr std::uint8_t del = 76;
-constexpr std::uint8_t left_shift = 225;
-constexpr std::uint8_t right_shift = 229;
-constexpr std::uint8_t left_ctrl = 224;
-constexpr std::uint8_t left_alt = 226;
-constexpr std::uint8_t scroll_lock = 71;
 
 class KeyTableTest : public ::testing::Test {
  protected:

@@ -12,7 +12,7 @@
 namespace pvr::gpu {
 namespace {
 
-constexpr SDL_GPUTextureFormat kScreen = SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM;
+constexpr SDL_GPUTextureFormat kScreenFormat = SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM;
 
 TEST(ZoomLayout, WholeScalesWithTwoSparePixelsAround) {
   EXPECT_EQ(zoom_layout({1280, 720}, 1.0), (ZoomLayout{1280, 720, 1, 0, 0, 1280, 720}));
@@ -45,14 +45,14 @@ class ScreenTest : public GpuTest {
 };
 
 TEST_F(ScreenTest, ScreenPicturesHaveAFullMipChain) {
-  EXPECT_EQ(ScreenPicture::create(device(), kScreen, 0, 5).error(), "a picture of the screen needs pixels");
+  EXPECT_EQ(ScreenPicture::create(device(), kScreenFormat, 0, 5).error(), "a picture of the screen needs pixels");
   EXPECT_EQ(ScreenPicture::create(device(), SDL_GPU_TEXTUREFORMAT_D16_UNORM, 4, 4).error(),
             "the GPU cannot draw on the screen's format and read it too");
-  auto one = ScreenPicture::create(device(), kScreen, 1, 1);
+  auto one = ScreenPicture::create(device(), kScreenFormat, 1, 1);
   ASSERT_TRUE(one) << one.error();
   EXPECT_EQ(one->levels(), 1u);
   record([&](SDL_GPUCommandBuffer* buffer) { one->make_mipmaps(buffer); });
-  auto wide = ScreenPicture::create(device(), kScreen, 1280, 720);
+  auto wide = ScreenPicture::create(device(), kScreenFormat, 1280, 720);
   ASSERT_TRUE(wide) << wide.error();
   EXPECT_EQ(wide->levels(), 11u);
 }
@@ -60,7 +60,7 @@ TEST_F(ScreenTest, ScreenPicturesHaveAFullMipChain) {
 TEST_F(ScreenTest, TheCanvasIsMadeAndClearedOncePerSize) {
   EXPECT_EQ(Canvas::create(device(), SDL_GPU_TEXTUREFORMAT_D16_UNORM).error(),
             "the GPU cannot draw on and read a picture in the screen's format");
-  auto canvas = Canvas::create(device(), kScreen);
+  auto canvas = Canvas::create(device(), kScreenFormat);
   ASSERT_TRUE(canvas);
   EXPECT_EQ(canvas->texture(), nullptr);
   record([&](SDL_GPUCommandBuffer* buffer) {
@@ -81,13 +81,13 @@ TEST_F(ScreenTest, TheCanvasIsMadeAndClearedOncePerSize) {
 }
 
 TEST_F(ScreenTest, BlitsTakeOnlyThePartInsideTheCanvas) {
-  auto canvas = Canvas::create(device(), kScreen);
+  auto canvas = Canvas::create(device(), kScreenFormat);
   ASSERT_TRUE(canvas);
   TargetTexture made;
   record([&](SDL_GPUCommandBuffer* buffer) { made = *canvas->make_canvas(buffer, {4, 4}); });
   // The canvas: blue on the left half, red on the right.
   clear(made.texture, {1, 0, 0, 1});
-  SDL_GPUTexture* blue = test::make_colour_texture(device(), kScreen, 2, 4);
+  SDL_GPUTexture* blue = test::make_colour_texture(device(), kScreenFormat, 2, 4);
   ASSERT_NE(blue, nullptr);
   clear(blue, {0, 0, 1, 1});
   record([&](SDL_GPUCommandBuffer* buffer) {
@@ -99,7 +99,7 @@ TEST_F(ScreenTest, BlitsTakeOnlyThePartInsideTheCanvas) {
     SDL_BlitGPUTexture(buffer, &info);
   });
   SDL_ReleaseGPUTexture(device(), blue);
-  SDL_GPUTexture* target = test::make_colour_texture(device(), kScreen, 2, 2);
+  SDL_GPUTexture* target = test::make_colour_texture(device(), kScreenFormat, 2, 2);
   ASSERT_NE(target, nullptr);
   clear(target, {0, 1, 0, 1});
   // Wholly outside: nothing.
@@ -116,13 +116,13 @@ TEST_F(ScreenTest, BlitsTakeOnlyThePartInsideTheCanvas) {
 }
 
 TEST_F(ScreenTest, TheLensBlendsBySeeThroughAndOpacity) {
-  auto lens = make_lens_pipeline(device(), kScreen);
+  auto lens = make_lens_pipeline(device(), kScreenFormat);
   ASSERT_TRUE(lens) << lens.error();
-  auto source = ScreenPicture::create(device(), kScreen, 16, 16);
+  auto source = ScreenPicture::create(device(), kScreenFormat, 16, 16);
   ASSERT_TRUE(source);
   clear(source->texture(), {1, 1, 1, 1});
   record([&](SDL_GPUCommandBuffer* buffer) { source->make_mipmaps(buffer); });
-  SDL_GPUTexture* target = test::make_colour_texture(device(), kScreen, 16, 16);
+  SDL_GPUTexture* target = test::make_colour_texture(device(), kScreenFormat, 16, 16);
   ASSERT_NE(target, nullptr);
 
   clear(target, {0, 0, 0, 1});

@@ -22,7 +22,7 @@ std::size_t open_descriptors() {
   return count;
 }
 
-utils::Bytes filled(std::size_t size, int seed) {
+utils::Bytes socket_filled(std::size_t size, int seed) {
   utils::Bytes out(size);
   for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::byte>((seed + i) & 0xFF);
   return out;
@@ -80,7 +80,7 @@ TEST(Socket, ClosingIsFinalAndHarmlessTwice) {
   moved.close();
   moved.close();
   EXPECT_FALSE(moved.is_open());
-  EXPECT_FALSE(moved.send_to({kLoopback, 9}, filled(4, 0)));
+  EXPECT_FALSE(moved.send_to({kLoopback, 9}, socket_filled(4, 0)));
   EXPECT_FALSE(moved.receive_from().has_value());
   EXPECT_FALSE(moved.local_endpoint().has_value());
 }
@@ -92,15 +92,15 @@ TEST(Socket, SkipsDatagramsLongerThan2048Bytes) {
   const Endpoint to = *receiver->local_endpoint();
   EXPECT_FALSE(receiver->receive_from().has_value()) << "nothing waits";
 
-  ASSERT_TRUE(sender->send_to(to, filled(3000, 1)));
-  ASSERT_TRUE(sender->send_to(to, filled(100, 2)));
-  ASSERT_TRUE(sender->send_to(to, filled(2048, 3)));
+  ASSERT_TRUE(sender->send_to(to, socket_filled(3000, 1)));
+  ASSERT_TRUE(sender->send_to(to, socket_filled(100, 2)));
+  ASSERT_TRUE(sender->send_to(to, socket_filled(2048, 3)));
   std::optional<Datagram> got;
   ASSERT_TRUE(eventually([&] { return (got = receiver->receive_from()).has_value(); }));
-  EXPECT_EQ(got->bytes, filled(100, 2));
+  EXPECT_EQ(got->bytes, socket_filled(100, 2));
   EXPECT_EQ(got->sender, *sender->local_endpoint());
   ASSERT_TRUE(eventually([&] { return (got = receiver->receive_from()).has_value(); }));
-  EXPECT_EQ(got->bytes, filled(2048, 3)) << "exactly 2048 bytes is kept whole";
+  EXPECT_EQ(got->bytes, socket_filled(2048, 3)) << "exactly 2048 bytes is kept whole";
 }
 
 TEST(Socket, ReadsOnAfterADatagramWasRefused) {
@@ -114,12 +114,12 @@ TEST(Socket, ReadsOnAfterADatagramWasRefused) {
     ASSERT_TRUE(closed.has_value());
     gone = *closed->local_endpoint();
   }
-  EXPECT_TRUE(socket->send_to(gone, filled(10, 0)));
+  EXPECT_TRUE(socket->send_to(gone, socket_filled(10, 0)));
   EXPECT_FALSE(socket->receive_from().has_value());
-  ASSERT_TRUE(peer->send_to(*socket->local_endpoint(), filled(5, 9)));
+  ASSERT_TRUE(peer->send_to(*socket->local_endpoint(), socket_filled(5, 9)));
   std::optional<Datagram> got;
   ASSERT_TRUE(eventually([&] { return (got = socket->receive_from()).has_value(); }));
-  EXPECT_EQ(got->bytes, filled(5, 9));
+  EXPECT_EQ(got->bytes, socket_filled(5, 9));
 }
 
 }  // namespace

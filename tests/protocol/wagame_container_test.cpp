@@ -12,7 +12,7 @@ using pvr::test::write_wagame_file;
 using pvr::utils::Bytes;
 using pvr::utils::make_bytes;
 
-struct FaultCase {
+struct ContainerFault {
   const char* label;
   Bytes file;
   ContainerError expected;
@@ -30,7 +30,7 @@ TEST(WagameContainer, RefusesEachFaultWithItsKind) {
   // The map length says one byte more than the rest of the file holds.
   map_one_over[4] = std::byte{static_cast<std::uint8_t>(map_one_over.size() - 8 + 1)};
   const Bytes with_header = write_wagame_file(20, map, make_bytes({1, 2, 3, 4}), {});
-  const FaultCase cases[] = {
+  const ContainerFault cases[] = {
       {"empty", {}, ContainerError::not_wagame},
       {"three bytes", make_bytes({0x57, 0x41, 0x14}), ContainerError::not_wagame},
       {"letters swapped", make_bytes({0x41, 0x57, 0x14, 0x00, 1, 0, 0, 0, 0}), ContainerError::not_wagame},

@@ -21,10 +21,10 @@ namespace {
 using Samples = std::vector<std::int16_t>;
 using pvr::utils::Bytes;
 
-constexpr std::int32_t kRate = 44100;
+constexpr std::int32_t kMenuRate = 44100;
 
 // Game files in memory; the reader counts what it is asked for.
-struct Files {
+struct MenuFiles {
   pvr::audio::FileReader reader() {
     return [this](std::string_view path) -> std::optional<Bytes> {
       ++asked;
@@ -37,20 +37,20 @@ struct Files {
   int asked = 0;
 };
 
-Bytes constant_wav(std::int16_t value, std::size_t frames, std::uint32_t rate = kRate) {
+Bytes constant_wav(std::int16_t value, std::size_t frames, std::uint32_t rate = kMenuRate) {
   return pvr::test::wav16(rate, 1, Samples(frames, value));
 }
 
 // Every menu file: UI sound kind k is 4 frames of 1000 * (k + 1), the loop
 // three frames 5, 6, 7.
-Files all_menu_files() {
-  Files f;
+MenuFiles all_menu_files() {
+  MenuFiles f;
   const auto rows = pvr::audio::frontend_files();
   for (std::size_t kind = 0; kind < 5; ++kind) {
     f.files[std::string(rows[pvr::audio::UiSoundPlayer::kSounds[kind]])] =
         constant_wav(static_cast<std::int16_t>(1000 * (kind + 1)), 4);
   }
-  f.files[std::string(rows[kMenuLoopSound])] = pvr::test::wav16(kRate, 1, Samples{5, 6, 7});
+  f.files[std::string(rows[kMenuLoopSound])] = pvr::test::wav16(kMenuRate, 1, Samples{5, 6, 7});
   return f;
 }
 
@@ -66,7 +66,7 @@ Samples left_of(MenuSound& menu, std::size_t frames) {
 }
 
 TEST(FrontendBank, LoadsRowsOnlyAndHasNoSpeech) {
-  Files files = all_menu_files();
+  MenuFiles files = all_menu_files();
   FrontendBank bank;
   EXPECT_FALSE(bank.load(files.reader(), 30));
   EXPECT_FALSE(bank.load(files.reader(), pvr::audio::kSampleSound));
@@ -83,7 +83,7 @@ TEST(FrontendBank, LoadsRowsOnlyAndHasNoSpeech) {
   // The front-end rules: a file the bank rules would take, with its data
   // cut short, is refused and leaves the old sound.
   const Bytes cut = pvr::test::riff_file(
-      {{"fmt ", pvr::test::fmt_body(pvr::test::PcmFormat(1, kRate))}, {"data", Bytes(8, std::byte{0}), 100}});
+      {{"fmt ", pvr::test::fmt_body(pvr::test::PcmFormat(1, kMenuRate))}, {"data", Bytes(8, std::byte{0}), 100}});
   EXPECT_FALSE(bank.load_bytes(cut, 23));
   EXPECT_EQ(bank.sound(23)->samples, Samples(4, 1000));
   // From bytes, under any number, replacing what was there.
@@ -93,8 +93,8 @@ TEST(FrontendBank, LoadsRowsOnlyAndHasNoSpeech) {
 }
 
 TEST(MenuSound, WithoutFilesEverythingIsSilentButSamplesPlay) {
-  Files none;
-  MenuSound menu(none.reader(), kRate);
+  MenuFiles none;
+  MenuSound menu(none.reader(), kMenuRate);
   EXPECT_EQ(menu.ui_sounds_read(), 0u);
   EXPECT_FALSE(menu.music_loaded());
   for (std::uint8_t kind = 0; kind < 5; ++kind) menu.play_ui_sound(kind);
@@ -105,8 +105,8 @@ TEST(MenuSound, WithoutFilesEverythingIsSilentButSamplesPlay) {
 }
 
 TEST(MenuSound, UiSoundsAtTheVolumeSetBeforeThem) {
-  Files files = all_menu_files();
-  MenuSound menu(files.reader(), kRate);
+  MenuFiles files = all_menu_files();
+  MenuSound menu(files.reader(), kMenuRate);
   EXPECT_EQ(menu.ui_sounds_read(), 5u);
   EXPECT_TRUE(menu.music_loaded());
   EXPECT_EQ(left_of(menu, 2), Samples(2, 0));  // construction plays nothing
@@ -132,8 +132,8 @@ TEST(MenuSound, UiSoundsAtTheVolumeSetBeforeThem) {
 }
 
 TEST(MenuSound, MusicLoopsAndGoesSilentWithoutStopping) {
-  Files files = all_menu_files();
-  MenuSound menu(files.reader(), kRate);
+  MenuFiles files = all_menu_files();
+  MenuSound menu(files.reader(), kMenuRate);
   menu.start_music();
   EXPECT_EQ(left_of(menu, 7), (Samples{5, 6, 7, 5, 6, 7, 5}));
   menu.set_music_audible(false);
@@ -153,8 +153,8 @@ TEST(MenuSound, MusicLoopsAndGoesSilentWithoutStopping) {
 }
 
 TEST(MenuSound, OneSampleAtATime) {
-  Files files = all_menu_files();
-  MenuSound menu(files.reader(), kRate);
+  MenuFiles files = all_menu_files();
+  MenuSound menu(files.reader(), kMenuRate);
   EXPECT_FALSE(menu.sample_playing());
   ASSERT_TRUE(menu.play_sample(constant_wav(100, 3)));
   EXPECT_TRUE(menu.sample_playing());
@@ -181,8 +181,8 @@ TEST(MenuSound, OneSampleAtATime) {
 TEST(MenuSound, AudioThreadMixesWhileTheMenuPlays) {
   // The audio thread mixes chunk after chunk while the main thread starts,
   // changes and replaces every kind of voice; the mutex keeps them apart.
-  Files files = all_menu_files();
-  MenuSound menu(files.reader(), kRate);
+  MenuFiles files = all_menu_files();
+  MenuSound menu(files.reader(), kMenuRate);
   const Bytes first = constant_wav(1000, 64);
   const Bytes second = pvr::test::wav16(22050, 2, Samples(96, -500));
   std::atomic<bool> stop = false;

@@ -5,8 +5,9 @@
 /// and prints each step's counters and the fidelity notes; its `objects`
 /// command sets a small round up with its objects and prints the tree; its
 /// `worm-trace` command traces a worm walking, jumping and falling (see
-/// worm_trace.h); its `round` command plays an input-free round to its end
-/// (see round_trace.h).
+/// worm_trace.h); its `image` command writes and lists the state image of a
+/// round with an object of every kind (see image_dump.h); its `round`
+/// command plays an input-free round to its end (see round_trace.h).
 #include <cxxopts.hpp>
 #include <fmt/format.h>
 
@@ -25,9 +26,10 @@
 #include "sim/core/match_state.h"
 #include "sim/core/session_players.h"
 #include "sim/start/build_objects.h"
+#include "image_dump.h"
+#include "round_trace.h"
 #include "step_script.h"
 #include "support/setup_round_fixture.h"
-#include "round_trace.h"
 #include "worm_trace.h"
 
 namespace {
@@ -202,10 +204,12 @@ int main(int argc, char** argv) {
                            "Builds a match state and prints its figures; `pvr-simtool step SCRIPT` steps a small "
                            "round over a script of inputs; `pvr-simtool objects` sets a small round up and prints "
                            "its objects; `pvr-simtool worm-trace` traces a worm walking, jumping and falling on a "
-                           "small land; `pvr-simtool round` plays an input-free round to its end by turn time-outs.");
+                           "small land; `pvr-simtool image` writes and lists the state image of a round with an "
+                           "object of every kind; `pvr-simtool round` plays an input-free round to its end by turn "
+                           "time-outs.");
   options.add_options()("command",
                         "\"step\" to step a round over a script, \"objects\" to set a round up, \"worm-trace\" "
-                        "for the worm trace",
+                        "for the worm trace, \"image\" for the state image, \"round\" for the round trace",
                         cxxopts::value<std::string>())(
       "script", "the script of the step command", cxxopts::value<std::string>())(
       "replay", "step a replay instead of this machine's online round")(
@@ -220,12 +224,14 @@ int main(int argc, char** argv) {
       "kind", "objects: 0 mines, 1 oil drums, 2 both (option 446)", cxxopts::value<int>()->default_value("2"))(
       "order", "objects: 0 random places, else a fixed order (option 447)", cxxopts::value<int>()->default_value("0"))(
       "border", "objects: the land has its border")(
+      "out", "image: the folder to write image.hashed and image.unhashed to", cxxopts::value<std::string>())(
+      "tracking", "image: the round tracks its hits")(
       "turn", "round: seconds of a turn", cxxopts::value<int>()->default_value("3"))(
       "round", "round: seconds of the round", cxxopts::value<int>()->default_value("10"))(
       "ready", "round: seconds of the ready countdown", cxxopts::value<int>()->default_value("0"))(
       "h,help", "this text");
   options.parse_positional({"command", "script"});
-  options.positional_help("[step SCRIPT | objects | worm-trace | round]");
+  options.positional_help("[step SCRIPT | objects | worm-trace | image | round]");
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
@@ -235,6 +241,10 @@ int main(int argc, char** argv) {
     if (args.count("command") != 0) {
       if (args["command"].as<std::string>() == "objects") {
         return run_objects(args);
+      }
+      if (args["command"].as<std::string>() == "image") {
+        return pvr::tools::run_image_dump({args["logic"].as<std::int32_t>(), args.count("tracking") != 0,
+                                           args.count("out") != 0 ? args["out"].as<std::string>() : std::string()});
       }
       if (args["command"].as<std::string>() == "worm-trace") {
         return pvr::tools::run_worm_trace();
@@ -253,7 +263,8 @@ int main(int argc, char** argv) {
       }
       if (args["command"].as<std::string>() != "step" || args.count("script") == 0) {
         std::fprintf(stderr,
-                     "pvr-simtool: the commands are \"step SCRIPT\", \"objects\", \"worm-trace\" and \"round\"\n");
+                     "pvr-simtool: the commands are \"step SCRIPT\", \"objects\", \"worm-trace\", \"image\" and "
+                     "\"round\"\n");
         return 2;
       }
       return run_steps(args["script"].as<std::string>(), args["logic"].as<std::int32_t>(), args.count("replay") != 0);

@@ -1,6 +1,7 @@
 /// @file core_simulation.cpp The simulation core's answers to the engine.
 #include "match_engine/engine/core_simulation.h"
 
+#include "sim/core/state_image.h"
 #include "sim/objects/worm.h"
 
 namespace pvr::match_engine {
@@ -48,6 +49,26 @@ void CoreSimulation::note_player_state(pvr::sim::MatchState& state, std::int32_t
 
 void CoreSimulation::mark_player_left(pvr::sim::MatchState& state, std::int32_t player) {
   state.mark_player_left(player);
+}
+
+std::uint32_t CoreSimulation::state_checksum(const pvr::sim::MatchState& state) {
+  return pvr::sim::state_checksum(state);
+}
+
+bool CoreSimulation::sync_snapshot_due(const pvr::sim::MatchState& state) {
+  return pvr::sim::sync_snapshot_due(state);
+}
+
+pvr::sim::StateImage CoreSimulation::build_state_image(const pvr::sim::MatchState& state) {
+  return pvr::sim::build_state_image(state);
+}
+
+bool CoreSimulation::restore_for_instant_replay(pvr::sim::MatchState& state, const pvr::sim::StateImage& image) {
+  return pvr::sim::restore_for_instant_replay(state, image).has_value();
+}
+
+void CoreSimulation::reannounce_objects(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) {
+  pvr::sim::reannounce_objects(state, observer);
 }
 
 }  // namespace pvr::match_engine

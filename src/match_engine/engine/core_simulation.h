@@ -1,9 +1,10 @@
 /// @file core_simulation.h The engine's calls answered by the simulation
 /// core: the frame step, the pending inputs, message 117, the player a
-/// message 12 names and the session's player notes. The state's checksum, the round's status, the time of
-/// a sync snapshot and the settings facts come with the state image, the
-/// Manager's turn flow and the settings summary's layout; a complete
-/// simulation derives from this and answers them.
+/// message 12 names, the session's player notes, and the state image with
+/// its checksum, the sync snapshot's time, the instant replay's restore and
+/// the reannounce after it. The round's status and the settings facts come
+/// with the Manager's turn flow and the settings summary's layout; a
+/// complete simulation derives from this and answers them.
 #pragma once
 
 #include "match_engine/engine/simulation.h"
@@ -24,6 +25,11 @@ class CoreSimulation : public Simulation {
   void note_player_quit(pvr::sim::MatchState& state, std::int32_t player, std::int32_t value) override;
   void note_player_state(pvr::sim::MatchState& state, std::int32_t player, std::int32_t player_state) override;
   void mark_player_left(pvr::sim::MatchState& state, std::int32_t player) override;
+  std::uint32_t state_checksum(const pvr::sim::MatchState& state) override;
+  bool sync_snapshot_due(const pvr::sim::MatchState& state) override;
+  pvr::sim::StateImage build_state_image(const pvr::sim::MatchState& state) override;
+  bool restore_for_instant_replay(pvr::sim::MatchState& state, const pvr::sim::StateImage& image) override;
+  void reannounce_objects(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) override;
 };
 
 }  // namespace pvr::match_engine

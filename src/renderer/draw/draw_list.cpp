@@ -16,20 +16,20 @@ constexpr std::array<std::int32_t, 11> kCodes{0, 1, 2, 4, 5, 6, 8, 9, 11, 13, 14
 constexpr std::array<std::uint64_t, 11> kSizes{32, 40, 52, 24, 24, 36, 28, 32, 28, 24, 36};
 constexpr std::uint64_t kPointSize = 12;
 
-std::int32_t whole(std::int32_t v) { return v & ~0xFFFF; }
+std::int32_t whole_pixels(std::int32_t v) { return v & ~0xFFFF; }
 
 struct Cut {
   void operator()(FillRequest& r) const {
-    r.x0 = whole(r.x0);
-    r.y0 = whole(r.y0);
-    r.x1 = whole(r.x1);
-    r.y1 = whole(r.y1);
-    r.depth = whole(r.depth);
+    r.x0 = whole_pixels(r.x0);
+    r.y0 = whole_pixels(r.y0);
+    r.x1 = whole_pixels(r.x1);
+    r.y1 = whole_pixels(r.y1);
+    r.depth = whole_pixels(r.depth);
   }
   void operator()(DepthSpriteRequest& r) const {
-    r.x = whole(r.x);
-    r.y = whole(r.y);
-    r.depth = whole(r.depth);
+    r.x = whole_pixels(r.x);
+    r.y = whole_pixels(r.y);
+    r.depth = whole_pixels(r.depth);
   }
   void operator()(LineStripRequest&) const {}
   void operator()(OutlinedStripRequest&) const {}
@@ -38,8 +38,8 @@ struct Cut {
   // Pictures, sprites and the land: their position.
   template <typename R>
   void operator()(R& r) const {
-    r.x = whole(r.x);
-    r.y = whole(r.y);
+    r.x = whole_pixels(r.x);
+    r.y = whole_pixels(r.y);
   }
 };
 

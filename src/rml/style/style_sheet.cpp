@@ -14,7 +14,7 @@ bool name_char(char c) {
          static_cast<unsigned char>(c) >= 0x80;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_blanks(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n\f");
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n\f");
@@ -132,7 +132,7 @@ std::optional<std::vector<Selector>> parse_selectors(std::string_view text) {
   std::vector<Selector> selectors;
   while (true) {
     const auto comma = text.find(',');
-    auto selector = parse_selector(trim(text.substr(0, comma)));
+    auto selector = parse_selector(trim_blanks(text.substr(0, comma)));
     if (!selector) return std::nullopt;
     selectors.push_back(std::move(*selector));
     if (comma == std::string_view::npos) break;
@@ -151,12 +151,12 @@ std::vector<Declaration> parse_declarations(std::string_view text, const String&
     const auto colon = part.find(':');
     const auto where = line_at(text, at + part.find_first_not_of(" \t\r\n"), line);
     if (colon == std::string_view::npos) {
-      if (!trim(part).empty()) {
-        Log::Text(Log::LT_WARNING, fmt::format("{} line {}: '{}' is no declaration", source_name, where, trim(part)));
+      if (!trim_blanks(part).empty()) {
+        Log::Text(Log::LT_WARNING, fmt::format("{} line {}: '{}' is no declaration", source_name, where, trim_blanks(part)));
       }
     } else {
-      const auto name = trim(part.substr(0, colon));
-      const auto value = trim(part.substr(colon + 1));
+      const auto name = trim_blanks(part.substr(0, colon));
+      const auto value = trim_blanks(part.substr(colon + 1));
       switch (parse_declaration(name, value, declarations)) {
         case ParseResult::Ok: break;
         case ParseResult::UnknownProperty:
@@ -179,13 +179,13 @@ void StyleSheet::parse(std::string_view source, const String& source_name) {
   while (at < text.size()) {
     const auto open = text.find_first_of("{;}", at);
     if (open == String::npos) {
-      if (!trim(std::string_view(text).substr(at)).empty()) {
+      if (!trim_blanks(std::string_view(text).substr(at)).empty()) {
         Log::Text(Log::LT_WARNING, fmt::format("{} line {}: the sheet ends inside a rule", source_name,
                                                line_at(text, at, 1)));
       }
       break;
     }
-    const auto head = trim(std::string_view(text).substr(at, open - at));
+    const auto head = trim_blanks(std::string_view(text).substr(at, open - at));
     if (text[open] != '{') {
       // A stray ';' or '}', or an at-rule without a block.
       if (!head.empty() && head.front() != '@') {

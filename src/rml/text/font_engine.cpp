@@ -19,7 +19,8 @@
 
 namespace Rml::Text {
 
-namespace {
+// Named, not anonymous: the engine's Impl holds these types.
+namespace font_parts {
 
 constexpr int page_size = 512;
 constexpr int glyph_padding = 1;
@@ -98,7 +99,9 @@ std::string_view trim_family(std::string_view name) {
   return name;
 }
 
-}  // namespace
+}  // namespace font_parts
+
+using namespace font_parts;
 
 struct FontEngine::Impl {
   FT_Library library = nullptr;

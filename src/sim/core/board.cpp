@@ -9,13 +9,13 @@
 #include <utility>
 #include <variant>
 
+#include "sim/core/fixed_math.h"
 #include "sim/core/text_variants.h"
 
 namespace pvr::sim {
 
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
 constexpr std::size_t kDescriptionFirst = 5;
 constexpr std::size_t kNameFirst = 14;
 

@@ -24,7 +24,7 @@ std::size_t row_length(std::uint32_t width) {
   return (static_cast<std::size_t>(width) + 31) / 32 * 4;
 }
 
-std::int32_t shifted(std::int32_t v) {
+std::int32_t shifted_up(std::int32_t v) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 16);
 }
 
@@ -429,7 +429,7 @@ DropPoint pick(DropSearch& search, bool upward) {
         d = -256;
       }
     }
-    return {shifted(x + search.size.ox), shifted(d + search.size.oy), 1};
+    return {shifted_up(x + search.size.ox), shifted_up(d + search.size.oy), 1};
   }
   // The count and the bits disagree only where overlapping rows changed
   // each other's bits; nothing is chosen then.
@@ -477,7 +477,7 @@ DropPoint drop_point_or_fallback(MatchState& state, DropRandom random) {
   }
   if (state.land.border != 0) {
     if (state.settings.logic_version() >= 43) {
-      return {shifted(state.land.width) / 2, shifted(state.frame_block.deep_limit) - 0x10000, 1};
+      return {shifted_up(state.land.width) / 2, shifted_up(state.frame_block.deep_limit) - 0x10000, 1};
     }
     state.status.error_mark = 6;
   }
@@ -487,7 +487,7 @@ DropPoint drop_point_or_fallback(MatchState& state, DropRandom random) {
 DropPoint fallback_drop_point(MatchState& state, DropRandom random) {
   const std::int32_t width = state.land.width;
   if (state.land.border != 0) {
-    return {shifted(width) / 2, shifted(state.frame_block.deep_limit) + 0x400000, 1};
+    return {shifted_up(width) / 2, shifted_up(state.frame_block.deep_limit) + 0x400000, 1};
   }
   if (width == 0) {
     note_fidelity(state.fidelity_notes, kNoWidthDivisionNote);
@@ -495,8 +495,8 @@ DropPoint fallback_drop_point(MatchState& state, DropRandom random) {
   }
   const std::uint32_t draw =
       random == DropRandom::Placement ? state.draw_placement_random() : state.draw_main_random();
-  const std::int32_t x = shifted(static_cast<std::int32_t>((draw & 0xFFFF) % static_cast<std::uint32_t>(width)));
-  const std::int32_t y = state.settings.logic_version() >= 42 ? -0x70000 : -shifted(state.land.height) / 4;
+  const std::int32_t x = shifted_up(static_cast<std::int32_t>((draw & 0xFFFF) % static_cast<std::uint32_t>(width)));
+  const std::int32_t y = state.settings.logic_version() >= 42 ? -0x70000 : -shifted_up(state.land.height) / 4;
   return {x, y, 1};
 }
 

@@ -12,13 +12,22 @@
 #include <type_traits>
 #include <variant>
 
+#include "sim/core/bodies/arrow.h"
+#include "sim/core/bodies/crate.h"
 #include "sim/core/bodies/decor.h"
+#include "sim/core/bodies/dragon_ball.h"
+#include "sim/core/bodies/fire.h"
+#include "sim/core/bodies/gas_cloud.h"
 #include "sim/core/bodies/gravestone.h"
 #include "sim/core/bodies/landscape.h"
 #include "sim/core/bodies/manager.h"
 #include "sim/core/bodies/mine.h"
 #include "sim/core/bodies/oil_drum.h"
+#include "sim/core/bodies/projectile.h"
+#include "sim/core/bodies/strike.h"
+#include "sim/core/bodies/strike_worm.h"
 #include "sim/core/bodies/team.h"
+#include "sim/core/bodies/timed_charge.h"
 #include "sim/core/bodies/worm.h"
 #include "sim/core/body_tag.h"
 #include "sim/core/entity.h"
@@ -52,49 +61,19 @@ enum class ObjectKind : std::uint8_t {
 };
 
 /// Passes a message to its children when the type is above 97 or the
-/// type's byte of the pass mask is set.
+/// type's byte of the pass mask is set. The 100 bytes after the tag (the
+/// mask and two bytes that stay 0) are hashed.
 struct Listener {
   static constexpr std::size_t kMaskSize = 98;
   BodyTag tag;
   std::array<std::uint8_t, kMaskSize> passes{};
+  std::array<std::uint8_t, 2> spare{};
   static void receive(Listener& body, const Message& message, ObjectRef self);
   friend bool operator==(const Listener&, const Listener&) = default;
 };
 static_assert(std::is_standard_layout_v<Listener>);
-static_assert(sizeof(Listener) == 100);
+static_assert(sizeof(Listener) == 102);
 static_assert(offsetof(Listener, passes) == 2);
-
-#define PVR_SIM_TAG_ONLY_BODY(Name)                                   \
-  struct Name {                                                       \
-    BodyTag tag;                                                      \
-    static void receive(Name& body, const Message& message, ObjectRef self); \
-    friend bool operator==(const Name&, const Name&) = default;       \
-  }
-
-// Kinds that move hold their Entity right after the tag; those owned by a
-// team keep the team number (its place in the block comes with the kind's
-// rules).
-#define PVR_SIM_TEAM_ENTITY_BODY(Name)                                \
-  struct Name {                                                       \
-    BodyTag tag;                                                      \
-    Entity entity{};                                                  \
-    std::int32_t team = 0;                                            \
-    static void receive(Name& body, const Message& message, ObjectRef self); \
-    friend bool operator==(const Name&, const Name&) = default;       \
-  }
-
-PVR_SIM_TEAM_ENTITY_BODY(Projectile);
-PVR_SIM_TEAM_ENTITY_BODY(Crate);
-PVR_SIM_TAG_ONLY_BODY(Fire);
-PVR_SIM_TEAM_ENTITY_BODY(Arrow);
-PVR_SIM_TAG_ONLY_BODY(GasCloud);
-PVR_SIM_TAG_ONLY_BODY(Strike);
-PVR_SIM_TAG_ONLY_BODY(DragonBall);
-PVR_SIM_TEAM_ENTITY_BODY(TimedCharge);
-PVR_SIM_TEAM_ENTITY_BODY(StrikeWorm);
-
-#undef PVR_SIM_TAG_ONLY_BODY
-#undef PVR_SIM_TEAM_ENTITY_BODY
 
 using ObjectBody = std::variant<Manager, Listener, Team, Worm, Landscape, Decor, Gravestone, Projectile, Crate,
                                 Mine, OilDrum, Fire, Arrow, GasCloud, Strike, DragonBall, TimedCharge, StrikeWorm>;

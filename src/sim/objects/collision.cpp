@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <utility>
 
+#include "sim/core/fixed_math.h"
 #include "sim/objects/entities.h"
 
 namespace pvr::sim {
 
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
 constexpr std::uint32_t kLandscapeLayer = 1;
 constexpr std::uint32_t kLandscapeMask = 1u << kLandscapeLayer;
 

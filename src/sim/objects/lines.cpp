@@ -14,7 +14,6 @@ namespace pvr::sim {
 
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
 constexpr std::int32_t kStep = 0x80000;  // 8.0
 
 /// The steps the entity's arc really holds, at most 64.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "sim/core/fixed_math.h"
 #include "sim/objects/collision.h"
 #include "sim/objects/entities.h"
 #include "sim/objects/lines.h"
@@ -16,7 +17,6 @@ namespace pvr::sim {
 
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
 constexpr std::uint32_t kWaterBit = 0x400000;
 /// The most sweeps of one step. Each sweep that ends at a hit the kind does
 /// not count leaves progress where it was when the hit came at once; no
@@ -34,7 +34,7 @@ std::int32_t sign(std::int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 std::int64_t abs64(std::int64_t v) { return v < 0 ? -v : v; }
 
-bool fits_i32(std::int64_t v) {
+bool fits_in_i32(std::int64_t v) {
   return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
 }
 
@@ -344,7 +344,7 @@ SweepHit sweep(MatchState& state, ObjectId id, std::int32_t& progress) {
     ca = ta;
     const std::int64_t quotient = da == 0 ? std::int64_t{1} << 40
                                           : ((da - abs64(static_cast<std::int64_t>(na) - ta)) << 16) / da;
-    if (!fits_i32(quotient)) {
+    if (!fits_in_i32(quotient)) {
       note_fidelity(state.fidelity_notes, "a division WA.exe faults on (the physics step's progress)");
       q = 0;
     } else {
@@ -377,7 +377,7 @@ void roll(MatchState& state, Entity& e) {
       return std::nullopt;
     }
     const std::int64_t r = (static_cast<std::int64_t>(v) << 16) / circumference;
-    return fits_i32(r) ? std::optional(static_cast<std::int32_t>(r)) : std::nullopt;
+    return fits_in_i32(r) ? std::optional(static_cast<std::int32_t>(r)) : std::nullopt;
   };
   std::optional<std::int32_t> r;
   if (c > std::abs(e.vx)) {

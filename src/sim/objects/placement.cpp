@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "sim/core/fixed_math.h"
 #include "sim/objects/collision.h"
 #include "sim/objects/entities.h"
 #include "sim/objects/lines.h"
@@ -20,7 +21,6 @@ namespace pvr::sim {
 
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
 
 /// The outside game's sort of the offsets by |dx| + |dy|: a median-of-three
 /// quicksort over an explicit stack of ranges, with a selection sort for

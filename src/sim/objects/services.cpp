@@ -15,7 +15,6 @@ namespace pvr::sim {
 
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
 constexpr std::uint32_t kHandles = HandleRegistry::kMaxHandles;
 constexpr std::string_view kHandleOutOfRange = "an entity-handle index out of range";
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "sim/core/fixed_math.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
 #include "sim/core/message_kinds.h"
@@ -12,8 +13,6 @@
 
 
 namespace pvr::sim::worm_rules {
-
-inline constexpr std::int32_t kOne = 0x10000;
 
 inline std::int32_t logic(const MatchState& state) { return state.settings.logic_version(); }
 

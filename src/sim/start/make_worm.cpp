@@ -15,11 +15,11 @@ namespace {
 
 constexpr std::uint32_t kWormLayer = 2;
 constexpr std::uint32_t kWormShape = 3;
-constexpr std::size_t kPlaceOrderOption = 447;
+constexpr std::size_t kWormPlaceOrderOption = 447;
 /// -10000.0: where a worm waits for its player to place it.
 constexpr std::int32_t kAwaitingY = static_cast<std::int32_t>(0xD8F00000u);
 
-std::int32_t shifted(std::int32_t v) {
+std::int32_t shift_up(std::int32_t v) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 16);
 }
 
@@ -93,14 +93,14 @@ void enter_start_state(MatchState& state, Worm& body, std::int32_t team, std::in
 std::expected<WormStart, SetupFailure> worm_start(MatchState& state, const SettingsBlock& settings,
                                                   std::int32_t team, const WormEntry& entry) {
   if (entry.fixed_place != 0) {
-    return WormStart{shifted(entry.place_x), shifted(entry.place_y), false};
+    return WormStart{shift_up(entry.place_x), shift_up(entry.place_y), false};
   }
   if (state.land.scheme_value > 0) {
-    return WormStart{shifted(state.land.width) / 2, kAwaitingY, true};
+    return WormStart{shift_up(state.land.width) / 2, kAwaitingY, true};
   }
   PlaceList& places = state.places;
   std::optional<std::int32_t> place;
-  if (settings.options.u8(kPlaceOrderOption) == 0) {
+  if (settings.options.u8(kWormPlaceOrderOption) == 0) {
     place = places.pick(state.draw_placement_random() >> 8);
   } else if ((settings.teams.at(static_cast<std::size_t>(team - 1)).alliance & 1) != 0) {
     place = places.last();
@@ -109,7 +109,7 @@ std::expected<WormStart, SetupFailure> worm_start(MatchState& state, const Setti
   }
   if (place) {
     places.remove(*place);
-    return WormStart{static_cast<std::int32_t>(static_cast<std::uint32_t>(*place) & 0xFFFF0000u), shifted(*place),
+    return WormStart{static_cast<std::int32_t>(static_cast<std::uint32_t>(*place) & 0xFFFF0000u), shift_up(*place),
                      false};
   }
   const DropPoint drop = drop_point_or_fallback(state, DropRandom::Placement);

@@ -19,7 +19,7 @@ using pvr::utils::Bytes;
 using pvr::utils::store_u16;
 using pvr::utils::store_u32;
 
-std::string text(pvr::utils::ByteView bytes) { return std::string(pvr::utils::text_of(bytes)); }
+std::string text_from(pvr::utils::ByteView bytes) { return std::string(pvr::utils::text_of(bytes)); }
 
 Bytes data(std::string_view s) { return Bytes(pvr::utils::bytes_of(s).begin(), pvr::utils::bytes_of(s).end()); }
 
@@ -40,13 +40,13 @@ TEST_P(FoundResources, FindsNamedAndNumberedTypesWithFirstLanguage) {
   const PeImage image = pvr::test::write_pe(resources, GetParam());
   const auto scheme = exe_resource(image.bytes, "schemes", 10052);
   ASSERT_TRUE(scheme.has_value());
-  EXPECT_EQ(text(*scheme), "default");
+  EXPECT_EQ(text_from(*scheme), "default");
   // The view lies inside the given bytes: no copy is made.
   EXPECT_GE(scheme->data(), image.bytes.data());
   EXPECT_LE(scheme->data() + scheme->size(), image.bytes.data() + image.bytes.size());
-  EXPECT_EQ(text(*exe_resource(image.bytes, "SCHEMES", 10051)), "beginner");
-  EXPECT_EQ(text(*exe_resource(image.bytes, 16, 1)), "version");
-  EXPECT_EQ(text(*exe_resource(image.bytes, 2, 7)), "german");
+  EXPECT_EQ(text_from(*exe_resource(image.bytes, "SCHEMES", 10051)), "beginner");
+  EXPECT_EQ(text_from(*exe_resource(image.bytes, 16, 1)), "version");
+  EXPECT_EQ(text_from(*exe_resource(image.bytes, 2, 7)), "german");
 }
 
 TEST_P(FoundResources, MissingTypeOrNumberIsNotFound) {

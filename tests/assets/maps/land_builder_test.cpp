@@ -1,4 +1,4 @@
-/// @file land_builder_test.cpp Whole land builds from a synthetic theme
+/// @file land_builder_test.cpp Whole land builds from a synthetic builder_theme
 /// archive, every way a build fails, random levels, and land from map
 /// pictures.
 #include <gtest/gtest.h>
@@ -20,19 +20,19 @@ namespace {
 using test::DirFile;
 using test::text_bytes;
 
-const test::LandThemeFiles& files() {
+const test::LandThemeFiles& builder_files() {
   static const test::LandThemeFiles f = test::land_theme_files();
   return f;
 }
 
-DirArchive archive_of(const std::vector<DirFile>& entries) {
+DirArchive builder_archive_of(const std::vector<DirFile>& entries) {
   auto archive = read_dir_archive(test::write_dir_archive(entries));
   EXPECT_TRUE(archive);
   return std::move(*archive);
 }
 
-const DirArchive& theme() {
-  static const DirArchive archive = archive_of(test::land_theme_archive_files(files()));
+const DirArchive& builder_theme() {
+  static const DirArchive archive = builder_archive_of(test::land_theme_archive_files(builder_files()));
   return archive;
 }
 
@@ -49,10 +49,10 @@ LandParams island(std::int32_t seed) {
   return p;
 }
 
-/// The theme's files without one and with others replaced.
+/// The builder_theme's builder_files without one and with others replaced.
 DirArchive theme_with(const std::vector<std::string>& without, const std::vector<DirFile>& replaced = {}) {
   std::vector<DirFile> entries;
-  for (const DirFile& f : test::land_theme_archive_files(files())) {
+  for (const DirFile& f : test::land_theme_archive_files(builder_files())) {
     if (std::find(without.begin(), without.end(), f.name) != without.end()) continue;
     bool swapped = false;
     for (const DirFile& r : replaced) {
@@ -63,17 +63,17 @@ DirArchive theme_with(const std::vector<std::string>& without, const std::vector
     }
     if (!swapped) entries.push_back(f);
   }
-  return archive_of(entries);
+  return builder_archive_of(entries);
 }
 
 TEST(LandBuilder, BuildsAReadableLandTheSameEveryTimeAndThread) {
   const LandParams params = island(1234);
-  const auto first = build_land(params, theme());
+  const auto first = build_land(params, builder_theme());
   ASSERT_TRUE(first) << first.error().detail;
   utils::Bytes a;
   utils::Bytes b;
-  std::thread one([&] { a = build_land(params, theme()).value_or(utils::Bytes{}); });
-  std::thread two([&] { b = build_land(params, theme()).value_or(utils::Bytes{}); });
+  std::thread one([&] { a = build_land(params, builder_theme()).value_or(utils::Bytes{}); });
+  std::thread two([&] { b = build_land(params, builder_theme()).value_or(utils::Bytes{}); });
   one.join();
   two.join();
   EXPECT_TRUE(a == *first);
@@ -100,7 +100,7 @@ TEST(LandBuilder, BuildsAReadableLandTheSameEveryTimeAndThread) {
 
   LandParams other = params;
   other.object_seed += 1;
-  const auto moved = build_land(other, theme());
+  const auto moved = build_land(other, builder_theme());
   ASSERT_TRUE(moved);
   EXPECT_FALSE(*moved == *first);
 }
@@ -131,7 +131,7 @@ TEST(LandBuilder, EveryFailure) {
     LandParams params;
     LandError error;
   } cases[] = {
-      {"302 spawn places", theme(), params_with([](LandParams& p) { p.spawn_places = 302; }),
+      {"302 spawn places", builder_theme(), params_with([](LandParams& p) { p.spawn_places = 302; }),
        {LandErrorKind::too_many_spawns, "", {}}},
       {"no text.img", missing_text, params_with(none), {LandErrorKind::theme_file, "text.img", {}}},
       {"small text.img", small_text, params_with(none), {LandErrorKind::theme_file, "text.img", {}}},
@@ -141,9 +141,9 @@ TEST(LandBuilder, EveryFailure) {
       {"no index.txt", missing_index, params_with(none), {LandErrorKind::theme_file, "", {}}},
       {"no object picture", missing_object, params_with(none), {LandErrorKind::theme_file, "rock", {}}},
       {"weightless objects", weightless, params_with(none), {LandErrorKind::theme_file, "index.txt", {}}},
-      {"outline too long", theme(), params_with([](LandParams& p) { p.max_points = 10; }),
+      {"outline too long", builder_theme(), params_with([](LandParams& p) { p.max_points = 10; }),
        {LandErrorKind::too_many_points, "", {}}},
-      {"name too long", theme(), params_with([](LandParams& p) { p.water_path = std::string(256, 'w'); }),
+      {"name too long", builder_theme(), params_with([](LandParams& p) { p.water_path = std::string(256, 'w'); }),
        {LandErrorKind::write_failed, "", static_cast<std::uint8_t>(LandWriteError::name_too_long)}},
   };
   for (const auto& c : cases) {
@@ -164,14 +164,14 @@ TEST(LandBuilder, CountsDecideWhatTheThemeMustHave) {
   // Weightless objects pass while none are wanted: (3 x 32) / 100 is 0.
   LandParams q = island(5);
   q.objects_percent = 3;
-  const DirArchive only_tree = archive_of({{"text.img", files().texture},
-                                           {"grass.img", files().grass},
-                                           {"bridge.img", files().girder},
-                                           {"bridge-l.img", files().bridge_left},
-                                           {"bridge-r.img", files().bridge_right},
+  const DirArchive only_tree = builder_archive_of({{"text.img", builder_files().texture},
+                                           {"grass.img", builder_files().grass},
+                                           {"bridge.img", builder_files().girder},
+                                           {"bridge-l.img", builder_files().bridge_left},
+                                           {"bridge-r.img", builder_files().bridge_right},
                                            {"index.txt", text_bytes("tree")},
                                            {"tree.inf", text_bytes("0 0 0 0 0 3")},
-                                           {"tree.img", files().objects[1].data}});
+                                           {"tree.img", builder_files().objects[1].data}});
   EXPECT_TRUE(build_land(q, only_tree));
   q.objects_percent = 4;
   EXPECT_EQ(build_land(q, only_tree).error().detail, "index.txt");
@@ -181,7 +181,7 @@ TEST(LandBuilder, SpawnCountsAtTheEdges) {
   for (const std::int32_t wanted : {301, 0, -5}) {
     LandParams p = island(77);
     p.spawn_places = wanted;
-    EXPECT_TRUE(build_land(p, theme())) << wanted;
+    EXPECT_TRUE(build_land(p, builder_theme())) << wanted;
   }
 }
 
@@ -190,10 +190,10 @@ TEST(LandBuilder, CavernsAndClampedShapes) {
   p.cavern = 5;
   p.shape = 9;
   p.water_level = 30;
-  const auto clamped = build_land(p, theme());
+  const auto clamped = build_land(p, builder_theme());
   p.cavern = 1;
   p.shape = 3;
-  const auto plain = build_land(p, theme());
+  const auto plain = build_land(p, builder_theme());
   ASSERT_TRUE(clamped && plain);
   EXPECT_TRUE(*clamped == *plain);
   Palette palette(1, 255);
@@ -212,7 +212,7 @@ TEST(LandBuilder, OnADrawing) {
     for (int x = 100; x < 1800; ++x) drawing.pixels[y * 1920 + x] = ((x / 300) & 1) != 0 && y < 500 ? 0 : 1;
   }
   LandParams p = island(8);
-  const auto land = build_land_on_drawing(p, theme(), drawing);
+  const auto land = build_land_on_drawing(p, builder_theme(), drawing);
   ASSERT_TRUE(land) << land.error().detail;
   Palette palette(1, 255);
   const auto record = read_land(*land, palette);
@@ -223,11 +223,11 @@ TEST(LandBuilder, OnADrawing) {
   DrawnPicture short_one = drawing;
   short_one.height = 695;
   short_one.pixels.resize(1920 * 695);
-  EXPECT_EQ(build_land_on_drawing(p, theme(), short_one).error(),
+  EXPECT_EQ(build_land_on_drawing(p, builder_theme(), short_one).error(),
             (LandError{LandErrorKind::drawing_size, "not 1920 x 696", {}}));
   DrawnPicture lying = drawing;
   lying.pixels.pop_back();
-  EXPECT_EQ(build_land_on_drawing(p, theme(), lying).error().kind, LandErrorKind::drawing_size);
+  EXPECT_EQ(build_land_on_drawing(p, builder_theme(), lying).error().kind, LandErrorKind::drawing_size);
 }
 
 TEST(RandomLevel, FromTheSeed) {
@@ -311,17 +311,17 @@ TEST(PictureLand, SizesColoursAndSpawnCounts) {
     params.spawn_places = c.spawns;
     params.carved_places = c.carved;
     const PngPicture picture = picture_map(c.w, c.h, c.colours);
-    const auto land = land_from_picture(picture, params, theme());
+    const auto land = land_from_picture(picture, params, builder_theme());
     EXPECT_EQ(land ? std::nullopt : std::optional(land.error().kind), c.error) << c.w << " x " << c.h;
   }
   PngPicture lying = picture_map(640, 32);
   lying.pixels.pop_back();
-  EXPECT_EQ(land_from_picture(lying, picture_params(), theme()).error().kind, LandErrorKind::picture_size);
+  EXPECT_EQ(land_from_picture(lying, picture_params(), builder_theme()).error().kind, LandErrorKind::picture_size);
 }
 
 TEST(PictureLand, PictureMapCopiesItsLandIntoTheLandMask) {
   const PngPicture picture = picture_map(1024, 512);
-  const auto land = land_from_picture(picture, picture_params(), theme());
+  const auto land = land_from_picture(picture, picture_params(), builder_theme());
   ASSERT_TRUE(land) << land.error().detail;
   Palette palette(1, 255);
   const auto record = read_land(*land, palette);
@@ -352,7 +352,7 @@ TEST(PictureLand, LibraryMapsLandMaskIsBlankButForCarvedHoles) {
 
   PictureLandParams params = picture_params();
   params.carved_places = 0;
-  const auto plain = land_from_library_picture(img, params, theme());
+  const auto plain = land_from_library_picture(img, params, builder_theme());
   ASSERT_TRUE(plain) << plain.error().detail;
   Palette palette(1, 255);
   const auto record = read_land(*plain, palette);
@@ -362,9 +362,9 @@ TEST(PictureLand, LibraryMapsLandMaskIsBlankButForCarvedHoles) {
   }
   EXPECT_EQ(record->solid_mask->pixel(5, 500), 1);
 
-  EXPECT_EQ(land_from_library_picture(text_bytes("junk"), params, theme()).error().kind, LandErrorKind::picture_size);
+  EXPECT_EQ(land_from_library_picture(text_bytes("junk"), params, builder_theme()).error().kind, LandErrorKind::picture_size);
   params.spawn_places = 302;
-  EXPECT_EQ(land_from_library_picture(img, params, theme()).error().kind, LandErrorKind::too_many_spawns);
+  EXPECT_EQ(land_from_library_picture(img, params, builder_theme()).error().kind, LandErrorKind::too_many_spawns);
 }
 
 }  // namespace

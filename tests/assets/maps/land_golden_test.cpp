@@ -5,7 +5,7 @@
 /// point count, the spawn places, then the rows of the land, the solid
 /// mask, the land mask and the cell map. Each stored built land
 /// (golden/<name>.lnd.z) is the land file the builder makes with the
-/// synthetic theme archive, bridges and objects included. Run with
+/// synthetic golden_theme archive, bridges and objects included. Run with
 /// PVR_UPDATE_GOLDEN=1 to write them anew after a change that is meant to
 /// move pixels.
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ const std::vector<GoldenCase>& golden_cases() {
   return cases;
 }
 
-const test::LandTheme& theme() {
+const test::LandTheme& golden_theme() {
   static const test::LandTheme t = test::read_land_theme(test::land_theme_files());
   return t;
 }
@@ -116,7 +116,7 @@ std::string first_difference(const utils::Bytes& want, const utils::Bytes& got, 
 TEST(LandGolden, LandsMatchTheStoredPictures) {
   const bool update = std::getenv("PVR_UPDATE_GOLDEN") != nullptr;
   for (const auto& c : golden_cases()) {
-    const GrownLand grown = test::grow_land(c.land, theme());
+    const GrownLand grown = test::grow_land(c.land, golden_theme());
     const utils::Bytes raw = land_bytes(grown);
     const auto path = golden_path(c.name);
     if (update) {
@@ -135,11 +135,11 @@ TEST(LandGolden, LandsMatchTheStoredPictures) {
 }
 
 TEST(LandGolden, StoredCasesCoverTheirPaths) {
-  // The cases are chosen to reach these paths; a change of the theme or of
+  // The cases are chosen to reach these paths; a change of the golden_theme or of
   // the cases that loses one should be seen.
   const auto grown = [](const std::string& name) {
     for (const auto& c : golden_cases()) {
-      if (c.name == name) return test::grow_land(c.land, theme());
+      if (c.name == name) return test::grow_land(c.land, golden_theme());
     }
     return GrownLand{};
   };
@@ -158,12 +158,12 @@ TEST(LandGolden, StoredCasesCoverTheirPaths) {
 TEST(LandDeterminism, SameLandOnEveryRunAndThread) {
   for (const std::size_t index : {std::size_t{1}, std::size_t{3}}) {
     const LandCase& c = golden_cases()[index].land;
-    const utils::Bytes first = land_bytes(test::grow_land(c, theme()));
-    const utils::Bytes second = land_bytes(test::grow_land(c, theme()));
+    const utils::Bytes first = land_bytes(test::grow_land(c, golden_theme()));
+    const utils::Bytes second = land_bytes(test::grow_land(c, golden_theme()));
     utils::Bytes a;
     utils::Bytes b;
-    std::thread one([&] { a = land_bytes(test::grow_land(c, theme())); });
-    std::thread two([&] { b = land_bytes(test::grow_land(c, theme())); });
+    std::thread one([&] { a = land_bytes(test::grow_land(c, golden_theme())); });
+    std::thread two([&] { b = land_bytes(test::grow_land(c, golden_theme())); });
     one.join();
     two.join();
     EXPECT_TRUE(first == second);

@@ -14,7 +14,7 @@
 namespace pvr::assets {
 namespace {
 
-const DirArchive& theme() {
+const DirArchive& map_theme() {
   static const DirArchive archive = [] {
     auto read = read_dir_archive(test::write_dir_archive(test::land_theme_archive_files(test::land_theme_files())));
     EXPECT_TRUE(read);
@@ -115,9 +115,9 @@ TEST(LandOfMap, SharesPastAHundredBuildAsAHundred) {
   LevelInfo crafted = full;
   crafted.objects_percent = 0x2F0000;
   crafted.bridges_percent = 0x2F0000;
-  const auto expected = land_of_map(seeded(full), options, theme(), kDataFolder);
+  const auto expected = land_of_map(seeded(full), options, map_theme(), kDataFolder);
   ASSERT_TRUE(expected.has_value());
-  EXPECT_EQ(land_of_map(seeded(crafted), options, theme(), kDataFolder), expected);
+  EXPECT_EQ(land_of_map(seeded(crafted), options, map_theme(), kDataFolder), expected);
   // Negative shares build as 0: -1 times 32 / 100 places nothing, and
   // -2^31 + 2^24 times 32 wraps to 536,870,912 / 100 tries.
   LevelInfo none = level_of(0);
@@ -126,13 +126,13 @@ TEST(LandOfMap, SharesPastAHundredBuildAsAHundred) {
   LevelInfo negative = none;
   negative.objects_percent = 0x81000000;
   negative.bridges_percent = 0xFFFFFFFF;
-  EXPECT_EQ(land_of_map(seeded(negative), options, theme(), kDataFolder),
-            land_of_map(seeded(none), options, theme(), kDataFolder));
+  EXPECT_EQ(land_of_map(seeded(negative), options, map_theme(), kDataFolder),
+            land_of_map(seeded(none), options, map_theme(), kDataFolder));
 }
 
 TEST(LandOfMap, SeededMapBuildsWithTheCappedWater) {
   const LandOptions options{.water_cap = 50, .spawn_count = 18, .take_file_spawn_places = false};
-  const auto high = land_record(land_of_map(seeded(level_of(80)), options, theme(), kDataFolder));
+  const auto high = land_record(land_of_map(seeded(level_of(80)), options, map_theme(), kDataFolder));
   EXPECT_EQ(high.water_level, 50);
   EXPECT_EQ(high.theme_path, "Data\\Level\\Art");
   EXPECT_EQ(high.water_path, "Data\\water\\blue");
@@ -141,14 +141,14 @@ TEST(LandOfMap, SeededMapBuildsWithTheCappedWater) {
                     .logic_version = seeded(level_of(50)).needed_logic_version_at(50), .water_level = 50, .seed = 11,
                     .object_seed = 12, .cavern = 0, .shape = 1, .objects_percent = 50, .bridges_percent = 50,
                     .spawn_places = 18, .max_points = kMaxOutlinePoints};
-  EXPECT_EQ(land_of_map(seeded(level_of(80)), options, theme(), kDataFolder), build_land(direct, theme()));
-  EXPECT_EQ(land_record(land_of_map(seeded(level_of(static_cast<std::uint32_t>(-5))), options, theme(), kDataFolder))
+  EXPECT_EQ(land_of_map(seeded(level_of(80)), options, map_theme(), kDataFolder), build_land(direct, map_theme()));
+  EXPECT_EQ(land_record(land_of_map(seeded(level_of(static_cast<std::uint32_t>(-5))), options, map_theme(), kDataFolder))
                 .water_level,
             0);
-  EXPECT_EQ(land_record(land_of_map(seeded(level_of(30)), options, theme(), kDataFolder)).water_level, 30);
+  EXPECT_EQ(land_record(land_of_map(seeded(level_of(30)), options, map_theme(), kDataFolder)).water_level, 30);
 
-  // A theme without a name fails before any land is made.
-  const auto nameless = land_of_map(seeded(level_of(0, 0x1C)), options, theme(), kDataFolder);
+  // A map_theme without a name fails before any land is made.
+  const auto nameless = land_of_map(seeded(level_of(0, 0x1C)), options, map_theme(), kDataFolder);
   ASSERT_FALSE(nameless.has_value());
   EXPECT_EQ(nameless.error().kind, LandErrorKind::no_theme_name);
 }
@@ -160,7 +160,7 @@ TEST(LandOfMap, DrawnMapBuildsOnItsDrawing) {
   const auto file = read_map_file(bytes);
   ASSERT_TRUE(file.has_value());
   const LandOptions options{.water_cap = std::nullopt, .spawn_count = 8, .take_file_spawn_places = false};
-  const auto record = land_record(land_of_map(*file, options, theme(), kDataFolder));
+  const auto record = land_record(land_of_map(*file, options, map_theme(), kDataFolder));
   EXPECT_EQ(record.theme_path, "Data\\Level\\Art");
   ASSERT_TRUE(record.land_mask.has_value());
   EXPECT_EQ(record.land_mask->pixel(5, 690), 1);
@@ -168,53 +168,53 @@ TEST(LandOfMap, DrawnMapBuildsOnItsDrawing) {
 
   MapFile broken = *file;
   broken.drawn.resize(10);
-  const auto refused = land_of_map(broken, options, theme(), kDataFolder);
+  const auto refused = land_of_map(broken, options, map_theme(), kDataFolder);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().kind, LandErrorKind::bad_picture_data);
   MapFile nameless = *file;
   nameless.level.theme_code = 0x1C;
-  EXPECT_EQ(land_of_map(nameless, options, theme(), kDataFolder).error().kind, LandErrorKind::no_theme_name);
+  EXPECT_EQ(land_of_map(nameless, options, map_theme(), kDataFolder).error().kind, LandErrorKind::no_theme_name);
 }
 
 TEST(LandOfMap, PictureMapTakesItsSpawnPlacesAndCustomFolder) {
   const LandOptions take{.water_cap = std::nullopt, .spawn_count = 32, .take_file_spawn_places = true};
-  const auto record = land_record(land_of_map(picture_file(40), take, theme(), kDataFolder));
+  const auto record = land_record(land_of_map(picture_file(40), take, map_theme(), kDataFolder));
   EXPECT_EQ(record.theme_path, "Data\\Custom\\Art");
   EXPECT_EQ(record.carved_places, 40u);
 
   MapFile without = picture_file(18);
   without.picture.reset();
-  EXPECT_EQ(land_of_map(without, take, theme(), kDataFolder).error().kind, LandErrorKind::no_decoded_picture);
+  EXPECT_EQ(land_of_map(without, take, map_theme(), kDataFolder).error().kind, LandErrorKind::no_decoded_picture);
   MapFile nameless = picture_file(18);
   nameless.level.theme_code = 0x1C;
-  EXPECT_EQ(land_of_map(nameless, take, theme(), kDataFolder).error().kind, LandErrorKind::no_theme_name);
+  EXPECT_EQ(land_of_map(nameless, take, map_theme(), kDataFolder).error().kind, LandErrorKind::no_theme_name);
 }
 
 TEST(LandOfMap, LibraryMapsByName) {
   const game::LibraryMap tech{.name = "Horny", .picture = library_img(), .number = 4};
-  const auto cavern = land_record(land_of_map(tech, LandOptions{}, theme(), kDataFolder));
+  const auto cavern = land_record(land_of_map(tech, LandOptions{}, map_theme(), kDataFolder));
   EXPECT_EQ(cavern.cavern, 1u);
   EXPECT_EQ(cavern.theme_path, "Data\\custom\\snow");
   EXPECT_EQ(cavern.carved_places, 18u);
   const game::LibraryMap lower{.name = "horny", .picture = library_img(), .number = 4};
-  EXPECT_EQ(land_record(land_of_map(lower, LandOptions{}, theme(), kDataFolder)).cavern, 0u);
+  EXPECT_EQ(land_record(land_of_map(lower, LandOptions{}, map_theme(), kDataFolder)).cavern, 0u);
 
   // The "IMG" letters are checked in any case; what follows is the IMG reader's.
   game::LibraryMap small = tech;
   small.picture[0] = std::byte{'i'};
   small.picture[1] = std::byte{'m'};
   small.picture[2] = std::byte{'g'};
-  EXPECT_EQ(land_of_map(small, LandOptions{}, theme(), kDataFolder).error().kind, LandErrorKind::picture_size);
+  EXPECT_EQ(land_of_map(small, LandOptions{}, map_theme(), kDataFolder).error().kind, LandErrorKind::picture_size);
   small.picture.resize(2);
-  EXPECT_EQ(land_of_map(small, LandOptions{}, theme(), kDataFolder).error().kind, LandErrorKind::bad_picture_data);
+  EXPECT_EQ(land_of_map(small, LandOptions{}, map_theme(), kDataFolder).error().kind, LandErrorKind::bad_picture_data);
   small.picture = test::text_bytes("BMP picture");
-  EXPECT_EQ(land_of_map(small, LandOptions{}, theme(), kDataFolder).error().kind, LandErrorKind::bad_picture_data);
+  EXPECT_EQ(land_of_map(small, LandOptions{}, map_theme(), kDataFolder).error().kind, LandErrorKind::bad_picture_data);
 }
 
 TEST(LandOfMap, RandomSeedBuildsItsDrawnLevel) {
   const game::RandomMap map{.seed = 77, .logic_version = 500};
-  EXPECT_EQ(land_of_map(map, LandOptions{}, theme(), kDataFolder),
-            build_land(random_level(map, kDataFolder).params, theme()));
+  EXPECT_EQ(land_of_map(map, LandOptions{}, map_theme(), kDataFolder),
+            build_land(random_level(map, kDataFolder).params, map_theme()));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 using pvr::test::scheme_body;
 using pvr::test::scheme_file;
 
-BuiltinSchemes fixture_schemes() {
+BuiltinSchemes schemes_in_use() {
   return *builtin_schemes_of(pvr::test::write_pe(pvr::test::builtin_scheme_resources()).bytes);
 }
 
@@ -37,7 +37,7 @@ class SchemesFolder : public ::testing::Test {
  protected:
   pvr::test::TempDir dir;
   pvr::filesystem::GameFolder folder{dir.path()};
-  BuiltinSchemes builtins = fixture_schemes();
+  BuiltinSchemes builtins = schemes_in_use();
 
   void put(std::string_view name, pvr::utils::ByteView bytes) {
     dir.write(std::string("User/Schemes/") + std::string(name), bytes);

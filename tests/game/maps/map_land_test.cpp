@@ -14,14 +14,14 @@ namespace {
 
 const assets::LandOptions kOptions{.water_cap = std::nullopt, .spawn_count = 32, .take_file_spawn_places = false};
 
-assets::LevelInfo level_of(std::int32_t theme, std::uint32_t border = 1) {
+assets::LevelInfo land_level_of(std::int32_t theme, std::uint32_t border = 1) {
   return {.land_seed = 11, .object_seed = 12, .cavern = 0, .shape = 1, .border = border, .objects_percent = 50,
           .bridges_percent = 50, .water_level = 0, .theme_code = assets::theme_code({.index = theme, .group = 0}),
           .last_field = 0, .spawn_places = 18};
 }
 
 assets::MapFile seeded(std::int32_t theme, std::uint32_t border = 1) {
-  return {.kind = 2, .level = level_of(theme, border), .picture = std::nullopt, .drawn = {}};
+  return {.kind = 2, .level = land_level_of(theme, border), .picture = std::nullopt, .drawn = {}};
 }
 
 // A 640 x 256 picture map: two colours below row 160.
@@ -35,8 +35,8 @@ assets::MapFile picture_file(std::int32_t theme) {
   picture.pixels.resize(640 * 256);
   for (std::size_t i = 0; i < picture.pixels.size(); ++i)
     picture.pixels[i] = i < 640 * 160 ? 0 : static_cast<std::uint8_t>(1 + i % 2);
-  picture.level = level_of(theme);
-  return {.kind = 3, .level = level_of(theme), .picture = picture, .drawn = {}};
+  picture.level = land_level_of(theme);
+  return {.kind = 3, .level = land_level_of(theme), .picture = picture, .drawn = {}};
 }
 
 std::string text_of(const std::expected<MapLand, match_engine::SetupError>& built) {
@@ -80,7 +80,7 @@ TEST(MapLand, RefusalsCarryTheirKindsAndTexts) {
   test::put_every_theme(dir);
   const filesystem::GameFolder folder(dir.path());
   // A drawn map file whose drawing doesn't decode.
-  assets::MapFile undecodable{.kind = 1, .level = level_of(5), .picture = std::nullopt,
+  assets::MapFile undecodable{.kind = 1, .level = land_level_of(5), .picture = std::nullopt,
                               .drawn = utils::make_bytes({'L', 'T', 'R', 'I', 0, 0})};
   assets::MapFile no_picture = picture_file(5);
   no_picture.picture.reset();

@@ -25,7 +25,7 @@ using assets::LevelInfo;
 
 constexpr std::string_view kFolder = "User/SavedLevels";
 
-assets::PalettedPicture picture_of(std::uint32_t width, std::uint32_t height, std::uint16_t colours) {
+assets::PalettedPicture saved_picture_of(std::uint32_t width, std::uint32_t height, std::uint16_t colours) {
   assets::PalettedPicture p;
   p.width = width;
   p.height = height;
@@ -38,15 +38,15 @@ assets::PalettedPicture picture_of(std::uint32_t width, std::uint32_t height, st
   return p;
 }
 
-LevelInfo generated_level() {
+LevelInfo saved_generated_level() {
   return LevelInfo{.land_seed = 11, .object_seed = 22, .cavern = 1, .shape = 2, .border = 1,
                    .objects_percent = 44, .bridges_percent = 55, .water_level = 10,
                    .theme_code = 3, .last_field = 0, .spawn_places = 18};
 }
 
 MapEditor picture_editor(std::uint32_t width = 640, std::uint32_t height = 32, std::uint16_t colours = 9) {
-  MapEditor editor(MapChoice{generated_level()});
-  editor.take_picture(picture_of(width, height, colours));
+  MapEditor editor(MapChoice{saved_generated_level()});
+  editor.take_picture(saved_picture_of(width, height, colours));
   return editor;
 }
 
@@ -79,7 +79,7 @@ TEST(SavedMaps, ListsTheCaptureFolderFirstAtTheTopAndOnlyMapFiles) {
 
 TEST(SavedMaps, LevelFilesLoadWithTheirFileTimesTheme) {
   test::TempDir dir;
-  LevelInfo level = generated_level();
+  LevelInfo level = saved_generated_level();
   level.theme_code = 5;
   level.last_field = 9;
   const auto fields = assets::write_level_info(level);
@@ -111,7 +111,7 @@ TEST(SavedMaps, LevelFilesLoadWithTheirFileTimesTheme) {
 TEST(SavedMaps, PictureFormatsLoadIntoACopyOfTheCurrentEditor) {
   test::TempDir dir;
   const std::vector<std::string> sub = {"Sub"};
-  MapEditor current(MapChoice{generated_level()});
+  MapEditor current(MapChoice{saved_generated_level()});
 
   // Any other name is read as a PNG: here the PNG of a picture map.
   const MapEditor source = picture_editor();
@@ -126,7 +126,7 @@ TEST(SavedMaps, PictureFormatsLoadIntoACopyOfTheCurrentEditor) {
   land.width = 640;
   land.height = 32;
   land.colours = {{1, 1, 1}, {2, 2, 2}};
-  land.pixels = picture_of(640, 32, 3).pixels;
+  land.pixels = saved_picture_of(640, 32, 3).pixels;
   dir.write(in_folder("land7.dat"), test::write_saved_land(land));
   loaded = load_saved_map(dir.path(), {}, "land7.dat", current);
   ASSERT_TRUE(loaded.has_value()) << loaded.error();
@@ -144,7 +144,7 @@ TEST(SavedMaps, PictureFormatsLoadIntoACopyOfTheCurrentEditor) {
   ASSERT_TRUE(loaded.has_value()) << loaded.error();
   EXPECT_EQ(loaded->editor.picture()->palette[1], (assets::Rgb{5, 5, 5}));
 
-  const auto fields = assets::write_level_info(generated_level());
+  const auto fields = assets::write_level_info(saved_generated_level());
   dir.write(in_folder("c.cus"), test::write_cus(fields, {{7, 8, 9}}, std::vector<std::uint8_t>(1920 * 696, 1)));
   loaded = load_saved_map(dir.path(), {}, "c.cus", current);
   ASSERT_TRUE(loaded.has_value()) << loaded.error();
@@ -160,27 +160,27 @@ TEST(SavedMaps, PictureFormatsLoadIntoACopyOfTheCurrentEditor) {
   dir.write(in_folder("short.cus"), utils::Bytes(1000, std::byte{0}));
   EXPECT_EQ(load_saved_map(dir.path(), {}, "short.cus", current).error(),
             "User\\SavedLevels\\short.cus can't be read: it is cut short");
-  EXPECT_EQ(current.level(), generated_level());
+  EXPECT_EQ(current.level(), saved_generated_level());
 }
 
 TEST(SavedMaps, EveryKindOfMapRoundTripsThroughTheFolder) {
   test::TempDir dir;
   dir.make_folder(in_folder("Sub"));
 
-  MapEditor generated(MapChoice{generated_level()});
+  MapEditor generated(MapChoice{saved_generated_level()});
   ASSERT_TRUE(save_map(dir.path(), "Hills", generated, SaveMode::keep_existing).has_value());
   EXPECT_EQ(test::read_file(dir.path() / "User/SavedLevels/Hills.LEV").size(), 40u);
   auto back = load_saved_map(dir.path(), {}, "Hills.LEV", generated);
   ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(back->editor.level(), generated_level());
+  EXPECT_EQ(back->editor.level(), saved_generated_level());
 
   // A picture map, and the maps loaded from a custom map and a land file.
   std::vector<MapEditor> pictures = {picture_editor()};
-  MapEditor cus(MapChoice{generated_level()});
-  cus.take_cus(generated_level(), picture_of(1920, 696, 65));
+  MapEditor cus(MapChoice{saved_generated_level()});
+  cus.take_cus(saved_generated_level(), saved_picture_of(1920, 696, 65));
   pictures.push_back(cus);
-  MapEditor land(MapChoice{generated_level()});
-  land.take_picture_level(picture_of(1024, 512, 100));
+  MapEditor land(MapChoice{saved_generated_level()});
+  land.take_picture_level(saved_picture_of(1024, 512, 100));
   pictures.push_back(land);
   for (const MapEditor& editor : pictures) {
     ASSERT_TRUE(save_map(dir.path(), "Pic", editor, SaveMode::replace).has_value());
@@ -209,7 +209,7 @@ TEST(SavedMaps, ATakenNameIsReplacedOnlyWhenAsked) {
   test::TempDir dir;
   const auto old_bytes = utils::Bytes(7, std::byte{42});
   const auto file = dir.write(in_folder("Hills.LEV"), old_bytes);
-  const MapEditor editor(MapChoice{generated_level()});
+  const MapEditor editor(MapChoice{saved_generated_level()});
   EXPECT_TRUE(saved_map_exists(dir.path(), "hills", editor));
   const auto refused = save_map(dir.path(), "Hills", editor, SaveMode::keep_existing);
   ASSERT_FALSE(refused.has_value());
@@ -244,7 +244,7 @@ TEST(SavedMaps, AFailedWriteLeavesTheSavedMapAsItWas) {
   // A saved levels "folder" that is a file refuses the write.
   test::TempDir other;
   other.write("User/SavedLevels", old_bytes);
-  const auto refused = save_map(other.path(), "Hills", MapEditor(MapChoice{generated_level()}), SaveMode::replace);
+  const auto refused = save_map(other.path(), "Hills", MapEditor(MapChoice{saved_generated_level()}), SaveMode::replace);
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().starts_with("User\\SavedLevels\\Hills.LEV")) << refused.error();
   EXPECT_EQ(test::read_file(other.path() / "User/SavedLevels"), old_bytes);
@@ -261,7 +261,7 @@ TEST(SavedMaps, DeletesAndSaysWhenItCant) {
 
 TEST(SavedMaps, NamesAndTheirExtensions) {
   EXPECT_EQ(saved_map_file_name("Hills", picture_editor()), "Hills.PNG");
-  EXPECT_EQ(saved_map_file_name("Hills", MapEditor(MapChoice{generated_level()})), "Hills.LEV");
+  EXPECT_EQ(saved_map_file_name("Hills", MapEditor(MapChoice{saved_generated_level()})), "Hills.LEV");
   EXPECT_EQ(check_map_name("Hills.cus"), "Hills");
   EXPECT_EQ(check_map_name("Hills.dat"), "Hills.dat");
   EXPECT_FALSE(check_map_name("a:b").has_value());

@@ -8,6 +8,7 @@
 #include "match_engine/engine/recording_check.h"
 #include "scripted_simulation.h"
 #include "sim/core/listeners.h"
+#include "sim/core/state_image.h"
 
 namespace pvr::match_engine {
 namespace {
@@ -26,6 +27,14 @@ class FrameStepSimulation final : public CoreSimulation {
   pvr::sim::StateImage build_state_image(const pvr::sim::MatchState&) override { return {}; }
   bool restore_for_instant_replay(pvr::sim::MatchState&, const pvr::sim::StateImage&) override { return false; }
   void reannounce_objects(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override {}
+  void probe_placement(pvr::sim::MatchState&, const Placement&) override {}
+};
+
+/// The core's own answers for the image, with the turn flow's scripted.
+class ImageSimulation final : public CoreSimulation {
+ public:
+  RoundStatus round_status(const pvr::sim::MatchState&) override { return {}; }
+  SettingsFacts settings_facts(const pvr::sim::MatchState&) override { return {}; }
   void probe_placement(pvr::sim::MatchState&, const Placement&) override {}
 };
 
@@ -71,6 +80,31 @@ TEST(CoreSimulation, PlaysARecordingOnTheFrameStepAndChecksIt) {
   EXPECT_EQ(check.agreed(), 1u);
   EXPECT_FALSE(check.parted());
   EXPECT_EQ(std::count(commands.kinds.begin(), commands.kinds.end(), 30), 2);
+}
+
+TEST(CoreSimulation, AnswersTheImageCallsWithTheStateImage) {
+  pvr::sim::MatchState state;
+  state.settings.set_i32(0, 500);
+  const auto root = state.objects.add_root(pvr::sim::Manager{});
+  pvr::sim::create_listener(state, root, 25, {1, 2});
+  state.status.sync_snapshot_taken = 1;
+  ImageSimulation simulation;
+  EXPECT_EQ(simulation.state_checksum(state), pvr::sim::state_checksum(state));
+  EXPECT_TRUE(simulation.sync_snapshot_due(state));
+
+  const pvr::sim::StateImage snapshot = simulation.build_state_image(state);
+  EXPECT_EQ(snapshot, pvr::sim::build_state_image(state));
+  state.frame_block.frame = 30;
+  ASSERT_TRUE(simulation.restore_for_instant_replay(state, snapshot));
+  EXPECT_EQ(state.frame_block.frame, 0u);
+  simulation.reannounce_objects(state, nullptr);
+
+  // A snapshot that does not read back leaves the state as it was.
+  pvr::sim::StateImage broken = snapshot;
+  broken.hashed.pop_back();
+  state.frame_block.frame = 30;
+  EXPECT_FALSE(simulation.restore_for_instant_replay(state, broken));
+  EXPECT_EQ(state.frame_block.frame, 30u);
 }
 
 }  // namespace

@@ -14,16 +14,16 @@ namespace {
 
 using test::message;
 
-constexpr std::int32_t kStart = 0x11223344;
+constexpr std::int32_t kCheckStart = 0x11223344;
 
 HeardItem item(std::uint8_t kind, std::vector<std::uint32_t> words = {}, std::uint64_t offset = 0) {
   return {message(kind, std::move(words), offset), false, false};
 }
 
-struct Rig {
+struct CheckRig {
   test::ScriptedSimulation simulation;
   std::unique_ptr<pvr::sim::MatchState> state = std::make_unique<pvr::sim::MatchState>();
-  RecordingCheck check{simulation, {}, kStart};
+  RecordingCheck check{simulation, {}, kCheckStart};
 
   bool step(std::vector<HeardItem> items) { return check.check_step(*state, items); }
   /// The engine took a step of `count` messages, all consumed, and the frame
@@ -39,14 +39,14 @@ struct Rig {
 };
 
 TEST(RecordingCheck, AgreesWithTheRightStartChecksum) {
-  Rig rig;
-  EXPECT_TRUE(rig.step({item(9, {static_cast<std::uint32_t>(kStart)}), item(2)}));
+  CheckRig rig;
+  EXPECT_TRUE(rig.step({item(9, {static_cast<std::uint32_t>(kCheckStart)}), item(2)}));
   EXPECT_TRUE(rig.check.start_agreed());
   EXPECT_FALSE(rig.check.take_parting_line());
 }
 
 TEST(RecordingCheck, PartsAtAWrongStartChecksumAndLogsItOnce) {
-  Rig rig;
+  CheckRig rig;
   EXPECT_FALSE(rig.step({item(9, {0xDEADBEEF}, 40), item(2)}));
   EXPECT_EQ(rig.check.parting().kind, PartingKind::start_checksum);
   EXPECT_EQ(rig.check.parting().offset, 40u);
@@ -56,12 +56,12 @@ TEST(RecordingCheck, PartsAtAWrongStartChecksumAndLogsItOnce) {
   EXPECT_FALSE(rig.check.take_parting_line());
   // A parting that survived its step is final.
   rig.took();
-  EXPECT_FALSE(rig.step({item(107, {static_cast<std::uint32_t>(kStart)})}));
+  EXPECT_FALSE(rig.step({item(107, {static_cast<std::uint32_t>(kCheckStart)})}));
 }
 
 TEST(RecordingCheck, TakesAStartPartingBackAtAMessage107OfTheSameStep) {
-  Rig rig;
-  EXPECT_TRUE(rig.step({item(9, {1}), item(107, {static_cast<std::uint32_t>(kStart)}), item(2)}));
+  CheckRig rig;
+  EXPECT_TRUE(rig.step({item(9, {1}), item(107, {static_cast<std::uint32_t>(kCheckStart)}), item(2)}));
   EXPECT_FALSE(rig.check.parted());
   EXPECT_TRUE(rig.check.cleared_by_107());
   EXPECT_FALSE(rig.check.take_parting_line());
@@ -75,11 +75,11 @@ TEST(RecordingCheck, ChecksTheStartFromFileVersion9UnlessTheHeaderFlagSaysOtherw
   };
   for (const Case& c :
        {Case{8, 0, false}, Case{9, 0, true}, Case{12, 1, true}, Case{13, 1, false}, Case{20, 0, true}}) {
-    Rig rig;
+    CheckRig rig;
     rig.simulation.facts.file_version = c.file_version;
     rig.simulation.facts.header_flag = c.header_flag;
     // A command before message 9 at frame 0.
-    EXPECT_EQ(rig.step({item(17), item(9, {static_cast<std::uint32_t>(kStart)})}), !c.parts) << c.file_version;
+    EXPECT_EQ(rig.step({item(17), item(9, {static_cast<std::uint32_t>(kCheckStart)})}), !c.parts) << c.file_version;
     if (c.parts) {
       EXPECT_EQ(rig.check.describe_parting(), "the recording plays command 17 before its start is checked");
     }
@@ -103,19 +103,19 @@ TEST(RecordingCheck, LetsTheFrameZeroCommandsOfItsRulePass) {
       {1, 2, other_report, false},      {1, 1, report, false},           {1, 1, item(6), false},
   };
   for (const Case& c : cases) {
-    Rig rig;
+    CheckRig rig;
     rig.simulation.facts.frame_zero_rule = c.rule;
     rig.simulation.facts.player_count = c.players;
-    EXPECT_EQ(rig.step({c.first, item(9, {static_cast<std::uint32_t>(kStart)})}), c.passes)
+    EXPECT_EQ(rig.step({c.first, item(9, {static_cast<std::uint32_t>(kCheckStart)})}), c.passes)
         << "rule " << int(c.rule) << ", command " << int(c.first.message.kind);
   }
 }
 
 TEST(RecordingCheck, ComparesEachSyncPointWithTheRecordingsMessage8) {
-  Rig rig;
+  CheckRig rig;
   rig.simulation.snapshot_frames = {1};
   rig.simulation.checksum = 0xABCD;
-  ASSERT_TRUE(rig.step({item(9, {static_cast<std::uint32_t>(kStart)}), item(2)}));
+  ASSERT_TRUE(rig.step({item(9, {static_cast<std::uint32_t>(kCheckStart)}), item(2)}));
   rig.took();
   EXPECT_TRUE(rig.check.expect_sync());
   EXPECT_TRUE(rig.step({item(15), item(8, {1, 0xABCD}), item(2)}));
@@ -133,7 +133,7 @@ TEST(RecordingCheck, ComparesEachSyncPointWithTheRecordingsMessage8) {
 }
 
 TEST(RecordingCheck, CountsAMessage8ForAnotherFrameWithoutParting) {
-  Rig rig;
+  CheckRig rig;
   rig.simulation.snapshot_frames = {1};
   rig.took();
   // Expected at frame 1, but it names frame 0: one frame late.
@@ -144,14 +144,14 @@ TEST(RecordingCheck, CountsAMessage8ForAnotherFrameWithoutParting) {
 }
 
 TEST(RecordingCheck, PartsWhereTheRecordingChecksAPointTheMatchDidntReach) {
-  Rig rig;
+  CheckRig rig;
   rig.took();
   EXPECT_FALSE(rig.step({item(8, {1, 5})}));
   EXPECT_EQ(rig.check.describe_parting(), "the recording checks a point the match didn't reach");
 }
 
 TEST(RecordingCheck, PartsWhereAnotherCommandComesBeforeTheSyncPointsMessage8) {
-  Rig rig;
+  CheckRig rig;
   rig.simulation.snapshot_frames = {1};
   rig.took();
   EXPECT_FALSE(rig.step({item(15), item(17), item(8, {1, 0})}));
@@ -160,7 +160,7 @@ TEST(RecordingCheck, PartsWhereAnotherCommandComesBeforeTheSyncPointsMessage8) {
 
   // With the header flag and no team of a player in play, such a command
   // only ends the wait.
-  Rig flagged;
+  CheckRig flagged;
   flagged.simulation.facts.header_flag = 1;
   flagged.simulation.snapshot_frames = {1};
   flagged.took();
@@ -168,10 +168,10 @@ TEST(RecordingCheck, PartsWhereAnotherCommandComesBeforeTheSyncPointsMessage8) {
 }
 
 TEST(RecordingCheck, LooksNoFurtherAtPutBackItems) {
-  Rig rig;
+  CheckRig rig;
   HeardItem again = item(9, {0xDEADBEEF});
   again.put_back = true;
-  EXPECT_TRUE(rig.step({again, item(9, {static_cast<std::uint32_t>(kStart)})}));
+  EXPECT_TRUE(rig.step({again, item(9, {static_cast<std::uint32_t>(kCheckStart)})}));
   EXPECT_TRUE(rig.check.start_agreed());
 }
 
@@ -196,7 +196,7 @@ TEST(RecordingCheck, FollowsAHeardRecordingThroughTheEnginesCallbacks) {
   // Start, three frames, a sync message for frame 3 whose checksum differs
   // from the simulation's, then two more frames.
   pvr::utils::ByteWriter body;
-  body.u8(9).u32(static_cast<std::uint32_t>(kStart)).u8(2).u8(2).u8(2);
+  body.u8(9).u32(static_cast<std::uint32_t>(kCheckStart)).u8(2).u8(2).u8(2);
   const std::size_t sync_offset = body.size();
   body.u8(8).u32(3).u32(0x5555).u8(2).u8(2);
   const auto messages = pvr::protocol::wagame::decode_recorded_messages(body.bytes(), {-1, 100, 20});
@@ -205,7 +205,7 @@ TEST(RecordingCheck, FollowsAHeardRecordingThroughTheEnginesCallbacks) {
   test::ScriptedSimulation simulation;
   simulation.snapshot_frames = {3};
   simulation.checksum = 0x4444;
-  RecordingCheck check(simulation, {}, kStart);
+  RecordingCheck check(simulation, {}, kCheckStart);
   std::vector<std::string> lines;
   EngineOptions options;
   options.step_ahead = [&](const pvr::sim::MatchState& state, const StepAhead& ahead) {
@@ -216,7 +216,7 @@ TEST(RecordingCheck, FollowsAHeardRecordingThroughTheEnginesCallbacks) {
   options.taken_step = [&](const pvr::sim::MatchState& state, const TakenStep& step) {
     if (!check.parted()) check.after_step(state, step);
   };
-  Engine engine(simulation, pvr::sim::MatchState{}, kStart, std::move(options), HeardQueue(*messages, false));
+  Engine engine(simulation, pvr::sim::MatchState{}, kCheckStart, std::move(options), HeardQueue(*messages, false));
   for (int i = 0; i < 6; ++i) engine.advance_frame();
   EXPECT_TRUE(check.start_agreed());
   ASSERT_EQ(lines.size(), 1u);

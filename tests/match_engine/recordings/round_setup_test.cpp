@@ -39,7 +39,7 @@ OfflineMatch match_of(std::vector<SetupPlace> places) {
   return match;
 }
 
-const pvr::assets::BuiltinSchemes kSchemes{};
+const pvr::assets::BuiltinSchemes kNoSchemes{};
 
 TEST(OfflineRoundSetup, RefusesInThePartsOrder) {
   pvr::assets::LevelInfo bad_level;
@@ -66,7 +66,7 @@ TEST(OfflineRoundSetup, RefusesInThePartsOrder) {
       {"a computer team in the second place", match_of({place("A"), computer}), kComputerTeam},
   };
   for (const Case& c : cases) {
-    const auto plan = offline_round_setup(c.match, kSchemes);
+    const auto plan = offline_round_setup(c.match, kNoSchemes);
     ASSERT_FALSE(plan.has_value()) << c.what;
     EXPECT_EQ(plan.error(), c.error) << c.what;
   }
@@ -75,7 +75,7 @@ TEST(OfflineRoundSetup, RefusesInThePartsOrder) {
 TEST(OfflineRoundSetup, MakesTheOfflineDefaults) {
   OfflineMatch match = match_of({place("Reds", 2), place("Blues", 4)});
   match.scheme[5] = 9;
-  const auto plan = offline_round_setup(match, kSchemes);
+  const auto plan = offline_round_setup(match, kNoSchemes);
   ASSERT_TRUE(plan.has_value());
   const auto& r = plan->request;
   EXPECT_EQ(r.logic_version, 500);
@@ -103,7 +103,7 @@ TEST(OfflineRoundSetup, KeepsALibraryMapsFirst32Bytes) {
   match.library = 1;
   match.library_name = std::string(40, 'L');
   match.map_seed = 17;
-  const auto plan = offline_round_setup(match, kSchemes);
+  const auto plan = offline_round_setup(match, kNoSchemes);
   ASSERT_TRUE(plan.has_value());
   EXPECT_EQ(plan->request.map, (pvr::sim::setup::RecordingMap{-2, 17, 0, Bytes(32, std::byte{'L'})}));
   EXPECT_EQ(std::get<pvr::game::LibraryMap>(plan->map), (pvr::game::LibraryMap{std::string(32, 'L'), {}, 0}));

@@ -7,7 +7,7 @@
 namespace pvr::renderer {
 namespace {
 
-constexpr std::int32_t kOne = 65'536;
+constexpr std::int32_t kListOne = 65'536;
 
 TEST(DrawList, EveryKindHasItsLayerCodeAndSize) {
   struct Case {
@@ -18,18 +18,18 @@ TEST(DrawList, EveryKindHasItsLayerCodeAndSize) {
   };
   const std::vector<DrawPoint> five(5);
   const std::vector<Case> cases{
-      {FillRequest{3 * kOne}, 3 * kOne, 0, 32},
+      {FillRequest{3 * kListOne}, 3 * kListOne, 0, 32},
       {ScreenPictureRequest{4}, 4, 1, 40},
       {WorldPictureRequest{5}, 5, 2, 52},
       {ScreenSpriteRequest{6}, 6, 4, 24},
       {WorldSpriteRequest{7}, 7, 5, 24},
       {DepthSpriteRequest{8}, 8, 6, 36},
-      {LineStripRequest{1, five}, 14 * kOne, 8, 88},
-      {LineStripRequest{1, {}}, 14 * kOne, 8, 28},
-      {OutlinedStripRequest{1, 2, five}, 14 * kOne, 9, 92},
+      {LineStripRequest{1, five}, 14 * kListOne, 8, 88},
+      {LineStripRequest{1, {}}, 14 * kListOne, 8, 28},
+      {OutlinedStripRequest{1, 2, five}, 14 * kListOne, 9, 92},
       {DotRequest{9}, 9, 11, 28},
-      {SkyRequest{100}, 27 * kOne, 13, 24},
-      {LandRequest{1, 2, 3}, 24 * kOne, 14, 36},
+      {SkyRequest{100}, 27 * kListOne, 13, 24},
+      {LandRequest{1, 2, 3}, 24 * kListOne, 14, 36},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request.index());
@@ -62,8 +62,8 @@ TEST(DrawList, RefusesPastTheCountAndTheBudget) {
 }
 
 TEST(DrawList, CutsTheKindsPositionsToWholePixels) {
-  const std::int32_t v = 10 * kOne + 49'152;  // 10.75
-  const std::int32_t cut = 10 * kOne;
+  const std::int32_t v = 10 * kListOne + 49'152;  // 10.75
+  const std::int32_t cut = 10 * kListOne;
   DrawList list;
   ASSERT_TRUE(list.push(FillRequest{v, 1, v, v, v, v, v}));
   ASSERT_TRUE(list.push(ScreenPictureRequest{v, v, v, 1, v, v, v, 1}));
@@ -76,7 +76,7 @@ TEST(DrawList, CutsTheKindsPositionsToWholePixels) {
   ASSERT_TRUE(list.push(SkyRequest{v, 1, true}));
   ASSERT_TRUE(list.push(LandRequest{v, v, v}));
   // The fill edges keep their values: their low bits are 0 already.
-  ASSERT_TRUE(list.push(FillRequest{0, 1, INT32_MIN, INT32_MIN, 32'767 * kOne, 32'767 * kOne, 0}));
+  ASSERT_TRUE(list.push(FillRequest{0, 1, INT32_MIN, INT32_MIN, 32'767 * kListOne, 32'767 * kListOne, 0}));
 
   const auto& r = list.requests();
   const auto fill = std::get<FillRequest>(r[0]);
@@ -102,7 +102,7 @@ TEST(DrawList, CutsTheKindsPositionsToWholePixels) {
   EXPECT_EQ((std::array{land.x, land.y, land.rows}), (std::array{cut, cut, v}));
   const auto edges = std::get<FillRequest>(r[10]);
   EXPECT_EQ((std::array{edges.x0, edges.y0, edges.x1, edges.y1}),
-            (std::array{INT32_MIN, INT32_MIN, 32'767 * kOne, 32'767 * kOne}));
+            (std::array{INT32_MIN, INT32_MIN, 32'767 * kListOne, 32'767 * kListOne}));
 }
 
 }  // namespace

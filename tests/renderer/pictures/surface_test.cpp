@@ -11,14 +11,14 @@
 namespace pvr::renderer {
 namespace {
 
-std::vector<std::uint8_t> pixels_of(const IndexedSurface& surface) {
+std::vector<std::uint8_t> surface_pixels(const IndexedSurface& surface) {
   return {surface.pixels().begin(), surface.pixels().end()};
 }
 
 TEST(IndexedSurface, OwningAndViewForms) {
   const IndexedSurface owning(3, 2);
   EXPECT_EQ(owning.stride(), 3);
-  EXPECT_EQ(pixels_of(owning), std::vector<std::uint8_t>(6, 0));
+  EXPECT_EQ(surface_pixels(owning), std::vector<std::uint8_t>(6, 0));
   EXPECT_EQ(owning.clip(), (Rect{0, 0, 3, 2}));
   EXPECT_THROW(IndexedSurface(-1, 2), std::length_error);
 
@@ -56,7 +56,7 @@ TEST(IndexedSurface, LinesAndRectanglesAreCutToTheClip) {
   surface.vline(0, 0, 4, 9);   // outside the clip's columns
   surface.fill(3, 0, 10, 10, 3);
   surface.fill(2, 2, 2, 3, 9);  // empty
-  EXPECT_EQ(pixels_of(surface), (std::vector<std::uint8_t>{
+  EXPECT_EQ(surface_pixels(surface), (std::vector<std::uint8_t>{
                                     0, 0, 0, 0, 0,  //
                                     0, 1, 2, 3, 0,  //
                                     0, 0, 2, 3, 0,  //

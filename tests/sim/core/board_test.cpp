@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "sim/core/fixed_math.h"
 #include "sim/core/observer_log.h"
 #include "sim/core/text_variants.h"
 
 namespace pvr::sim {
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
 
 /// A root Manager with one child that posts.
 struct BoardRound {

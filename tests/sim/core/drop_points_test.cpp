@@ -65,7 +65,7 @@ struct DropLand {
   MatchState state;
 };
 
-constexpr std::int32_t px(std::int32_t v) { return v << 16; }
+constexpr std::int32_t px_of(std::int32_t v) { return v << 16; }
 
 TEST(DropPoint, CoveredLandGivesNoneWithoutADraw) {
   DropLand land(64, 64, 60);
@@ -84,8 +84,8 @@ TEST(DropPoint, FallsBackWhenNothingFits) {
     land.fill(0, 64, 0, 64);
     land.state.land.border = 1;
     const DropPoint p = drop_point_or_fallback(land.state, DropRandom::Placement);
-    const std::int32_t y = logic >= 43 ? px(104) - 0x10000 : px(104) + 0x400000;
-    EXPECT_EQ(p, (DropPoint{px(32), y, 1})) << logic;
+    const std::int32_t y = logic >= 43 ? px_of(104) - 0x10000 : px_of(104) + 0x400000;
+    EXPECT_EQ(p, (DropPoint{px_of(32), y, 1})) << logic;
     EXPECT_EQ(land.state.status.error_mark, logic >= 43 ? 0 : 6);
     EXPECT_EQ(land.state.status.placement_random, kSeed);
   }
@@ -95,8 +95,8 @@ TEST(DropPoint, FallsBackWhenNothingFits) {
     land.fill(0, 64, 0, 64);
     const DropPoint p = drop_point_or_fallback(land.state, DropRandom::Placement);
     const std::uint32_t draw = lcg(kSeed);
-    const std::int32_t y = logic >= 42 ? -0x70000 : -px(64) / 4;
-    EXPECT_EQ(p, (DropPoint{px(static_cast<std::int32_t>((draw & 0xFFFF) % 64)), y, 1}));
+    const std::int32_t y = logic >= 42 ? -0x70000 : -px_of(64) / 4;
+    EXPECT_EQ(p, (DropPoint{px_of(static_cast<std::int32_t>((draw & 0xFFFF) % 64)), y, 1}));
     EXPECT_EQ(land.state.status.placement_random, draw);
   }
 }
@@ -107,13 +107,13 @@ TEST(DropPoint, TakesTheBottomOrTheTopOfTheFreeRun) {
   DropLand land(9, 64, 64);
   land.fill(0, 9, 40, 64);
   const DropPoint down = land.drop(false);
-  EXPECT_EQ(down, (DropPoint{px(4), px(24 + 9), 1}));
+  EXPECT_EQ(down, (DropPoint{px_of(4), px_of(24 + 9), 1}));
   EXPECT_EQ(land.state.status.placement_random, lcg(kSeed));
   // Upward the run's top is height 0: above the map without a border...
-  EXPECT_EQ(land.drop(true), (DropPoint{px(4), px(-256 + 9), 1}));
+  EXPECT_EQ(land.drop(true), (DropPoint{px_of(4), px_of(-256 + 9), 1}));
   // ...and at the top with one.
   land.state.land.border = 1;
-  EXPECT_EQ(land.drop(true), (DropPoint{px(4), px(9), 1}));
+  EXPECT_EQ(land.drop(true), (DropPoint{px_of(4), px_of(9), 1}));
 }
 
 TEST(DropPoint, NeverTakesARunThatReachesTheWater) {
@@ -122,7 +122,7 @@ TEST(DropPoint, NeverTakesARunThatReachesTheWater) {
   DropLand land(10, 64, 64);
   land.fill(9, 10, 30, 64);
   for (int k = 0; k < 8; ++k) {
-    EXPECT_EQ(land.drop(false), (DropPoint{px(1 + 4), px(14 + 9), 1}));
+    EXPECT_EQ(land.drop(false), (DropPoint{px_of(1 + 4), px_of(14 + 9), 1}));
   }
   DropLand open(9, 64, 64);
   EXPECT_EQ(open.drop(false), DropPoint{});
@@ -145,7 +145,7 @@ TEST(DropPoint, AwayFromObjectsClearsTheRunUnderTheWindow) {
   for (const std::uint32_t layer : {2u, 10u, 11u, 12u, 17u, 5u, 6u}) {
     DropLand land = ledge(500);
     land.object(layer, -49, 30);
-    EXPECT_EQ(land.drop(false, true), (DropPoint{px(5), px(4 + 9), 1})) << layer;
+    EXPECT_EQ(land.drop(false, true), (DropPoint{px_of(5), px_of(4 + 9), 1})) << layer;
   }
   // Below 44 the window is 64 high everywhere and takes both runs, and
   // layers 5 and 6 don't count.
@@ -162,7 +162,7 @@ TEST(DropPoint, AwayFromObjectsClearsTheRunUnderTheWindow) {
   for (int k = 0; k < 6; ++k) {
     s = lcg(s);
     const std::int32_t y = s % 10 < 5 ? 4 : 29;
-    EXPECT_EQ(far.drop(false, true), (DropPoint{px(5), px(y + 9), 1}));
+    EXPECT_EQ(far.drop(false, true), (DropPoint{px_of(5), px_of(y + 9), 1}));
   }
 }
 
@@ -175,13 +175,13 @@ TEST(DropPoint, SolidObjectsOfTheDropLayersAreObstacles) {
   // outside the mask, or an object that isn't solid, changes nothing.
   const ObjectId stone = land.object(2, 4, 30);
   entity_of(land.state, stone)->shape = 4;
-  EXPECT_EQ(land.drop(false).y, px(24 + 9));
+  EXPECT_EQ(land.drop(false).y, px_of(24 + 9));
   entity_of(land.state, stone)->solid = 1;
-  EXPECT_EQ(land.drop(false).y, px(14 + 9));
+  EXPECT_EQ(land.drop(false).y, px_of(14 + 9));
   entity_of(land.state, stone)->layer = 3;
   land.state.layers[2] = {};
   land.state.layers[3].push(stone);
-  EXPECT_EQ(land.drop(false).y, px(24 + 9));
+  EXPECT_EQ(land.drop(false).y, px_of(24 + 9));
 }
 
 TEST(DropPoint, BelowLogic56TheCandidateRowsShareBytes) {
@@ -198,7 +198,7 @@ TEST(DropPoint, BelowLogic56TheCandidateRowsShareBytes) {
     const std::int32_t column = !shared ? static_cast<std::int32_t>(r / 25)
                                 : r < 25  ? 0
                                           : 1 + static_cast<std::int32_t>((r - 25) / 21);
-    EXPECT_EQ(land.drop(false), (DropPoint{px(column + 4), px(24 + 9), 1})) << logic;
+    EXPECT_EQ(land.drop(false), (DropPoint{px_of(column + 4), px_of(24 + 9), 1})) << logic;
     const std::uint32_t r2 = lcg(lcg(kSeed)) % count;
     const std::int32_t column2 = !shared ? static_cast<std::int32_t>(r2 / 25)
                                  : r2 < 25 ? 0
@@ -206,7 +206,7 @@ TEST(DropPoint, BelowLogic56TheCandidateRowsShareBytes) {
     // Upward: the run's top is height 0 (above the map) but where the
     // shared bytes took heights 0 to 3.
     const std::int32_t top = shared && column2 > 0 ? 4 : -256;
-    EXPECT_EQ(land.drop(true), (DropPoint{px(column2 + 4), px(top + 9), 1})) << logic;
+    EXPECT_EQ(land.drop(true), (DropPoint{px_of(column2 + 4), px_of(top + 9), 1})) << logic;
   }
 }
 

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
+#include "sim/core/fixed_math.h"
 #include "sim/core/match_state.h"
 
 namespace pvr::sim {
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
 
 /// A state whose sprite n has rate r, frames f and the looping flag.
 void set_timing(MatchState& state, std::uint32_t n, std::int32_t rate, std::int32_t loops, std::int32_t frames) {

@@ -8,7 +8,6 @@ namespace pvr::sim {
 namespace {
 
 using test::kDot;
-using test::kOne;
 using test::kSquare;
 using test::Round;
 

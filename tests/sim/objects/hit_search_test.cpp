@@ -16,7 +16,6 @@
 namespace pvr::sim {
 namespace {
 
-using test::kOne;
 using test::Round;
 
 /// A shape of random size with random holes; widths cross word edges.

@@ -10,7 +10,6 @@ namespace pvr::sim {
 namespace {
 
 using test::kDot;
-using test::kOne;
 using test::Round;
 
 TEST(Lines, StepCountsAndTheRestOfAStraightLine) {

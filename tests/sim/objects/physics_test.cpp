@@ -8,7 +8,6 @@
 namespace pvr::sim {
 namespace {
 
-using test::kOne;
 using test::kSquare;
 using test::Round;
 

@@ -13,7 +13,6 @@
 namespace pvr::sim {
 namespace {
 
-using test::kOne;
 using test::Round;
 
 constexpr MineSpec kSpec{.reach = 48, .arming = 0, .trigger_layers = 60, .fuse = 3000, .kept_4 = 0, .kept_5 = 100,

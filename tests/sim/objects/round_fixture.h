@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "sim/core/fixed_math.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
 #include "sim/core/observer_log.h"
@@ -13,7 +14,6 @@
 
 namespace pvr::sim::test {
 
-inline constexpr std::int32_t kOne = 0x10000;
 /// Shape 6: an 8 x 8 square whose origin is its centre.
 inline constexpr std::uint32_t kSquare = 6;
 /// Shape 2: a single pixel at the owner's position.

@@ -9,7 +9,6 @@
 namespace pvr::sim {
 namespace {
 
-using test::kOne;
 using test::kSquare;
 using test::Round;
 

@@ -1,0 +1,45 @@
+/// @file status_record.h What a state image leaves out and a restart of the
+/// recorded frames brings back: the status block, the entities' overlap
+/// bytes, the worms' refocus flags and the teams' weapon-trait words, and
+/// the named values that set them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/core/match_state.h"
+
+namespace pvr::sim {
+
+struct StatusRecord {
+  StatusBlock status;
+  /// The collision cache's object in the entity list; -1 when absent.
+  std::int32_t cache_index = -1;
+  /// Per entity list entry: 2 without a node, 0 for kinds without an
+  /// Entity, else the Entity's `overlapping`.
+  std::vector<std::uint8_t> entity_bytes;
+  /// Per entity list entry: 1 for a worm whose `refocus` is set.
+  std::vector<std::uint8_t> worm_flags;
+  /// Per live team among the root's children: its eight weapon traits,
+  /// stopped shots, aim weapon and aim shown.
+  std::vector<std::array<std::int32_t, 11>> teams;
+  friend bool operator==(const StatusRecord&, const StatusRecord&) = default;
+};
+
+struct NamedValue {
+  std::string name;
+  std::int32_t value = 0;
+  friend bool operator==(const NamedValue&, const NamedValue&) = default;
+};
+
+StatusRecord make_status_record(const MatchState& state);
+
+/// Stores each value whose name the vocabulary knows (of a name given twice
+/// the first); returns the other names in ascending order.
+std::vector<std::string> apply_named_values(StatusRecord& record, std::span<const NamedValue> values);
+
+void write_status_record(MatchState& state, const StatusRecord& record);
+
+}  // namespace pvr::sim

@@ -1,0 +1,130 @@
+/// @file status_record_test.cpp The status record, its named values and the
+/// record written back into a state.
+#include "sim/core/status_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace pvr::sim {
+namespace {
+
+/// A root with two teams and, under a listener, a worm and a mine in the
+/// entity list, with an id that has no node between them.
+struct Round {
+  MatchState state;
+  ObjectId team_1 = 0, team_2 = 0, worm = 0, mine = 0;
+  Round() {
+    const ObjectId root = state.objects.add_root(Manager{});
+    team_1 = state.objects.add_child(root, Team{});
+    team_2 = state.objects.add_child(root, Team{});
+    const ObjectId listener = state.objects.add_child(root, Listener{BodyTag{0, kClassObjectListener}});
+    worm = state.objects.add_child(listener, Worm{});
+    mine = state.objects.add_child(listener, Mine{});
+    state.entities.ids = {worm, 99, mine, listener};
+  }
+  Team& team(ObjectId id) { return std::get<Team>(state.objects.at(id).body); }
+};
+
+TEST(StatusRecord, MadeFromAStateAndWrittenBack) {
+  Round r;
+  std::get<Worm>(r.state.objects.at(r.worm).body).refocus = 3;
+  entity_of(r.state, r.mine)->overlapping = 1;
+  r.state.status.collision_cache = {static_cast<std::uint32_t>(r.mine), 4, 5, 6, 7};
+  r.state.status.crate_count = 9;
+  r.team(r.team_1).traits[2] = 11;
+  r.team(r.team_2).aim_shown = 22;
+
+  const StatusRecord record = make_status_record(r.state);
+  EXPECT_EQ(record.entity_bytes, (std::vector<std::uint8_t>{0, 2, 1, 0}));
+  EXPECT_EQ(record.worm_flags, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+  EXPECT_EQ(record.cache_index, 2);
+  EXPECT_EQ(record.status.collision_cache.object, 0u);
+  EXPECT_EQ(record.status.collision_cache.shape, 4);
+  ASSERT_EQ(record.teams.size(), 2u);
+  EXPECT_EQ(record.teams[0][2], 11);
+  EXPECT_EQ(record.teams[1][10], 22);
+
+  Round back;
+  entity_of(back.state, back.worm)->overlapping = 1;
+  write_status_record(back.state, record);
+  EXPECT_EQ(back.state.status.collision_cache, r.state.status.collision_cache);
+  EXPECT_EQ(back.state.status.crate_count, 9);
+  EXPECT_EQ(std::get<Worm>(back.state.objects.at(back.worm).body).refocus, 1);
+  EXPECT_EQ(entity_of(back.state, back.worm)->overlapping, 0);
+  EXPECT_EQ(entity_of(back.state, back.mine)->overlapping, 1);
+  EXPECT_EQ(back.team(back.team_1).traits[2], 11);
+  EXPECT_EQ(back.team(back.team_2).aim_shown, 22);
+}
+
+TEST(StatusRecord, ACacheOutsideTheEntityListIsCleared) {
+  Round r;
+  r.state.status.collision_cache = {12345, 4, 5, 6, 7};
+  const StatusRecord record = make_status_record(r.state);
+  EXPECT_EQ(record.cache_index, -1);
+  EXPECT_EQ(record.status.collision_cache, CollisionCache{});
+  write_status_record(r.state, record);
+  EXPECT_EQ(r.state.status.collision_cache, CollisionCache{});
+}
+
+TEST(StatusRecord, TeamsBeyondTheRecordKeepTheirWords) {
+  Round r;
+  r.state.objects.at(r.team_1).dead = 1;  // dead teams are not recorded
+  r.team(r.team_2).stopped_shots = 5;
+  const StatusRecord record = make_status_record(r.state);
+  ASSERT_EQ(record.teams.size(), 1u);
+  Round back;
+  back.team(back.team_2).stopped_shots = 8;
+  back.state.objects.at(back.team_1).dead = 1;
+  write_status_record(back.state, record);
+  // Written back in children order, dead teams included.
+  EXPECT_EQ(back.team(back.team_1).stopped_shots, 5);
+  EXPECT_EQ(back.team(back.team_2).stopped_shots, 8);
+}
+
+TEST(NamedValues, StoreKnownNamesAndReturnTheRest) {
+  Round r;
+  StatusRecord record = make_status_record(r.state);
+  const StatusRecord before = record;
+  EXPECT_TRUE(apply_named_values(record, {}).empty());
+  EXPECT_EQ(record, before);
+
+  const std::vector<NamedValue> values{
+      {"crate count", 4},
+      {"crate count", 7},
+      {"host", 0x1FF},
+      {"player 12 connected", 0x102},
+      {"player 13 left", 1},
+      {"team 0 shows fuse", 1},
+      {"team 2 aim shown", 6},
+      {"team 3 aim shown", 6},
+      {"camera reason 13 box bottom", -3},
+      {"camera reason 14 box used", 1},
+      {"board line 19 long hold", 8},
+      {"panel alliance 5", 10},
+      {"panel alliance 2 teams entry 3", 12},
+      {"panel skip bounce", 13},
+      {"sync replay slowdown over", 14},
+      {"no such name", 2},
+  };
+  EXPECT_EQ(apply_named_values(record, values),
+            (std::vector<std::string>{"camera reason 14 box used", "no such name", "player 13 left",
+                                      "team 0 shows fuse", "team 3 aim shown"}));
+  const StatusBlock& s = record.status;
+  EXPECT_EQ(s.crate_count, 4);
+  EXPECT_EQ(s.host, -1);
+  EXPECT_EQ(s.player_connected[12], 2);
+  EXPECT_EQ(record.teams[1][10], 6);
+  EXPECT_EQ(s.camera_reason_boxes[13].bottom, -3);
+  EXPECT_EQ(s.board.long_hold[19], 8);
+  EXPECT_EQ(s.turn_order.alliance_values[5], 10);
+  std::int32_t word = 0;
+  std::memcpy(&word, s.turn_order.alliance_teams[2].data() + 4 * 4, 4);
+  EXPECT_EQ(word, 12);
+  std::memcpy(&word, s.turn_order.head.data() + 13 * 4, 4);
+  EXPECT_EQ(word, 13);
+  EXPECT_EQ(s.sync_replay_slowdown_over, 14);
+}
+
+}  // namespace
+}  // namespace pvr::sim
