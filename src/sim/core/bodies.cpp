@@ -12,7 +12,7 @@ namespace pvr::sim {
 
 namespace {
 
-std::int32_t shifted(std::int32_t v) {
+std::int32_t manager_fixed(std::int32_t v) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 16);
 }
 
@@ -62,11 +62,11 @@ void Manager::receive_other(Manager& body, const Message& message, ObjectRef sel
       queue_board_line(message, self);
       return;
     case kinds::kWaterRise: {
-      const std::int32_t level = shifted(state.frame_block.water_level);
+      const std::int32_t level = manager_fixed(state.frame_block.water_level);
       body.water_seconds = word(1);
       body.water_from = level;
       body.water_progress = 0;
-      body.water_to = std::max(0, level - shifted(word(0)));
+      body.water_to = std::max(0, level - manager_fixed(word(0)));
       state.set_lose_control_timer(12);
       return;
     }

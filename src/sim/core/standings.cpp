@@ -11,7 +11,7 @@ namespace pvr::sim {
 
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
+constexpr std::int32_t kFull = 0x10000;
 constexpr std::int32_t kSwapStep = 3932;
 constexpr std::int32_t kDropGrowth = 524;
 constexpr std::int32_t kBarStep = 655;
@@ -103,9 +103,9 @@ void animate_panel(MatchState& state, Panel& g, std::int32_t level, std::int32_t
   if (g.drop == 2) {
     g.drop_velocity += kDropGrowth;
     g.drop_progress += g.drop_velocity;
-    if (g.drop_progress >= kOne) {
+    if (g.drop_progress >= kFull) {
       if (level == 1 && g.skip_bounce == 0 && g.drop_index != 0) volume = std::abs(g.drop_velocity) * 4;
-      g.drop_progress = kOne;
+      g.drop_progress = kFull;
       g.drop_velocity = g.drop_velocity * -3 / 4;
       if (std::abs(g.drop_velocity) < kBarStep || g.skip_bounce == 1) {
         if (g.drop_index >= 0 && g.drop_index < panel_count(g)) {
@@ -178,8 +178,8 @@ void reset_standings(MatchState& state) {
     for (std::int32_t t = 1; t <= n; ++t) {
       if (state.settings.team_alliance(static_cast<std::size_t>(t - 1)) != standings.panel_alliance[static_cast<std::size_t>(j)]) continue;
       g.entries[static_cast<std::size_t>(g.count++)] = t;
-      bar_shown(state, t) = kOne;
-      bar_target(state, t) = kOne;
+      bar_shown(state, t) = kFull;
+      bar_target(state, t) = kFull;
     }
     g.swap = -1;
     g.drop_index = -1;
@@ -319,8 +319,8 @@ void Manager::step_standings(Manager& body, ObjectRef self) {
   const bool begun = just_begun(standings.panel) ||
                      std::any_of(standings.alliance_panels.begin(), standings.alliance_panels.end(), just_begun);
   const std::int32_t volume = animate_standings(state);
-  if (begun) self.play_sound(122, 8, kOne, kOne);
-  if (volume != 0) self.play_sound(123, 8, kOne, volume);
+  if (begun) self.play_sound(122, 8, kFull, kFull);
+  if (volume != 0) self.play_sound(123, 8, kFull, volume);
   const std::int32_t t = state.status.queued_team_reaction;
   if (t >= 1 && t <= kSides) {
     const auto entry = static_cast<std::size_t>(t - 1);
