@@ -1,8 +1,9 @@
 /// @file bench_sim_objects.cpp Speed of the physics pass: 100 crates falling
 /// and bouncing on a 1920 x 696 land for 1,000 frames, with and without
 /// stopping each other; 48 worms (six teams of eight) walking and falling
-/// on a land of that size for 1,000 frames; and the controls' spot search
-/// on a copy of a full-size state.
+/// on a land of that size for 1,000 frames; the controls' spot search on a
+/// copy of a full-size state; and an input-free six-team round stepped from
+/// turn to turn for 3,000 frames.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "sim/objects/physics.h"
 #include "sim/objects/placement.h"
 #include "sim/objects/worm.h"
+#include "support/timed_round.h"
 #include "support/worm_round.h"
 
 namespace {
@@ -74,7 +76,7 @@ void BM_FortyEightWorms(benchmark::State& s) {
     s.ResumeTiming();
     for (int f = 0; f < kFrames; ++f) {
       const std::vector<InputMessage>& inputs = f < 50 ? none : (f / 50) % 2 == 0 ? right : left;
-      step_frame(state, inputs, StepOptions{}, nullptr, &object_rules());
+      step_frame(state, inputs, StepOptions{}, nullptr, &pvr::sim::test::kWormRules);
     }
     benchmark::DoNotOptimize(state.entities.ids.data());
   }
@@ -95,5 +97,44 @@ void BM_NearestSpotOnCopy(benchmark::State& s) {
   }
 }
 BENCHMARK(BM_NearestSpotOnCopy)->Unit(benchmark::kMicrosecond);
+
+/// Counts what the frames tell, as a view or the sound would look at it.
+class CountingObserver : public MatchObserver {
+ public:
+  void on_message(ObjectId, const Message&) override { ++messages; }
+  void on_event(const Event& event) override { events += event.index(); }
+  void on_command(const InputMessage&) override { ++commands; }
+  std::uint64_t messages = 0;
+  std::uint64_t events = 0;
+  std::uint64_t commands = 0;
+};
+
+constexpr int kRoundFrames = 3000;
+
+// Six teams of two worms play turns of 10 s that time out, with the waits
+// between them; argument 1 adds a counting observer. The multiple of real
+// time is the frames a second over the round's 50.
+void BM_InputFreeSixTeamRound(benchmark::State& s) {
+  pvr::test::TimedRoundSpec spec;
+  spec.teams.assign(6, 2);
+  spec.alliances = 6;
+  spec.turn_seconds = 10;
+  spec.round_seconds = 600;
+  const MatchState start = pvr::test::timed_round(spec);
+  CountingObserver counting;
+  MatchObserver* observer = s.range(0) != 0 ? &counting : nullptr;
+  for (auto _ : s) {
+    s.PauseTiming();
+    MatchState state = start;
+    s.ResumeTiming();
+    for (int f = 0; f < kRoundFrames; ++f) pvr::test::step_quietly(state, observer);
+    benchmark::DoNotOptimize(state.main_random);
+  }
+  benchmark::DoNotOptimize(counting.messages);
+  const double frames = static_cast<double>(s.iterations()) * kRoundFrames;
+  s.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  s.counters["times_real_time"] = benchmark::Counter(frames / 50.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_InputFreeSixTeamRound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

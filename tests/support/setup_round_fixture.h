@@ -37,6 +37,9 @@ struct SetupRoundSpec {
   std::uint8_t place_order = 0;
   std::int8_t fuse = 5;
   std::uint32_t seed = 0x1234;
+  /// Option positions and their bytes, set after the others (a 16-bit
+  /// option takes two entries).
+  std::vector<std::pair<std::size_t, std::uint8_t>> options;
 };
 
 /// A shape of a filled w x h box with its origin at (ox, oy).
@@ -72,6 +75,7 @@ inline pvr::sim::setup::SettingsRecord setup_round_request(const SetupRoundSpec&
   block.options.set_u8(447, spec.place_order);
   block.options.set_i32(560, 0x3C00);
   block.seed = spec.seed;
+  for (const auto& [position, value] : spec.options) block.options.set_u8(position, value);
   block.team_count = static_cast<std::uint8_t>(spec.teams.size());
   block.alliance_count = std::min<std::uint8_t>(spec.alliances, static_cast<std::uint8_t>(spec.teams.size()));
   for (std::size_t t = 0; t < spec.teams.size(); ++t) {

@@ -9,10 +9,17 @@
 #include <string>
 
 #include "sim/core/match_state.h"
+#include "sim/core/message.h"
 #include "sim/objects/entities.h"
+#include "sim/objects/physics.h"
 #include "sim/objects/services.h"
+#include "sim/objects/worm.h"
 
 namespace pvr::sim::test {
+
+/// The worm's rules and the physics pass without the Manager's and the
+/// teams': a worm round has no teams, so no turns are played in it.
+inline constexpr KindRules kWormRules{&Worm::handle_message, &physics_pass};
 
 struct WormRoundSpec {
   std::uint32_t width = 160;

@@ -30,10 +30,11 @@ TEST(SimtoolStep, StepsTheRoundOverTheScriptAndPrintsCountersAndNotes) {
   const ToolRun run = run_simtool("step " + script.string());
   EXPECT_EQ(run.exit_code, 0) << run.output;
   // Six objects: the root, its three listeners and team, and the worm under
-  // the first listener; messages 5, 127, 1 and 2 reach them all.
+  // the first listener; messages 5, 127, 1 and 2 reach them all. The root
+  // tells the clock's event 49 as it passes message 51 on.
   EXPECT_EQ(run.output,
             "step 1: consumed 0 of 0, frame 1, messages 24, events 0, commands 1, board 0/0, log 0\n"
-            "step 2: consumed 3 of 4, frame 2, messages 40, events 0, commands 3, board 0/0, log 0\n"
+            "step 2: consumed 3 of 4, frame 2, messages 40, events 1, commands 3, board 0/0, log 0\n"
             "step 3: consumed 2 of 2, frame 2 (open), messages 23, events 0, commands 1, board 0/0, log 0\n"
             "step 4: consumed 1 of 1, frame 3, messages 18, events 0, commands 1, board 0/0, log 0\n"
             "step 5: consumed 1 of 1, frame 4, messages 13, events 1, commands 1, board 1/0, log 0\n"
@@ -82,6 +83,21 @@ TEST(SimtoolWeapons, TheWeaponTraceMatchesTheGoldenTrace) {
   for (const char* seen : {"message 73 (weapon used)", "message 28 (explosion)", "cut)\n", "notes: none"}) {
     EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
   }
+}
+
+// An input-free round of two teams plays its turns by time-outs until the
+// round time is over, and greets the survivor; the golden file was written
+// by this command. To renew it:
+// pvr-simtool round > tests/tools/data/round_trace.txt
+TEST(SimtoolRound, TheRoundTraceMatchesTheGoldenTrace) {
+  std::ifstream file(ROUND_TRACE_GOLDEN);
+  ASSERT_TRUE(file) << ROUND_TRACE_GOLDEN;
+  std::stringstream golden;
+  golden << file.rdbuf();
+  const ToolRun run = run_simtool("round");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, golden.str());
+  EXPECT_EQ(run_simtool("round --teams 7").exit_code, 2);
 }
 
 }  // namespace

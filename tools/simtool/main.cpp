@@ -7,7 +7,8 @@
 /// `worm-trace` command traces a worm walking, jumping and falling (see
 /// worm_trace.h), its `weapon-trace` command a scripted turn of a shot
 /// (see weapon_trace.h); its `image` command writes and lists the state
-/// image of a round with an object of every kind (see image_dump.h).
+/// image of a round with an object of every kind (see image_dump.h); its
+/// `round` command plays an input-free round to its end (see round_trace.h).
 #include <cxxopts.hpp>
 #include <fmt/format.h>
 
@@ -27,6 +28,7 @@
 #include "sim/core/session_players.h"
 #include "sim/start/build_objects.h"
 #include "image_dump.h"
+#include "round_trace.h"
 #include "step_script.h"
 #include "support/setup_round_fixture.h"
 #include "weapon_trace.h"
@@ -206,11 +208,12 @@ int main(int argc, char** argv) {
                            "its objects; `pvr-simtool worm-trace` traces a worm walking, jumping and falling on a "
                            "small land; `pvr-simtool weapon-trace` traces a scripted turn of a Bazooka "
                            "shot; `pvr-simtool image` writes and lists the state image of a round with an "
-                           "object of every kind.");
+                           "object of every kind; `pvr-simtool round` plays an input-free round to its end by turn "
+                           "time-outs.");
   options.add_options()("command",
                         "\"step\" to step a round over a script, \"objects\" to set a round up, \"worm-trace\" "
                         "for the worm trace, \"weapon-trace\" for the weapon trace, \"image\" for the "
-                        "state image",
+                        "state image, \"round\" for the round trace",
                         cxxopts::value<std::string>())(
       "script", "the script of the step command", cxxopts::value<std::string>())(
       "replay", "step a replay instead of this machine's online round")(
@@ -227,9 +230,12 @@ int main(int argc, char** argv) {
       "border", "objects: the land has its border")(
       "out", "image: the folder to write image.hashed and image.unhashed to", cxxopts::value<std::string>())(
       "tracking", "image: the round tracks its hits")(
+      "turn", "round: seconds of a turn", cxxopts::value<int>()->default_value("3"))(
+      "round", "round: seconds of the round", cxxopts::value<int>()->default_value("10"))(
+      "ready", "round: seconds of the ready countdown", cxxopts::value<int>()->default_value("0"))(
       "h,help", "this text");
   options.parse_positional({"command", "script"});
-  options.positional_help("[step SCRIPT | objects | worm-trace | weapon-trace | image]");
+  options.positional_help("[step SCRIPT | objects | worm-trace | weapon-trace | image | round]");
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
@@ -250,9 +256,22 @@ int main(int argc, char** argv) {
       if (args["command"].as<std::string>() == "weapon-trace") {
         return pvr::tools::run_weapon_trace();
       }
+      if (args["command"].as<std::string>() == "round") {
+        pvr::tools::RoundTraceOptions round;
+        round.teams = args["teams"].as<int>();
+        round.turn_seconds = args["turn"].as<int>();
+        round.round_seconds = args["round"].as<int>();
+        round.ready_seconds = args["ready"].as<int>();
+        if (round.teams < 1 || round.teams > 6) {
+          std::fprintf(stderr, "pvr-simtool: 1 to 6 teams\n");
+          return 2;
+        }
+        return pvr::tools::run_round_trace(round);
+      }
       if (args["command"].as<std::string>() != "step" || args.count("script") == 0) {
-        std::fprintf(stderr, "pvr-simtool: the commands are \"step SCRIPT\", \"objects\", \"worm-trace\", "
-                             "\"weapon-trace\" and \"image\"\n");
+        std::fprintf(stderr,
+                     "pvr-simtool: the commands are \"step SCRIPT\", \"objects\", \"worm-trace\", "
+                     "\"weapon-trace\", \"image\" and \"round\"\n");
         return 2;
       }
       return run_steps(args["script"].as<std::string>(), args["logic"].as<std::int32_t>(), args.count("replay") != 0);

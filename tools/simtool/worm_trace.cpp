@@ -47,7 +47,7 @@ int run_worm_trace() {
     if (const std::uint32_t key = key_at(frame); key != 0) {
       inputs.push_back(sim::InputMessage{static_cast<std::int32_t>(key), 0, {}, 0});
     }
-    sim::step_frame(state, inputs, sim::StepOptions{}, nullptr, &sim::object_rules());
+    sim::step_frame(state, inputs, sim::StepOptions{}, nullptr, &sim::test::kWormRules);
     const sim::ObjectTree::Node* node = state.objects.find(id);
     if (node == nullptr) {
       fmt::print("lost in frame {}\n", frame);

@@ -6,33 +6,110 @@
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
 #include "sim/core/message_kinds.h"
+#include "sim/core/round_effects.h"
 
 namespace pvr::sim {
 
-// The turn flow's own messages come with its rules; until then every
-// message takes the second table.
+namespace {
+
+std::int32_t manager_fixed(std::int32_t v) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 16);
+}
+
+}  // namespace
+
 void Manager::receive(Manager& body, const Message& message, ObjectRef self) {
-  if (message.type == kinds::kBeforeFrame) {
-    body.in_frame = 1;
-    self.broadcast_to_children(message);
-    if (const KindRules* rules = self.context().rules; rules != nullptr && rules->physics_pass != nullptr) {
-      rules->physics_pass(self);
-    }
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->manager != nullptr) {
+    rules->manager(body, message, self);
     return;
   }
   receive_other(body, message, self);
 }
 
-void Manager::receive_other(Manager& /*body*/, const Message& message, ObjectRef self) {
-  if (message.type == kinds::kBoardLine) {
-    queue_board_line(message, self);
-    return;
+void Manager::receive_other(Manager& body, const Message& message, ObjectRef self) {
+  MatchState& state = self.state();
+  const auto w = message.four_words();
+  const auto word = [&](std::size_t n) { return static_cast<std::int32_t>(w[n]); };
+  switch (message.type) {
+    case kinds::kBeforeFrame:
+      body.in_frame = 1;
+      self.broadcast_to_children(message);
+      if (const KindRules* rules = self.context().rules; rules != nullptr && rules->physics_pass != nullptr) {
+        rules->physics_pass(self);
+      }
+      return;
+    case kinds::kSilenced:
+      return;
+    case kinds::kNuclearTest:
+      self.context().emit(events::ClockShown{-word(0)});
+      return;
+    case kinds::kRoundOver:
+      self.broadcast_to_children(message);
+      body.round_over_told = 1;
+      return;
+    case kinds::kSelectWeapon:
+    case kinds::kTurnStart:
+    case kinds::kSelectWorm:
+    case kinds::kNextWorm:
+      self.context().emit(events::ClockShown{0});
+      self.broadcast_to_children(message);
+      return;
+    case kinds::kWind:
+      state.world_water.wind = word(0);
+      self.broadcast_to_children(message);
+      return;
+    case kinds::kBoardLine:
+      queue_board_line(message, self);
+      return;
+    case kinds::kWaterRise: {
+      const std::int32_t level = manager_fixed(state.frame_block.water_level);
+      body.water_seconds = word(1);
+      body.water_from = level;
+      body.water_progress = 0;
+      body.water_to = std::max(0, level - manager_fixed(word(0)));
+      state.set_lose_control_timer(12);
+      return;
+    }
+    case kinds::kFlash:
+      self.context().emit(events::FlashShown{word(0)});
+      self.post_board_random(23, 1738);
+      body.flash_seconds = word(0);
+      body.flash_progress = 0;
+      return;
+    case kinds::kWeaponRain:
+      self.context().emit(events::WeaponRainBegun{word(0), word(1), word(2), word(3)});
+      state.camera_hold = 1;
+      if (state.effect_lines != 0) self.post_board_random(23, 0);
+      body.rain_team = word(3);
+      body.rain_shots = word(0);
+      body.rain_delay = 0;
+      body.rain_interval = word(1);
+      body.rain_weapon = word(2);
+      return;
+    case kinds::kEarthquake:
+      self.context().emit(events::EarthquakeShown{word(0), word(1)});
+      state.camera_hold = 1;
+      body.quake_seconds = word(0);
+      body.quake_progress = 0;
+      state.quake_team = word(1);
+      if (state.effect_lines != 0) self.post_board_random(23, 0);
+      return;
+    case kinds::kHealthShownAgain:
+      apply_scales_of_justice(self);
+      self.broadcast_to_children(message);
+      self.play_sound(31, 5, 0x10000, 0x10000);
+      return;
+    default:
+      self.broadcast_to_children(message);
+      return;
   }
-  self.broadcast_to_children(message);
 }
 
-// Crates come with their own rules; until then the drop makes none.
-void Manager::periodic_crate_drop(Manager& /*body*/, ObjectRef /*self*/) {}
+void Manager::periodic_crate_drop(Manager& body, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->periodic_crate_drop != nullptr) {
+    rules->periodic_crate_drop(body, self);
+  }
+}
 
 void Listener::receive(Listener& body, const Message& message, ObjectRef self) {
   if (message.type > 97 || body.passes[message.type] != 0) {
@@ -82,8 +159,13 @@ void int_to_text(std::int32_t value, std::span<std::uint8_t> buffer) {
   buffer[copied] = 0;
 }
 
+void Team::receive(Team& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->team != nullptr) {
+    rules->team(body, message, self);
+  }
+}
+
 // The kinds below handle no message yet.
-void Team::receive(Team&, const Message&, ObjectRef) {}
 void Landscape::receive(Landscape& body, const Message& message, ObjectRef self) {
   if (const KindRules* rules = self.context().rules; rules != nullptr && rules->landscape != nullptr) {
     rules->landscape(body, message, self);

@@ -63,6 +63,15 @@ std::int8_t MatchSettings::team_player(std::size_t t) const {
   return static_cast<std::int8_t>(team_byte(t, 0));
 }
 
+std::int32_t MatchSettings::player_alliances(std::int32_t p) const {
+  std::int32_t bits = 0;
+  const std::size_t n = std::min<std::size_t>(team_count(), 6);
+  for (std::size_t t = 0; t < n; ++t) {
+    if (team_player(t) == p) bits |= 1 << (team_slot_alliance(t) & 31);
+  }
+  return bits;
+}
+
 std::uint32_t MatchState::draw_main_random() {
   main_random = (main_random + frame_block.frame) * kRandomMultiplier + kRandomIncrement;
   return main_random;

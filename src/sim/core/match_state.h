@@ -98,6 +98,40 @@ struct MatchSettings {
   std::uint8_t team_slot_flag(std::size_t t) const { return team_byte(t, 2); }
   std::uint8_t team_alliance(std::size_t t) const { return team_byte(t, 3); }
   std::int32_t team_worm_count(std::size_t t) const { return i32(team_offset(t) + 4); }
+  // Read by the turn flow, the teams and the end of a round.
+  std::uint8_t freeze_stops_clock() const { return byte(6); }
+  std::uint8_t end_at_round_time() const { return byte(7); }
+  std::uint16_t replay_damage() const { return u16(66); }
+  std::uint16_t turn_time() const { return u16(202); }  ///< seconds
+  std::uint8_t retreat_time() const { return byte(204); }  ///< seconds
+  std::uint8_t special_retreat_time() const { return byte(205); }  ///< seconds
+  std::uint8_t retreat_at_time_out() const { return byte(206); }
+  std::uint8_t shots_keep_turn() const { return byte(207); }
+  std::uint8_t damage_keeps_turn() const { return byte(208); }
+  std::uint8_t ready_time() const { return byte(209); }  ///< seconds
+  std::uint8_t worm_selection() const { return byte(210); }
+  std::uint8_t selection_in_sudden_death() const { return byte(211); }
+  std::uint8_t keep_worm_selection() const { return byte(212); }
+  std::uint8_t keep_ready_countdown() const { return byte(213); }
+  std::uint8_t one_turn() const { return byte(214); }
+  std::uint8_t rope_refire() const { return byte(217); }
+  std::int32_t end_rule() const { return i32(220); }
+  std::uint8_t exact_round_time() const { return byte(224); }
+  std::uint8_t water_surge() const { return byte(225); }
+  std::uint8_t water_rise() const { return byte(226); }
+  std::int16_t sudden_death_health() const { return static_cast<std::int16_t>(u16(228)); }
+  std::int32_t gravity() const { return i32(232); }
+  std::uint8_t double_time_limit() const { return byte(236); }
+  std::uint8_t counted_utilities() const { return byte(237); }
+  std::uint16_t crate_limit() const { return u16(238); }
+  std::uint8_t drops_per_try() const { return byte(240); }
+  std::uint16_t scheme_event_count() const { return u16(344); }
+  std::uint16_t scheme_setup_count() const { return u16(346); }
+  /// Team entry t's (0 to 5) marker byte of worm w (0 to 7).
+  std::uint8_t team_worm_marker(std::size_t t, std::size_t w) const { return team_byte(t, 8 + w); }
+  /// The bits (alliance byte & 31) of the slot alliances of every team entry
+  /// among the settings' team count whose player byte is p.
+  std::int32_t player_alliances(std::int32_t p) const;
   std::uint16_t wind_value() const { return u16(272); }
   std::uint8_t fixed_wind() const { return byte(274); }
   std::uint8_t wind_bias() const { return byte(275); }
@@ -378,10 +412,32 @@ struct CollisionCache {
   friend bool operator==(const CollisionCache&, const CollisionCache&) = default;
 };
 
+/// One panel of the standings: the root's entries are alliance panels 0 to
+/// 5, an alliance panel's are team numbers 1 to 6. 16.16 progress values.
+struct Panel {
+  std::int32_t count = 0;
+  std::array<std::int32_t, 6> entries{};
+  /// The entry that swaps with the next one, -1 none.
+  std::int32_t swap = 0;
+  std::int32_t swap_progress = 0;
+  /// 0 at rest, 1 an entry rises out of the strip, 2 it falls.
+  std::int32_t drop = 0;
+  /// The entry that leaves, -1 none.
+  std::int32_t drop_index = 0;
+  std::int32_t drop_progress = 0;
+  std::int32_t drop_velocity = 0;
+  /// 1: a falling entry leaves at its first touch of the floor.
+  std::int32_t skip_bounce = 0;
+  friend bool operator==(const Panel&, const Panel&) = default;
+};
+static_assert(sizeof(Panel) == 56);
+
+/// The standings: the root panel, the alliance of each alliance panel and
+/// the alliance panels.
 struct TurnOrderPanel {
-  std::array<std::uint8_t, 56> head{};
-  std::array<std::int32_t, 6> alliance_values{};
-  std::array<std::array<std::uint8_t, 56>, 6> alliance_teams{};
+  Panel panel;
+  std::array<std::int32_t, 6> panel_alliance{};
+  std::array<Panel, 6> alliance_panels{};
   friend bool operator==(const TurnOrderPanel&, const TurnOrderPanel&) = default;
 };
 
@@ -573,6 +629,8 @@ class MatchState {
   std::uint32_t main_random = 0;
   std::uint32_t second_random = 0;
   std::int32_t outcome = 0;
+  /// The standings' team bars (16.16 fractions of max_team_health), team t
+  /// at t - 1: the shown bars, then their targets.
   std::array<std::int32_t, 12> random_tail{};
   TeamRegion teams;
   std::array<std::uint8_t, 24> weapon_drop_flags{};

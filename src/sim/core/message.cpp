@@ -31,6 +31,10 @@ std::array<std::uint32_t, 4> Message::four_words() const {
   return leading_words<4>(payload);
 }
 
+std::array<std::uint32_t, 5> Message::five_words() const {
+  return leading_words<5>(payload);
+}
+
 StepContext::StepContext(MatchState& match_state, MatchObserver* match_observer, const KindRules* kind_rules)
     : tree(match_state.objects), state(match_state), observer(match_observer), rules(kind_rules) {}
 

@@ -37,6 +37,8 @@ struct Message {
   std::uint32_t first_word() const;
   std::array<std::uint32_t, 2> two_words() const;
   std::array<std::uint32_t, 4> four_words() const;
+  /// Words 0 to 4; missing words read 0.
+  std::array<std::uint32_t, 5> five_words() const;
 };
 
 /// Everything the simulation reports. Called on the stepping thread; an
@@ -62,6 +64,12 @@ struct KindRules {
   void (*physics_pass)(ObjectRef root) = nullptr;
   void (*projectile)(Projectile& body, const Message& message, ObjectRef self) = nullptr;
   void (*landscape)(Landscape& body, const Message& message, ObjectRef self) = nullptr;
+  /// The Manager's first message table (Manager::handle_message).
+  void (*manager)(Manager& body, const Message& message, ObjectRef self) = nullptr;
+  /// The Team's handler (Team::handle_message).
+  void (*team)(Team& body, const Message& message, ObjectRef self) = nullptr;
+  /// The Manager's crate drop every 250 frames (Manager::periodic_crate_drop).
+  void (*periodic_crate_drop)(Manager& body, ObjectRef self) = nullptr;
 };
 
 /// The world of one step as its handlers reach it.

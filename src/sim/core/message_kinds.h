@@ -57,15 +57,27 @@ inline constexpr MessageKind kPlayerQuit = 13;
 /// {sender, a value, recipient} and a NUL-ended text from byte 12: a chat
 /// line.
 inline constexpr MessageKind kChat = 15;
+/// Swallowed by the root for every logic version.
+inline constexpr MessageKind kSilenced = 14;
 /// {0}: a worm began the Nuclear Test, to the object of tag class 20.
 inline constexpr MessageKind kNuclearTest = 16;
+/// {team, x, y}: a team's cursor is placed at a point (whole pixels).
+inline constexpr MessageKind kPlaceCursor = 17;
+/// {team, image}: the target image the girder weapons place.
+inline constexpr MessageKind kChooseTargetImage = 18;
+/// {team, +1 or -1}: the team's toggle.
+inline constexpr MessageKind kToggle = 19;
 /// The worm stands in its locked rest pose from now on.
 inline constexpr MessageKind kRestPoseLocked = 20;
+/// The round is over: the root tells its children.
+inline constexpr MessageKind kRoundOver = 21;
 /// {reason, flag}: the round ends (a quit, a draw, or a reason a recording
 /// carries).
 inline constexpr MessageKind kRoundEnd = 22;
 /// The root's announce, when it is due.
 inline constexpr MessageKind kAnnounce = 23;
+/// Between turns, once per turn end, to each child of the root.
+inline constexpr MessageKind kTurnsChanged = 24;
 /// HOME_RUN.
 inline constexpr MessageKind kHomeRun = 25;
 /// The worm's marker is asked for.
@@ -143,12 +155,16 @@ inline constexpr MessageKind kFidgetOff = 60;
 inline constexpr MessageKind kFidgetOn = 61;
 /// A turn change: the poisoned worms lose health.
 inline constexpr MessageKind kPoisonTick = 62;
+/// {team, worm}: the team puts that worm in play.
+inline constexpr MessageKind kSelectWorm = 63;
 /// The worm will die.
 inline constexpr MessageKind kDoom = 64;
 /// The worm will die the second way.
 inline constexpr MessageKind kDoomSecond = 65;
 /// The worm loses all its health.
 inline constexpr MessageKind kWormKilled = 66;
+/// {team}: the team picks the worm of its turn.
+inline constexpr MessageKind kNextWorm = 67;
 /// The worms show the damage of the turn.
 inline constexpr MessageKind kShowDamage = 68;
 /// The worm takes the keys.
@@ -175,18 +191,30 @@ inline constexpr MessageKind kPoisoned = 81;
 inline constexpr MessageKind kCommandShotMade = 82;
 /// {team}: a shot that takes the detonate command is gone, to the root.
 inline constexpr MessageKind kCommandShotGone = 83;
+/// {team}: a shot of the team is steered.
+inline constexpr MessageKind kShotSteered = 77;
+/// {team}: a walking shot of the team flies steered, and lands.
+inline constexpr MessageKind kFlightBegun = 79;
+inline constexpr MessageKind kFlightOver = 80;
 /// {wind}: the new wind.
 inline constexpr MessageKind kWind = 84;
 /// A board line, to the root, which queues it.
 inline constexpr MessageKind kBoardLine = 85;
+/// {pixels, seconds}: the water rises.
+inline constexpr MessageKind kWaterRise = 89;
+/// {seconds}: the screen flashes.
+inline constexpr MessageKind kFlash = 90;
+/// {shots, interval, weapon, team}: a rain of weapons.
+inline constexpr MessageKind kWeaponRain = 91;
+/// {seconds, team}: an earthquake.
+inline constexpr MessageKind kEarthquake = 93;
 /// The worm is drawn in front of the others.
 inline constexpr MessageKind kBringForward = 88;
-/// {shots, interval, weapon, team}: a weapon rain begins, to the root.
-inline constexpr MessageKind kWeaponRain = 91;
-/// {seconds, team}: an earthquake, to the root.
-inline constexpr MessageKind kEarthquake = 93;
-/// The worms' labels show their health.
+/// The Scales of Justice: the root shares the health out, then the worms'
+/// labels show their health.
 inline constexpr MessageKind kHealthShownAgain = 94;
+/// {score, seconds}: the shown team scores and the turn gains time.
+inline constexpr MessageKind kTurnBonus = 95;
 /// The clocks stand.
 inline constexpr MessageKind kPauseClocks = 96;
 /// The clocks run again.
@@ -230,6 +258,8 @@ inline constexpr MessageKind kArcExplosion = 118;
 inline constexpr MessageKind kQuitRequest = 119;
 /// The worm puts an unused weapon away.
 inline constexpr MessageKind kDropIdleWeapon = 121;
+/// {team}: a walking shot of the team stops its flight, to the root.
+inline constexpr MessageKind kShotStopped = 123;
 /// {team}: a walking shot's flight is over as the shot ends, to the root.
 inline constexpr MessageKind kWalkingShotLanded = 124;
 /// A sync replay is over.
@@ -245,6 +275,9 @@ inline constexpr MessageKind kFrameStart = 127;
 inline constexpr MessageKind kSelectWeaponAhead = 128;
 /// A kTakeTarget's payload, delivered ahead of the batch's tick.
 inline constexpr MessageKind kTakeTargetAhead = 129;
+/// Swallowed by the teams.
+inline constexpr MessageKind kTeamQuiet131 = 131;
+inline constexpr MessageKind kTeamQuiet132 = 132;
 /// {team}: the fragments of a shot set off by command are out, to the
 /// manager.
 inline constexpr MessageKind kCommandFragmentsOut = 134;

@@ -97,12 +97,13 @@ void vocabulary(StatusRecord& record, Visit&& visit) {
     visit(n("player ", p, " host mark"), word(&s.host_mark[p]));
   }
   TurnOrderPanel& panels = s.turn_order;
-  for (std::size_t a = 0; a < panels.alliance_values.size(); ++a) {
-    visit(n("panel alliance ", a), word(&panels.alliance_values[a]));
+  for (std::size_t a = 0; a < panels.panel_alliance.size(); ++a) {
+    visit(n("panel alliance ", a), word(&panels.panel_alliance[a]));
   }
-  const auto panel = [&](const std::string& name, std::array<std::uint8_t, 56>& words) {
+  const auto panel = [&](const std::string& name, Panel& p) {
+    auto* words = reinterpret_cast<std::uint8_t*>(&p);
     std::size_t k = 0;
-    const auto next = [&](const std::string& field) { visit(field, word(words.data() + 4 * k++)); };
+    const auto next = [&](const std::string& field) { visit(field, word(words + 4 * k++)); };
     next(name + " count");
     for (std::size_t e = 0; e < 6; ++e) next(name + " entry " + std::to_string(e));
     for (const char* rest : {" swap", " swap progress", " drop", " drop index", " drop progress", " drop velocity",
@@ -110,9 +111,9 @@ void vocabulary(StatusRecord& record, Visit&& visit) {
       next(name + rest);
     }
   };
-  panel("panel", panels.head);
-  for (std::size_t a = 0; a < panels.alliance_teams.size(); ++a) {
-    panel(n("panel alliance ", a, " teams"), panels.alliance_teams[a]);
+  panel("panel", panels.panel);
+  for (std::size_t a = 0; a < panels.alliance_panels.size(); ++a) {
+    panel(n("panel alliance ", a, " teams"), panels.alliance_panels[a]);
   }
 
   for (std::size_t t = 0; t < record.teams.size(); ++t) {

@@ -12,6 +12,7 @@
 #include "sim/objects/placement.h"
 #include "sim/objects/projectiles.h"
 #include "sim/objects/services.h"
+#include "sim/objects/turn_rules.h"
 #include "sim/objects/worm.h"
 #include "sim/objects/worm_internal.h"
 #include "sim/setup/weapon_table.h"
@@ -22,7 +23,13 @@ using namespace worm_rules;
 
 namespace {
 
-constexpr KindRules kObjectRules{&Worm::handle_message, &physics_pass, &projectile_message, &landscape_message};
+constexpr KindRules kObjectRules{.worm = &Worm::handle_message,
+                                 .physics_pass = &physics_pass,
+                                 .projectile = &projectile_message,
+                                 .landscape = &landscape_message,
+                                 .manager = &Manager::handle_message,
+                                 .team = &Team::handle_message,
+                                 .periodic_crate_drop = &turn_rules::periodic_crate_drop};
 
 std::string_view name_of(const std::array<std::uint8_t, 17>& name) {
   const auto end = std::find(name.begin(), name.end(), 0);

@@ -31,7 +31,6 @@ void make_crate(ObjectRef, std::uint32_t, std::int32_t, std::int32_t,
 
 // Gravestones, the round's end and the teams.
 void place_gravestone(ObjectRef, std::int32_t, std::int32_t, std::uint32_t, std::int32_t) {}  // gravestones
-bool match_over(const MatchState&) { return false; }  // the end of a round fills it
 void drop_from_team_lists(ObjectRef, ObjectId, std::uint32_t) {}  // the teams' turn lists fill it
 
 }  // namespace pvr::sim

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sim/core/session_players.h"
+#include "sim/core/standings.h"
 #include "sim/setup/scheme_weapons.h"
 #include "sim/setup/version_flags.h"
 #include "sim/setup/weapon_table.h"
@@ -643,6 +644,7 @@ void init_world(BuiltMatch& built) {
 
   init_session_players(state);
   fill_crate_weapon_bag(built);
+  reset_standings(state);
 }
 
 }  // namespace pvr::sim::setup

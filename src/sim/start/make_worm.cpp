@@ -1,5 +1,6 @@
 /// @file make_worm.cpp A worm as a round starts with it: its place and its
 /// body.
+#include <algorithm>
 #include <variant>
 
 #include "sim/core/drop_points.h"
@@ -30,11 +31,50 @@ std::uint32_t normal_mask(const MatchState& state) {
   return mask;
 }
 
-/// The worm block's values at creation, as far as the body holds them.
-void fill_worm_block(Worm& body, std::int32_t team) {
-  body.team = team;
+/// The name up to its first zero within 17 bytes, zero-padded.
+std::array<std::uint8_t, 17> name_of(const std::array<std::uint8_t, 17>& name) {
+  std::array<std::uint8_t, 17> copy{};
+  const auto end = std::find(name.begin(), name.end(), 0);
+  std::copy(name.begin(), end, copy.begin());
+  return copy;
+}
+
+/// The worm block's values at creation for worm w of team t starting at
+/// (x, y).
+void fill_worm_block(MatchState& state, Worm& body, const RequestTeam& team_entry, const WormEntry& entry,
+                     std::int32_t team, std::int32_t worm, std::int32_t x, std::int32_t y) {
+  const auto frame = static_cast<std::int32_t>(state.frame_block.frame);
+  const std::int32_t width = state.land.width;
+  const std::int32_t height = state.land.height;
+  body.team = static_cast<std::uint32_t>(team);
+  body.worm = static_cast<std::uint32_t>(worm);
+  body.team_colour = team_entry.slot_alliance;
+  body.poison = entry.poison;
+  body.slope_dirty = 1;
+  body.walk_speed = 0x10000;
+  body.walk_start_frame = frame;
+  body.facing_frame = frame;
+  body.action_value_a = 0x800000;
+  body.teleport_mask = 0x21CCE;
+  body.normal_mask = normal_mask(state);
   body.aim_angle = 0x8000;
   body.aim_angle_eased = 0x8000;
+  body.rope_reach = 420;
+  body.facing = (x >> 16) < width / 2 ? 1 : -1;
+  body.facing_eased = body.facing << 16;
+  body.jump_kind = 1;
+  body.shots_fired = -1;
+  body.shots_allowed = -1;
+  body.fuse_setting = 2;
+  body.herd_setting = 3;
+  const auto spread = static_cast<std::uint16_t>(((x >> 16) + (y >> 16)) * 26125);
+  body.idle_speech_wait = 200 + spread % 100;
+  body.target_x = shifted(width) / 2;
+  body.target_y = shifted(height) / 2;
+  body.worm_name = name_of(entry.name);
+  body.team_name = name_of(team_entry.name);
+  body.shown_health = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.health) << 16);
+  body.target_health = body.shown_health;
 }
 
 /// The worm's first state: 100 waiting to be placed (pinned), else 101
@@ -92,7 +132,8 @@ std::expected<ObjectId, SetupFailure> make_worm(StepContext& context, ObjectId t
   Worm body;
   body.tag = BodyTag{static_cast<std::uint8_t>(team * 16 + worm), kClassWorm};
   body.entity = Entity(state, kWormLayer, kWormShape);
-  fill_worm_block(body, team);
+  fill_worm_block(state, body, settings.teams.at(static_cast<std::size_t>(team - 1)), entry, team, worm, start->x,
+                  start->y);
   const ObjectId id = state.objects.add_child(team_object, body);
   list_entity(state, id, kWormLayer);
   const std::int32_t handle = handles_take(state);

@@ -40,7 +40,7 @@ struct WormFixture {
   }
 
   /// One whole frame step with these inputs.
-  void step(std::vector<InputMessage> inputs = {}) { step_frame(state, inputs, StepOptions{}, &log, &object_rules()); }
+  void step(std::vector<InputMessage> inputs = {}) { step_frame(state, inputs, StepOptions{}, &log, &kWormRules); }
 
   std::size_t notes(std::string_view text) const {
     std::size_t n = 0;
@@ -50,7 +50,7 @@ struct WormFixture {
 
   MatchState state;
   ObserverLog log;
-  StepContext context{state, &log, &object_rules()};
+  StepContext context{state, &log, &kWormRules};
 };
 
 }  // namespace pvr::sim::test

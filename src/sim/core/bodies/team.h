@@ -16,6 +16,9 @@
 
 namespace pvr::sim {
 
+struct Message;
+class ObjectRef;
+
 struct Team {
   static constexpr std::size_t kBagSize = 100;
 
@@ -72,7 +75,34 @@ struct Team {
   std::int32_t aim_weapon = 0;
   std::int32_t aim_shown = 0;
 
+  /// The core's handler of kind 2: the rules' Team handler when the step
+  /// carries the object rules, else nothing.
   static void receive(Team& body, const Message& message, ObjectRef self);
+  /// The Team's message table (the object kinds' rules).
+  static void handle_message(Team& body, const Message& message, ObjectRef self);
+
+  // The turn of the team, on the messages that name it.
+  static void begin_turn(Team& body, const Message& message, ObjectRef self);
+  static void finish_turn(Team& body, const Message& message, ObjectRef self);
+  static void frame(Team& body, const Message& message, ObjectRef self);
+  static void select_worm(Team& body, ObjectRef self, std::int32_t worm);
+  /// The worm of the next turn, 0 none.
+  static std::int32_t next_worm(Team& body, ObjectRef self);
+  static void choose_weapon(Team& body, ObjectRef self, std::int32_t worm);
+  /// The weapon a worm takes when it has none, 0 none.
+  static std::int32_t default_weapon(Team& body, ObjectRef self, std::int32_t worm);
+  /// Counts the weapons' delays down; true when the new weapons' speech was
+  /// told at the worm.
+  static bool count_down_delays(Team& body, ObjectRef self);
+  static void stop_ready_countdown(Team& body, ObjectRef self);
+  static void select_weapon(Team& body, const Message& message, ObjectRef self);
+  static void take_target(Team& body, const Message& message, ObjectRef self);
+  static void cursor_to_worm(Team& body, ObjectRef self);
+  static void use_up_weapon(Team& body, ObjectRef self);
+  /// The message's first word is the team's number.
+  static bool names_team(const Team& body, const Message& message);
+  /// Delivers the message to the worm in play when it exists.
+  static void pass_to_worm(const Team& body, const Message& message, ObjectRef self);
   friend bool operator==(const Team&, const Team&) = default;
 };
 static_assert(std::is_standard_layout_v<Team>);
