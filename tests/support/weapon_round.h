@@ -9,10 +9,19 @@
 #include <cstdint>
 
 #include "sim/core/match_state.h"
+#include "sim/objects/explosions.h"
+#include "sim/objects/projectiles.h"
 #include "sim/setup/weapon_table.h"
 #include "support/worm_round.h"
 
 namespace pvr::sim::test {
+
+/// The worm's, the shots' and the landscape's rules and the physics pass,
+/// without the Manager's and the teams': a weapon round has no turn in play.
+inline constexpr KindRules kShotRules{.worm = &Worm::handle_message,
+                                      .physics_pass = &physics_pass,
+                                      .projectile = &projectile_message,
+                                      .landscape = &landscape_message};
 
 inline constexpr std::uint32_t kShotShape = 2;
 

@@ -95,7 +95,7 @@ int run_weapon_trace() {
   fmt::print("  state aim power health | shots: id x y vx vy fuse\n");
   for (std::uint32_t frame = 0; frame < kWeaponTraceFrames; ++frame) {
     fmt::print("{}\n", frame);
-    sim::step_frame(state, weapon_inputs_at(frame), sim::StepOptions{}, &observer, &sim::object_rules());
+    sim::step_frame(state, weapon_inputs_at(frame), sim::StepOptions{}, &observer, &sim::test::kShotRules);
     const sim::ObjectTree::Node* node = state.objects.find(worm_id);
     if (node == nullptr || node->dead != 0) {
       fmt::print("the worm is gone\n");

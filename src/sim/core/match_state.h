@@ -114,7 +114,6 @@ struct MatchSettings {
   std::uint8_t keep_worm_selection() const { return byte(212); }
   std::uint8_t keep_ready_countdown() const { return byte(213); }
   std::uint8_t one_turn() const { return byte(214); }
-  std::uint8_t rope_refire() const { return byte(217); }
   std::int32_t end_rule() const { return i32(220); }
   std::uint8_t exact_round_time() const { return byte(224); }
   std::uint8_t water_surge() const { return byte(225); }

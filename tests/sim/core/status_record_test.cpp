@@ -117,12 +117,9 @@ TEST(NamedValues, StoreKnownNamesAndReturnTheRest) {
   EXPECT_EQ(record.teams[1][10], 6);
   EXPECT_EQ(s.camera_reason_boxes[13].bottom, -3);
   EXPECT_EQ(s.board.long_hold[19], 8);
-  EXPECT_EQ(s.turn_order.alliance_values[5], 10);
-  std::int32_t word = 0;
-  std::memcpy(&word, s.turn_order.alliance_teams[2].data() + 4 * 4, 4);
-  EXPECT_EQ(word, 12);
-  std::memcpy(&word, s.turn_order.head.data() + 13 * 4, 4);
-  EXPECT_EQ(word, 13);
+  EXPECT_EQ(s.turn_order.panel_alliance[5], 10);
+  EXPECT_EQ(s.turn_order.alliance_panels[2].entries[3], 12);
+  EXPECT_EQ(s.turn_order.panel.skip_bounce, 13);
   EXPECT_EQ(s.sync_replay_slowdown_over, 14);
 }
 

@@ -30,7 +30,7 @@ struct ExplosionLog {
 };
 
 void tick(WeaponFixture& f, ObjectId id, MatchObserver* observer) {
-  StepContext context(f.state, observer, &object_rules());
+  StepContext context(f.state, observer, &test::kShotRules);
   Message m;
   m.type = kinds::kFrameTick;
   context.deliver_message(id, m);

@@ -67,7 +67,7 @@ struct WeaponFixture {
     context.deliver_message(to, message);
   }
 
-  void step(std::vector<InputMessage> inputs = {}) { step_frame(state, inputs, StepOptions{}, &log, &object_rules()); }
+  void step(std::vector<InputMessage> inputs = {}) { step_frame(state, inputs, StepOptions{}, &log, &test::kShotRules); }
   /// Frames until the worm has fallen onto the floor and stands.
   void settle() {
     for (int i = 0; i < 60; ++i) step();
@@ -87,7 +87,7 @@ struct WeaponFixture {
 
   MatchState state;
   ObserverLog log;
-  StepContext context{state, &log, &object_rules()};
+  StepContext context{state, &log, &test::kShotRules};
 };
 
 }  // namespace pvr::sim::test

@@ -174,7 +174,7 @@ TEST(WormFiring, AVolleySendsWeaponUsedForEachShotAndFocusesOnTheLast) {
 
 TEST(WormFiring, AGunShotDrawsTwiceFromTheSecondGeneratorWithoutAnObserver) {
   WeaponFixture f;
-  StepContext quiet(f.state, nullptr, &object_rules());
+  StepContext quiet(f.state, nullptr, &test::kShotRules);
   f.worm().weapon = kMinigun;
   f.state.second_random = 11;
   f.worm().fire(LaunchPoint{80 * kOne, 20 * kOne, kOne, 0}, ObjectRef(quiet, f.worm_id()));
