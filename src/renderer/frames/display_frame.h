@@ -60,7 +60,7 @@ class DisplayFrame {
 
   std::int32_t width() const;
   std::int32_t height() const;
-  bool drawn_by_cpu() const { return drawer_.index() == 1; }
+  bool drawn_by_cpu() const { return std::holds_alternative<pvr::gpu::CPUPicture>(drawer_); }
   const Drawer& drawer() const { return drawer_; }
   Drawer& drawer() { return drawer_; }
   const pvr::gpu::Presenter& presenter() const { return presenter_; }

@@ -399,7 +399,6 @@ class Reader {
     const ObjectId id = parent == 0 ? tree.add_root(zero_body(kind)) : tree.add_child(parent, zero_body(kind));
     children(id, depth + 1);
     ObjectTree::Node& node = tree.at(id);
-    if (node.body.index() != kind) throw std::bad_variant_access();
     std::visit(
         [&](auto& body) {
           body.tag = tag;

@@ -23,8 +23,8 @@ void dig(ObjectRef self);
 void take_crates(ObjectRef self);
 
 // Fire.
-/// The fire spray of a shot's after-effect at (x, y): the spec's words 47
-/// to 50 and the shot's team.
+/// The fire spray of a shot's after-effect at (x, y): words 47 to 50 of the
+/// shot's launch settings and the shot's team.
 void spray_fire(ObjectRef self, std::int32_t x, std::int32_t y, const ShotSpec& spec, std::int32_t team);
 /// count fires spread at (x, y).
 void spread_fires(ObjectRef self, std::int32_t x, std::int32_t y, std::int32_t count);

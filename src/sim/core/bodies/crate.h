@@ -1,4 +1,4 @@
-/// @file crate.h The body of a crate and the spec it is made from.
+/// @file crate.h The body of a crate and the launch settings it is made from.
 #pragma once
 
 #include <array>

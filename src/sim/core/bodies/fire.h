@@ -1,4 +1,4 @@
-/// @file fire.h The body of a fire and the spec it is made from.
+/// @file fire.h The body of a fire and the launch settings it is made from.
 #pragma once
 
 #include <cstddef>

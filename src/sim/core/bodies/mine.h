@@ -1,4 +1,4 @@
-/// @file mine.h The body of a mine and the spec it is made from.
+/// @file mine.h The body of a mine and the launch settings it is made from.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-/// @file strike.h The body of a strike from the sky and the spec it drops
-/// by.
+/// @file strike.h The body of a strike from the sky and the launch settings
+/// it drops by.
 #pragma once
 
 #include <array>
