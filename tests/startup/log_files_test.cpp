@@ -6,11 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "startup/version.h"
+#include "support/progress_wait.h"
 #include "support/temp_dir.h"
 
 namespace pvr::startup {
@@ -124,10 +123,8 @@ TEST(OpenLogFiles, WhatIsLoggedReachesTheFileWithoutAnOrderlyEnd) {
     const pid_t pid = start_log_writer(dir.path(), "info");
     ASSERT_GT(pid, 0);
     const auto log = dir.path() / "pellivar.log";
-    // Bounded only so that a broken flush fails rather than hangs.
-    for (int i = 0; i < 3000 && read_text(log).find("an info line before the kill") == std::string::npos; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // A broken flush fails only after the long stall limit, never a slow one.
+    pvr::test::eventually([&] { return read_text(log).find("an info line before the kill") != std::string::npos; });
     kill_now(pid);
     EXPECT_NE(read_text(log).find("an info line before the kill"), std::string::npos);
   }
