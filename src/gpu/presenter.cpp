@@ -30,19 +30,6 @@ constexpr std::uint32_t kMaxShade = 256;
 
 std::uint32_t packed(const assets::Rgb& c) { return c.red + 256u * c.green + 65'536u * c.blue; }
 
-SDL_GPUColorTargetBlendState blend(SDL_GPUBlendFactor source, SDL_GPUBlendFactor destination) {
-  SDL_GPUColorTargetBlendState state{};
-  state.enable_blend = true;
-  state.src_color_blendfactor = source;
-  state.dst_color_blendfactor = destination;
-  state.color_blend_op = SDL_GPU_BLENDOP_ADD;
-  // The target's alpha stays.
-  state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
-  state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
-  state.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
-  return state;
-}
-
 }  // namespace
 
 std::expected<Presenter, std::string> make_present_pipeline(SDL_GPUDevice* device, SDL_GPUTextureFormat format,
@@ -59,11 +46,11 @@ std::expected<Presenter, std::string> make_present_pipeline(SDL_GPUDevice* devic
   presenter.see_through_ = see_through;
   const SDL_GPUColorTargetBlendState replace{};
   presenter.main_ = make_pipeline(device, vs, ps, format,
-                                  see_through ? blend(SDL_GPU_BLENDFACTOR_ONE, SDL_GPU_BLENDFACTOR_ONE) : replace);
+                                  see_through ? color_blend(SDL_GPU_BLENDFACTOR_ONE, SDL_GPU_BLENDFACTOR_ONE) : replace);
   if (!presenter.main_) return std::unexpected(sdl::error_text());
   if (see_through) {
     presenter.see_through_pipeline_ =
-        make_pipeline(device, vs, ps, format, blend(SDL_GPU_BLENDFACTOR_DST_COLOR, SDL_GPU_BLENDFACTOR_ZERO));
+        make_pipeline(device, vs, ps, format, color_blend(SDL_GPU_BLENDFACTOR_DST_COLOR, SDL_GPU_BLENDFACTOR_ZERO));
     if (!presenter.see_through_pipeline_) return std::unexpected(sdl::error_text());
   }
   return presenter;

@@ -70,14 +70,8 @@ std::expected<LensPass, std::string> make_lens_pipeline(SDL_GPUDevice* device, S
   if (!SDL_GPUTextureSupportsFormat(device, format, SDL_GPU_TEXTURETYPE_2D, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET)) {
     return std::unexpected(std::string("the GPU cannot draw into the screen's format"));
   }
-  SDL_GPUColorTargetBlendState blend{};
-  blend.enable_blend = true;
-  blend.src_color_blendfactor = SDL_GPU_BLENDFACTOR_SRC_ALPHA;
-  blend.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
-  blend.color_blend_op = SDL_GPU_BLENDOP_ADD;
-  blend.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
-  blend.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
-  blend.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
+  const SDL_GPUColorTargetBlendState blend =
+      color_blend(SDL_GPU_BLENDFACTOR_SRC_ALPHA, SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA);
   LensPass lens;
   lens.pipeline_ =
       make_pipeline(device, builtin_shader(ShaderRow::quad_vs), builtin_shader(ShaderRow::lens_ps), format, blend);

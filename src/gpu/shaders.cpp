@@ -107,4 +107,17 @@ Pipeline make_pipeline(SDL_GPUDevice* device, const ShaderEntry& vertex, const S
   return make_pipeline(device, vertex, fragment, std::span(&target, 1));
 }
 
+SDL_GPUColorTargetBlendState color_blend(SDL_GPUBlendFactor source, SDL_GPUBlendFactor destination) {
+  SDL_GPUColorTargetBlendState state{};
+  state.enable_blend = true;
+  state.src_color_blendfactor = source;
+  state.dst_color_blendfactor = destination;
+  state.color_blend_op = SDL_GPU_BLENDOP_ADD;
+  // The target's alpha stays.
+  state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
+  state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+  state.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
+  return state;
+}
+
 }  // namespace pvr::gpu

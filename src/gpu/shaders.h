@@ -13,6 +13,10 @@
 
 namespace pvr::gpu {
 
+/// Colours added as source x `source` + target x `destination`; the target's
+/// alpha stays.
+SDL_GPUColorTargetBlendState color_blend(SDL_GPUBlendFactor source, SDL_GPUBlendFactor destination);
+
 /// The quad vertex shaders' uniforms: the rectangle drawn (x0, y0, x1, y1 in
 /// target pixels, the ends exclusive), and the target's width and height with
 /// the first pixel record and the band.
