@@ -20,6 +20,7 @@
 #include "match_engine/engine/game_simulation.h"
 #include "protocol/message_codec.h"
 #include "protocol/recording_header.h"
+#include "sim/core/message_kinds.h"
 #include "support/temp_dir.h"
 #include "support/wagame_fixture.h"
 #include "utils/bytes.h"
@@ -108,9 +109,13 @@ inline std::expected<RecordedRound, std::string> record_round(const std::filesys
   const auto header_block = write_header_block(header);
   const auto read = wagame::read_recording_header(header_block, header.file_version);
   if (!read) return std::unexpected(std::string("the header doesn't read back"));
-  // Encoded a batch at a time: a message's record is a kilobyte.
+  // The body opens with the start checksum, as a recording of the outside
+  // game does, then the messages the engine kept; encoded a batch at a
+  // time, since a message's record is a kilobyte.
   const auto context = wagame::recording_context(header.file_version, *read);
-  const auto& recorded = engine.recorded();
+  std::vector<pvr::sim::InputMessage> recorded;
+  recorded.push_back({.kind = pvr::sim::kinds::kStartChecksum, .spare = 0, .words = {playing.start_checksum}, .length = 4});
+  recorded.insert(recorded.end(), engine.recorded().begin(), engine.recorded().end());
   pvr::utils::Bytes body;
   std::vector<wagame::RecordedMessage> batch;
   for (std::size_t i = 0; i < recorded.size(); i += 1024) {
