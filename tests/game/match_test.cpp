@@ -3,9 +3,11 @@
 /// and a round recorded by our own simulation played to its end.
 #include "game/match.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "assets/schemes/builtin_schemes.h"
+#include "match_engine/engine/core_simulation.h"
 #include "sim/core/state_image.h"
 #include "support/log_capture.h"
 #include "support/recorded_round.h"
@@ -165,6 +167,107 @@ TEST(MatchFromRecording, OwnRecordingPlaysToItsEndWithoutParting) {
     EXPECT_EQ(match->end().how, 1);
     EXPECT_GE(p.steps, recorded->steps);
   }
+}
+
+/// The core's answers with a round that is over from a given frame on, and
+/// the settings facts of a recording of file version 20, whose start
+/// checksum is checked.
+class RoundOfFrames final : public match_engine::CoreSimulation {
+ public:
+  explicit RoundOfFrames(std::uint32_t last) : last_(last) {}
+  match_engine::RoundStatus round_status(const sim::MatchState& state) override {
+    return {.round_over = state.frame_block.frame >= last_, .match_over = false, .pending = false};
+  }
+  match_engine::SettingsFacts settings_facts(const sim::MatchState&) override {
+    match_engine::SettingsFacts facts;
+    facts.file_version = 20;
+    facts.player_count = 1;
+    return facts;
+  }
+  void probe_placement(sim::MatchState&, const match_engine::Placement&) override {}
+
+ private:
+  std::uint32_t last_;
+};
+
+/// A match over the idle round's start, playing the body on the simulation.
+Match match_of(utils::ByteView body, std::unique_ptr<match_engine::Simulation> simulation) {
+  test::TempDir dir;
+  const auto header = test::two_team_header();
+  auto idle = replay(dir.write("idle.WAgame", test::recording_file(header, kSeedOnly, {})));
+  EXPECT_TRUE(idle.has_value());
+  const Match::Playing& p = idle->playing();
+  const auto read = protocol::wagame::read_recording_header(test::write_header_block(header), header.file_version);
+  auto messages = protocol::wagame::decode_recorded_messages(
+      body, protocol::wagame::recording_context(header.file_version, *read));
+  EXPECT_TRUE(messages.has_value());
+  return Match(std::make_unique<Match::Playing>(std::move(*messages), *p.start_state, p.settings, p.start_checksum,
+                                                false, standin(), p.land, nullptr, controls::default_bindings(),
+                                                std::move(simulation)));
+}
+
+utils::Bytes start_checksum_then_ticks(std::uint32_t checksum, int ticks) {
+  utils::Bytes body = utils::make_bytes({9});
+  for (int b = 0; b < 4; ++b) body.push_back(static_cast<std::byte>((checksum >> (8 * b)) & 0xFF));
+  for (int i = 0; i < ticks; ++i) body.push_back(std::byte{2});
+  return body;
+}
+
+TEST(MatchFromRecording, PartingIsWarnedOnceAndTheRoundEndsByItsFade) {
+  test::LogCapture log;
+  Match match = match_of(start_checksum_then_ticks(0x12345678, 400), std::make_unique<RoundOfFrames>(100));
+  const std::uint32_t start = match.playing().start_checksum;
+  ASSERT_NE(start, 0x12345678u);
+  while (!match.end().ended) match.play_recording_frame();
+  EXPECT_TRUE(match.playing().check->parted());
+  std::size_t warnings = 0;
+  for (const auto& line : log.lines()) {
+    if (line.rfind("warning|the match parts from its recording at step 1: ", 0) == 0) ++warnings;
+  }
+  EXPECT_EQ(warnings, 1u) << log.text();
+  EXPECT_EQ(match.end(), (MatchEnd{0, true}));
+  EXPECT_GT(match.playing().steps, 100u) << "the fade runs after the round is over";
+  EXPECT_TRUE(log.has(fmt::format("info|the round ended at step {}", match.playing().steps))) << log.text();
+}
+
+TEST(MatchFromRecording, AgreeingStartAndARecordingThatRunsOut) {
+  test::LogCapture log;
+  // The start checksum is the one the match was built with; the round goes
+  // on past the recording's 50 ticks until the engine has nothing to play.
+  test::TempDir dir;
+  auto idle = replay(dir.write("idle.WAgame", test::recording_file(test::two_team_header(), kSeedOnly, {})));
+  ASSERT_TRUE(idle.has_value());
+  Match match = match_of(start_checksum_then_ticks(idle->playing().start_checksum, 50),
+                         std::make_unique<RoundOfFrames>(1'000'000));
+  while (!match.end().ended) match.play_recording_frame();
+  const Match::Playing& p = match.playing();
+  EXPECT_TRUE(p.check->start_agreed());
+  EXPECT_FALSE(p.check->parted());
+  EXPECT_EQ(match.end(), (MatchEnd{1, true}));
+  ASSERT_TRUE(p.ran_out_at.has_value());
+  EXPECT_TRUE(log.has(fmt::format("info|the recording ran out at step {}", *p.ran_out_at))) << log.text();
+  EXPECT_TRUE(log.has(fmt::format("info|the match stopped at step {}, {} steps past the recording, before the round "
+                                  "ended",
+                                  p.steps, p.steps - *p.ran_out_at)))
+      << log.text();
+}
+
+TEST(MatchLoading, LoadsARecordingInTheBackground) {
+  test::TempDir dir;
+  const auto path = dir.write("idle.WAgame", test::recording_file(test::two_team_header(), kSeedOnly, {}));
+  MatchLoading loading(
+      [path](const MatchLoadSteps& steps) {
+        return Match::from_recording(path, standin(), standin_schemes(), controls::default_bindings(), steps);
+      },
+      640, 500);
+  std::uint64_t now = 0;
+  while (!loading.finished()) loading.reveal_steps(false, now += 20);
+  EXPECT_TRUE(loading.count_known());
+  ASSERT_NE(loading.sound(), nullptr);
+  auto match = loading.take_match();
+  ASSERT_TRUE(match.has_value()) << match.error();
+  EXPECT_EQ(match->playing().sound, loading.sound());
+  EXPECT_EQ(match->load_step_count(), 923);
 }
 
 TEST(MatchTexts, TeamsAndMaps) {
