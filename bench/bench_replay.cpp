@@ -6,6 +6,7 @@
 /// and the time to the first step, reading the recording and loading its
 /// match from the folder.
 #include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
 
 #include "support/recorded_round.h"
 #include "support/standin_folder.h"
@@ -42,6 +43,8 @@ std::vector<pvr::sim::InputMessage> busy_keys(const pvr::sim::MatchState& state)
 
 const BusyRound* busy_round() {
   static BusyRound* round = [] {
+    // The match's lines of every load would drown the figures.
+    spdlog::set_level(spdlog::level::warn);
     auto* made = new BusyRound;
     made->game = made->dir.path() / "game";
     pvr::test::write_standin_folder(made->game);
