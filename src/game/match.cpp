@@ -141,13 +141,17 @@ std::expected<void, std::string> Match::load_sound(const MatchLoadSteps& steps) 
   return {};
 }
 
-std::expected<void, std::string> Match::load_art(std::int32_t /*width*/, const std::function<void()>& /*step*/) {
-  const Playing& p = *playing_;
+std::expected<void, std::string> Match::load_art(std::int32_t width, const std::function<void()>& step) {
+  Playing& p = *playing_;
   if (p.resources || p.world || p.steps != 0) {
     return std::unexpected(std::string("a match's art is loaded once, before it is shown"));
   }
-  // The art's pictures are loaded with the match's resources when the match
-  // is first shown; a headless match plays without them.
+  // The art reads the settings block only; the record's tail stays empty.
+  auto record = std::make_unique<sim::setup::SettingsRecord>();
+  record->block = p.settings;
+  auto resources = load_match_art(p.game, "English", p.land, *record, width, step);
+  if (!resources) return std::unexpected(std::move(resources.error()));
+  p.resources = std::move(*resources);
   return {};
 }
 

@@ -267,6 +267,7 @@ TEST(MatchLoading, LoadsARecordingInTheBackground) {
   auto match = loading.take_match();
   ASSERT_TRUE(match.has_value()) << match.error();
   EXPECT_EQ(match->playing().sound, loading.sound());
+  EXPECT_NE(match->playing().resources, nullptr) << "the loader loads the art after the match";
   EXPECT_EQ(match->load_step_count(), 923);
 }
 
