@@ -7,7 +7,7 @@ set -euo pipefail
 setup_script=$(realpath "${BASH_SOURCE[0]}")
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache git xz-utils patch
+  build-essential cmake ninja-build pkg-config ccache git xz-utils patch lld
   libspdlog-dev libfmt-dev libtomlplusplus-dev libcxxopts-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libfreetype-dev libharfbuzz-dev libjpeg-dev libpng-dev
