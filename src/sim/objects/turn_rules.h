@@ -113,5 +113,9 @@ bool drop_crate(ObjectRef self, std::int32_t team, bool announce);
 
 /// The Manager's periodic drop (the object rules' hook of the frame step).
 void periodic_crate_drop(Manager& body, ObjectRef self);
+/// The Manager's weapon rain: at most one shot of the rain's weapon a
+/// frame, from a random point above the land toward its centre (the object
+/// rules' hook of the round-wide step).
+void weapon_rain(Manager& body, ObjectRef self);
 
 }  // namespace pvr::sim::turn_rules
