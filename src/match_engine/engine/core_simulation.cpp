@@ -68,7 +68,7 @@ bool CoreSimulation::restore_for_instant_replay(pvr::sim::MatchState& state, con
 }
 
 void CoreSimulation::reannounce_objects(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) {
-  pvr::sim::reannounce_objects(state, observer);
+  pvr::sim::reannounce_objects(state, observer, &pvr::sim::object_rules());
 }
 
 }  // namespace pvr::match_engine

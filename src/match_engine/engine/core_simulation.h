@@ -2,9 +2,8 @@
 /// core: the frame step, the pending inputs, message 117, the player a
 /// message 12 names, the session's player notes, and the state image with
 /// its checksum, the sync snapshot's time, the instant replay's restore and
-/// the reannounce after it. The round's status and the settings facts come
-/// with the Manager's turn flow and the settings summary's layout; a
-/// complete simulation derives from this and answers them.
+/// the reannounce after it. GameSimulation completes it with the round's
+/// status, the settings facts and the placement probe.
 #pragma once
 
 #include "match_engine/engine/simulation.h"

@@ -358,6 +358,13 @@ void note_fidelity(std::vector<std::string_view>& notes, std::string_view text) 
   }
 }
 
+std::int32_t deep_limit_under(std::int32_t water_level, std::int32_t top_limit, std::int32_t logic_version) {
+  std::int32_t limit = std::max(static_cast<std::int32_t>((static_cast<std::uint32_t>(water_level) << 16) + 0xA00000u),
+                                static_cast<std::int32_t>(static_cast<std::uint32_t>(top_limit) + 0x3000000u));
+  if (logic_version >= 287 && (limit >> 16) + 40 >= 0x8000) limit = 0x7FD70000;
+  return static_cast<std::int16_t>(limit >> 16) + 40;
+}
+
 void note_quirk(std::vector<std::uint8_t>& codes, std::uint8_t code) {
   if (std::find(codes.begin(), codes.end(), code) == codes.end()) {
     codes.push_back(code);

@@ -801,4 +801,9 @@ void note_fidelity(std::vector<std::string_view>& notes, std::string_view text);
 /// Appends the quirk code unless it is already there.
 void note_quirk(std::vector<std::uint8_t>& codes, std::uint8_t code);
 
+/// The y in pixels below which objects are lost, for a water line (pixels):
+/// 160 pixels under the line but no higher than 768 pixels under the top
+/// limit (16.16), and from logic version 287 kept within 16 bits.
+std::int32_t deep_limit_under(std::int32_t water_level, std::int32_t top_limit, std::int32_t logic_version);
+
 }  // namespace pvr::sim

@@ -70,6 +70,11 @@ struct KindRules {
   void (*team)(Team& body, const Message& message, ObjectRef self) = nullptr;
   /// The Manager's crate drop every 250 frames (Manager::periodic_crate_drop).
   void (*periodic_crate_drop)(Manager& body, ObjectRef self) = nullptr;
+  /// The Manager's weapon rain, once a frame (Manager::step_weapon_rain).
+  void (*weapon_rain)(Manager& body, ObjectRef self) = nullptr;
+  /// A live shot's flight sound told again after a restore
+  /// (reannounce_objects).
+  void (*flight_sound)(ObjectId id, const Projectile& shot, MatchObserver& observer) = nullptr;
 };
 
 /// The world of one step as its handlers reach it.

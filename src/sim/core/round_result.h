@@ -1,7 +1,9 @@
-/// @file round_result.h What a finished round hands the outside of the
-/// simulation: the outcome, the round's clocks, the winner, each team's
-/// worms and each alliance's remaining stock. The game layer counts it into
-/// the match and carries it into the next round's set-up.
+/// @file round_result.h The two views of a round for the outside of the
+/// simulation: the root manager's status flags, which the engine asks after
+/// every step, and what a finished round hands on: the outcome, the round's
+/// clocks, the winner, each team's worms and each alliance's remaining
+/// stock. The game layer counts the result into the match and carries it
+/// into the next round's set-up.
 #pragma once
 
 #include <array>
@@ -11,6 +13,17 @@
 #include "sim/core/match_state.h"
 
 namespace pvr::sim {
+
+/// The root manager's three flags.
+struct RoundStatus {
+  /// The round's end has been told (the match-over sequence has ended).
+  bool end_told = false;
+  /// Manager::match_over.
+  bool match_decided = false;
+  /// Sudden death is due or has begun.
+  bool sudden_death = false;
+  friend bool operator==(const RoundStatus&, const RoundStatus&) = default;
+};
 
 struct RoundTeamResult {
   /// One row per worm: 28 values of its WormRecord.
@@ -39,5 +52,14 @@ struct RoundResult {
   std::uint8_t player_count = 0;
   friend bool operator==(const RoundResult&, const RoundResult&) = default;
 };
+
+/// The outcome kind that round_result replaces by the state's own outcome
+/// when that is set.
+inline constexpr std::int32_t kOutcomeOfState = 3;
+
+/// The result of the round as it stands, for the round end's outcome kind.
+/// Rows are clamped: at most six teams of eight worms and six stock rows,
+/// and a negative count gives none; ammo counts are kept to their low 16 bits.
+RoundResult round_result(const MatchState& state, std::int32_t outcome);
 
 }  // namespace pvr::sim

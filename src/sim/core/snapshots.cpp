@@ -149,21 +149,22 @@ std::expected<void, ImageReadError> restore_for_instant_replay(MatchState& state
 
 namespace {
 
-void reannounce(const MatchState& state, ObjectId id, MatchObserver* observer) {
+void reannounce(const MatchState& state, ObjectId id, MatchObserver& observer, const KindRules& rules) {
   const ObjectTree::Node& node = state.objects.at(id);
   for (const ObjectId child : node.children.ids) {
-    if (child != 0) reannounce(state, child, observer);
+    if (child != 0) reannounce(state, child, observer, rules);
   }
-  // A live projectile's flight sound is started again once projectiles
-  // carry it; no other kind has a lasting sound to tell.
-  (void)observer;
+  // Only a live shot has a lasting sound to tell: its flight sound.
+  if (const Projectile* shot = std::get_if<Projectile>(&node.body); shot != nullptr && node.dead == 0) {
+    if (rules.flight_sound != nullptr) rules.flight_sound(id, *shot, observer);
+  }
 }
 
 }  // namespace
 
-void reannounce_objects(const MatchState& state, MatchObserver* observer) {
-  if (state.objects.empty()) return;
-  reannounce(state, state.objects.root_id(), observer);
+void reannounce_objects(const MatchState& state, MatchObserver* observer, const KindRules* rules) {
+  if (state.objects.empty() || observer == nullptr || rules == nullptr) return;
+  reannounce(state, state.objects.root_id(), *observer, *rules);
 }
 
 }  // namespace pvr::sim

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/core/match_state.h"
+#include "sim/core/message.h"
 #include "utils/bytes.h"
 
 namespace pvr::sim {
@@ -94,7 +95,9 @@ bool sync_snapshot_due(const MatchState& state);
 std::expected<void, ImageReadError> restore_for_instant_replay(MatchState& state, const StateImage& snapshot);
 
 /// Tells the observer again the lasting sounds of the objects, children
-/// before their parents; a null observer is told nothing.
-void reannounce_objects(const MatchState& state, MatchObserver* observer);
+/// before their parents: each live shot's flight sound, through the object
+/// rules' hook. A null observer is told nothing, and without the rules
+/// nothing is told.
+void reannounce_objects(const MatchState& state, MatchObserver* observer, const KindRules* rules = nullptr);
 
 }  // namespace pvr::sim

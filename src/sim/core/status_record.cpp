@@ -210,4 +210,45 @@ void write_status_record(MatchState& state, const StatusRecord& record) {
   }
 }
 
+namespace {
+
+std::int32_t level_word(pvr::utils::ByteView record, std::size_t at) {
+  return static_cast<std::int32_t>(pvr::utils::get_u32(record, at));
+}
+
+std::uint8_t level_byte(pvr::utils::ByteView record, std::size_t at) {
+  return std::to_integer<std::uint8_t>(record[at]);
+}
+
+}  // namespace
+
+std::expected<void, std::string> apply_level_record(MatchState& state, pvr::utils::ByteView record) {
+  if (record.size() < kLevelRecordSize) return std::unexpected("a level record shorter than 3,248 bytes");
+  LandInfo& land = state.land;
+  land.left_limit = level_word(record, 1356);
+  land.right_limit = level_word(record, 1360);
+  land.top_limit = level_word(record, 1364);
+  land.width = level_word(record, 1392);
+  land.reach = {level_word(record, 1404), level_word(record, 1408)};
+  land.scheme_value = level_word(record, 288);
+  land.border = level_word(record, 1324) != 0 ? 1 : 0;
+  land.water_percent = level_word(record, 1328);
+  land.height = level_word(record, 1396);
+  land.object_collision_level = level_byte(record, 3056);
+  land.camera_byte = level_byte(record, 3037);
+  for (std::size_t k = 0; k < state.session.size(); ++k) state.session[k] = level_byte(record, 632 + k);
+  // The session's leading fields, as far as the state keeps them in the
+  // record's order.
+  state.replay_rules = level_word(record, 3240) != 0 ? 1 : 0;
+  state.stock_logic = level_word(record, 0);
+  state.local_player = static_cast<std::uint32_t>(level_word(record, 4));
+  state.rules_68 = level_byte(record, 3025);
+  state.eightfold_standing = level_byte(record, 3026);
+  state.effect_lines = level_byte(record, 3030);
+  state.variant_3_rules = level_byte(record, 3031);
+  state.plain_texts = level_byte(record, 3035);
+  state.weapon59_super = level_byte(record, 3055);
+  return {};
+}
+
 }  // namespace pvr::sim

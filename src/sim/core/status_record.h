@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "sim/core/match_state.h"
+#include "utils/bytes.h"
 
 namespace pvr::sim {
 
@@ -41,5 +43,17 @@ StatusRecord make_status_record(const MatchState& state);
 std::vector<std::string> apply_named_values(StatusRecord& record, std::span<const NamedValue> values);
 
 void write_status_record(MatchState& state, const StatusRecord& record);
+
+/// The bytes of a level record of the recorded frames that the restart reads.
+inline constexpr std::size_t kLevelRecordSize = 3248;
+/// The level record's value for "placement random" when the named values
+/// give none.
+inline constexpr std::size_t kLevelPlacementRandomAt = 160;
+
+/// Takes the land's limits, size, reach, scheme value, border, water and
+/// the two bytes after the height, the 376 bytes after the weapon table and
+/// the session's leading fields from a level record; a record shorter than
+/// kLevelRecordSize changes nothing and is refused.
+std::expected<void, std::string> apply_level_record(MatchState& state, pvr::utils::ByteView record);
 
 }  // namespace pvr::sim

@@ -316,25 +316,30 @@ void finish_projectile(ObjectRef self) {
   remove_object(self, self.id());
 }
 
-void reannounce_shots(ObjectRef self) {
-  ObjectTree& tree = self.tree();
-  for (ObjectTree::Node& node : tree) {
-    const Projectile* shot = std::get_if<Projectile>(&node.body);
-    if (shot == nullptr || node.dead != 0 || shot->stage.flight_sound == 0) continue;
-    start_loop(ObjectRef(self.context(), node.id), shot->entity, shot_sound(shot->stage.flight_sound));
-  }
-}
+namespace {
 
-void start_loop(ObjectRef self, const Entity& entity, SoundRef sound) {
+/// The record of a shot's looping sound, bound to the shot.
+ObjectSoundRecord loop_record(ObjectId id, const Entity& entity, SoundRef sound) {
   ObjectSoundRecord record;
   record.sound = sound;
   record.flags = {0, 1, 0, 0};
   record.word = 4;
   record.volume = kOne;
-  record.place = object_place(self.id(), entity);
-  record.object = self.id();
+  record.place = object_place(id, entity);
+  record.object = id;
   record.sound_kind = 1;
-  self.context().emit(events::ObjectSound{record});
+  return record;
+}
+
+}  // namespace
+
+void retell_flight_sound(ObjectId id, const Projectile& shot, MatchObserver& observer) {
+  if (shot.stage.flight_sound == 0) return;
+  observer.on_event(events::ObjectSound{loop_record(id, shot.entity, shot_sound(shot.stage.flight_sound))});
+}
+
+void start_loop(ObjectRef self, const Entity& entity, SoundRef sound) {
+  self.context().emit(events::ObjectSound{loop_record(self.id(), entity, sound)});
 }
 
 void arc_sound(ObjectRef self, const Entity& entity, bool on, SoundRef sound) {

@@ -75,9 +75,10 @@ void show_flying(ObjectRef self);
 /// speaks its team's speech line at the shot.
 void worm_speaks_near(ObjectRef self, const Entity& entity, std::int32_t line, std::int32_t reach);
 
-/// After a snapshot is restored: the flight sound of every live shot whose
-/// stage has one starts again (the ref is any object's, the root's say).
-void reannounce_shots(ObjectRef self);
+/// After a snapshot is restored: the shot's flight sound, when its stage has
+/// one, is told again as its start told it (the object rules' hook of the
+/// reannouncement).
+void retell_flight_sound(ObjectId id, const Projectile& shot, MatchObserver& observer);
 
 /// A sound key as the shot's words hold one: the id in the low 16 bits and
 /// the flag in bit 16.

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "sim/objects/entities.h"
+#include "sim/objects/weapons.h"
 
 namespace pvr::sim::turn_rules {
 
@@ -127,8 +128,11 @@ void periodic_crate_drop(Manager& body, ObjectRef self) {
   }
 }
 
-// The aiming rules fill it.
-TraitsSeen weapon_traits(const MatchState&, std::int32_t) { return {}; }
+TraitsSeen weapon_traits(const MatchState& state, std::int32_t weapon) {
+  if (weapon < 0 || weapon >= static_cast<std::int32_t>(kWeaponCount)) return {};
+  const WeaponTraits traits = pvr::sim::weapon_traits(state.weapons[static_cast<std::size_t>(weapon)]);
+  return {traits.words(), traits.aims_at_point != 0, traits.aims_with_direction != 0, traits.uses_cursor != 0};
+}
 // The crates' rules fill it.
 bool drop_crate(ObjectRef, std::int32_t, bool) { return false; }
 

@@ -1,8 +1,7 @@
 /// @file turn_rules.h What the Manager's and the teams' rule files share:
 /// messages built in the zeroed 258-word buffer, the posting operations of
 /// the turn flow, the team record words the turn rules name, and the seams
-/// to rules that come with other work (weapon traits, crate drops, the
-/// crate shower).
+/// to rules that come with other work (crate drops, the crate shower).
 #pragma once
 
 #include <array>
@@ -104,8 +103,8 @@ struct TraitsSeen {
   bool aims_with_direction = false;
   bool uses_cursor = false;
 };
-/// The weapon traits of an entry (0 to 70): the aiming rules fill it; until
-/// then every weapon has none.
+/// The weapon traits of an entry (0 to 70) as the aiming rules give them;
+/// a weapon outside the table has none.
 TraitsSeen weapon_traits(const MatchState& state, std::int32_t weapon);
 /// One crate drop try for a team: the crates' rules fill it; until then no
 /// crate falls (false).
@@ -113,5 +112,9 @@ bool drop_crate(ObjectRef self, std::int32_t team, bool announce);
 
 /// The Manager's periodic drop (the object rules' hook of the frame step).
 void periodic_crate_drop(Manager& body, ObjectRef self);
+/// The Manager's weapon rain: at most one shot of the rain's weapon a
+/// frame, from a random point above the land toward its centre (the object
+/// rules' hook of the round-wide step).
+void weapon_rain(Manager& body, ObjectRef self);
 
 }  // namespace pvr::sim::turn_rules

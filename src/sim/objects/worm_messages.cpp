@@ -29,7 +29,9 @@ constexpr KindRules kObjectRules{.worm = &Worm::handle_message,
                                  .landscape = &landscape_message,
                                  .manager = &Manager::handle_message,
                                  .team = &Team::handle_message,
-                                 .periodic_crate_drop = &turn_rules::periodic_crate_drop};
+                                 .periodic_crate_drop = &turn_rules::periodic_crate_drop,
+                                 .weapon_rain = &turn_rules::weapon_rain,
+                                 .flight_sound = &retell_flight_sound};
 
 std::string_view name_of(const std::array<std::uint8_t, 17>& name) {
   const auto end = std::find(name.begin(), name.end(), 0);

@@ -621,12 +621,7 @@ void init_world(BuiltMatch& built) {
   std::int32_t h = water_row(land.water_percent, land.height);
   if (h < 0 && logic >= 378) h = 0;
   frame.water_level = h;
-  std::int32_t l = std::max(static_cast<std::int32_t>(static_cast<std::uint32_t>(shifted(h)) + 0xA00000u),
-                            static_cast<std::int32_t>(static_cast<std::uint32_t>(land.top_limit) + 0x3000000u));
-  if (logic >= 287 && (l >> 16) + 40 >= 32768) {
-    l = 0x7FD70000;
-  }
-  frame.deep_limit = static_cast<std::int16_t>(l >> 16) + 40;
+  frame.deep_limit = deep_limit_under(h, land.top_limit, logic);
   frame.start_water_level = h;
   frame.damage_factor = 1;
   frame.gravity_percent = 100;

@@ -123,5 +123,62 @@ TEST(NamedValues, StoreKnownNamesAndReturnTheRest) {
   EXPECT_EQ(s.sync_replay_slowdown_over, 14);
 }
 
+TEST(LevelRecord, TakesTheLandAndTheSessionFieldsAtTheirPlaces) {
+  std::vector<std::byte> record(kLevelRecordSize);
+  const auto word = [&](std::size_t at, std::int32_t v) {
+    for (std::size_t k = 0; k < 4; ++k) record[at + k] = static_cast<std::byte>(static_cast<std::uint32_t>(v) >> (8 * k));
+  };
+  const auto byte = [&](std::size_t at, std::uint8_t v) { record[at] = static_cast<std::byte>(v); };
+  word(1356, -100);
+  word(1360, 2000 << 16);
+  word(1364, 3 << 16);
+  word(1392, 1920);
+  word(1404, 12500);
+  word(1408, 696);
+  word(288, -1);
+  word(1324, 7);
+  word(1328, 25);
+  word(1396, 696);
+  byte(3056, 4);
+  byte(3037, 1);
+  for (std::size_t k = 0; k < 376; ++k) byte(632 + k, static_cast<std::uint8_t>(k * 7));
+  word(3240, 9);
+  word(0, 480);
+  word(4, 2);
+  for (const auto& [at, v] : {std::pair{3025, 1}, std::pair{3026, 2}, std::pair{3030, 3}, std::pair{3031, 4},
+                              std::pair{3035, 5}, std::pair{3055, 6}}) {
+    byte(static_cast<std::size_t>(at), static_cast<std::uint8_t>(v));
+  }
+
+  MatchState state;
+  ASSERT_TRUE(apply_level_record(state, record).has_value());
+  const LandInfo& land = state.land;
+  EXPECT_EQ(land.left_limit, -100);
+  EXPECT_EQ(land.right_limit, 2000 << 16);
+  EXPECT_EQ(land.top_limit, 3 << 16);
+  EXPECT_EQ(land.width, 1920);
+  EXPECT_EQ(land.reach, (std::array<std::int32_t, 2>{12500, 696}));
+  EXPECT_EQ(land.scheme_value, -1);
+  EXPECT_EQ(land.border, 1);
+  EXPECT_EQ(land.water_percent, 25);
+  EXPECT_EQ(land.height, 696);
+  EXPECT_EQ(land.object_collision_level, 4);
+  EXPECT_EQ(land.camera_byte, 1);
+  EXPECT_EQ(state.session[0], 0);
+  EXPECT_EQ(state.session[375], static_cast<std::uint8_t>(375 * 7));
+  EXPECT_EQ(state.replay_rules, 1);
+  EXPECT_EQ(state.stock_logic, 480);
+  EXPECT_EQ(state.local_player, 2u);
+  EXPECT_EQ((std::array<std::uint8_t, 6>{state.rules_68, state.eightfold_standing, state.effect_lines,
+                                         state.variant_3_rules, state.plain_texts, state.weapon59_super}),
+            (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
+
+  // A short record is refused and changes nothing.
+  MatchState untouched;
+  record.pop_back();
+  EXPECT_EQ(apply_level_record(untouched, record).error(), "a level record shorter than 3,248 bytes");
+  EXPECT_EQ(untouched.land, MatchState{}.land);
+}
+
 }  // namespace
 }  // namespace pvr::sim

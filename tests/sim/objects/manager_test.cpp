@@ -169,6 +169,41 @@ TEST(ManagerMessages, SilencedAndPausingMessagesStayAtTheRoot) {
   EXPECT_TRUE(f.log.types_to(f.teams[0]).empty());
 }
 
+TEST(ManagerMessages, ABigHitIsRememberedAndSpokenAtTheTurnsEnd) {
+  struct Case {
+    std::uint32_t hit;
+    std::int32_t logic;
+    std::int32_t slot;  ///< -1 none
+    std::int32_t line;
+  };
+  // Only below logic version 78.
+  for (const Case c : {Case{100, 77, 0, 44}, Case{99, 77, 1, 1}, Case{80, 77, 1, 1}, Case{79, 77, 2, 12},
+                       Case{65, 77, 2, 12}, Case{50, 77, 3, 3}, Case{49, 77, -1, 0}, Case{100, 78, -1, 0},
+                       Case{100, 500, -1, 0}}) {
+    Teams f;
+    f.state.settings.set_i32(0, c.logic);
+    f.send(kinds::kHitReport, {c.hit});  // no shown team: nothing is kept
+    EXPECT_EQ(f.manager().big_hit_teams, (std::array<std::int32_t, 4>{}));
+    f.manager().shown_team = 2;
+    f.send(kinds::kHitReport, {c.hit});
+    std::array<std::int32_t, 4> kept{};
+    if (c.slot >= 0) kept[static_cast<std::size_t>(c.slot)] = 2;
+    EXPECT_EQ(f.manager().big_hit_teams, kept) << c.hit << " at " << c.logic;
+    EXPECT_TRUE(f.log.types_to(f.teams[1]).empty());
+
+    const bool said = Manager::react_to_turn(f.manager(), ObjectRef(f.context, f.root));
+    EXPECT_EQ(said, c.slot >= 0) << c.hit;
+    const auto sounds = f.log.events_of<events::SoundPlay>();
+    if (c.slot >= 0) {
+      ASSERT_EQ(sounds.size(), 1u);
+      EXPECT_EQ(sounds[0].sound, SoundRef::speech(2, static_cast<std::uint8_t>(c.line))) << c.hit;
+    } else {
+      EXPECT_TRUE(sounds.empty());
+    }
+    EXPECT_EQ(f.manager().big_hit_teams, (std::array<std::int32_t, 4>{}));
+  }
+}
+
 /// A set-up round with its worm objects, its messages delivered by hand.
 struct RoundTeams {
   explicit RoundTeams(pvr::test::TimedRoundSpec spec = {}) : state(pvr::test::timed_round(spec)) {}
@@ -192,6 +227,37 @@ struct RoundTeams {
   ObserverLog log;
   StepContext context{state, &log, &object_rules()};
 };
+
+TEST(TeamWorms, AWormChangeInTheTurnTellsBothWormsInTheSameFrame) {
+  pvr::test::TimedRoundSpec spec;
+  spec.teams = {3, 1};
+  RoundTeams f(spec);
+  Team& team = f.team(1);
+  // Before a turn the team only records the worm.
+  f.send(1, kinds::kSelectWorm, {1, 2});
+  EXPECT_EQ(team.worm, 2);
+  EXPECT_TRUE(f.log.events_of<events::SoundPlay>().empty());
+
+  team.in_turn = 1;
+  const ObjectId second = f.state.worm_object(1, 2);
+  const ObjectId third = f.state.worm_object(1, 3);
+  f.send(1, kinds::kSelectWorm, {1, 3});
+  EXPECT_EQ(team.worm, 3);
+  EXPECT_EQ(f.log.types_to(second).front(), kinds::kTurnEnd);
+  EXPECT_EQ(f.log.types_to(third).front(), kinds::kTurnStart);
+  const auto sounds = f.log.events_of<events::SoundPlay>();
+  ASSERT_FALSE(sounds.empty());
+  EXPECT_EQ(sounds.front().sound, SoundRef::effect(118));
+
+  // The next worm in turn order wraps past the roster's last to the first
+  // living one.
+  f.state.worm(1, 1).health() = 0;
+  f.send(1, kinds::kNextWorm);
+  EXPECT_EQ(team.worm, 2);
+  f.send(1, kinds::kSelectWorm, {1, 9});
+  EXPECT_TRUE(f.noted("command 63 for a worm past the eight"));
+  EXPECT_EQ(team.worm, 2);
+}
 
 TEST(TeamDelays, CountDownFromTheAlliancesSecondTurn) {
   RoundTeams f;

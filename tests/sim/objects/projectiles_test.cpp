@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "sim/core/message_kinds.h"
+#include "sim/core/state_image.h"
 #include "sim/objects/explosions.h"
 #include "weapon_fixture.h"
 
@@ -63,7 +64,7 @@ TEST(ProjectileStart, AFlightSoundLoopsFromCreationAndAgainAfterARestore) {
   spec.main.flight_sound = 0x10000 | 40;
   const ObjectId id = f.make_shot(spec, WeaponFixture::launch_at(40, 20));
   f.make_shot(WeaponFixture::plain_spec(), WeaponFixture::launch_at(100, 20));
-  reannounce_shots(f.root_ref());
+  reannounce_objects(f.state, &f.log, &object_rules());
   const auto sounds = f.log.events_of<events::ObjectSound>();
   ASSERT_EQ(sounds.size(), 2u);
   for (const auto& s : sounds) {

@@ -9,6 +9,7 @@
 
 #include "assets/maps/land_file.h"
 #include "sim/setup/make_match_request.h"
+#include "sim/setup/restart_settings.h"
 #include "sim/setup/version_flags.h"
 #include "sim/setup/weapon_table.h"
 #include "support/match_request_fixture.h"
@@ -138,6 +139,22 @@ TEST(SettingsSummary, FollowsTheTableByteForByte) {
   EXPECT_EQ(summarise_settings(r.block).byte(5), 1);
   r.block.options.set_i32(572, 0);
   EXPECT_EQ(summarise_settings(r.block).byte(5), 0);
+}
+
+TEST(SettingsSummary, ACarriedBlockIsSummarisedAsSetUpDoes) {
+  SettingsRecord r = request_at(350);
+  for (std::size_t p = 4; p < kOptionAreaSize; ++p) r.block.options.set_u8(p, option_pattern(p));
+  r.block.team_count = 2;
+  r.block.stream_version_a = 19;
+  std::vector<std::byte> bytes(kSettingsBlockSize + 3);
+  std::memcpy(bytes.data(), &r.block, kSettingsBlockSize);
+  const auto summary = pvr::sim::settings_from_block(bytes);
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(*summary, summarise_settings(r.block));
+  EXPECT_EQ(summary->logic_version(), 350);
+
+  bytes.resize(kSettingsBlockSize - 1);
+  EXPECT_EQ(pvr::sim::settings_from_block(bytes).error(), "a settings block shorter than 56,320 bytes");
 }
 
 TEST(BuildMatch, RefusesLogicMinusTwo) {
