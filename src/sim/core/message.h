@@ -70,6 +70,13 @@ struct KindRules {
   void (*team)(Team& body, const Message& message, ObjectRef self) = nullptr;
   /// The Manager's crate drop every 250 frames (Manager::periodic_crate_drop).
   void (*periodic_crate_drop)(Manager& body, ObjectRef self) = nullptr;
+  // The weapons' own kinds.
+  void (*arrow)(Arrow& body, const Message& message, ObjectRef self) = nullptr;
+  void (*gas_cloud)(GasCloud& body, const Message& message, ObjectRef self) = nullptr;
+  void (*strike)(Strike& body, const Message& message, ObjectRef self) = nullptr;
+  void (*dragon_ball)(DragonBall& body, const Message& message, ObjectRef self) = nullptr;
+  void (*timed_charge)(TimedCharge& body, const Message& message, ObjectRef self) = nullptr;
+  void (*strike_worm)(StrikeWorm& body, const Message& message, ObjectRef self) = nullptr;
 };
 
 /// The world of one step as its handlers reach it.
