@@ -92,7 +92,9 @@ void arrow_stick(ObjectRef self) {
   }
   Arrow& a = arrow_of(self);
   const std::uint32_t mask = state.settings.logic_version() < 7 ? kArrowOldMask : kArrowStrikeMask;
-  if (const ObjectId hit = shape_hits_at(state, arrow_shape(a), a.entity.x, a.entity.y, mask); hit != 0) {
+  // The arrow's own entity lies in the mask's layers at this very place:
+  // it is left out, or no arrow would ever stick.
+  if (const ObjectId hit = shape_hits_at(state, arrow_shape(a), a.entity.x, a.entity.y, mask, self.id()); hit != 0) {
     arrow_strike(self, hit);
   } else {
     const std::int32_t index = a.angle >> 11;

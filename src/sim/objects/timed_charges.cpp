@@ -118,8 +118,7 @@ void charge_explosion(TimedCharge& c, const Message& message, ObjectRef self) {
 
 }  // namespace
 
-ObjectId launch_timed_charge(ObjectRef self, const std::array<std::int32_t, 4>& charge, const ShotLaunch& launch) {
-  MatchState& state = self.state();
+ObjectId launch_timed_charge(MatchState& state, const std::array<std::int32_t, 4>& charge, const ShotLaunch& launch) {
   const ObjectId launcher = state.objects.find_by_tag(0, kClassObjectListener);
   if (launcher == 0) {
     note_fidelity(state.fidelity_notes, kChargeNoLauncherNote);
@@ -161,7 +160,7 @@ ObjectId launch_timed_charge(ObjectRef self, const std::array<std::int32_t, 4>& 
 
 void launch_timed_charge(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& launch) {
   const std::array<std::int32_t, 4> charge{entry.words[15], entry.words[16], entry.words[17], entry.words[18]};
-  launch_timed_charge(self, charge, launch);
+  launch_timed_charge(self.state(), charge, launch);
 }
 
 void timed_charge_message(TimedCharge& body, const Message& message, ObjectRef self) {

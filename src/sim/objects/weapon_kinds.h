@@ -83,7 +83,7 @@ void dragon_ball_message(DragonBall& body, const Message& message, ObjectRef sel
 // Timed charges.
 /// A charge under the launcher with entry words 15 to 18 of its row; 0
 /// (noted) without a launcher.
-ObjectId launch_timed_charge(ObjectRef self, const std::array<std::int32_t, 4>& charge, const ShotLaunch& launch);
+ObjectId launch_timed_charge(MatchState& state, const std::array<std::int32_t, 4>& charge, const ShotLaunch& launch);
 void timed_charge_message(TimedCharge& body, const Message& message, ObjectRef self);
 /// The charge's answer when its sweep meets another entity.
 bool timed_charge_hit(ObjectRef self, ObjectId other, std::int32_t side);
