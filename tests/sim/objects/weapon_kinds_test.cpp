@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "sim/core/fixed_math.h"
@@ -303,6 +305,62 @@ TEST(TimedCharge, WithoutItsLauncherNothingIsMade) {
   std::get<Listener>(f.state.objects.at(f.launcher()).body).tag.class_id = 26;
   EXPECT_EQ(launch_timed_charge(f.state, {0, 0, 9, 40}, moving(30, 70, 0, 0)), 0u);
   EXPECT_EQ(f.notes(kChargeNoLauncherNote), 1u);
+}
+
+}  // namespace
+}  // namespace pvr::sim
+
+namespace pvr::sim {
+namespace {
+
+using test::kOne;
+using test::WeaponFixture;
+
+/// The launcher is gone: it no longer carries its class.
+void drop_launcher(WeaponFixture& f) {
+  std::get<Listener>(f.state.objects.at(f.launcher()).body).tag.class_id = 26;
+}
+
+TEST(WeaponKindNotes, EachMissingPieceIsNotedOnceAndMakesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(WeaponFixture&)> act;
+    std::string_view note;
+  };
+  const std::vector<Case> cases{
+      {"arrow", [](WeaponFixture& f) {
+         drop_launcher(f);
+         launch_arrow(f.worm_ref(), arrow_entry(), moving(30, 20, 4 * kOne, 0));
+       }, kArrowNoLauncherNote},
+      {"archer", [](WeaponFixture& f) {
+         // Shot from inside the land by a worm that is not there.
+         give_arrow_shapes(f.state, true);
+         ShotLaunch launch = moving(20, 88, 8 * kOne, 0);
+         launch.worm = 5;
+         launch_arrow(f.worm_ref(), arrow_entry(), launch);
+       }, kArrowArcherGoneNote},
+      {"ball", [](WeaponFixture& f) {
+         drop_launcher(f);
+         launch_dragon_ball(f.worm_ref(), ball_entry(500), moving(30, 20, kOne, 0));
+       }, kDragonBallNoLauncherNote},
+      {"charge's gas", [](WeaponFixture& f) {
+         const ObjectId id = launch_timed_charge(f.state, {0, 0, 9, 40}, moving(30, 70, 0, 0));
+         std::get<TimedCharge>(f.state.objects.at(id).body).arming = 20;
+         f.step();
+         drop_launcher(f);
+         for (int i = 0; i < 3; ++i) f.step();
+       }, kChargeGasNoLauncherNote},
+  };
+  for (const Case& c : cases) {
+    WeaponFixture f;
+    c.act(f);
+    f.step();
+    EXPECT_EQ(f.notes(c.note), 1u) << c.what;
+    EXPECT_TRUE(live_of_kind(f.state, ObjectKind::Arrow).empty()) << c.what;
+    EXPECT_TRUE(live_of_kind(f.state, ObjectKind::DragonBall).empty()) << c.what;
+    EXPECT_TRUE(live_of_kind(f.state, ObjectKind::GasCloud).empty()) << c.what;
+    EXPECT_EQ(f.state.status.weapon_load, 0) << c.what;
+  }
 }
 
 }  // namespace
