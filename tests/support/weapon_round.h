@@ -11,6 +11,7 @@
 #include "sim/core/match_state.h"
 #include "sim/objects/explosions.h"
 #include "sim/objects/projectiles.h"
+#include "sim/objects/weapon_kinds.h"
 #include "sim/setup/weapon_table.h"
 #include "support/worm_round.h"
 
@@ -21,7 +22,13 @@ namespace pvr::sim::test {
 inline constexpr KindRules kShotRules{.worm = &Worm::handle_message,
                                       .physics_pass = &physics_pass,
                                       .projectile = &projectile_message,
-                                      .landscape = &landscape_message};
+                                      .landscape = &landscape_message,
+                                      .arrow = &arrow_message,
+                                      .gas_cloud = &gas_cloud_message,
+                                      .strike = &strike_message,
+                                      .dragon_ball = &dragon_ball_message,
+                                      .timed_charge = &timed_charge_message,
+                                      .strike_worm = &strike_worm_message};
 
 inline constexpr std::uint32_t kShotShape = 2;
 

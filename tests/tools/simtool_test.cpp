@@ -85,6 +85,45 @@ TEST(SimtoolWeapons, TheWeaponTraceMatchesTheGoldenTrace) {
   }
 }
 
+// A scripted turn: the worm calls an Air Strike beside itself; the carrier
+// drops five bombs 32 pixels apart, which explode and hurt the worm, and
+// leaves the map. To renew it:
+// pvr-simtool strike-trace > tests/tools/data/strike_trace.txt
+TEST(SimtoolWeapons, TheStrikeTraceMatchesTheGoldenTrace) {
+  std::ifstream file(STRIKE_TRACE_GOLDEN);
+  ASSERT_TRUE(file) << STRIKE_TRACE_GOLDEN;
+  std::stringstream golden;
+  golden << file.rdbuf();
+  const ToolRun run = run_simtool("strike-trace");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, golden.str());
+  std::size_t blasts = 0;
+  for (std::size_t at = golden.str().find("(explosion)"); at != std::string::npos;
+       at = golden.str().find("(explosion)", at + 1)) {
+    ++blasts;
+  }
+  EXPECT_EQ(blasts, 5u);
+  for (const char* seen : {"| strike ", "weapon load 0", "quirk codes: none", "notes: none"}) {
+    EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
+  }
+}
+
+// A scripted turn: the worm sets down a timed charge, which arms, leaks
+// gas clouds that poison the worm, and explodes. To renew it:
+// pvr-simtool gas-trace > tests/tools/data/gas_trace.txt
+TEST(SimtoolWeapons, TheGasTraceMatchesTheGoldenTrace) {
+  std::ifstream file(GAS_TRACE_GOLDEN);
+  ASSERT_TRUE(file) << GAS_TRACE_GOLDEN;
+  std::stringstream golden;
+  golden << file.rdbuf();
+  const ToolRun run = run_simtool("gas-trace");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, golden.str());
+  for (const char* seen : {"| charge ", " clouds, last ", "(poisoned)", "(explosion)"}) {
+    EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
+  }
+}
+
 // An input-free round of two teams plays its turns by time-outs until the
 // round time is over, and greets the survivor; the golden file was written
 // by this command. To renew it:

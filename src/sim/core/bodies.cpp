@@ -181,11 +181,35 @@ void Crate::receive(Crate&, const Message&, ObjectRef) {}
 void Mine::receive(Mine&, const Message&, ObjectRef) {}
 void OilDrum::receive(OilDrum&, const Message&, ObjectRef) {}
 void Fire::receive(Fire&, const Message&, ObjectRef) {}
-void Arrow::receive(Arrow&, const Message&, ObjectRef) {}
-void GasCloud::receive(GasCloud&, const Message&, ObjectRef) {}
-void Strike::receive(Strike&, const Message&, ObjectRef) {}
-void DragonBall::receive(DragonBall&, const Message&, ObjectRef) {}
-void TimedCharge::receive(TimedCharge&, const Message&, ObjectRef) {}
-void StrikeWorm::receive(StrikeWorm&, const Message&, ObjectRef) {}
+void Arrow::receive(Arrow& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->arrow != nullptr) {
+    rules->arrow(body, message, self);
+  }
+}
+void GasCloud::receive(GasCloud& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->gas_cloud != nullptr) {
+    rules->gas_cloud(body, message, self);
+  }
+}
+void Strike::receive(Strike& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->strike != nullptr) {
+    rules->strike(body, message, self);
+  }
+}
+void DragonBall::receive(DragonBall& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->dragon_ball != nullptr) {
+    rules->dragon_ball(body, message, self);
+  }
+}
+void TimedCharge::receive(TimedCharge& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->timed_charge != nullptr) {
+    rules->timed_charge(body, message, self);
+  }
+}
+void StrikeWorm::receive(StrikeWorm& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->strike_worm != nullptr) {
+    rules->strike_worm(body, message, self);
+  }
+}
 
 }  // namespace pvr::sim

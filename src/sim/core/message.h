@@ -75,6 +75,13 @@ struct KindRules {
   /// A live shot's flight sound told again after a restore
   /// (reannounce_objects).
   void (*flight_sound)(ObjectId id, const Projectile& shot, MatchObserver& observer) = nullptr;
+  // The weapons' own kinds.
+  void (*arrow)(Arrow& body, const Message& message, ObjectRef self) = nullptr;
+  void (*gas_cloud)(GasCloud& body, const Message& message, ObjectRef self) = nullptr;
+  void (*strike)(Strike& body, const Message& message, ObjectRef self) = nullptr;
+  void (*dragon_ball)(DragonBall& body, const Message& message, ObjectRef self) = nullptr;
+  void (*timed_charge)(TimedCharge& body, const Message& message, ObjectRef self) = nullptr;
+  void (*strike_worm)(StrikeWorm& body, const Message& message, ObjectRef self) = nullptr;
 };
 
 /// The world of one step as its handlers reach it.

@@ -334,7 +334,8 @@ bool fits_at(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y) {
   return true;
 }
 
-ObjectId shape_hits_at(MatchState& state, std::uint32_t shape, std::int32_t x, std::int32_t y, std::uint32_t mask) {
+ObjectId shape_hits_at(MatchState& state, std::uint32_t shape, std::int32_t x, std::int32_t y, std::uint32_t mask,
+                       ObjectId except) {
   for (std::uint32_t layer = 0; layer < MatchState::kLayerCount; ++layer) {
     if ((mask >> layer & 1) == 0) {
       continue;
@@ -342,7 +343,7 @@ ObjectId shape_hits_at(MatchState& state, std::uint32_t shape, std::int32_t x, s
     const IdList& list = state.layers[layer];
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Entity* other = entity_of(state, list[i]);
-      if (other != nullptr && other->solid != 0 &&
+      if (other != nullptr && other->solid != 0 && (except == 0 || list[i] != except) &&
           shapes_overlap(state, shape, whole(x), whole(y), other->shape, whole(other->x), whole(other->y))) {
         return list[i];
       }

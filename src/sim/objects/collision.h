@@ -66,8 +66,10 @@ bool place_entity(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y
 /// Whether the entity could stand at (x, y); the position is kept.
 bool fits_at(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y);
 /// The first solid entity of the mask's layers overlapping shape at
-/// (x, y), without marks or team rules; 0 when none.
-ObjectId shape_hits_at(MatchState& state, std::uint32_t shape, std::int32_t x, std::int32_t y, std::uint32_t mask);
+/// (x, y), without marks or team rules; 0 when none. An entity testing
+/// its own place passes itself as except.
+ObjectId shape_hits_at(MatchState& state, std::uint32_t shape, std::int32_t x, std::int32_t y, std::uint32_t mask,
+                       ObjectId except = 0);
 
 /// The land pixel at whole pixel (x, y); false outside the bitmap.
 bool land_pixel(const MatchState& state, std::int32_t x, std::int32_t y);

@@ -11,6 +11,7 @@
 #include "sim/objects/physics.h"
 #include "sim/objects/projectiles.h"
 #include "sim/objects/services.h"
+#include "sim/objects/weapon_kinds.h"
 
 namespace pvr::sim {
 
@@ -126,6 +127,10 @@ void unlist_entity(MatchState& state, ObjectId id) {
     }
     state.entities.remove(id);
   }
+  kill_object(state, id);
+}
+
+void kill_object(MatchState& state, ObjectId id) {
   ObjectTree::Node* node = state.objects.find(id);
   if (node == nullptr || node->dead != 0) {
     return;
@@ -191,6 +196,9 @@ std::int32_t take_hit(ObjectRef self, ObjectId id, ObjectId from, std::int32_t s
   if (Worm* worm = std::get_if<Worm>(&node->body)) {
     return worm->take_hit(from, side, ObjectRef(self.context(), id));
   }
+  if (kind_of(node->body) == ObjectKind::StrikeWorm) {
+    return strike_worm_take_hit(ObjectRef(self.context(), id), from, side);
+  }
   switch (kind_of(node->body)) {
     case ObjectKind::Gravestone:
     case ObjectKind::Projectile:
@@ -212,8 +220,17 @@ bool hit_during_step(ObjectRef self, ObjectId id, ObjectId other, std::int32_t s
   if (Worm* worm = std::get_if<Worm>(&node->body)) {
     return worm->hit_during_step(other, side, own);
   }
-  if (kind_of(node->body) == ObjectKind::Projectile) {
-    return projectile_hit(own, other, side);
+  switch (kind_of(node->body)) {
+    case ObjectKind::Projectile:
+      return projectile_hit(own, other, side);
+    case ObjectKind::Arrow:
+      return arrow_hit(own, other, side);
+    case ObjectKind::TimedCharge:
+      return timed_charge_hit(own, other, side);
+    case ObjectKind::StrikeWorm:
+      return strike_worm_hit(own, other, side);
+    default:
+      break;
   }
   switch (kind_of(node->body)) {
     case ObjectKind::Gravestone:
@@ -254,6 +271,8 @@ void water_changed(ObjectRef self, ObjectId id) {
   ObjectTree::Node* node = live_node(self.state(), id);
   if (node != nullptr && kind_of(node->body) == ObjectKind::Projectile) {
     projectile_water_changed(ObjectRef(self.context(), id));
+  } else if (node != nullptr && kind_of(node->body) == ObjectKind::Arrow) {
+    arrow_water_sound(ObjectRef(self.context(), id));
   } else if (const Entity* entity = node == nullptr ? nullptr : entity_in(node->body); entity != nullptr) {
     play_splash(ObjectRef(self.context(), id), *entity);
   }
@@ -266,6 +285,8 @@ void skimmed(ObjectRef self, ObjectId id) {
   }
   if (Worm* worm = node == nullptr ? nullptr : std::get_if<Worm>(&node->body)) {
     worm->skimmed(ObjectRef(self.context(), id));
+  } else if (node != nullptr && kind_of(node->body) == ObjectKind::StrikeWorm) {
+    strike_worm_skimmed(ObjectRef(self.context(), id));
   }
 }
 

@@ -27,6 +27,10 @@ void list_entity(MatchState& state, ObjectId id, std::uint32_t layer);
 void set_layer(MatchState& state, ObjectId id, std::uint32_t layer);
 /// Takes the object out of the lists and marks it and its descendants dead.
 void unlist_entity(MatchState& state, ObjectId id);
+/// Takes the object out of its parent's children and marks it and its
+/// descendants dead; nothing for a missing or dead node. For the kinds
+/// that are in no list.
+void kill_object(MatchState& state, ObjectId id);
 /// Event 39 with the id, then unlist_entity: the object leaves the round.
 void remove_object(ObjectRef self, ObjectId id);
 

@@ -17,11 +17,7 @@ void spread_fires(ObjectRef, std::int32_t, std::int32_t, std::int32_t) {}       
 void weapon_fire(ObjectRef, const WeaponEntry&, const ShotLaunch&) {}                     // the fire's rules
 
 // Launchers of other kinds.
-void fire_gun(ObjectRef, const WeaponEntry&, const ShotLaunch&) {}             // the guns' rules fill it
-void launch_arrow(ObjectRef, const WeaponEntry&, const ShotLaunch&) {}         // the arrows' rules fill it
-void launch_timed_charge(ObjectRef, const WeaponEntry&, const ShotLaunch&) {}  // the timed charges' rules
-void launch_strike(ObjectRef, const WeaponEntry&, const ShotLaunch&) {}        // the strikes' rules fill it
-void launch_dragon_ball(ObjectRef, const WeaponEntry&, const ShotLaunch&) {}   // the Dragon Ball's rules
+void fire_gun(ObjectRef, const WeaponEntry&, const ShotLaunch&) {}  // the guns' rules fill it
 
 // The worm's weapon actions.
 void swing_bat(ObjectRef) {}    // the weapon actions fill it
@@ -29,5 +25,8 @@ void prod(ObjectRef) {}         // the weapon actions fill it
 void action_13(ObjectRef) {}    // the weapon actions fill it
 void action_14(ObjectRef) {}    // the weapon actions fill it
 void use_utility(ObjectRef) {}  // the weapon actions fill it
+
+// Crates.
+bool dropped_takes_crate(ObjectRef, const Entity&, std::int32_t, std::int32_t) { return false; }  // crate taking
 
 }  // namespace pvr::sim

@@ -1,7 +1,9 @@
 /// @file weapon_seams.h Where the shots and the firing meet rules that come
-/// with other work: the shots' steering by motion kind, fire, guns, arrows,
-/// timed charges, strikes, the Dragon Ball and the worm's weapon actions.
-/// Each does nothing yet and says whose rules will fill it.
+/// with other work: the shots' steering by motion kind, fire, guns, the
+/// worm's weapon actions and the crates a strike worm takes; and the
+/// launchers of arrows, timed charges, strikes and the Dragon Ball, whose
+/// rules are in weapon_kinds.h. Each seam does nothing yet and says whose
+/// rules will fill it.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,7 @@ void weapon_fire(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& lau
 
 // Launchers of other kinds; the ref is the firing worm's.
 void fire_gun(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& launch);
+// These four have their rules (weapon_kinds.h).
 void launch_arrow(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& launch);
 void launch_timed_charge(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& launch);
 void launch_strike(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& launch);
@@ -44,5 +47,10 @@ void prod(ObjectRef self);
 void action_13(ObjectRef self);
 void action_14(ObjectRef self);
 void use_utility(ObjectRef self);
+
+// Crates.
+/// A strike worm (the ref's object) takes a crate it touches for its team
+/// and worm; true when it took one.
+bool dropped_takes_crate(ObjectRef self, const Entity& taker, std::int32_t team, std::int32_t worm);
 
 }  // namespace pvr::sim

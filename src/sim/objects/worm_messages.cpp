@@ -13,6 +13,7 @@
 #include "sim/objects/projectiles.h"
 #include "sim/objects/services.h"
 #include "sim/objects/turn_rules.h"
+#include "sim/objects/weapon_kinds.h"
 #include "sim/objects/worm.h"
 #include "sim/objects/worm_internal.h"
 #include "sim/setup/weapon_table.h"
@@ -31,7 +32,13 @@ constexpr KindRules kObjectRules{.worm = &Worm::handle_message,
                                  .team = &Team::handle_message,
                                  .periodic_crate_drop = &turn_rules::periodic_crate_drop,
                                  .weapon_rain = &turn_rules::weapon_rain,
-                                 .flight_sound = &retell_flight_sound};
+                                 .flight_sound = &retell_flight_sound,
+                                 .arrow = &arrow_message,
+                                 .gas_cloud = &gas_cloud_message,
+                                 .strike = &strike_message,
+                                 .dragon_ball = &dragon_ball_message,
+                                 .timed_charge = &timed_charge_message,
+                                 .strike_worm = &strike_worm_message};
 
 std::string_view name_of(const std::array<std::uint8_t, 17>& name) {
   const auto end = std::find(name.begin(), name.end(), 0);
