@@ -97,9 +97,10 @@ struct FrameParts {
   }
 };
 
-/// The drawers of the frame's parts. The pieces that draw the HUD, the
-/// land, the objects and the pop-ups come later: until then each part draws
-/// nothing and reports itself drawn. Frame build calls them in part order.
+/// The drawers of the frame's parts. The pieces that draw the HUD and the
+/// pop-ups come later: until then each part draws nothing and reports itself
+/// drawn. Frame build calls them in part order, then walks the objects (the
+/// land, the objects, the worms and the teams) once object art is given.
 class PartDrawers {
  public:
   virtual ~PartDrawers() = default;
