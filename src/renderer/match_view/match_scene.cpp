@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "renderer/match_view/object_walk.h"
 #include "sim/core/object_body.h"
 
 namespace pvr::renderer::match_view {
@@ -81,7 +82,15 @@ MatchScene::MatchScene(const SceneArgs& args)
     : request_(args.request),
       visibility_(args.request != nullptr ? make_team_visibility(visibility_input(*args.request)) : TeamVisibility{}),
       energy_bars_(args.energy_bars),
-      detail_(args.detail) {}
+      detail_(args.detail),
+      strip_tint_(args.strip_tint),
+      backdrop_colour_(args.backdrop_colour),
+      water_colour_(args.water_colour),
+      objects_(std::make_unique<ObjectMemory>()) {}
+
+MatchScene::~MatchScene() = default;
+MatchScene::MatchScene(MatchScene&&) noexcept = default;
+MatchScene& MatchScene::operator=(MatchScene&&) noexcept = default;
 
 void MatchScene::keep_board_line_error(std::int32_t code) {
   if (!board_line_error_) board_line_error_ = code;
@@ -93,6 +102,7 @@ void MatchScene::keep_weather_error(std::int32_t code) {
 
 void MatchScene::hear(const sim::Event& event) {
   namespace ev = sim::events;
+  objects_->shake.hear(event);
   if (const auto* e = std::get_if<ev::ExplosionShown>(&event)) {
     if (detail_ >= 3) explosion_hits_.push_back(*e);
   } else if (const auto* e = std::get_if<ev::ShotLaunched>(&event)) {
@@ -130,14 +140,49 @@ void MatchScene::update(const sim::MatchState& state) {
     }
     crate_spy_ = shown;
   }
-  // Team changes reach the team cursors, which come later; a change of a
-  // team without a live object is skipped either way.
-  team_changes_.clear();
+  objects_->update(state, worm_labels_);
+  for (const TeamChange& change : std::exchange(team_changes_, {})) {
+    const sim::Team* team = live_team(state, change.team);
+    if (change.team < 1 || change.team > 6 || team == nullptr) continue;
+    TeamCursorState& cursor = objects_->cursors[static_cast<std::size_t>(change.team)];
+    // The team body keeps no lock word: every cursor is free to turn.
+    switch (change.kind) {
+      case 0:
+        cursor.target = 0x9FFB;
+        cursor.angle = 0;
+        if (team->player == static_cast<std::int32_t>(state.local_player)) {
+          cursor.pointer_on = 1;
+        } else {
+          cursor.cursor_on = 1;
+        }
+        break;
+      case 1:
+        cursor.pointer_on = 0;
+        cursor.cursor_on = 0;
+        break;
+      case 2:
+        if (change.flag != 0) cursor.target = state.land.right_limit - (4 << 16) < change.x ? 0x6800 : 0x9FFB;
+        break;
+      default:
+        cursor.target = static_cast<std::int32_t>(static_cast<std::uint32_t>(change.value) << 13);
+        break;
+    }
+  }
 }
 
-void MatchScene::show_state(const sim::MatchState&) {}
+void MatchScene::show_state(const sim::MatchState& state) { objects_->show_state(state, worm_labels_); }
 
-void MatchScene::update_turn(const sim::MatchState&, std::int32_t, bool) {}
+void MatchScene::update_turn(const sim::MatchState& state, std::int32_t slow_step, bool) {
+  for (const auto& node : state.objects) {
+    if (node.dead != 0) continue;
+    const auto* team = std::get_if<sim::Team>(&node.body);
+    if (team == nullptr || team->team < 1 || team->team > 6) continue;
+    const auto t = static_cast<std::size_t>(team->team);
+    const bool shown = (team_flags(state, team->team) & 0xFFu) != 0 && visibility_.visible[t] != 0 &&
+                       state.status.sync_replaying == 0;
+    objects_->cursors[t].move_strip(shown ? 0x10000 : 0, slow_step);
+  }
+}
 
 FrameParts MatchScene::build_frame(const sim::MatchState& state, const ViewInfo& view, DrawList& list) {
   FrameParts parts;
@@ -153,17 +198,48 @@ FrameParts MatchScene::build_frame(const sim::MatchState& state, const ViewInfo&
     if (part == FramePart::board_line) continue;
     if (auto error = drawers_->draw(part, state, view, list)) parts.fail(part, *error);
   }
+  if (object_art_ != nullptr && object_art_->pictures != nullptr) {
+    sim::MatchState copy = state;
+    WalkInput in;
+    in.state = &state;
+    in.copy = &copy;
+    in.preview = object_art_->preview;
+    in.view = &view;
+    in.pictures = object_art_->pictures;
+    in.labels = object_art_->labels;
+    in.request = request_;
+    in.visibility = &visibility_;
+    in.detail = detail_;
+    in.strip_tint = strip_tint_;
+    in.backdrop = backdrop_colour_;
+    in.water = water_colour_;
+    in.view_bottom = object_art_->view_bottom ? object_art_->view_bottom(state) : 0;
+    in.weather = object_art_->weather;
+    in.crate_spy = crate_spy_;
+    ObjectWalk walk(in, *objects_, list, parts);
+    if (const auto* root = state.objects.find(state.objects.root_id())) {
+      for (const sim::ObjectId child : root->children.ids) {
+        if (child != 0) walk.draw_object(child);
+      }
+    }
+    side_count_ = walk.side_count();
+    objects_->prune(state);
+  }
   return parts;
 }
 
 void MatchScene::team_action(const sim::MatchState& state, std::int32_t team, std::int32_t x) {
   if (team < 1 || team > 6 || live_team(state, team) == nullptr) return;
-  target_angles_[static_cast<std::size_t>(team)] = x > state.land.right_limit - (4 << 16) ? 0x6800 : 0x9FFB;
+  objects_->cursors[static_cast<std::size_t>(team)].target = x > state.land.right_limit - (4 << 16) ? 0x6800 : 0x9FFB;
+}
+
+std::int32_t MatchScene::team_target_angle(std::int32_t t) const {
+  return objects_->cursors.at(static_cast<std::size_t>(t)).target;
 }
 
 DrawView MatchScene::view_projection(const ViewInfo& view) const {
-  // The view's shake comes later; its offset is 0 until then.
-  return {view.origin_x, view.origin_y, view.centre_x, view.centre_y};
+  return {view.origin_x + objects_->shake.offset(view.frames, view.step_fraction), view.origin_y, view.centre_x,
+          view.centre_y};
 }
 
 }  // namespace pvr::renderer::match_view

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -96,9 +97,10 @@ struct FrameParts {
   }
 };
 
-/// The drawers of the frame's parts. The pieces that draw the HUD, the
-/// land, the objects and the pop-ups come later: until then each part draws
-/// nothing and reports itself drawn. Frame build calls them in part order.
+/// The drawers of the frame's parts. The pieces that draw the HUD and the
+/// pop-ups come later: until then each part draws nothing and reports itself
+/// drawn. Frame build calls them in part order, then walks the objects (the
+/// land, the objects, the worms and the teams) once object art is given.
 class PartDrawers {
  public:
   virtual ~PartDrawers() = default;
@@ -127,9 +129,15 @@ struct SceneArgs {
   std::int32_t debris_depth = 5 << 16;
 };
 
+struct ObjectArt;
+struct ObjectMemory;
+
 class MatchScene {
  public:
   explicit MatchScene(const SceneArgs& args);
+  ~MatchScene();
+  MatchScene(MatchScene&&) noexcept;
+  MatchScene& operator=(MatchScene&&) noexcept;
 
   void hear(const sim::Event& event);
   void update(const sim::MatchState& state);
@@ -144,6 +152,12 @@ class MatchScene {
   /// The drawers the frame build calls; the default draws nothing. Not owned.
   void set_drawers(PartDrawers* drawers) { drawers_ = drawers; }
   void set_view_anchor(const std::array<std::int32_t, 4>& anchor) { view_anchor_ = anchor; }
+  /// What the object walk draws with; until it is given the frames draw no
+  /// objects. Not owned.
+  void set_object_art(const ObjectArt* art) { object_art_ = art; }
+  /// The scene's memory of the objects between steps and frames.
+  ObjectMemory& objects() { return *objects_; }
+  const ObjectMemory& objects() const { return *objects_; }
 
   std::int32_t detail() const { return detail_; }
   void set_detail(std::int32_t detail) { detail_ = detail; }
@@ -154,7 +168,7 @@ class MatchScene {
   std::size_t explosion_hits() const { return explosion_hits_.size(); }
   const std::vector<TeamChange>& team_changes() const { return team_changes_; }
   /// Team t's cursor target angle set by team_action (0 before any).
-  std::int32_t team_target_angle(std::int32_t t) const { return target_angles_.at(static_cast<std::size_t>(t)); }
+  std::int32_t team_target_angle(std::int32_t t) const;
   /// A board line that failed outside a frame, reported by the next one.
   void keep_board_line_error(std::int32_t code);
   void keep_weather_error(std::int32_t code);
@@ -164,6 +178,9 @@ class MatchScene {
   TeamVisibility visibility_;
   bool energy_bars_ = false;
   std::int32_t detail_ = 5;
+  std::int32_t strip_tint_ = 0;
+  std::int32_t backdrop_colour_ = 0;
+  std::int32_t water_colour_ = 0;
   std::array<std::int32_t, 4> view_anchor_{};
   std::vector<sim::events::ExplosionShown> explosion_hits_;
   std::vector<sim::events::SoundPlay> sound_requests_;
@@ -172,13 +189,14 @@ class MatchScene {
   std::vector<std::int32_t> crate_spy_queue_;
   bool crate_spy_ = false;
   std::vector<TeamChange> team_changes_;
-  std::array<std::int32_t, 7> target_angles_{};
   std::int32_t worm_labels_ = 1;
   std::int32_t side_count_ = 0;
   std::optional<std::int32_t> board_line_error_;
   std::optional<std::int32_t> weather_error_;
   PartDrawers default_drawers_;
   PartDrawers* drawers_ = &default_drawers_;
+  const ObjectArt* object_art_ = nullptr;
+  std::unique_ptr<ObjectMemory> objects_;
 };
 
 }  // namespace pvr::renderer::match_view

@@ -7,9 +7,12 @@
 
 #include "land_fixture.h"
 #include "renderer/match_view/display_land.h"
+#include "sim/core/frame_step.h"
+#include "sim/core/message_kinds.h"
 #include "sim/objects/services.h"
 #include "sim/setup/build_match.h"
 #include "sim/setup/version_flags.h"
+#include "support/weapon_round.h"
 
 namespace pvr::renderer::match_view {
 namespace {
@@ -96,6 +99,69 @@ TEST(LandParity, ViewsCollisionMaskFollowsTheSimulationsLandThroughAScriptedRoun
       ASSERT_EQ(collision_bytes(land), state.land_bitmap.bits) << c.what << " at " << c.x << ", " << c.y;
     }
   }
+}
+
+/// Hands every event of a step to the view's land.
+class LandListener final : public sim::MatchObserver {
+ public:
+  explicit LandListener(DisplayLand& land) : land_(land) {}
+  void on_message(sim::ObjectId, const sim::Message&) override {}
+  void on_event(const sim::Event& event) override { land_.hear(event); }
+  void on_command(const sim::InputMessage&) override {}
+
+ private:
+  DisplayLand& land_;
+};
+
+/// A worm's turn of shots: a Bazooka aimed high, charged and fired, and its
+/// crater; then the weapon again, fired flat into the floor.
+std::vector<sim::InputMessage> shot_inputs_at(std::uint32_t frame) {
+  namespace kinds = sim::kinds;
+  std::vector<sim::InputMessage> inputs;
+  const auto key = [&](std::uint32_t kind, std::vector<std::uint32_t> words = {}) {
+    const auto length = static_cast<std::int32_t>(4 * words.size());
+    inputs.push_back(sim::InputMessage{static_cast<std::int32_t>(kind), 0, std::move(words), length});
+  };
+  if (frame == 30) key(kinds::kSelectWeapon, {1, 1, 1, 1});
+  if (frame >= 35 && frame < 115) key(kinds::kKeyUp);
+  if (frame == 120) key(kinds::kKeyFire);
+  if (frame == 140) key(kinds::kKeyFireRelease);
+  return inputs;
+}
+
+TEST(LandParity, ViewsCollisionMaskFollowsAScriptedRoundWithExplosionsFrameByFrame) {
+  sim::test::WormRoundSpec spec;
+  spec.width = 320;
+  spec.height = 128;
+  spec.floor = 100;
+  spec.hills = true;
+  sim::MatchState state = sim::test::weapon_round(spec);
+  const sim::LandBitmap& bits = state.land_bitmap;
+  ASSERT_EQ(static_cast<std::int64_t>(bits.row_bytes), mask_row_bytes(static_cast<std::int32_t>(bits.width)));
+  // The view's art: the same land in colour 7, soil everywhere.
+  test::LandFixture f(static_cast<std::int32_t>(bits.width), static_cast<std::int32_t>(bits.height));
+  f.ones = bits.bits;
+  f.art.collision_mask.bytes = f.ones;
+  for (std::uint32_t y = 0; y < bits.height; ++y) {
+    for (std::uint32_t x = 0; x < bits.width; ++x) {
+      const bool land = (bits.bits[y * bits.row_bytes + x / 8] >> (x & 7) & 1) != 0;
+      f.pixels[y * bits.width + x] = land ? 7 : 0;
+    }
+  }
+  DisplayLand land(f.art, state);
+  ASSERT_EQ(collision_bytes(land), bits.bits);
+  LandListener listener(land);
+  const std::vector<std::uint8_t> start = bits.bits;
+  std::size_t changed_frames = 0;
+  std::vector<std::uint8_t> before = bits.bits;
+  for (std::uint32_t frame = 0; frame < 400; ++frame) {
+    sim::step_frame(state, shot_inputs_at(frame), sim::StepOptions{}, &listener, &sim::test::kShotRules);
+    ASSERT_EQ(collision_bytes(land), state.land_bitmap.bits) << "frame " << frame;
+    if (state.land_bitmap.bits != before) ++changed_frames;
+    before = state.land_bitmap.bits;
+  }
+  EXPECT_NE(state.land_bitmap.bits, start);
+  EXPECT_GE(changed_frames, 1u);
 }
 
 }  // namespace
