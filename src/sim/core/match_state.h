@@ -728,6 +728,10 @@ class MatchState {
   /// Each of the two lose-control timers becomes n unless it is already
   /// below -n; returns -n.
   std::int32_t set_lose_control_timer(std::int32_t n);
+  /// Whether the settings shield the sides of teams a and b from each
+  /// other's mines: false when either is 0; else the collision rule of
+  /// one alliance (ally) or of two (enemy) is above 2.
+  bool side_blocks(std::int32_t a, std::int32_t b) const;
   /// Whether the weapon may come in a crate for team t: false when its ammo
   /// is negative (unlimited); else its delay is 0, or 1 while with_drop_flag
   /// is set and the alliance's weapon drop flag is set. A weapon outside

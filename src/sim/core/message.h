@@ -70,6 +70,9 @@ struct KindRules {
   void (*team)(Team& body, const Message& message, ObjectRef self) = nullptr;
   /// The Manager's crate drop every 250 frames (Manager::periodic_crate_drop).
   void (*periodic_crate_drop)(Manager& body, ObjectRef self) = nullptr;
+  void (*mine)(Mine& body, const Message& message, ObjectRef self) = nullptr;
+  void (*oil_drum)(OilDrum& body, const Message& message, ObjectRef self) = nullptr;
+  void (*fire)(Fire& body, const Message& message, ObjectRef self) = nullptr;
 };
 
 /// The world of one step as its handlers reach it.

@@ -178,6 +178,10 @@ void add_speed(ObjectRef self, ObjectId id, std::int32_t dx, std::int32_t dy) {
     worm->add_speed(dx, dy, ObjectRef(self.context(), id));
     return;
   }
+  if (Mine* mine = std::get_if<Mine>(&node->body)) {
+    mine->add_speed(dx, dy, ObjectRef(self.context(), id));
+    return;
+  }
   entity->vx += dx;
   entity->vy += dy;
 }
@@ -190,6 +194,9 @@ std::int32_t take_hit(ObjectRef self, ObjectId id, ObjectId from, std::int32_t s
   }
   if (Worm* worm = std::get_if<Worm>(&node->body)) {
     return worm->take_hit(from, side, ObjectRef(self.context(), id));
+  }
+  if (Mine* mine = std::get_if<Mine>(&node->body)) {
+    return mine->take_hit(from, side, ObjectRef(self.context(), id));
   }
   switch (kind_of(node->body)) {
     case ObjectKind::Gravestone:
@@ -214,6 +221,9 @@ bool hit_during_step(ObjectRef self, ObjectId id, ObjectId other, std::int32_t s
   }
   if (kind_of(node->body) == ObjectKind::Projectile) {
     return projectile_hit(own, other, side);
+  }
+  if (Mine* mine = std::get_if<Mine>(&node->body)) {
+    return mine->hit(other, side, own);
   }
   switch (kind_of(node->body)) {
     case ObjectKind::Gravestone:

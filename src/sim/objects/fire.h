@@ -33,6 +33,11 @@ void four_fires(MatchState& state, std::int32_t x, std::int32_t y, std::int32_t 
 /// Twelve still fires scattered at random up to 8 pixels around (x, y).
 void twelve_fires(MatchState& state, std::int32_t x, std::int32_t y, std::int32_t team);
 
+/// The fire a shot's after-effect sprays at (x, y): its lifetime, spread
+/// delay, generations (half the fragment count) and steadiness come from
+/// the shot's fragment words.
+void fire_spray(MatchState& state, std::int32_t x, std::int32_t y, const ShotSpec& shot, std::int32_t team);
+
 /// Brings the fire list to the settings' number of slots: a list of
 /// another length is cleared to that length and every live fire but
 /// `except` enters again at its slot when the slot is inside it.

@@ -29,7 +29,10 @@ constexpr KindRules kObjectRules{.worm = &Worm::handle_message,
                                  .landscape = &landscape_message,
                                  .manager = &Manager::handle_message,
                                  .team = &Team::handle_message,
-                                 .periodic_crate_drop = &turn_rules::periodic_crate_drop};
+                                 .periodic_crate_drop = &turn_rules::periodic_crate_drop,
+                                 .mine = &Mine::handle_message,
+                                 .oil_drum = &OilDrum::handle_message,
+                                 .fire = &Fire::handle_message};
 
 std::string_view name_of(const std::array<std::uint8_t, 17>& name) {
   const auto end = std::find(name.begin(), name.end(), 0);
