@@ -1,41 +1,22 @@
 /// @file hazard_fixture.h The weapon round with what mines, oil drums and
-/// fires need: the fires' listener, the land cut shapes a fire burns with,
-/// the drum's collision shape, and ways to count what a round holds.
+/// fires need, and ways to reach them and count what a round holds.
 #pragma once
 
 #include <cstdint>
 #include <variant>
 #include <vector>
 
-#include "sim/core/listeners.h"
 #include "sim/objects/fire.h"
 #include "sim/objects/mines.h"
 #include "sim/objects/oil_drums.h"
+#include "support/hazard_round.h"
 #include "weapon_fixture.h"
 
 namespace pvr::sim::test {
 
-/// The drum's collision shape 9: 8 x 8 pixels, its origin at the centre.
-inline constexpr std::uint32_t kDrumShape = 9;
-
 struct HazardFixture : WeaponFixture {
   explicit HazardFixture(const WormRoundSpec& spec = {}) : WeaponFixture(spec) {
-    fire_listener = setup::make_listener_23(state);
-    // Cut shapes 12 to 15, 5 x 5 pixels down to 2 x 2.
-    for (std::uint32_t k = 0; k < 4; ++k) {
-      const std::uint32_t side = 5 - k;
-      LandBitmap bits = blank_land(side, side);
-      for (std::uint32_t y = 0; y < side; ++y) {
-        for (std::uint32_t x = 0; x < side; ++x) set_land_pixel(bits, x, y, true);
-      }
-      state.land.cut_shapes[12 + k] =
-          ShapeMask{0, static_cast<std::int32_t>(side / 2), static_cast<std::int32_t>(side / 2), bits};
-    }
-    LandBitmap drum_bits = blank_land(8, 8);
-    for (std::uint32_t y = 0; y < 8; ++y) {
-      for (std::uint32_t x = 0; x < 8; ++x) set_land_pixel(drum_bits, x, y, true);
-    }
-    state.land.collision_shapes[kDrumShape] = ShapeMask{0, 4, 4, drum_bits};
+    fire_listener = add_hazard_kit(state);
   }
 
   Fire& fire(ObjectId id) { return std::get<Fire>(state.objects.at(id).body); }
