@@ -17,8 +17,8 @@
 namespace pvr::sim::test {
 
 /// The worm's, the shots', the landscape's, the mines', the drums' and the
-/// fires' rules and the physics pass,
-/// without the Manager's and the teams': a weapon round has no turn in play.
+/// fires' rules and the physics pass, without the Manager's and the teams':
+/// a weapon round has no turn in play.
 inline constexpr KindRules kShotRules{.worm = &Worm::handle_message,
                                       .physics_pass = &physics_pass,
                                       .projectile = &projectile_message,

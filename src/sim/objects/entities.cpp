@@ -164,8 +164,8 @@ bool push(ObjectRef self, ObjectId id, std::int32_t dx, std::int32_t dy, std::in
   return true;
 }
 
-// The worm answers with its own rules; the other kinds' own answers (the
-// mine's, the projectile's and the others') come with their rules, and until
+// The worm and the mine answer with their own rules; the other kinds' own
+// answers (the projectile's and the others') come with their rules, and until
 // then each answers with the shared rule its neighbours use.
 
 void add_speed(ObjectRef self, ObjectId id, std::int32_t dx, std::int32_t dy) {

@@ -2,6 +2,7 @@
 /// and life, the land and objects it burns, spreading, water and blasts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -128,15 +129,15 @@ TEST(Fires, SpreadingMakesTwoChildrenThenOnePerFireWithOneGenerationLess) {
   const ObjectId id = r.make(spec);
   r.run(40);
   EXPECT_EQ(r.state.status.fire_serial, 1 + 2 + 2);
-  std::vector<std::int32_t> generations;
+  // Children and grandchildren in the order they were made: each child
+  // makes one grandchild on its own side.
   std::vector<std::int32_t> sides;
   for (const ObjectTree::Node& node : r.state.objects) {
-    if (const Fire* f = std::get_if<Fire>(&node.body); f != nullptr && node.id != id) {
-      generations.push_back(f->spec.spreads == 0 && f->spread_timer == -1 ? -1 : f->spec.spreads);
-      sides.push_back(f->spec.side);
-    }
+    if (const Fire* f = std::get_if<Fire>(&node.body); f != nullptr && node.id != id) sides.push_back(f->spec.side);
   }
-  ASSERT_EQ(sides.size(), 4u);
+  std::vector<std::int32_t> sorted = sides;
+  std::ranges::sort(sorted);
+  EXPECT_EQ(sorted, (std::vector<std::int32_t>{-1, -1, 1, 1}));
   EXPECT_EQ(sides[0], -1);
   EXPECT_EQ(sides[1], 1);
   EXPECT_EQ(r.fire(id).spread_timer, -1);
@@ -156,6 +157,26 @@ TEST(Fires, FromLogic60ASpreadingFireThatMustGiveWayDiesInItsNextBurnStep) {
   const std::vector<ObjectId> fires = r.fires();
   ASSERT_EQ(fires.size(), 1u);
   EXPECT_EQ(r.state.status.fire_ids, fires);
+}
+
+TEST(Fires, Below60ASpreadingFireThatMustGiveWayGetsAFrameThatMayPutItOut) {
+  FireRound r;
+  r.state.settings.set_i32(0, 59);
+  r.state.fire_limit = 1;
+  FireSpec spec = FireRound::fire_spec(30, 79);  // resting on the floor
+  spec.spreads = 1;
+  spec.side = 1;
+  spec.spread_delay = 20;
+  const ObjectId id = r.make(spec);
+  r.fire(id).life = 0x19A0;
+  r.fire(id).decay = 0x2000;
+  r.fire(id).vy = 0;
+  r.step();
+  EXPECT_FALSE(r.alive(id)) << "its extra frame burnt the rest of its life";
+  EXPECT_EQ(r.notes(kFirePutOutBySpreadNote), 1u);
+  const std::vector<ObjectId> fires = r.fires();
+  ASSERT_EQ(fires.size(), 1u) << "the child lives, unregistered";
+  EXPECT_EQ(r.state.status.fire_ids, std::vector<ObjectId>{id});
 }
 
 TEST(Fires, InTheWaterAFireDiesWithParticlesForEachGeneration) {
