@@ -176,7 +176,7 @@ TEST(Fires, Below60ASpreadingFireThatMustGiveWayGetsAFrameThatMayPutItOut) {
   EXPECT_EQ(r.notes(kFirePutOutBySpreadNote), 1u);
   const std::vector<ObjectId> fires = r.fires();
   ASSERT_EQ(fires.size(), 1u) << "the child lives, unregistered";
-  EXPECT_EQ(r.state.status.fire_ids, std::vector<ObjectId>{id});
+  EXPECT_EQ(r.state.status.fire_ids, std::vector<ObjectId>{0}) << "the dead fire's slot was freed";
 }
 
 TEST(Fires, InTheWaterAFireDiesWithParticlesForEachGeneration) {
