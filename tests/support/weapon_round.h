@@ -17,8 +17,9 @@
 
 namespace pvr::sim::test {
 
-/// The worm's, the shots' and the landscape's rules and the physics pass,
-/// without the Manager's and the teams': a weapon round has no turn in play.
+/// The worm's, the shots', the landscape's, the mines', the drums' and the
+/// fires' rules and the physics pass, without the Manager's and the teams':
+/// a weapon round has no turn in play.
 inline constexpr KindRules kShotRules{.worm = &Worm::handle_message,
                                       .physics_pass = &physics_pass,
                                       .projectile = &projectile_message,
@@ -28,7 +29,10 @@ inline constexpr KindRules kShotRules{.worm = &Worm::handle_message,
                                       .strike = &strike_message,
                                       .dragon_ball = &dragon_ball_message,
                                       .timed_charge = &timed_charge_message,
-                                      .strike_worm = &strike_worm_message};
+                                      .strike_worm = &strike_worm_message,
+                                      .mine = &Mine::handle_message,
+                                      .oil_drum = &OilDrum::handle_message,
+                                      .fire = &Fire::handle_message};
 
 inline constexpr std::uint32_t kShotShape = 2;
 

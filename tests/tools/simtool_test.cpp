@@ -1,6 +1,6 @@
 /// @file simtool_test.cpp pvr-simtool's step command run on a script, as a
-/// developer runs it, and its worm and weapon traces against the kept golden
-/// traces.
+/// developer runs it, and its worm, weapon and hazard traces against the kept
+/// golden traces.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -120,6 +120,24 @@ TEST(SimtoolWeapons, TheGasTraceMatchesTheGoldenTrace) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, golden.str());
   for (const char* seen : {"| charge ", " clouds, last ", "(poisoned)", "(explosion)"}) {
+    EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
+  }
+}
+
+// A round of mines and oil drums: the first drum is alight, its blast sets
+// the next two off, their fires burn out on the land, and the worm walks
+// into the mine field, whose blasts set each other off; the fifth mine took
+// the slot of the first. To renew it:
+// pvr-simtool hazard-trace > tests/tools/data/hazard_trace.txt
+TEST(SimtoolHazards, TheHazardTraceMatchesTheGoldenTrace) {
+  std::ifstream file(HAZARD_TRACE_GOLDEN);
+  ASSERT_TRUE(file) << HAZARD_TRACE_GOLDEN;
+  std::stringstream golden;
+  golden << file.rdbuf();
+  const ToolRun run = run_simtool("hazard-trace");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, golden.str());
+  for (const char* seen : {"explosion from 6:", "explosion from 10:", "cut)\n", "notes: none"}) {
     EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
   }
 }

@@ -7,7 +7,9 @@
 /// `worm-trace` command traces a worm walking, jumping and falling (see
 /// worm_trace.h), its `weapon-trace` command a scripted turn of a shot
 /// (see weapon_trace.h), its `strike-trace` and `gas-trace` commands scripted
-/// turns of a strike and of gas (see kind_traces.h); its `image` command writes and lists the state
+/// turns of a strike and of gas (see kind_traces.h), its `hazard-trace`
+/// command a round of mines, oil drums and fire (see hazard_trace.h); its
+/// `image` command writes and lists the state
 /// image of a round with an object of every kind (see image_dump.h); its
 /// `round` command plays an input-free round to its end (see round_trace.h).
 #include <cxxopts.hpp>
@@ -32,6 +34,7 @@
 #include "round_trace.h"
 #include "step_script.h"
 #include "support/setup_round_fixture.h"
+#include "hazard_trace.h"
 #include "kind_traces.h"
 #include "weapon_trace.h"
 #include "worm_trace.h"
@@ -210,12 +213,14 @@ int main(int argc, char** argv) {
                            "its objects; `pvr-simtool worm-trace` traces a worm walking, jumping and falling on a "
                            "small land; `pvr-simtool weapon-trace` traces a scripted turn of a Bazooka "
                            "shot; `pvr-simtool strike-trace` and `pvr-simtool gas-trace` trace a scripted turn of an Air Strike and of a "
-                           "timed charge that leaks gas; `pvr-simtool image` writes and lists the state image of a round with an "
+                           "timed charge that leaks gas; `pvr-simtool hazard-trace` traces a round of mines, oil drums and fire; "
+                           "`pvr-simtool image` writes and lists the state image of a round with an "
                            "object of every kind; `pvr-simtool round` plays an input-free round to its end by turn "
                            "time-outs.");
   options.add_options()("command",
                         "\"step\" to step a round over a script, \"objects\" to set a round up, \"worm-trace\" "
-                        "for the worm trace, \"weapon-trace\", \"strike-trace\" and \"gas-trace\" for the weapon traces, \"image\" for the "
+                        "for the worm trace, \"weapon-trace\", \"strike-trace\" and \"gas-trace\" for the weapon traces, "
+                        "\"hazard-trace\" for the hazard trace, \"image\" for the "
                         "state image, \"round\" for the round trace",
                         cxxopts::value<std::string>())(
       "script", "the script of the step command", cxxopts::value<std::string>())(
@@ -238,7 +243,7 @@ int main(int argc, char** argv) {
       "ready", "round: seconds of the ready countdown", cxxopts::value<int>()->default_value("0"))(
       "h,help", "this text");
   options.parse_positional({"command", "script"});
-  options.positional_help("[step SCRIPT | objects | worm-trace | weapon-trace | strike-trace | gas-trace | image | round]");
+  options.positional_help("[step SCRIPT | objects | worm-trace | weapon-trace | strike-trace | gas-trace | hazard-trace | image | round]");
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
@@ -265,6 +270,9 @@ int main(int argc, char** argv) {
       if (args["command"].as<std::string>() == "gas-trace") {
         return pvr::tools::run_gas_trace();
       }
+      if (args["command"].as<std::string>() == "hazard-trace") {
+        return pvr::tools::run_hazard_trace();
+      }
       if (args["command"].as<std::string>() == "round") {
         pvr::tools::RoundTraceOptions round;
         round.teams = args["teams"].as<int>();
@@ -280,7 +288,7 @@ int main(int argc, char** argv) {
       if (args["command"].as<std::string>() != "step" || args.count("script") == 0) {
         std::fprintf(stderr,
                      "pvr-simtool: the commands are \"step SCRIPT\", \"objects\", \"worm-trace\", "
-                     "\"weapon-trace\", \"strike-trace\", \"gas-trace\", \"image\" and \"round\"\n");
+                     "\"weapon-trace\", \"strike-trace\", \"gas-trace\", \"hazard-trace\", \"image\" and \"round\"\n");
         return 2;
       }
       return run_steps(args["script"].as<std::string>(), args["logic"].as<std::int32_t>(), args.count("replay") != 0);

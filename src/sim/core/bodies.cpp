@@ -178,9 +178,21 @@ void Projectile::receive(Projectile& body, const Message& message, ObjectRef sel
   }
 }
 void Crate::receive(Crate&, const Message&, ObjectRef) {}
-void Mine::receive(Mine&, const Message&, ObjectRef) {}
-void OilDrum::receive(OilDrum&, const Message&, ObjectRef) {}
-void Fire::receive(Fire&, const Message&, ObjectRef) {}
+void Mine::receive(Mine& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->mine != nullptr) {
+    rules->mine(body, message, self);
+  }
+}
+void OilDrum::receive(OilDrum& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->oil_drum != nullptr) {
+    rules->oil_drum(body, message, self);
+  }
+}
+void Fire::receive(Fire& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->fire != nullptr) {
+    rules->fire(body, message, self);
+  }
+}
 void Arrow::receive(Arrow& body, const Message& message, ObjectRef self) {
   if (const KindRules* rules = self.context().rules; rules != nullptr && rules->arrow != nullptr) {
     rules->arrow(body, message, self);

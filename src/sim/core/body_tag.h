@@ -22,6 +22,8 @@ inline constexpr std::uint8_t kClassWorm = 2;
 inline constexpr std::uint8_t kClassLandscape = 1;
 inline constexpr std::uint8_t kClassManager = 20;
 inline constexpr std::uint8_t kClassTeam = 21;
+/// The listener under which fires burn.
+inline constexpr std::uint8_t kClassFireListener = 23;
 /// The listener under which weapons and deliveries make their objects.
 inline constexpr std::uint8_t kClassObjectListener = 25;
 /// The listener of the clouds.

@@ -77,6 +77,12 @@ std::uint32_t MatchState::draw_main_random() {
   return main_random;
 }
 
+bool MatchState::side_blocks(std::int32_t a, std::int32_t b) const {
+  if (a == 0 || b == 0) return false;
+  const bool allies = stock_row(a) == stock_row(b);
+  return (allies ? settings.ally_collision() : settings.enemy_collision()) > 2;
+}
+
 std::uint32_t MatchState::draw_second_random() {
   second_random = second_random * kRandomMultiplier + kRandomIncrement;
   return second_random;

@@ -82,6 +82,9 @@ struct KindRules {
   void (*dragon_ball)(DragonBall& body, const Message& message, ObjectRef self) = nullptr;
   void (*timed_charge)(TimedCharge& body, const Message& message, ObjectRef self) = nullptr;
   void (*strike_worm)(StrikeWorm& body, const Message& message, ObjectRef self) = nullptr;
+  void (*mine)(Mine& body, const Message& message, ObjectRef self) = nullptr;
+  void (*oil_drum)(OilDrum& body, const Message& message, ObjectRef self) = nullptr;
+  void (*fire)(Fire& body, const Message& message, ObjectRef self) = nullptr;
 };
 
 /// The world of one step as its handlers reach it.

@@ -169,8 +169,8 @@ bool push(ObjectRef self, ObjectId id, std::int32_t dx, std::int32_t dy, std::in
   return true;
 }
 
-// The worm answers with its own rules; the other kinds' own answers (the
-// mine's, the projectile's and the others') come with their rules, and until
+// The worm and the mine answer with their own rules; the other kinds' own
+// answers (the projectile's and the others') come with their rules, and until
 // then each answers with the shared rule its neighbours use.
 
 void add_speed(ObjectRef self, ObjectId id, std::int32_t dx, std::int32_t dy) {
@@ -181,6 +181,10 @@ void add_speed(ObjectRef self, ObjectId id, std::int32_t dx, std::int32_t dy) {
   }
   if (Worm* worm = std::get_if<Worm>(&node->body)) {
     worm->add_speed(dx, dy, ObjectRef(self.context(), id));
+    return;
+  }
+  if (Mine* mine = std::get_if<Mine>(&node->body)) {
+    mine->add_speed(dx, dy, ObjectRef(self.context(), id));
     return;
   }
   entity->vx += dx;
@@ -198,6 +202,9 @@ std::int32_t take_hit(ObjectRef self, ObjectId id, ObjectId from, std::int32_t s
   }
   if (kind_of(node->body) == ObjectKind::StrikeWorm) {
     return strike_worm_take_hit(ObjectRef(self.context(), id), from, side);
+  }
+  if (Mine* mine = std::get_if<Mine>(&node->body)) {
+    return mine->take_hit(from, side, ObjectRef(self.context(), id));
   }
   switch (kind_of(node->body)) {
     case ObjectKind::Gravestone:
@@ -231,6 +238,9 @@ bool hit_during_step(ObjectRef self, ObjectId id, ObjectId other, std::int32_t s
       return strike_worm_hit(own, other, side);
     default:
       break;
+  }
+  if (Mine* mine = std::get_if<Mine>(&node->body)) {
+    return mine->hit(other, side, own);
   }
   switch (kind_of(node->body)) {
     case ObjectKind::Gravestone:

@@ -119,6 +119,25 @@ std::int32_t blast_entity(ObjectRef self, Entity& entity, std::int32_t push_perc
   return d;
 }
 
+std::array<std::int32_t, 7> seven_words(const Message& message) {
+  std::array<std::int32_t, 7> w{};
+  for (std::size_t k = 0; k < w.size(); ++k) w[k] = iword(message, k);
+  return w;
+}
+
+void entity_message_unreported(ObjectRef self, Entity& entity, const Message& message) {
+  const std::array<std::int32_t, 7> w = seven_words(message);
+  std::array<std::uint32_t, kRootPayloadWords> words{};
+  std::transform(w.begin(), w.end(), words.begin(), [](std::int32_t v) { return static_cast<std::uint32_t>(v); });
+  words[5] = 0;
+  Message copy;
+  copy.type = message.type;
+  copy.sender = message.sender;
+  copy.length = message.length;
+  copy.payload = words;
+  entity_message(self, entity, copy);
+}
+
 void silence_hit_report(const Message& message, const MatchState& state) {
   if (state.settings.logic_version() < 78 && message.reply.size() > 5) message.reply[5] = 0;
 }

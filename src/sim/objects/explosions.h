@@ -9,6 +9,7 @@
 /// a word clears it for every later one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -28,6 +29,12 @@ void entity_message(ObjectRef self, Entity& entity, const Message& message);
 /// entity; returns the damage.
 std::int32_t blast_entity(ObjectRef self, Entity& entity, std::int32_t push, std::int32_t strength, std::int32_t cx,
                           std::int32_t cy);
+/// The first seven words of an explosion or a push; missing words read 0.
+std::array<std::int32_t, 7> seven_words(const Message& message);
+/// entity_message with a copy of an explosion that reports no hit: words 0
+/// to 6 with word 5 cleared, zero-padded to 258 words, with the message's
+/// type, sender and length and no writable span.
+void entity_message_unreported(ObjectRef self, Entity& entity, const Message& message);
 /// Below logic version 78: word 5 (the report flag) of a writable span of
 /// more than 5 words becomes 0.
 void silence_hit_report(const Message& message, const MatchState& state);

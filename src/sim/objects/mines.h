@@ -40,4 +40,11 @@ void register_mine(MatchState& state, std::optional<ObjectRef> self, ObjectId id
 /// Frees the mine's slot when it holds the mine, and its entity handle.
 void unregister_mine(MatchState& state, Mine& mine, ObjectId id);
 
+/// The first entity of the list (the mine itself included) of a layer in
+/// the mine's working trigger layers within reach pixels of it, counted
+/// |dx| + |dy| in whole pixels; 0 when none.
+ObjectId find_victim(const MatchState& state, const Mine& mine, std::int32_t reach);
+/// Whether the mine probes for a victim this frame; advances its phase.
+bool probe_due(const MatchState& state, Mine& mine);
+
 }  // namespace pvr::sim

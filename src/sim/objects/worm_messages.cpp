@@ -38,7 +38,10 @@ constexpr KindRules kObjectRules{.worm = &Worm::handle_message,
                                  .strike = &strike_message,
                                  .dragon_ball = &dragon_ball_message,
                                  .timed_charge = &timed_charge_message,
-                                 .strike_worm = &strike_worm_message};
+                                 .strike_worm = &strike_worm_message,
+                                 .mine = &Mine::handle_message,
+                                 .oil_drum = &OilDrum::handle_message,
+                                 .fire = &Fire::handle_message};
 
 std::string_view name_of(const std::array<std::uint8_t, 17>& name) {
   const auto end = std::find(name.begin(), name.end(), 0);

@@ -74,6 +74,8 @@ struct Fire {
   std::int8_t pending = 0;
 
   static void receive(Fire& body, const Message& message, ObjectRef self);
+  /// The fire's rules, defined with the object kinds.
+  static void handle_message(Fire& body, const Message& message, ObjectRef self);
   friend bool operator==(const Fire&, const Fire&) = default;
 };
 static_assert(std::is_standard_layout_v<Fire>);

@@ -11,6 +11,8 @@
 
 namespace pvr::sim {
 
+using ObjectId = std::uint32_t;
+
 /// Eight words of a weapon entry or a strike spec.
 struct MineSpec {
   /// Trigger reach in pixels (Manhattan distance).
@@ -73,6 +75,15 @@ struct Mine {
   std::int32_t probe_phase = 0;
 
   static void receive(Mine& body, const Message& message, ObjectRef self);
+
+  // The mine's rules, defined with the object kinds; each takes the
+  // mine's own ObjectRef.
+  static void handle_message(Mine& body, const Message& message, ObjectRef self);
+  /// A hit during its own sweep: the hit sound, then the common answer.
+  bool hit(ObjectId other, std::int32_t side, ObjectRef self);
+  void add_speed(std::int32_t dx, std::int32_t dy, ObjectRef self);
+  /// Another entity bounced off it.
+  std::int32_t take_hit(ObjectId from, std::int32_t side, ObjectRef self);
   friend bool operator==(const Mine&, const Mine&) = default;
 };
 static_assert(std::is_standard_layout_v<Mine>);

@@ -30,6 +30,8 @@ struct OilDrum {
   std::int32_t team = 0;
 
   static void receive(OilDrum& body, const Message& message, ObjectRef self);
+  /// The drum's rules, defined with the object kinds.
+  static void handle_message(OilDrum& body, const Message& message, ObjectRef self);
   friend bool operator==(const OilDrum&, const OilDrum&) = default;
 };
 static_assert(std::is_standard_layout_v<OilDrum>);
