@@ -70,6 +70,8 @@ struct KindRules {
   void (*team)(Team& body, const Message& message, ObjectRef self) = nullptr;
   /// The Manager's crate drop every 250 frames (Manager::periodic_crate_drop).
   void (*periodic_crate_drop)(Manager& body, ObjectRef self) = nullptr;
+  void (*crate)(Crate& body, const Message& message, ObjectRef self) = nullptr;
+  void (*gravestone)(Gravestone& body, const Message& message, ObjectRef self) = nullptr;
 };
 
 /// The world of one step as its handlers reach it.
