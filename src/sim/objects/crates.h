@@ -84,6 +84,9 @@ void add_ammo(ObjectRef self, std::int32_t team, std::int32_t worm, std::int32_t
 /// std::out_of_range.
 void post_pickup_line(ObjectRef self, std::int32_t team, std::int32_t weapon, std::int32_t count, bool unlimited);
 
+/// The drop style of a crate dropped at height y (16.16): without a
+/// parachute at -100.0 and above, else with one.
+std::int32_t drop_style_at(std::int32_t y);
 /// One crate drop try for a team; true when a crate was made.
 bool drop_crate(ObjectRef self, std::int32_t team, bool announce);
 /// The weighted weapons a crate of kind 1 or 4 may hold for the team.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "sim/objects/crates.h"
 #include "sim/objects/entities.h"
 
 namespace pvr::sim::turn_rules {
@@ -129,8 +130,6 @@ void periodic_crate_drop(Manager& body, ObjectRef self) {
 
 // The aiming rules fill it.
 TraitsSeen weapon_traits(const MatchState&, std::int32_t) { return {}; }
-// The crates' rules fill it.
-bool drop_crate(ObjectRef, std::int32_t, bool) { return false; }
 
 }  // namespace pvr::sim::turn_rules
 

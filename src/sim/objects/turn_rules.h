@@ -1,8 +1,7 @@
 /// @file turn_rules.h What the Manager's and the teams' rule files share:
 /// messages built in the zeroed 258-word buffer, the posting operations of
 /// the turn flow, the team record words the turn rules name, and the seams
-/// to rules that come with other work (weapon traits, crate drops, the
-/// crate shower).
+/// to rules that come with other work (weapon traits, the crate shower).
 #pragma once
 
 #include <array>
@@ -107,9 +106,6 @@ struct TraitsSeen {
 /// The weapon traits of an entry (0 to 70): the aiming rules fill it; until
 /// then every weapon has none.
 TraitsSeen weapon_traits(const MatchState& state, std::int32_t weapon);
-/// One crate drop try for a team: the crates' rules fill it; until then no
-/// crate falls (false).
-bool drop_crate(ObjectRef self, std::int32_t team, bool announce);
 
 /// The Manager's periodic drop (the object rules' hook of the frame step).
 void periodic_crate_drop(Manager& body, ObjectRef self);
