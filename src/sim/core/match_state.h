@@ -495,6 +495,8 @@ struct StatusBlock {
   std::uint32_t placement_random = 0;
   std::vector<ObjectId> mine_ids;
   std::vector<ObjectId> fire_ids;
+  /// Counts the fires made; each fire keeps its low byte.
+  std::int32_t fire_serial = 0;
   CollisionCache collision_cache;
   std::int32_t camera_focus = -1;
   CameraBox camera_set_box;
@@ -663,6 +665,15 @@ class MatchState {
   /// but not at a byte this program knows: set-up leaves it at 0, so mines
   /// live unregistered and none is removed for room.
   std::int32_t mine_limit = 0;
+  /// The slots of the fire list (status.fire_ids), the mines' dud switch
+  /// and the life a steady fire loses by burning (times its decay) and at a
+  /// change of turns: like mine_limit, settings at bytes this program does
+  /// not know, left at 0 by set-up. With no fire slots every fire lives
+  /// unregistered and none is put out for room.
+  std::int32_t fire_limit = 0;
+  std::uint8_t mine_duds = 0;
+  std::int32_t fire_burn_cost = 0;
+  std::int32_t fire_turn_cost = 0;
   // Switches of the shots that the settings give, but not at a byte this
   // program knows: set-up leaves them at 0, so bouncing shots take the
   // settings' friction, shots never rest, and explosions move only the shots

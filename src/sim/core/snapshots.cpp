@@ -111,6 +111,10 @@ std::expected<void, ImageReadError> restore_for_instant_replay(MatchState& state
   back.quake_strength = state.quake_strength;
   back.quake_team = state.quake_team;
   back.mine_limit = state.mine_limit;
+  back.fire_limit = state.fire_limit;
+  back.mine_duds = state.mine_duds;
+  back.fire_burn_cost = state.fire_burn_cost;
+  back.fire_turn_cost = state.fire_turn_cost;
   back.status = std::move(state.status);
   back.fidelity_notes = std::move(state.fidelity_notes);
   back.quirk_codes = std::move(state.quirk_codes);
