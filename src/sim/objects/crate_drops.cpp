@@ -1,5 +1,5 @@
 /// @file crate_drops.cpp The Manager's crate drops: one try, its crate kind
-/// and place, and the weighted weapons a crate may hold.
+/// and place, the weighted weapons a crate may hold, and the crate shower.
 #include <algorithm>
 #include <span>
 #include <variant>
@@ -131,6 +131,44 @@ bool drop_crate(ObjectRef self, std::int32_t team, bool announce) {
   m.settle_mark = 1;
   state.set_lose_control_timer(12);
   return true;
+}
+
+void Manager::step_crate_shower(Manager& body, ObjectRef self) {
+  MatchState& state = self.state();
+  if (state.settings.logic_version() < 484) state.set_lose_control_timer(12);
+  const std::int32_t delay = body.shower_delay;
+  body.shower_delay -= 20;
+  if (delay > 20) return;
+  body.shower_delay = 4000;
+  const DropPoint p = drop_point(state, false, true, kLargeDrop, DropRandom::Main);
+  if (p.found == 0) {
+    body.shower_crates = 0;
+    return;
+  }
+  const std::uint32_t r = state.draw_main_random();
+  if (state.bags[4].count == 0) {
+    note_fidelity(state.fidelity_notes, "a division WA.exe faults on (the crate shower's empty bag)");
+    return;
+  }
+  const std::int32_t w = state.bag_draw(2, r >> 8).value_or(0);
+  --body.shower_crates;
+  if (w < 0 || w > 70) {
+    // No crate can hold a weapon past the table: the shower's crate is lost.
+    note_fidelity(state.fidelity_notes, "a crate shower's weapon past the table");
+    return;
+  }
+  CrateSpec spec;
+  spec.x = p.x;
+  spec.y = p.y;
+  if (state.settings.byte(244) != 0) {
+    spec.kind = crate_kind_of(w);
+    spec.draw_mode = 2;
+  } else {
+    spec.kind = kWeaponCrate;
+    spec.weapon = w;
+    spec.count = state.weapons[static_cast<std::size_t>(w)].words[setup::weapon_word::crate_count];
+  }
+  make_crate(self, spec, kWithParachute);
 }
 
 }  // namespace pvr::sim

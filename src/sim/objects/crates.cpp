@@ -10,6 +10,7 @@
 #include "sim/objects/collision.h"
 #include "sim/objects/entities.h"
 #include "sim/objects/explosions.h"
+#include "sim/objects/fire.h"
 #include "sim/objects/physics.h"
 #include "sim/objects/projectiles.h"
 #include "sim/objects/services.h"
@@ -73,10 +74,6 @@ void set_crate_state(Crate& crate, std::int32_t s) {
   e.state = s;
 }
 
-/// The four fires of a crate that goes off at (x, y): speeds (-8, -8),
-/// (8, -8), (-8, 8) and (8, 8), values 3000 and 5, the opener's team.
-void crate_fires(ObjectRef, std::int32_t, std::int32_t, std::int32_t) {}  // the fire's rules fill it
-
 /// A sheep leaves the crate, or the weapon's sound plays at it.
 void release_weapon(ObjectRef self, const Crate& crate, std::int32_t weapon, ObjectId launcher) {
   MatchState& state = self.state();
@@ -133,7 +130,7 @@ void go_off(Crate& crate, ObjectRef self) {
   const std::int32_t x = crate.entity.x;
   const std::int32_t y = crate.entity.y;
   explode(self, x, crate_add(y, 16 * kCrateOne), 100, 50, 0, crate.opener_team);
-  crate_fires(self, x, y, crate.opener_team);
+  four_fires(state, x, y, 3000, 5, crate.opener_team);
   play_sound_placed(self, crate.entity, SoundRef::effect(59), 2, kCrateOne, kCrateOne);
   decide_crate_content(crate, state);
   if (crate.spec.kind == kWeaponCrate) {

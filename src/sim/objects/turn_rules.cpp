@@ -132,10 +132,3 @@ void periodic_crate_drop(Manager& body, ObjectRef self) {
 TraitsSeen weapon_traits(const MatchState&, std::int32_t) { return {}; }
 
 }  // namespace pvr::sim::turn_rules
-
-namespace pvr::sim {
-
-// The crate shower's rules fill it.
-void Manager::step_crate_shower(Manager&, ObjectRef) {}
-
-}  // namespace pvr::sim

@@ -1,7 +1,7 @@
 /// @file turn_rules.h What the Manager's and the teams' rule files share:
 /// messages built in the zeroed 258-word buffer, the posting operations of
 /// the turn flow, the team record words the turn rules name, and the seams
-/// to rules that come with other work (weapon traits, the crate shower).
+/// to rules that come with other work (weapon traits).
 #pragma once
 
 #include <array>

@@ -23,6 +23,8 @@ namespace pvr::sim {
 namespace {
 
 constexpr std::int32_t kOne = 0x10000;
+using test::ObserverLog;
+using test::Seen;
 
 /// The shots', the worm's and the landscape's rules with the crates' and
 /// the gravestones'.
@@ -293,6 +295,16 @@ TEST_F(Crates, SheepLeaveDestroyedCratesByWeaponAndLogicVersion) {
   }
   ASSERT_NE(sheep, 0u);
   EXPECT_EQ(std::get<Projectile>(state.objects.at(sheep).body).launch.vx, -0x18000);
+
+  // Without the launcher the crate still goes off, but no sheep leaves it.
+  const ObjectId id = drop(weapon_spec(23, 1, 100, 300));
+  state.objects.at(state.objects.find_by_tag(0, kClassObjectListener)).dead = 1;
+  const std::size_t shots = shot_count();
+  send(id, kinds::kOpenCrate);
+  tick(id);
+  EXPECT_FALSE(alive(id));
+  EXPECT_EQ(shot_count(), shots);
+  EXPECT_EQ(notes(kCrateSheepNoLauncherNote), 1u);
 }
 
 TEST_F(Crates, ContentDrawnFromTheBagRepeatsUntilTheCratesKind) {
@@ -360,7 +372,9 @@ TEST_F(Crates, ATakerTouchesWithinThirtyTwoPixelsStrictly) {
     crate(id).entity.y = w.y + c.dy;
     const TouchedCrate found = find_touched_crate(state, worm_id(), w);
     EXPECT_EQ(found.found, c.touched) << c.dx << " " << c.dy;
-    if (c.touched) EXPECT_EQ(found.id, id);
+    if (c.touched) {
+      EXPECT_EQ(found.id, id);
+    }
     finish_crate(root_ref(), id);
   }
 }
@@ -637,9 +651,9 @@ TEST_F(CrateDrops, WithTheListAtPickupTheCrateKeepsTheWholeList) {
   EXPECT_EQ(copy.draw_main_random(), picked) << "one draw fewer at the drop";
   const Crate& later = crate(state.layers[11].ids.back());
   EXPECT_EQ(later.spec.draw_mode, 1);
-  EXPECT_EQ(later.spec.list_count, 3);
+  EXPECT_EQ(later.spec.list_count, 4);
   EXPECT_EQ(later.spec.list[0], (CrateListEntry{1, 1}));
-  EXPECT_EQ(later.spec.list[2], (CrateListEntry{25, 1})) << "the Super Sheep row of the choice";
+  EXPECT_EQ(later.spec.list[3], (CrateListEntry{24, 1})) << "the Super Sheep row of the choice";
   EXPECT_EQ(manager().crates_dropped, 2);
 }
 
@@ -649,15 +663,18 @@ TEST_F(CrateDrops, TheWeaponListsFollowTheKindTheSheepAndTheStock) {
     for (const PlaceEntry& e : list) v.push_back(e.value);
     return v;
   };
-  EXPECT_EQ(ids(crate_weapon_list(state, 1, kWeaponCrate)), (std::vector<std::int32_t>{1, 2, 3, 25}));
+  EXPECT_EQ(ids(crate_weapon_list(state, 1, kWeaponCrate)), (std::vector<std::int32_t>{1, 2, 3, 24}));
   EXPECT_EQ(ids(crate_weapon_list(state, 1, kUtilityCrate)), (std::vector<std::int32_t>{64}));
   state.settings.set_byte(243, 1);
   state.stock(1).ammo[2] = -1;
   state.crate_sheep_option = 1;
   state.settings.set_byte(74, 4);
+  // The other sheep row, the unlimited weapon left out, and every sheep
+  // weapon weighing 400 whatever its own weight.
   const std::vector<PlaceEntry> list = crate_weapon_list(state, 1, kWeaponCrate);
-  EXPECT_EQ(ids(list), (std::vector<std::int32_t>{1, 3, 24}));
-  EXPECT_EQ(list.back().weight, 400);
+  EXPECT_EQ(ids(list), (std::vector<std::int32_t>{1, 3, 5, 23, 25}));
+  EXPECT_EQ(list[2].weight, 400);
+  EXPECT_EQ(list[4].weight, 400);
   EXPECT_EQ(ids(super_crate_list(state, 1)), (std::vector<std::int32_t>{10}));
   state.stock(1).delay[10] = 2;
   EXPECT_TRUE(super_crate_list(state, 1).empty());
@@ -679,6 +696,34 @@ TEST_F(CrateDrops, PeriodicDropsWaitWhileACrateMoves) {
   turn_rules::periodic_crate_drop(m, root_ref());
   EXPECT_EQ(state.main_random, seed);
   EXPECT_EQ(state.status.crate_count, 1);
+}
+
+TEST_F(CrateDrops, TheCrateShowerDropsAWeaponFromTheBagEveryFourSeconds) {
+  Manager& m = manager();
+  m.shower_crates = 3;
+  state.bags[4].values[0] = 3;
+  state.bags[4].count = 1;
+  Manager::step_crate_shower(m, root_ref());
+  ASSERT_EQ(state.layers[11].ids.size(), 1u);
+  const Crate& c = crate(state.layers[11].ids[0]);
+  EXPECT_EQ(c.spec.kind, kWeaponCrate);
+  EXPECT_EQ(c.spec.weapon, 3);
+  EXPECT_EQ(c.spec.count, 2);
+  EXPECT_EQ(m.shower_crates, 2);
+  EXPECT_EQ(m.shower_delay, 4000);
+  for (int k = 0; k < 199; ++k) Manager::step_crate_shower(m, root_ref());
+  EXPECT_EQ(state.status.crate_count, 1) << "waiting";
+  // A weapon past the table is lost with a note; an empty bag makes none.
+  state.bags[4].values[0] = 71;
+  Manager::step_crate_shower(m, root_ref());
+  EXPECT_EQ(state.status.crate_count, 1);
+  EXPECT_EQ(m.shower_crates, 1);
+  EXPECT_EQ(notes("a crate shower's weapon past the table"), 1u);
+  state.bags[4].count = 0;
+  m.shower_delay = 0;
+  Manager::step_crate_shower(m, root_ref());
+  EXPECT_EQ(m.shower_crates, 1);
+  EXPECT_EQ(notes("a division WA.exe faults on (the crate shower's empty bag)"), 1u);
 }
 
 // Gravestones and the landscape.
