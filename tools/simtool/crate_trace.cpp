@@ -20,9 +20,11 @@ namespace {
 
 constexpr std::int32_t kTraceOne = 0x10000;
 constexpr int kTraceFrames = 1000;
-/// The scripted frames: a crate over the worm in play, a gravestone, and a
-/// crate opened.
+/// The scripted frames: a crate over the first team's worm, the worm
+/// announced (as the worm of a turn in play is) once the crate rests on it,
+/// a gravestone, and a crate opened.
 constexpr std::uint32_t kCrateOverWormFrame = 30;
+constexpr std::uint32_t kAnnounceFrame = 150;
 constexpr std::uint32_t kGravestoneFrame = 200;
 constexpr std::uint32_t kOpenFrame = 560;
 
@@ -123,6 +125,8 @@ int run_crate_trace() {
         crate.y = worm->y - 60 * kTraceOne;
         sim::make_crate(root, crate, sim::kWithParachute);
       }
+    } else if (frame == kAnnounceFrame) {
+      state.worm_body(1, 1).announced = 1;
     } else if (frame == kGravestoneFrame) {
       sim::place_gravestone(root, 2, 300 * kTraceOne, 40 * kTraceOne, 1);
     } else if (frame == kOpenFrame) {
