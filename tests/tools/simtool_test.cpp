@@ -157,4 +157,19 @@ TEST(SimtoolRound, TheRoundTraceMatchesTheGoldenTrace) {
   EXPECT_EQ(run_simtool("round --teams 7").exit_code, 2);
 }
 
+// A round with crate drops between turns and every 250 frames: crates fall
+// with their parachutes, one onto the worm in play, which takes it; a
+// gravestone falls onto the land; an opened crate goes off with its fires.
+// The golden file was written by this command. To renew it:
+// pvr-simtool crate-trace > tests/tools/data/crate_trace.txt
+TEST(SimtoolCrates, TheCrateTraceMatchesTheGoldenTrace) {
+  std::ifstream file(CRATE_TRACE_GOLDEN);
+  ASSERT_TRUE(file) << CRATE_TRACE_GOLDEN;
+  std::stringstream golden;
+  golden << file.rdbuf();
+  const ToolRun run = run_simtool("crate-trace");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, golden.str());
+}
+
 }  // namespace

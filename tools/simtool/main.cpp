@@ -11,7 +11,9 @@
 /// command a round of mines, oil drums and fire (see hazard_trace.h); its
 /// `image` command writes and lists the state
 /// image of a round with an object of every kind (see image_dump.h); its
-/// `round` command plays an input-free round to its end (see round_trace.h).
+/// `round` command plays an input-free round to its end (see round_trace.h),
+/// its `crate-trace` command traces the crates and gravestones of such a
+/// round (see crate_trace.h).
 #include <cxxopts.hpp>
 #include <fmt/format.h>
 
@@ -31,6 +33,7 @@
 #include "sim/core/session_players.h"
 #include "sim/start/build_objects.h"
 #include "image_dump.h"
+#include "crate_trace.h"
 #include "round_trace.h"
 #include "step_script.h"
 #include "support/setup_round_fixture.h"
@@ -216,11 +219,11 @@ int main(int argc, char** argv) {
                            "timed charge that leaks gas; `pvr-simtool hazard-trace` traces a round of mines, oil drums and fire; "
                            "`pvr-simtool image` writes and lists the state image of a round with an "
                            "object of every kind; `pvr-simtool round` plays an input-free round to its end by turn "
-                           "time-outs.");
+                           "time-outs; `pvr-simtool crate-trace` traces the crates and gravestones of such a round.");
   options.add_options()("command",
                         "\"step\" to step a round over a script, \"objects\" to set a round up, \"worm-trace\" "
                         "for the worm trace, \"weapon-trace\", \"strike-trace\" and \"gas-trace\" for the weapon traces, "
-                        "\"hazard-trace\" for the hazard trace, \"image\" for the "
+                        "\"hazard-trace\" for the hazard trace, \"crate-trace\" for the crate trace, \"image\" for the "
                         "state image, \"round\" for the round trace",
                         cxxopts::value<std::string>())(
       "script", "the script of the step command", cxxopts::value<std::string>())(
@@ -243,7 +246,9 @@ int main(int argc, char** argv) {
       "ready", "round: seconds of the ready countdown", cxxopts::value<int>()->default_value("0"))(
       "h,help", "this text");
   options.parse_positional({"command", "script"});
-  options.positional_help("[step SCRIPT | objects | worm-trace | weapon-trace | strike-trace | gas-trace | hazard-trace | image | round]");
+  options.positional_help(
+      "[step SCRIPT | objects | worm-trace | weapon-trace | strike-trace | gas-trace | hazard-trace | crate-trace | image | "
+      "round]");
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
@@ -273,6 +278,9 @@ int main(int argc, char** argv) {
       if (args["command"].as<std::string>() == "hazard-trace") {
         return pvr::tools::run_hazard_trace();
       }
+      if (args["command"].as<std::string>() == "crate-trace") {
+        return pvr::tools::run_crate_trace();
+      }
       if (args["command"].as<std::string>() == "round") {
         pvr::tools::RoundTraceOptions round;
         round.teams = args["teams"].as<int>();
@@ -288,7 +296,7 @@ int main(int argc, char** argv) {
       if (args["command"].as<std::string>() != "step" || args.count("script") == 0) {
         std::fprintf(stderr,
                      "pvr-simtool: the commands are \"step SCRIPT\", \"objects\", \"worm-trace\", "
-                     "\"weapon-trace\", \"strike-trace\", \"gas-trace\", \"hazard-trace\", \"image\" and \"round\"\n");
+                     "\"weapon-trace\", \"strike-trace\", \"gas-trace\", \"hazard-trace\", \"crate-trace\", \"image\" and \"round\"\n");
         return 2;
       }
       return run_steps(args["script"].as<std::string>(), args["logic"].as<std::int32_t>(), args.count("replay") != 0);

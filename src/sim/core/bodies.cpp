@@ -171,13 +171,21 @@ void Landscape::receive(Landscape& body, const Message& message, ObjectRef self)
     rules->landscape(body, message, self);
   }
 }
-void Gravestone::receive(Gravestone&, const Message&, ObjectRef) {}
+void Gravestone::receive(Gravestone& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->gravestone != nullptr) {
+    rules->gravestone(body, message, self);
+  }
+}
 void Projectile::receive(Projectile& body, const Message& message, ObjectRef self) {
   if (const KindRules* rules = self.context().rules; rules != nullptr && rules->projectile != nullptr) {
     rules->projectile(body, message, self);
   }
 }
-void Crate::receive(Crate&, const Message&, ObjectRef) {}
+void Crate::receive(Crate& body, const Message& message, ObjectRef self) {
+  if (const KindRules* rules = self.context().rules; rules != nullptr && rules->crate != nullptr) {
+    rules->crate(body, message, self);
+  }
+}
 void Mine::receive(Mine& body, const Message& message, ObjectRef self) {
   if (const KindRules* rules = self.context().rules; rules != nullptr && rules->mine != nullptr) {
     rules->mine(body, message, self);

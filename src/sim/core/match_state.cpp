@@ -377,6 +377,37 @@ void note_quirk(std::vector<std::uint8_t>& codes, std::uint8_t code) {
   }
 }
 
+std::optional<std::int32_t> MatchState::bag_draw(std::int32_t pair, std::uint32_t v) {
+  if (pair < 0 || static_cast<std::size_t>(pair) * 2 + 1 >= bags.size()) {
+    note_fidelity(fidelity_notes, "a shuffle bag pair past the bags");
+    return std::nullopt;
+  }
+  ShuffleBag& left = bags[static_cast<std::size_t>(pair) * 2];
+  ShuffleBag& drawn = bags[static_cast<std::size_t>(pair) * 2 + 1];
+  const std::int32_t c = left.count;
+  const std::int32_t i = drawn.count;
+  if (c == 0) {
+    note_fidelity(fidelity_notes, "a division WA.exe faults on (an empty shuffle bag)");
+    return std::nullopt;
+  }
+  if (c < 0 || c > 100 || i < 0 || i > 99) {
+    note_fidelity(fidelity_notes, "a shuffle bag count out of range");
+    return std::nullopt;
+  }
+  const auto j = static_cast<std::size_t>((v & 0xFFFF) % static_cast<std::uint32_t>(c));
+  const std::int32_t value = left.values[j];
+  drawn.values[static_cast<std::size_t>(i)] = value;
+  ++drawn.count;
+  --left.count;
+  left.values[j] = left.values[static_cast<std::size_t>(left.count)];
+  if (left.count == 0) {
+    std::copy_n(drawn.values.begin(), drawn.count, left.values.begin());
+    left.count = drawn.count;
+    drawn.count = 0;
+  }
+  return value;
+}
+
 }  // namespace pvr::sim
 
 namespace pvr::sim {

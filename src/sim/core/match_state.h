@@ -682,6 +682,11 @@ class MatchState {
   std::int32_t friction_percent = 0;
   std::uint8_t shots_may_rest = 0;
   std::uint8_t blasts_move_all_shots = 0;
+  // Crate switches that the settings and the session values give, but not
+  // at a place this program knows: set-up leaves them at 0, so crates keep
+  // their mark word and a taken crate sounds the team's speech line alone.
+  std::uint8_t crate_mark = 0;
+  std::array<std::uint8_t, 6> crate_sound_mode{};
   StatusBlock status;
   StepOptions step_options;
   /// Each text once; the texts are string literals of the program.
@@ -763,6 +768,12 @@ class MatchState {
   bool holds_control() const { return no_control_hold == 0; }
   /// Unless a sync replay runs: sync_ready = 1, sync_snapshot_taken = 0.
   void mark_sync_ready();
+  /// One draw of shuffle bag pair p (bags 2p, the values left, and 2p + 1,
+  /// the values drawn): the value left at (v as u16) mod the count left
+  /// moves to the drawn bag and the last value left takes its place; an
+  /// emptied bag is refilled with the drawn values in order. None, noted,
+  /// for a pair past the bags, an empty bag or a count out of range.
+  std::optional<std::int32_t> bag_draw(std::int32_t pair, std::uint32_t v);
 
   /// Worm w of team t, or null unless 1 <= t <= 6 and 1 <= w <= 8.
   WormRecord* find_worm(std::int32_t t, std::int32_t w);

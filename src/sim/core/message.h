@@ -85,6 +85,8 @@ struct KindRules {
   void (*mine)(Mine& body, const Message& message, ObjectRef self) = nullptr;
   void (*oil_drum)(OilDrum& body, const Message& message, ObjectRef self) = nullptr;
   void (*fire)(Fire& body, const Message& message, ObjectRef self) = nullptr;
+  void (*crate)(Crate& body, const Message& message, ObjectRef self) = nullptr;
+  void (*gravestone)(Gravestone& body, const Message& message, ObjectRef self) = nullptr;
 };
 
 /// The world of one step as its handlers reach it.

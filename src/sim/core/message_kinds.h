@@ -208,6 +208,8 @@ inline constexpr MessageKind kFlash = 90;
 inline constexpr MessageKind kWeaponRain = 91;
 /// {seconds, team}: an earthquake.
 inline constexpr MessageKind kEarthquake = 93;
+/// A crate opens (and goes off in its next frame).
+inline constexpr MessageKind kOpenCrate = 92;
 /// The worm is drawn in front of the others.
 inline constexpr MessageKind kBringForward = 88;
 /// The Scales of Justice: the root shares the health out, then the worms'

@@ -264,27 +264,7 @@ void crater_picture(ObjectRef self, std::int32_t kind, std::int32_t x, std::int3
   std::int32_t v = -1;
   if (kind == 1 && size >= 40) {
     const std::uint32_t e = state.draw_second_random();
-    ShuffleBag& drawn_from = state.bags[8];
-    ShuffleBag& drawn = state.bags[9];
-    const std::int32_t c = drawn_from.count;
-    const std::int32_t i = drawn.count;
-    if (c == 0) {
-      note_fidelity(state.fidelity_notes, "a division WA.exe faults on (an empty shuffle bag)");
-    } else if (c < 0 || c > 100 || i < 0 || i > 99) {
-      note_fidelity(state.fidelity_notes, "a shuffle bag count out of range");
-    } else {
-      const auto j = static_cast<std::size_t>((e & 0xFFFF) % static_cast<std::uint32_t>(c));
-      v = drawn_from.values[j];
-      drawn.values[static_cast<std::size_t>(i)] = v;
-      ++drawn.count;
-      --drawn_from.count;
-      drawn_from.values[j] = drawn_from.values[static_cast<std::size_t>(drawn_from.count)];
-      if (drawn_from.count == 0) {
-        std::copy_n(drawn.values.begin(), drawn.count, drawn_from.values.begin());
-        drawn_from.count = drawn.count;
-        drawn.count = 0;
-      }
-    }
+    v = state.bag_draw(4, e).value_or(-1);
   }
   self.context().emit(events::CraterPicture{kind, x, y, size, static_cast<std::int32_t>(s0), v});
 }

@@ -1,4 +1,5 @@
-/// @file gravestones.h Placing the gravestone a dead worm leaves.
+/// @file gravestones.h The gravestone a dead worm leaves: placing it and its
+/// messages.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +14,10 @@ inline constexpr std::string_view kGraveWithoutTeamNote = "a gravestone without 
 /// A gravestone of the team at (x, y), 16.16, popping up under the team's
 /// object; 0 and a note when the team has no object.
 ObjectId place_gravestone(ObjectRef self, std::int32_t team, std::int32_t x, std::int32_t y, std::int32_t facing);
+
+/// The kind's handler: 2 its frame (falling, sinking, bubbles, leaving below
+/// the deep limit); 28 and 75 move it only vertically and are ignored once
+/// it has sunk; 3 is ignored; the rest go to its entity.
+void gravestone_message(Gravestone& body, const Message& message, ObjectRef self);
 
 }  // namespace pvr::sim

@@ -9,6 +9,7 @@
 #include "sim/core/camera.h"
 #include "sim/core/drop_points.h"
 #include "sim/core/standings.h"
+#include "sim/objects/crates.h"
 #include "sim/objects/turn_rules.h"
 
 namespace pvr::sim {

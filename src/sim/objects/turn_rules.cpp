@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "sim/objects/crates.h"
 #include "sim/objects/entities.h"
 #include "sim/objects/weapons.h"
 
@@ -133,14 +134,5 @@ TraitsSeen weapon_traits(const MatchState& state, std::int32_t weapon) {
   const WeaponTraits traits = pvr::sim::weapon_traits(state.weapons[static_cast<std::size_t>(weapon)]);
   return {traits.words(), traits.aims_at_point != 0, traits.aims_with_direction != 0, traits.uses_cursor != 0};
 }
-// The crates' rules fill it.
-bool drop_crate(ObjectRef, std::int32_t, bool) { return false; }
 
 }  // namespace pvr::sim::turn_rules
-
-namespace pvr::sim {
-
-// The crate shower's rules fill it.
-void Manager::step_crate_shower(Manager&, ObjectRef) {}
-
-}  // namespace pvr::sim

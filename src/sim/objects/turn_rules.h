@@ -1,7 +1,7 @@
 /// @file turn_rules.h What the Manager's and the teams' rule files share:
 /// messages built in the zeroed 258-word buffer, the posting operations of
-/// the turn flow, the team record words the turn rules name, and the seams
-/// to rules that come with other work (crate drops, the crate shower).
+/// the turn flow, the team record words the turn rules name, and what the
+/// turn rules read of a weapon's traits.
 #pragma once
 
 #include <array>
@@ -94,7 +94,6 @@ bool post_message_89(ObjectRef self, std::uint8_t slot, std::uint8_t class_id, s
 /// takes part.
 void play_ready_tick(ObjectRef self, std::int32_t s);
 
-// Seams to rules that come with other work.
 /// What the aiming rules know of a weapon: its eight trait words and the
 /// three flags the teams read.
 struct TraitsSeen {
@@ -106,9 +105,6 @@ struct TraitsSeen {
 /// The weapon traits of an entry (0 to 70) as the aiming rules give them;
 /// a weapon outside the table has none.
 TraitsSeen weapon_traits(const MatchState& state, std::int32_t weapon);
-/// One crate drop try for a team: the crates' rules fill it; until then no
-/// crate falls (false).
-bool drop_crate(ObjectRef self, std::int32_t team, bool announce);
 
 /// The Manager's periodic drop (the object rules' hook of the frame step).
 void periodic_crate_drop(Manager& body, ObjectRef self);

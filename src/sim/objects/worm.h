@@ -26,10 +26,6 @@ Worm& worm_at(ObjectTree& tree, ObjectId id);
 
 // Services of other object kinds that the worm's rules call; they come with
 // those kinds' own rules and do nothing yet.
-void place_gravestone(ObjectRef self, std::int32_t x, std::int32_t y, std::uint32_t team, std::int32_t facing);
-/// A crate of contents kind 5 holding 71 ammo counts.
-void make_crate(ObjectRef self, std::uint32_t team, std::int32_t x, std::int32_t y,
-                const std::array<std::int32_t, kWeaponCount>& ammo);
 /// The match is decided.
 bool match_over(const MatchState& state);
 /// The team object drops the worm from its turn list and its waiting list.

@@ -7,7 +7,9 @@
 
 #include "sim/core/board.h"
 #include "sim/core/camera.h"
+#include "sim/objects/crates.h"
 #include "sim/objects/entities.h"
+#include "sim/objects/gravestones.h"
 #include "sim/objects/physics.h"
 #include "sim/objects/placement.h"
 #include "sim/objects/projectiles.h"
@@ -41,7 +43,9 @@ constexpr KindRules kObjectRules{.worm = &Worm::handle_message,
                                  .strike_worm = &strike_worm_message,
                                  .mine = &Mine::handle_message,
                                  .oil_drum = &OilDrum::handle_message,
-                                 .fire = &Fire::handle_message};
+                                 .fire = &Fire::handle_message,
+                                 .crate = &crate_message,
+                                 .gravestone = &gravestone_message};
 
 std::string_view name_of(const std::array<std::uint8_t, 17>& name) {
   const auto end = std::find(name.begin(), name.end(), 0);
@@ -572,13 +576,17 @@ void Worm::leave_grave(ObjectRef self) {
       last_worm_crate(self)) {
     return;
   }
-  place_gravestone(self, entity.x, entity.y, team, facing);
+  place_gravestone(self, static_cast<std::int32_t>(team), entity.x, entity.y, facing);
 }
 
 bool Worm::last_worm_crate(ObjectRef self) {
   MatchState& q = self.state();
   const std::int32_t lv = logic(q);
-  std::array<std::int32_t, kWeaponCount> ammo{};
+  CrateSpec crate;
+  crate.reserved_0 = static_cast<std::int32_t>(team);
+  crate.x = entity.x;
+  crate.y = entity.y;
+  crate.kind = kSeveralWeaponsCrate;
   bool any = false;
   const std::int32_t own_row = q.stock_row(static_cast<std::int32_t>(team));
   const auto rows = static_cast<std::int32_t>(std::min<std::uint8_t>(q.settings.byte(91), 6));
@@ -594,12 +602,12 @@ bool Worm::last_worm_crate(ObjectRef self) {
       if (!elsewhere) continue;
     }
     const std::int32_t a = q.ammo(static_cast<std::int32_t>(team), w);
-    ammo[static_cast<std::size_t>(w)] = a;
+    crate.amounts[static_cast<std::size_t>(w)] = a;
     if (lv < 55 || a != 0) any = true;
   }
   if (!any) return false;
   self.post_board_text(-20, 23, name_of(worm_name), 1736, 0);
-  make_crate(self, team, entity.x, entity.y, ammo);
+  make_crate(self, crate, kWithParachute);
   return true;
 }
 

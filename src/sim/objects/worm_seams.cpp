@@ -1,7 +1,7 @@
 /// @file worm_seams.cpp Where the worm's rules meet rules that come with
-/// other work: the rope, the weapon actions, crates, gravestones, the end of
-/// a round and the teams' turn lists. Each function here
-/// does nothing yet (or answers no) and says whose rules will fill it.
+/// other work: the rope, the weapon actions and the teams' turn lists. Each
+/// function here does nothing yet (or answers no) and says whose rules will
+/// fill it.
 #include "sim/objects/worm.h"
 
 namespace pvr::sim {
@@ -24,13 +24,7 @@ void Worm::bungee_check(ObjectRef) {}               // the weapon actions fill i
 void Worm::open_parachute(ObjectRef) {}             // the weapon actions fill it
 void fall_back_effect(ObjectRef, const WeaponEntry&, std::uint32_t) {}  // the weapon actions fill it
 
-// Crates.
-bool Worm::take_touched_crates(ObjectRef) { return false; }  // taking crates fills it
-void make_crate(ObjectRef, std::uint32_t, std::int32_t, std::int32_t,
-                const std::array<std::int32_t, kWeaponCount>&) {}  // the crates' rules fill it
-
-// Gravestones, the round's end and the teams.
-void place_gravestone(ObjectRef, std::int32_t, std::int32_t, std::uint32_t, std::int32_t) {}  // gravestones
+// The teams.
 void drop_from_team_lists(ObjectRef, ObjectId, std::uint32_t) {}  // the teams' turn lists fill it
 
 }  // namespace pvr::sim

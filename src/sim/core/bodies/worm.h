@@ -372,8 +372,13 @@ struct Worm {
   bool action_step(std::int32_t s, ObjectRef self);
   void parachute_check(ObjectRef self);
   void bungee_check(ObjectRef self);
-  /// True when a touched crate was taken.
-  bool take_touched_crates(ObjectRef self);
+  /// Takes the first crate the worm touches: the result of the taking (1
+  /// weapon or utility, 2 health, 5 several weapons), 0 when none is
+  /// touched; took_69, when given, is set when weapon 69 was inside.
+  std::int32_t take_touched_crate(ObjectRef self, bool* took_69);
+  /// The crates taken this frame: none before the worm is announced, one
+  /// below logic version 434, every touched one from 434 on.
+  std::int32_t take_touched_crates(ObjectRef self);
   friend bool operator==(const Worm&, const Worm&) = default;
 };
 
