@@ -1,7 +1,8 @@
 /// @file weapon_seams.h Where the shots and the firing meet rules that come
 /// with other work: the shots' steering by motion kind, fire, guns, arrows,
-/// timed charges, strikes, the Dragon Ball and the worm's weapon actions.
-/// Each does nothing yet and says whose rules will fill it.
+/// timed charges, strikes, the Dragon Ball, the worm's weapon actions, gas
+/// clouds and crates. Those still open do nothing yet and say whose rules
+/// will fill them (weapon_seams.cpp).
 #pragma once
 
 #include <cstdint>
@@ -39,10 +40,20 @@ void launch_strike(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& l
 void launch_dragon_ball(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& launch);
 
 // The worm's weapon actions; the ref is the worm's.
-void swing_bat(ObjectRef self);
-void prod(ObjectRef self);
+void swing_bat(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& launch);
+void prod(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& launch);
 void action_13(ObjectRef self);
 void action_14(ObjectRef self);
-void use_utility(ObjectRef self);
+void use_utility(ObjectRef self, const WeaponEntry& entry);
+
+// Gas clouds and crates.
+/// A gas cloud of the amount under the parent at (x, y); its id.
+ObjectId create_gas_cloud(ObjectRef self, ObjectId parent, std::int32_t x, std::int32_t y, std::int32_t amount,
+                          std::int32_t team);
+/// The taker (the ref's object, with its Entity) takes one crate it touches
+/// for the team and worm; nonzero when it took one, the flag set when a
+/// Double Time was among the contents.
+std::int32_t take_touched_crate(ObjectRef self, const Entity& taker, std::int32_t team, std::int32_t worm,
+                                bool* double_time);
 
 }  // namespace pvr::sim
