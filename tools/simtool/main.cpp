@@ -6,7 +6,9 @@
 /// command sets a small round up with its objects and prints the tree; its
 /// `worm-trace` command traces a worm walking, jumping and falling (see
 /// worm_trace.h), its `weapon-trace` command a scripted turn of a shot
-/// (see weapon_trace.h); its `image` command writes and lists the state
+/// (see weapon_trace.h), its `rope-trace` and `homing-trace` commands
+/// scripted turns of a rope swing and of a homing shot (see
+/// steering_trace.h); its `image` command writes and lists the state
 /// image of a round with an object of every kind (see image_dump.h); its
 /// `round` command plays an input-free round to its end (see round_trace.h).
 #include <cxxopts.hpp>
@@ -31,6 +33,7 @@
 #include "round_trace.h"
 #include "step_script.h"
 #include "support/setup_round_fixture.h"
+#include "steering_trace.h"
 #include "weapon_trace.h"
 #include "worm_trace.h"
 
@@ -207,12 +210,14 @@ int main(int argc, char** argv) {
                            "round over a script of inputs; `pvr-simtool objects` sets a small round up and prints "
                            "its objects; `pvr-simtool worm-trace` traces a worm walking, jumping and falling on a "
                            "small land; `pvr-simtool weapon-trace` traces a scripted turn of a Bazooka "
-                           "shot; `pvr-simtool image` writes and lists the state image of a round with an "
+                           "shot, `pvr-simtool rope-trace` one of a Ninja Rope swing and `pvr-simtool homing-trace` one "
+                           "of a Homing Missile; `pvr-simtool image` writes and lists the state image of a round with an "
                            "object of every kind; `pvr-simtool round` plays an input-free round to its end by turn "
                            "time-outs.");
   options.add_options()("command",
                         "\"step\" to step a round over a script, \"objects\" to set a round up, \"worm-trace\" "
-                        "for the worm trace, \"weapon-trace\" for the weapon trace, \"image\" for the "
+                        "for the worm trace, \"weapon-trace\", \"rope-trace\" and \"homing-trace\" for the weapon "
+                        "traces, \"image\" for the "
                         "state image, \"round\" for the round trace",
                         cxxopts::value<std::string>())(
       "script", "the script of the step command", cxxopts::value<std::string>())(
@@ -235,7 +240,7 @@ int main(int argc, char** argv) {
       "ready", "round: seconds of the ready countdown", cxxopts::value<int>()->default_value("0"))(
       "h,help", "this text");
   options.parse_positional({"command", "script"});
-  options.positional_help("[step SCRIPT | objects | worm-trace | weapon-trace | image | round]");
+  options.positional_help("[step SCRIPT | objects | worm-trace | weapon-trace | rope-trace | homing-trace | image | round]");
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
@@ -256,6 +261,12 @@ int main(int argc, char** argv) {
       if (args["command"].as<std::string>() == "weapon-trace") {
         return pvr::tools::run_weapon_trace();
       }
+      if (args["command"].as<std::string>() == "rope-trace") {
+        return pvr::tools::run_rope_trace();
+      }
+      if (args["command"].as<std::string>() == "homing-trace") {
+        return pvr::tools::run_homing_trace();
+      }
       if (args["command"].as<std::string>() == "round") {
         pvr::tools::RoundTraceOptions round;
         round.teams = args["teams"].as<int>();
@@ -271,7 +282,7 @@ int main(int argc, char** argv) {
       if (args["command"].as<std::string>() != "step" || args.count("script") == 0) {
         std::fprintf(stderr,
                      "pvr-simtool: the commands are \"step SCRIPT\", \"objects\", \"worm-trace\", "
-                     "\"weapon-trace\", \"image\" and \"round\"\n");
+                     "\"weapon-trace\", \"rope-trace\", \"homing-trace\", \"image\" and \"round\"\n");
         return 2;
       }
       return run_steps(args["script"].as<std::string>(), args["logic"].as<std::int32_t>(), args.count("replay") != 0);
