@@ -44,15 +44,15 @@ std::vector<sim::InputMessage> rope_inputs_at(std::uint32_t frame) {
   return inputs;
 }
 
-/// The Homing Missile: selected, a target taken beyond the wall, aimed a
-/// little up, charged and released.
+/// The Homing Missile: selected, a target taken high up, aimed a
+/// high, charged and released.
 std::vector<sim::InputMessage> homing_inputs_at(std::uint32_t frame) {
   std::vector<sim::InputMessage> inputs;
   if (frame == 30) add_input(inputs, kinds::kSelectWeapon, {1, 1, kHomingMissile, 1});
-  if (frame == 32) add_input(inputs, kinds::kTakeTarget, {1, 1, (90u << 16) | 260u, 1, 1});
-  if (frame >= 35 && frame < 60) add_input(inputs, kinds::kKeyUp);
-  if (frame == 70) add_input(inputs, kinds::kKeyFire);
-  if (frame == 85) add_input(inputs, kinds::kKeyFireRelease);
+  if (frame == 32) add_input(inputs, kinds::kTakeTarget, {1, 1, (40u << 16) | 250u, 1, 1});
+  if (frame >= 35 && frame < 135) add_input(inputs, kinds::kKeyUp);
+  if (frame == 140) add_input(inputs, kinds::kKeyFire);
+  if (frame == 168) add_input(inputs, kinds::kKeyFireRelease);
   return inputs;
 }
 
@@ -99,7 +99,7 @@ int run_trace(sim::MatchState state, Script script, std::uint32_t frames) {
   const sim::ObjectId worm_id = state.worm_object(1, 1);
   SteeringObserver observer(state.objects.root_id());
   fmt::print("each frame: its number, its messages and events, then\n");
-  fmt::print("  state x y vx vy | rope: flying tip length bends | shots: id x y vx vy homing\n");
+  fmt::print("  state aim x y vx vy | rope: flying tip length bends | shots: id x y vx vy homing\n");
   for (std::uint32_t frame = 0; frame < frames; ++frame) {
     fmt::print("{}\n", frame);
     sim::step_frame(state, script(frame), sim::StepOptions{}, &observer, &sim::test::kShotRules);
@@ -119,7 +119,8 @@ int run_trace(sim::MatchState state, Script script, std::uint32_t frames) {
       const sim::Entity& s = shot->entity;
       shots += fmt::format(" | {} {} {} {} {} {}", n.id, s.x, s.y, s.vx, s.vy, shot->homing);
     }
-    fmt::print("  {} {} {} {} {} | {} {} {} {}{}\n", e.state, e.x, e.y, e.vx, e.vy, worm.rope_flying, worm.rope_tip,
+    fmt::print("  {} {} {} {} {} {} | {} {} {} {}{}\n", e.state, worm.aim_angle, e.x, e.y, e.vx, e.vy, worm.rope_flying,
+               worm.rope_tip,
                e.on_line != 0 ? e.line_length : 0, bends, shots);
   }
   if (const sim::ObjectTree::Node* node = state.objects.find(worm_id); node != nullptr && node->dead == 0) {
@@ -152,9 +153,10 @@ int run_homing_trace() {
   spec.height = 128;
   spec.floor = 100;
   sim::MatchState state = sim::test::weapon_round(spec);
-  // A wall between the worm and its target.
-  fill(state.land_bitmap, 180, 40, 190, 100);
-  return run_trace(std::move(state), &homing_inputs_at, 240);
+  const sim::WeaponEntry& missile = state.weapons[kHomingMissile];
+  // The main stage's homing mode, delay and time (ms) are words 49 to 51.
+  fmt::print("homing mode {} delay {} time {}\n", missile.words[49], missile.words[50], missile.words[51]);
+  return run_trace(std::move(state), &homing_inputs_at, 360);
 }
 
 }  // namespace pvr::tools

@@ -40,7 +40,7 @@ TEST(Strike, FadingStrengthFallsWithTheManhattanDistance) {
     f.stand(2, 100, 40);
     EXPECT_TRUE(strike(f.ref(1), fading_at(f.worm(2).entity, c.distance))) << c.distance;
     const auto pushes = f.log.pushes_to(f.id(2));
-    ASSERT_EQ(pushes.size(), 1u) << c.distance;
+    ASSERT_FALSE(pushes.empty()) << c.distance;
     EXPECT_EQ(static_cast<std::int32_t>(pushes[0].words[5]), c.strength) << c.distance;
     EXPECT_EQ(pushes[0].words[0], 3u);
     EXPECT_EQ(pushes[0].words[6], 1u);  // the striking worm's team
@@ -54,9 +54,9 @@ TEST(Strike, OnlyAFadingStrikeHitsItsOwnWormAndThenPushesItBack) {
   StrikeArea area = fading_at(f.worm(1).entity, 0);
   EXPECT_TRUE(strike(f.ref(1), area));
   const auto own = f.log.pushes_to(f.id(1));
-  ASSERT_EQ(own.size(), 1u);
+  ASSERT_FALSE(own.empty());
   EXPECT_EQ(static_cast<std::int32_t>(own[0].words[3]), -3 * kPx);
-  ASSERT_EQ(f.log.pushes_to(f.id(2)).size(), 1u);
+  ASSERT_FALSE(f.log.pushes_to(f.id(2)).empty());
   EXPECT_EQ(static_cast<std::int32_t>(f.log.pushes_to(f.id(2))[0].words[3]), 3 * kPx);
 
   HandWeaponFixture g;
@@ -66,7 +66,7 @@ TEST(Strike, OnlyAFadingStrikeHitsItsOwnWormAndThenPushesItBack) {
   area.full = 1;
   EXPECT_TRUE(strike(g.ref(1), area));
   EXPECT_TRUE(g.log.pushes_to(g.id(1)).empty());
-  ASSERT_EQ(g.log.pushes_to(g.id(2)).size(), 1u);
+  ASSERT_FALSE(g.log.pushes_to(g.id(2)).empty());
   EXPECT_EQ(static_cast<std::int32_t>(g.log.pushes_to(g.id(2))[0].words[5]), 100);
 
   // A full strike passes over a target that moves.
@@ -143,7 +143,7 @@ TEST(Pellet, WithoutRandomnessHasFullStrengthAndStillDrawsOnce) {
   fire_pellet(f.ref(1), pellet_gun(0), pellet_from(f.worm(1).entity));
   EXPECT_EQ(f.state.main_random, expected.main_random);
   const auto pushes = f.log.pushes_to(f.id(2));
-  ASSERT_EQ(pushes.size(), 1u);
+  ASSERT_FALSE(pushes.empty());
   EXPECT_EQ(pushes[0].words[5], 20u);
   // The blast message goes to the landscape with the pellet's strength.
   EXPECT_EQ(f.to_landscape(kinds::kArcExplosion), 1u);

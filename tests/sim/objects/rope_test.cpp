@@ -76,9 +76,11 @@ TEST(Rope, OnlyTheTurnsFirstRopeCountsAShot) {
   EXPECT_EQ(w.ropes_left, 3);
   f.fly();
   ASSERT_EQ(w.entity.state, 123);
-  EXPECT_EQ(w.shots_fired, 1);
   EXPECT_EQ(w.ropes_left, 2);
-  EXPECT_EQ(f.log.events_of<events::WeaponUsed>().size(), 1u);
+  ASSERT_EQ(f.log.events_of<events::WeaponUsed>().size(), 1u);
+  EXPECT_EQ(f.log.events_of<events::WeaponUsed>()[0].shots_fired, 1);
+  EXPECT_EQ(f.log.events_of<events::WeaponUsed>()[0].weapon, static_cast<std::int32_t>(kNinjaRope));
+  EXPECT_EQ(w.weapon, 0u);  // put away once the rope holds
   EXPECT_EQ(f.state.worm(1, 1).words[WormRecord::kRopes], 1);
   EXPECT_EQ(f.log.events_of<events::BoardLine>().size(), 1u);  // the ropes left
 
@@ -91,7 +93,7 @@ TEST(Rope, OnlyTheTurnsFirstRopeCountsAShot) {
   EXPECT_EQ(w.ropes_left, 2);
   f.fly();
   ASSERT_EQ(w.entity.state, 123);
-  EXPECT_EQ(w.shots_fired, 1);
+  EXPECT_EQ(w.shots_fired, 0);
   EXPECT_EQ(w.ropes_left, 1);
   EXPECT_EQ(f.log.events_of<events::WeaponUsed>().size(), 1u);
   EXPECT_EQ(f.state.worm(1, 1).words[WormRecord::kRopes], 2);
@@ -109,7 +111,7 @@ TEST(Rope, TheTipStopsOutsideTheStatesItFliesIn) {
 }
 
 TEST(Rope, KeysClimbAndLengthenWithinTheReach) {
-  RopeFixture f(-1, 3);  // a reach of 12 pixels
+  RopeFixture f(-1, 6);  // a reach of 25 pixels
   Worm& w = f.worm(1);
   f.stand(1, 40, 70);
   w.shoot_rope(kDown, f.ref(1));
@@ -119,11 +121,11 @@ TEST(Rope, KeysClimbAndLengthenWithinTheReach) {
   w.key_down = 1;
   w.rope_keys(f.ref(1));
   EXPECT_EQ(w.entity.line_length, 14 * kPx);
-  w.rope_keys(f.ref(1));  // 14 is past the reach of 12: no longer
-  EXPECT_EQ(w.entity.line_length, 14 * kPx);
+  for (int i = 0; i < 5; ++i) w.rope_keys(f.ref(1));  // 26 passes the reach of 25: no longer
+  EXPECT_EQ(w.entity.line_length, 26 * kPx);
   w.key_down = 0;
   w.key_up = 1;
-  w.rope_keys(f.ref(1));
+  for (int i = 0; i < 4; ++i) w.rope_keys(f.ref(1));
   EXPECT_EQ(w.entity.line_length, 10 * kPx);
   w.rope_keys(f.ref(1));  // below 10 pixels a line does not shorten
   EXPECT_EQ(w.entity.line_length, 10 * kPx);

@@ -88,7 +88,9 @@ TEST(BungeeFall, HostileGravitiesTakeNoLongerThanAnyOther) {
   for (const std::int32_t g : {-1, -2, -3, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000001u), -0x6666}) {
     const std::optional<std::int32_t> fall = bungee_fall(0x1234, g);
     const RoundByRound bounded = fall_round_by_round(0x1234, g, 1u << 16);
-    if (!bounded.capped) EXPECT_EQ(fall, bounded.fall) << g;
+    if (!bounded.capped) {
+      EXPECT_EQ(fall, bounded.fall) << g;
+    }
   }
 }
 
