@@ -83,8 +83,6 @@ struct MatchSettings {
   std::uint8_t long_fuses() const { return byte(88); }
   std::uint8_t rope_refire() const { return byte(217); }
   std::uint8_t extra_shots() const { return byte(246); }
-  std::int32_t jet_speed_limit() const { return i32(264); }  ///< 16.16, 0 none
-  std::uint8_t drill_speed_push() const { return byte(268); }
   std::uint8_t periodic_drops() const { return byte(73); }
   std::uint8_t crate_sheep_flag() const { return byte(74); }
   std::uint8_t aim_levelling() const { return byte(89); }

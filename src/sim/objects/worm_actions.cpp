@@ -34,6 +34,12 @@ namespace {
 
 using u128 = unsigned __int128;
 
+/// Bytes of the settings summary that only these actions read: the Jet
+/// Pack's speed limit (i32, 16.16, 0 none) and the drill's own speed added
+/// to its push (byte).
+constexpr std::size_t kJetSpeedLimitAt = 264;
+constexpr std::size_t kDrillSpeedPushAt = 268;
+
 /// The smallest x >= 0 with l <= (a x) mod m <= r (0 <= l <= r < m), or
 /// none. Each call either answers or recurses on (m mod a, a), as Euclid's
 /// algorithm does, so the depth stays below 50 for 32-bit values.
@@ -279,7 +285,7 @@ void drill_step(Worm& w, ObjectRef self) {
   } else {
     hits = (r & 0xF0000u) < 0x50000u;
   }
-  const std::int32_t vxs = q.settings.drill_speed_push() != 0 ? w.entity.vx : 0;
+  const std::int32_t vxs = q.settings.byte(kDrillSpeedPushAt) != 0 ? w.entity.vx : 0;
   if (hits) {
     const std::uint32_t d = q.draw_main_random();
     const std::uint32_t c = q.draw_main_random();
@@ -443,7 +449,7 @@ void jet_thrust(Worm& w, ObjectRef self) {
     vertical = c / -3;
   }
   push(self, self.id(), d, vertical, 0);
-  if (const std::int32_t limit = q.settings.jet_speed_limit(); limit != 0) {
+  if (const std::int32_t limit = q.settings.i32(kJetSpeedLimitAt); limit != 0) {
     const std::int32_t high = std::abs(limit);
     w.entity.vx = std::clamp(w.entity.vx, -high, high);
     w.entity.vy = std::clamp(w.entity.vy, -high, high);
