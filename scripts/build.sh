@@ -6,7 +6,9 @@
 #   scripts/build.sh bench     everything optimised, benchmarks included
 #                              (build/bench)
 #   scripts/build.sh tsan      the tests of the sound, whose audio thread
-#                              mixes while the main thread drives, with
+#                              mixes while the main thread drives, and of
+#                              the match loader, whose worker loads while
+#                              the main thread reveals, with
 #                              ThreadSanitizer (build/tsan)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +29,7 @@ if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja "${options[@]}" >/dev/null
 fi
 if [ "$kind" = tsan ]; then
-  cmake --build "$dir" --target test_sound "$@"
+  cmake --build "$dir" --target test_sound test_game_loader "$@"
 else
   cmake --build "$dir" "$@"
 fi

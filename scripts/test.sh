@@ -26,9 +26,9 @@ else
   ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "$@"
 fi
 
-echo "test: the sound's threads under ThreadSanitizer"
+echo "test: the sound's and the match loader's threads under ThreadSanitizer"
 "$root/scripts/build.sh" tsan
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$root/build/tsan" --output-on-failure -R '^sound$'
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$root/build/tsan" --output-on-failure -R '^(sound|game_loader)$'
 
 echo "test: the optimised build"
 "$root/scripts/build.sh" bench

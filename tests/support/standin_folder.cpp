@@ -104,9 +104,9 @@ utils::Bytes disc_img(std::uint16_t size, std::uint8_t colour) {
   });
 }
 
-/// A flat picture of one colour.
+/// A flat picture of one colour (the file's first, pixel value 1).
 utils::Bytes flat_img(std::uint16_t width, std::uint16_t height, Rgb colour) {
-  return drawn_img(width, height, {{0, 0, 0}, colour}, [](int, int) -> std::uint8_t { return 1; });
+  return drawn_img(width, height, {colour}, [](int, int) -> std::uint8_t { return 1; });
 }
 
 /// The weapon icon names, by the icon table's rows.
@@ -169,12 +169,10 @@ std::vector<DirFile> sprite_archive() {
   files.push_back({"windl.img", drawn_img(48, 12, kInk, [](int x, int) -> std::uint8_t { return x < 24 ? 3 : 0; })});
   files.push_back({"windr.img", drawn_img(48, 12, kInk, [](int x, int) -> std::uint8_t { return x >= 24 ? 3 : 0; })});
   // Nine named colours in a row: red, blue, green, yellow, magenta, cyan,
-  // grey, black, white.
+  // grey, black, white; pixel value k is the file's colour k, counted from 1.
   const std::vector<Rgb> named{{255, 128, 128}, {128, 128, 255}, {128, 255, 128}, {255, 255, 128}, {255, 128, 255},
                                {128, 255, 255}, {157, 157, 157}, {0, 0, 0},       {255, 255, 255}};
-  std::vector<Rgb> with_zero{{1, 1, 1}};
-  with_zero.insert(with_zero.end(), named.begin(), named.end());
-  files.push_back({"colours.img", drawn_img(9, 1, with_zero, [](int x, int) { return static_cast<std::uint8_t>(x + 1); })});
+  files.push_back({"colours.img", drawn_img(9, 1, named, [](int x, int) { return static_cast<std::uint8_t>(x + 1); })});
   for (std::size_t k = 0; k < kIconNames.size(); ++k) {
     const Rgb colour{static_cast<std::uint8_t>(60 + k * 2), 120, static_cast<std::uint8_t>(200 - k)};
     files.push_back({fmt::format("lo\\{}.img", kIconNames[k]), flat_img(32, 32, colour)});

@@ -1,6 +1,8 @@
-/// @file named_picture.h IMG pictures read by name from a DIR archive.
+/// @file named_picture.h IMG pictures read by name from a DIR archive, and
+/// blank pictures of a size.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -15,5 +17,10 @@ namespace pvr::game {
 /// 16,777,216 bytes of them. Any failure gives none.
 std::optional<assets::ImgPicture> read_named_picture(const assets::DirArchive& archive, std::string_view name,
                                                      assets::Palette& palette);
+
+/// An 8-bit picture of the size, all 0: rows of the width rounded up to a
+/// multiple of 4, and 32 spare zero bytes after them, as the IMG reader
+/// lays its pictures out.
+assets::ImgPicture blank_picture(std::uint16_t width, std::uint16_t height);
 
 }  // namespace pvr::game

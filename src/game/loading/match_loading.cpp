@@ -8,6 +8,7 @@
 #include "assets/maps/land_of_map.h"
 #include "game/loading/sim_resources.h"
 #include "game/loading/speech_places.h"
+#include "sim/core/state_image.h"
 #include "sim/setup/make_match_request.h"
 #include "sim/setup/version_flags.h"
 #include "sim/start/build_objects.h"
@@ -68,7 +69,7 @@ std::expected<MapLand, match_engine::SetupError> land_of_setup(const sim::setup:
 
 std::expected<LoadedMatch, match_engine::SetupError> load_match_resources(
     const sim::setup::MatchRequest& request, const MapDescriptor& map, const filesystem::GameFolder& folder,
-    std::uint8_t archive_choice, LoadStages* stages, const StateChecksum& checksum) {
+    std::uint8_t archive_choice, LoadStages* stages) {
   auto settings = sim::setup::make_match_request(request);
   if (!settings) return std::unexpected(settings.error());
   if (stages) keep(stages->made, *settings);
@@ -99,7 +100,7 @@ std::expected<LoadedMatch, match_engine::SetupError> load_match_resources(
   if (auto objects = sim::setup::build_objects(*state); !objects) return std::unexpected(objects.error());
   state->state.team_speech = russian_speech_flags(request, folder);
 
-  const std::uint32_t sum = checksum ? checksum(state->state) : 0;
+  const std::uint32_t sum = sim::state_checksum(state->state);
   return LoadedMatch{std::move(state), sum, std::move(land->map_land.land)};
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <memory>
 
 #include "filesystem/game_folder.h"
@@ -44,10 +43,6 @@ struct LoadedMatch {
   utils::Bytes land;
 };
 
-/// The sync checksum of a state, as the match engine's simulation computes
-/// it; an empty one gives 0.
-using StateChecksum = std::function<std::uint32_t(const sim::MatchState&)>;
-
 /// The land options of a round: the water cap, the spawn places and the
 /// picture maps' own places from logic version 72 on.
 assets::LandOptions land_options(const sim::setup::MatchRequest& request, const sim::setup::SettingsRecord& settings);
@@ -72,10 +67,10 @@ std::expected<MapLand, match_engine::SetupError> land_of_setup(const sim::setup:
 
 /// The whole work, in order: settings record, land, border choice and
 /// version fixes, the simulation's resources from the chosen sprite archive
-/// (see sprite_archive_path), set-up, world, objects, speech flags, checksum.
-/// The first failure is returned as it is.
+/// (see sprite_archive_path), set-up, world, objects, speech flags, and the
+/// state's sync checksum. The first failure is returned as it is.
 std::expected<LoadedMatch, match_engine::SetupError> load_match_resources(
     const sim::setup::MatchRequest& request, const MapDescriptor& map, const filesystem::GameFolder& folder,
-    std::uint8_t archive_choice, LoadStages* stages, const StateChecksum& checksum = {});
+    std::uint8_t archive_choice, LoadStages* stages);
 
 }  // namespace pvr::game

@@ -80,7 +80,7 @@ std::expected<MatchArchives, std::string> open_match_archives(const filesystem::
   return archives;
 }
 
-ArtSources MatchArchives::art_sources(std::span<const TeamArtSource> teams) const {
+ArtSources MatchArchives::art_sources(std::span<const TeamArtInput> teams) const {
   return ArtSources{
       .gfx = gfx,
       .gfx_switch = true,
@@ -92,13 +92,13 @@ ArtSources MatchArchives::art_sources(std::span<const TeamArtSource> teams) cons
   };
 }
 
-std::vector<TeamArtSource> team_art_sources(const sim::setup::SettingsRecord& record) {
+std::vector<TeamArtInput> team_art_inputs(const sim::setup::SettingsRecord& record) {
   const std::size_t count = std::min<std::size_t>(record.block.team_count, record.block.teams.size());
-  std::vector<TeamArtSource> sources;
+  std::vector<TeamArtInput> sources;
   sources.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const sim::setup::RequestTeam& team = record.block.teams[i];
-    sources.push_back(TeamArtSource{
+    sources.push_back(TeamArtInput{
         .flag_pixels = team.art_a,
         .flag_palette = team.colours_b,
         .no_own_grave = team.slot_value_plus_one != 0,

@@ -48,7 +48,7 @@ struct FontFileView {
 
 /// One team's pictures, seen in the settings record (which outlives the art
 /// build). Pixels run row by row and index the palette beside them.
-struct TeamArtSource {
+struct TeamArtInput {
   std::span<const std::uint8_t, kFlagWidth * kFlagHeight> flag_pixels;
   std::span<const std::uint8_t, kArtPaletteBytes> flag_palette;
   /// Set when the team has no grave picture of its own (its grave value
@@ -69,7 +69,7 @@ struct ArtSources {
   const assets::DirArchive* theme = nullptr;
   utils::ByteView land;
   std::span<const FontFileView> fonts;
-  std::span<const TeamArtSource> teams;
+  std::span<const TeamArtInput> teams;
 };
 
 /// The opened sources. Moved, never copied: the font views see the font
@@ -82,7 +82,7 @@ struct MatchArchives {
   MatchArchives& operator=(const MatchArchives&) = delete;
 
   /// The sources over these archives with the given teams.
-  ArtSources art_sources(std::span<const TeamArtSource> teams) const;
+  ArtSources art_sources(std::span<const TeamArtInput> teams) const;
 
   assets::DirArchive gfx;
   assets::DirArchive water;
@@ -104,6 +104,6 @@ std::expected<MatchArchives, std::string> open_match_archives(const filesystem::
                                                               utils::Bytes land);
 
 /// The first min(team count, 6) teams of the record, in order.
-std::vector<TeamArtSource> team_art_sources(const sim::setup::SettingsRecord& record);
+std::vector<TeamArtInput> team_art_inputs(const sim::setup::SettingsRecord& record);
 
 }  // namespace pvr::game

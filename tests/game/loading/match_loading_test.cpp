@@ -15,6 +15,7 @@
 #include "assets/maps/land_builder.h"
 #include "assets/maps/land_of_map.h"
 #include "game/loading/sim_resources.h"
+#include "sim/core/state_image.h"
 #include "sim/setup/version_flags.h"
 #include "support/drawn_map_writer.h"
 #include "support/map_file_writer.h"
@@ -89,48 +90,28 @@ std::expected<LoadedMatch, SetupError> load(const Round& round, const filesystem
   return load_match_resources(round.request, round.map, folder, kMatchSpriteArchive, stages);
 }
 
-/// A digest of what the sync checksum reads most of: the land, the
-/// generators, the objects and the places, FNV-1a over their bytes. The
-/// loader takes the checksum from the caller, so the tests pin this one.
-std::uint32_t digest(const sim::MatchState& state) {
-  std::uint32_t h = 2166136261u;
-  auto mix = [&](std::uint32_t v) {
-    for (int b = 0; b < 4; ++b) h = (h ^ ((v >> (8 * b)) & 0xFF)) * 16777619u;
-  };
-  for (const std::uint8_t byte : state.land_bitmap.bits) h = (h ^ byte) * 16777619u;
-  mix(state.main_random);
-  mix(state.second_random);
-  mix(state.status.placement_random);
-  mix(static_cast<std::uint32_t>(state.objects.size()));
-  mix(static_cast<std::uint32_t>(state.places.entries.size()));
-  for (const std::uint8_t flag : state.team_speech) mix(flag);
-  return h;
-}
-
 TEST(MatchLoading, EveryKindOfMapStartsFromTheStandinFolder) {
   struct Case {
     const char* what;
     Round round;
-    std::uint32_t digest;
+    std::uint32_t checksum;
   };
   const Case cases[] = {
-      {"random map", random_round(1234), 0x4A58BA78},
-      {"library map", library_round("Tech", 99), 0x5B205054},
-      {"map file", file_round(seeded_file(5)), 0x9AC4A384},
-      {"drawn map", file_round(drawn_file()), 0x041B738C},
+      {"random map", random_round(1234), 0x7AB7FB29},
+      {"library map", library_round("Tech", 99), 0x6195E997},
+      {"map file", file_round(seeded_file(5)), 0xB19089BC},
+      {"drawn map", file_round(drawn_file()), 0x6C1B050D},
   };
   for (const Case& c : cases) {
-    std::uint32_t seen = 0;
-    const auto loaded = load_match_resources(c.round.request, c.round.map, standin(), kMatchSpriteArchive, nullptr,
-                                             [&](const sim::MatchState& state) { return seen = digest(state); });
+    const auto loaded = load(c.round, standin());
     ASSERT_TRUE(loaded.has_value()) << c.what << ": " << loaded.error().text;
     ASSERT_NE(loaded->built, nullptr);
-    EXPECT_EQ(loaded->checksum, seen) << c.what;
+    EXPECT_EQ(loaded->checksum, sim::state_checksum(loaded->built->state)) << c.what;
     EXPECT_FALSE(loaded->land.empty()) << c.what;
     EXPECT_GT(loaded->built->state.objects.size(), 4u) << c.what;
     // Sprite facts reached the state: slot 1 ("cdrom.spr") and a worm's.
     EXPECT_EQ(loaded->built->state.land.sprite_timing[16 + 12], 1) << c.what;
-    EXPECT_EQ(loaded->checksum, c.digest) << c.what << std::hex << " 0x" << loaded->checksum;
+    EXPECT_EQ(loaded->checksum, c.checksum) << c.what << std::hex << " 0x" << loaded->checksum;
   }
 }
 

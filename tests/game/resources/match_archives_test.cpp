@@ -192,7 +192,7 @@ TEST(MatchArchives, ArtSourcesViewTheArchivesWithTheSwitchSet) {
     r.block.team_count = 2;
     return r;
   }();
-  const auto teams = team_art_sources(record);
+  const auto teams = team_art_inputs(record);
   const ArtSources sources = opened->art_sources(teams);
   EXPECT_EQ(&sources.gfx, &opened->gfx);
   EXPECT_EQ(&sources.water, &opened->water);
@@ -210,12 +210,12 @@ TEST(MatchArchives, ArtSourcesViewTheArchivesWithTheSwitchSet) {
   EXPECT_EQ(themeless->art_sources({}).theme, nullptr);
 }
 
-TEST(TeamArtSources, ViewTheFirstSixTeamsPicturesInTheRecord) {
+TEST(TeamArtInputs, ViewTheFirstSixTeamsPicturesInTheRecord) {
   const std::pair<int, int> cases[] = {{0, 0}, {2, 2}, {6, 6}, {8, 6}};
   for (const auto& [count, sources] : cases) {
     auto record = sim::setup::clear_request();
     record.block.team_count = static_cast<std::uint8_t>(count);
-    const auto teams = team_art_sources(record);
+    const auto teams = team_art_inputs(record);
     ASSERT_EQ(teams.size(), static_cast<std::size_t>(sources)) << count;
     for (std::size_t i = 0; i < teams.size(); ++i) {
       const sim::setup::RequestTeam& team = record.block.teams[i];
@@ -227,7 +227,7 @@ TEST(TeamArtSources, ViewTheFirstSixTeamsPicturesInTheRecord) {
   }
 }
 
-TEST(TeamArtSources, CarryEachTeamsOwnFlagAndTellWhoHasNoGraveOfItsOwn) {
+TEST(TeamArtInputs, CarryEachTeamsOwnFlagAndTellWhoHasNoGraveOfItsOwn) {
   auto request = test::offline_record(2, 2);
   request.teams[0].grave = -1;  // its own grave picture
   request.teams[1].grave = 3;   // a built-in grave
@@ -237,7 +237,7 @@ TEST(TeamArtSources, CarryEachTeamsOwnFlagAndTellWhoHasNoGraveOfItsOwn) {
   request.teams[1].flag_palette[4 * 255 + 2] = std::byte(200);
   const auto record = sim::setup::make_match_request(request);
   ASSERT_TRUE(record.has_value());
-  const auto teams = team_art_sources(*record);
+  const auto teams = team_art_inputs(*record);
   ASSERT_EQ(teams.size(), 2u);
   EXPECT_FALSE(teams[0].no_own_grave);
   EXPECT_TRUE(teams[1].no_own_grave);
