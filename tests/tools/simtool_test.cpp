@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -140,6 +141,36 @@ TEST(SimtoolHazards, TheHazardTraceMatchesTheGoldenTrace) {
   for (const char* seen : {"explosion from 6:", "explosion from 10:", "cut)\n", "notes: none"}) {
     EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
   }
+}
+
+/// The trace a command prints against its golden file, which holds each
+/// of the lines it must show.
+void expect_golden_trace(const char* command, const char* golden_path, std::initializer_list<const char*> lines) {
+  std::ifstream file(golden_path);
+  ASSERT_TRUE(file) << golden_path;
+  std::stringstream golden;
+  golden << file.rdbuf();
+  const ToolRun run = run_simtool(command);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, golden.str());
+  for (const char* seen : lines) EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
+}
+
+// A scripted turn: the worm selects the Ninja Rope, aims up and shoots it;
+// the rope holds, counts the turn's shot, and the worm swings, wrapping the
+// rope on a corner and unwrapping it, climbs and lets go.
+// To renew it: pvr-simtool rope-trace > tests/tools/data/rope_trace.txt
+TEST(SimtoolWeapons, TheRopeTraceMatchesTheGoldenTrace) {
+  expect_golden_trace("rope-trace", ROPE_TRACE_GOLDEN,
+                      {"message 73 (weapon used)", "  123 ", " 1\n", "  115 ", "notes: none"});
+}
+
+// A scripted turn: the worm selects the Homing Missile, takes a target high
+// up and fires; after its delay the shot homes and circles the target.
+// To renew it: pvr-simtool homing-trace > tests/tools/data/homing_trace.txt
+TEST(SimtoolWeapons, TheHomingTraceMatchesTheGoldenTrace) {
+  expect_golden_trace("homing-trace", HOMING_TRACE_GOLDEN,
+                      {"message 77 (homing begins)", "message 28 (explosion)", "notes: none"});
 }
 
 // An input-free round of two teams plays its turns by time-outs until the

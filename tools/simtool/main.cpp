@@ -8,8 +8,10 @@
 /// worm_trace.h), its `weapon-trace` command a scripted turn of a shot
 /// (see weapon_trace.h), its `strike-trace` and `gas-trace` commands scripted
 /// turns of a strike and of gas (see kind_traces.h), its `hazard-trace`
-/// command a round of mines, oil drums and fire (see hazard_trace.h); its
-/// `image` command writes and lists the state
+/// command a round of mines, oil drums and fire (see hazard_trace.h), its
+/// `rope-trace` and `homing-trace` commands scripted turns of a rope swing
+/// and of a homing shot (see steering_trace.h); its `image` command writes
+/// and lists the state
 /// image of a round with an object of every kind (see image_dump.h); its
 /// `round` command plays an input-free round to its end (see round_trace.h),
 /// its `crate-trace` command traces the crates and gravestones of such a
@@ -39,6 +41,7 @@
 #include "support/setup_round_fixture.h"
 #include "hazard_trace.h"
 #include "kind_traces.h"
+#include "steering_trace.h"
 #include "weapon_trace.h"
 #include "worm_trace.h"
 
@@ -216,14 +219,16 @@ int main(int argc, char** argv) {
                            "its objects; `pvr-simtool worm-trace` traces a worm walking, jumping and falling on a "
                            "small land; `pvr-simtool weapon-trace` traces a scripted turn of a Bazooka "
                            "shot; `pvr-simtool strike-trace` and `pvr-simtool gas-trace` trace a scripted turn of an Air Strike and of a "
-                           "timed charge that leaks gas; `pvr-simtool hazard-trace` traces a round of mines, oil drums and fire; "
-                           "`pvr-simtool image` writes and lists the state image of a round with an "
+                           "timed charge that leaks gas, `pvr-simtool rope-trace` one of a Ninja Rope swing and "
+                           "`pvr-simtool homing-trace` one of a Homing Missile; `pvr-simtool hazard-trace` traces a round of "
+                           "mines, oil drums and fire; `pvr-simtool image` writes and lists the state image of a round with an "
                            "object of every kind; `pvr-simtool round` plays an input-free round to its end by turn "
                            "time-outs; `pvr-simtool crate-trace` traces the crates and gravestones of such a round.");
   options.add_options()("command",
                         "\"step\" to step a round over a script, \"objects\" to set a round up, \"worm-trace\" "
-                        "for the worm trace, \"weapon-trace\", \"strike-trace\" and \"gas-trace\" for the weapon traces, "
-                        "\"hazard-trace\" for the hazard trace, \"crate-trace\" for the crate trace, \"image\" for the "
+                        "for the worm trace, \"weapon-trace\", \"strike-trace\", \"gas-trace\", \"rope-trace\" and "
+                        "\"homing-trace\" for the weapon traces, \"hazard-trace\" for the hazard trace, \"crate-trace\" "
+                        "for the crate trace, \"image\" for the "
                         "state image, \"round\" for the round trace",
                         cxxopts::value<std::string>())(
       "script", "the script of the step command", cxxopts::value<std::string>())(
@@ -247,8 +252,8 @@ int main(int argc, char** argv) {
       "h,help", "this text");
   options.parse_positional({"command", "script"});
   options.positional_help(
-      "[step SCRIPT | objects | worm-trace | weapon-trace | strike-trace | gas-trace | hazard-trace | crate-trace | image | "
-      "round]");
+      "[step SCRIPT | objects | worm-trace | weapon-trace | strike-trace | gas-trace | rope-trace | homing-trace | "
+      "hazard-trace | crate-trace | image | round]");
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
@@ -281,6 +286,12 @@ int main(int argc, char** argv) {
       if (args["command"].as<std::string>() == "crate-trace") {
         return pvr::tools::run_crate_trace();
       }
+      if (args["command"].as<std::string>() == "rope-trace") {
+        return pvr::tools::run_rope_trace();
+      }
+      if (args["command"].as<std::string>() == "homing-trace") {
+        return pvr::tools::run_homing_trace();
+      }
       if (args["command"].as<std::string>() == "round") {
         pvr::tools::RoundTraceOptions round;
         round.teams = args["teams"].as<int>();
@@ -296,7 +307,8 @@ int main(int argc, char** argv) {
       if (args["command"].as<std::string>() != "step" || args.count("script") == 0) {
         std::fprintf(stderr,
                      "pvr-simtool: the commands are \"step SCRIPT\", \"objects\", \"worm-trace\", "
-                     "\"weapon-trace\", \"strike-trace\", \"gas-trace\", \"hazard-trace\", \"crate-trace\", \"image\" and \"round\"\n");
+                     "\"weapon-trace\", \"strike-trace\", \"gas-trace\", \"rope-trace\", \"homing-trace\", "
+                     "\"hazard-trace\", \"crate-trace\", \"image\" and \"round\"\n");
         return 2;
       }
       return run_steps(args["script"].as<std::string>(), args["logic"].as<std::int32_t>(), args.count("replay") != 0);

@@ -13,6 +13,7 @@
 #include "sim/objects/services.h"
 #include "sim/objects/weapon_kinds.h"
 #include "sim/objects/weapon_seams.h"
+#include "sim/objects/crates.h"
 
 namespace pvr::sim {
 
@@ -221,10 +222,10 @@ void dropped_frame(ObjectRef self) {
   {
     const auto team = static_cast<std::int32_t>(w.team);
     const auto worm = static_cast<std::int32_t>(w.worm);
-    bool taken = dropped_takes_crate(self, w.entity, team, worm);
+    bool taken = take_touched_crate(self, w.entity, team, worm) != 0;
     // Each crate taken leaves the round, so the repeat ends.
     while (taken && state.settings.logic_version() >= 434) {
-      taken = dropped_takes_crate(self, dropped_of(self).entity, team, worm);
+      taken = take_touched_crate(self, dropped_of(self).entity, team, worm) != 0;
     }
   }
   StrikeWorm& v = dropped_of(self);

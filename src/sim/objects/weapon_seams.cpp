@@ -1,5 +1,5 @@
-/// @file weapon_seams.cpp The seams of weapon_seams.h: fire's are filled; the
-/// others do nothing yet.
+/// @file weapon_seams.cpp Fire's seams of weapon_seams.h, filled by the
+/// fires' rules.
 #include "sim/objects/weapon_seams.h"
 
 #include <optional>
@@ -8,14 +8,6 @@
 #include "sim/objects/fire.h"
 
 namespace pvr::sim {
-
-// The shots' steering.
-void start_flight(ObjectRef) {}  // the walking shots' rules fill it
-void end_flight(ObjectRef) {}    // the walking shots' rules fill it
-void home(ObjectRef) {}          // the homing shots' rules fill it
-void walk_frame(ObjectRef) {}    // the walking shots' rules fill it
-void dig(ObjectRef) {}           // the digging shots' rules fill it
-void take_crates(ObjectRef) {}   // the crates' rules fill it
 
 // Fire.
 void spray_fire(ObjectRef self, std::int32_t x, std::int32_t y, const ShotSpec& spec, std::int32_t team) {
@@ -42,18 +34,5 @@ void weapon_fire(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& lau
                       .team = launch.team};
   create_fire(self.state(), spec, std::nullopt);
 }
-
-// Launchers of other kinds.
-void fire_gun(ObjectRef, const WeaponEntry&, const ShotLaunch&) {}  // the guns' rules fill it
-
-// The worm's weapon actions.
-void swing_bat(ObjectRef) {}    // the weapon actions fill it
-void prod(ObjectRef) {}         // the weapon actions fill it
-void action_13(ObjectRef) {}    // the weapon actions fill it
-void action_14(ObjectRef) {}    // the weapon actions fill it
-void use_utility(ObjectRef) {}  // the weapon actions fill it
-
-// Crates.
-bool dropped_takes_crate(ObjectRef, const Entity&, std::int32_t, std::int32_t) { return false; }  // crate taking
 
 }  // namespace pvr::sim

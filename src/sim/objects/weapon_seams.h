@@ -1,9 +1,7 @@
 /// @file weapon_seams.h Where the shots and the firing meet rules that come
-/// with other work: the shots' steering by motion kind, fire, guns, the
-/// worm's weapon actions and the crates a strike worm takes; and the
-/// launchers of arrows, timed charges, strikes and the Dragon Ball, whose
-/// rules are in weapon_kinds.h. Each seam does nothing yet and says whose
-/// rules will fill it.
+/// with the rules of each weapon's kind: the shots' steering by motion kind,
+/// fire, guns, arrows, timed charges, strikes, the Dragon Ball and the
+/// worm's weapon actions. Each is defined by its kind's rules file.
 #pragma once
 
 #include <cstdint>
@@ -42,15 +40,10 @@ void launch_strike(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& l
 void launch_dragon_ball(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& launch);
 
 // The worm's weapon actions; the ref is the worm's.
-void swing_bat(ObjectRef self);
-void prod(ObjectRef self);
+void swing_bat(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& launch);
+void prod(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& launch);
 void action_13(ObjectRef self);
 void action_14(ObjectRef self);
-void use_utility(ObjectRef self);
-
-// Crates.
-/// A strike worm (the ref's object) takes a crate it touches for its team
-/// and worm; true when it took one.
-bool dropped_takes_crate(ObjectRef self, const Entity& taker, std::int32_t team, std::int32_t worm);
+void use_utility(ObjectRef self, const WeaponEntry& entry);
 
 }  // namespace pvr::sim

@@ -68,13 +68,13 @@ void worm_action(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& lau
   const auto team = static_cast<std::uint32_t>(worm.team);
   switch (variant) {
     case 1: worm.enter_state(108, self); return;
-    case 2: swing_bat(self); return;
+    case 2: swing_bat(self, entry, launch); return;
     case 3: launch_dragon_ball(self, entry, launch); return;
     case 4: worm.enter_state(109, self); return;
     case 5: worm.enter_state(117, self); return;
     case 6: worm.enter_state(112, self); return;
     case 8: worm.enter_state(110, self); return;
-    case 9: prod(self); return;
+    case 9: prod(self, entry, launch); return;
     case 10: worm.teleport(self); return;
     case 11: worm.enter_state(113, self); return;
     case 13: action_13(self); return;
@@ -90,7 +90,7 @@ void worm_action(ObjectRef self, const WeaponEntry& entry, const ShotLaunch& lau
     }
     case 17: place_girder(self, worm); return;
     case 18: worm.enter_state(114, self); return;
-    case 19: use_utility(self); return;
+    case 19: use_utility(self, entry); return;
     case 20:
       tell_manager(self, kinds::kFreeze, {team});
       worm.record(state).words[2] += 14;

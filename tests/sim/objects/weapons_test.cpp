@@ -152,6 +152,7 @@ TEST(WormFiring, AVolleySendsWeaponUsedForEachShotAndFocusesOnTheLast) {
   f.settle();
   f.worm().weapon = kMinigun;
   f.worm().shots_allowed = 1;
+  f.worm().aim_angle = 0x8000;  // level, so that no pellet strikes the worm itself
   const std::int32_t shots = f.state.weapons[kMinigun].words[15];
   ASSERT_GT(shots, 1);
   f.worm().fire_key(f.worm_ref());
@@ -176,6 +177,7 @@ TEST(WormFiring, AGunShotDrawsTwiceFromTheSecondGeneratorWithoutAnObserver) {
   WeaponFixture f;
   StepContext quiet(f.state, nullptr, &test::kShotRules);
   f.worm().weapon = kMinigun;
+  f.state.weapons[kMinigun].words[18] = 0;  // no pellets: their blasts draw too
   f.state.second_random = 11;
   f.worm().fire(LaunchPoint{80 * kOne, 20 * kOne, kOne, 0}, ObjectRef(quiet, f.worm_id()));
   EXPECT_EQ(f.state.second_random, advance_random(11, 0, 2));

@@ -257,9 +257,11 @@ TEST(WormStates, EnteringAWeaponStateHoldsTheTimersAndMarksTheWormBusy) {
   EXPECT_EQ(f.state.status.lose_control_timer, 12);
   EXPECT_EQ(f.state.team(1).worms[0].busy(), 1);
   EXPECT_EQ(f.worm().entity.layer, 3u);
+  // The Nuclear Test's entry holds no timer itself; the water rise it tells
+  // the Manager does.
   WormFixture g;
   g.worm().enter_state(116, g.ref());
-  EXPECT_EQ(g.state.frame_block.lose_control_twin, 0);
+  EXPECT_EQ(g.state.frame_block.lose_control_twin, 12);
   EXPECT_EQ(g.state.team(1).worms[0].busy(), 1);
 }
 
