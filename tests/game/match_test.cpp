@@ -164,8 +164,11 @@ TEST(MatchFromRecording, OwnRecordingPlaysToItsEndWithoutParting) {
     EXPECT_EQ(p.steps, recorded->steps);
     EXPECT_TRUE(log.has("info|the round ended at step " + std::to_string(p.steps))) << log.text();
   } else {
-    EXPECT_EQ(match->end().how, 1);
-    EXPECT_GE(p.steps, recorded->steps);
+    // Past the recording's last step the round goes on without input until
+    // it ends by its own rules.
+    EXPECT_EQ(match->end(), (MatchEnd{0, true}));
+    EXPECT_GT(p.steps, recorded->steps);
+    EXPECT_TRUE(log.has("info|the round ended at step " + std::to_string(p.steps))) << log.text();
   }
 }
 

@@ -13,6 +13,7 @@
 #include "sim/objects/weapons.h"
 #include "sim/objects/worm.h"
 #include "support/weapon_round.h"
+#include "trace_inputs.h"
 
 namespace pvr::tools {
 
@@ -24,11 +25,6 @@ constexpr std::uint32_t kAirStrike = 27;
 constexpr std::uint32_t kDynamite = 21;
 
 using Inputs = std::function<std::vector<sim::InputMessage>(std::uint32_t)>;
-
-void add_input(std::vector<sim::InputMessage>& inputs, std::uint32_t kind, std::vector<std::uint32_t> words = {}) {
-  const auto length = static_cast<std::int32_t>(4 * words.size());
-  inputs.push_back(sim::InputMessage{static_cast<std::int32_t>(kind), 0, std::move(words), length});
-}
 
 /// Prints what reaches the root (shots, explosions) and the poison that
 /// reaches the worms.

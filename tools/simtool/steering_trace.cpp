@@ -12,6 +12,7 @@
 #include "sim/core/message_kinds.h"
 #include "sim/objects/worm.h"
 #include "support/weapon_round.h"
+#include "trace_inputs.h"
 
 namespace pvr::tools {
 
@@ -23,11 +24,6 @@ constexpr std::uint32_t kHomingMissile = 2;
 constexpr std::uint32_t kNinjaRope = 37;
 
 using Script = std::vector<sim::InputMessage> (*)(std::uint32_t frame);
-
-void add_input(std::vector<sim::InputMessage>& inputs, std::uint32_t kind, std::vector<std::uint32_t> words = {}) {
-  const auto length = static_cast<std::int32_t>(4 * words.size());
-  inputs.push_back(sim::InputMessage{static_cast<std::int32_t>(kind), 0, std::move(words), length});
-}
 
 /// The rope: selected, aimed up, shot; a swing to the right and back, a
 /// climb, and the rope let go.

@@ -195,15 +195,6 @@ void crate_frame(Crate& crate, ObjectRef self) {
   }
 }
 
-/// The first seven words of an explosion or push; missing words read 0.
-std::array<std::int32_t, 7> seven_words(const Message& message) {
-  std::array<std::int32_t, 7> w{};
-  for (std::size_t k = 0; k < w.size() && k < message.payload.size(); ++k) {
-    w[k] = static_cast<std::int32_t>(message.payload[k]);
-  }
-  return w;
-}
-
 void blast_hit(Crate& crate, const Message& message, ObjectRef self) {
   const std::array<std::int32_t, 7> w = seven_words(message);
   silence_hit_report(message, self.state());

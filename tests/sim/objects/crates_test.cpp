@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "sim/core/fixed_math.h"
 #include "sim/core/frame_step.h"
 #include "sim/core/observer_log.h"
 #include "sim/objects/crates.h"
@@ -22,7 +23,6 @@
 namespace pvr::sim {
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
 using test::ObserverLog;
 using test::Seen;
 

@@ -12,12 +12,13 @@
 #include "sim/core/frame_step.h"
 #include "sim/core/observer_log.h"
 #include "sim/objects/projectiles.h"
+#include "sim/core/fixed_math.h"
 #include "sim/objects/worm.h"
 #include "support/weapon_round.h"
 
 namespace pvr::sim::test {
 
-inline constexpr std::int32_t kOne = 0x10000;
+using pvr::sim::kOne;
 
 struct WeaponFixture {
   explicit WeaponFixture(const WormRoundSpec& spec = {}) : state(weapon_round(spec)) {}
