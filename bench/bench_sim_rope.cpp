@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/core/frame_step.h"
@@ -40,7 +41,7 @@ MatchState rope_round() {
   MatchState state = test::weapon_round(spec);
   fill_land(state.land_bitmap, 0, 0, spec.width, 100);
   for (const std::uint32_t x : {860u, 900u, 1020u, 1060u}) fill_land(state.land_bitmap, x, 100, x + 8, 240);
-  StepContext context(state, nullptr, &object_rules());
+  StepContext context(state, nullptr, &test::kShotRules);
   const ObjectId id = state.worm_object(1, 1);
   Worm& worm = state.worm_body(1, 1);
   worm.entity.x = 960 * kOne;
@@ -66,8 +67,17 @@ void BM_RopeSwingFrame(benchmark::State& s) {
     s.PauseTiming();
     MatchState state = start;
     s.ResumeTiming();
+    const ObjectId worm = state.worm_object(1, 1);
     for (int f = 0; f < kSwingFrames; ++f) {
-      step_frame(state, swing_keys(f), StepOptions{}, nullptr, &object_rules());
+      step_frame(state, swing_keys(f), StepOptions{}, nullptr, &test::kShotRules);
+      if (state.objects.find(worm) == nullptr) {
+        static std::string why;
+        why = "the worm left the round at swing frame " + std::to_string(f) + " of frame " +
+              std::to_string(state.frame_block.frame);
+        for (const auto note : state.fidelity_notes) why += std::string("; ") + std::string(note);
+        s.SkipWithError(why.c_str());
+        return;
+      }
       // Counting the bends costs a pass over at most 64 steps.
       std::int64_t bends = 0;
       for (const LineStep& step : state.worm_body(1, 1).entity.planned_arc) bends += step.bend != 0 ? 1 : 0;
