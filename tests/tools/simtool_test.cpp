@@ -57,33 +57,37 @@ TEST(SimtoolStep, RefusesScriptsItCannotRead) {
   EXPECT_EQ(run_simtool("walk").exit_code, 2);
 }
 
+/// Runs the command and compares what it prints with its golden file, which
+/// must hold each of the lines given; returns the golden text.
+std::string expect_golden_trace(const char* command, const char* golden_path,
+                                std::initializer_list<const char*> lines = {}) {
+  std::ifstream file(golden_path);
+  if (!file) {
+    ADD_FAILURE() << golden_path;
+    return {};
+  }
+  std::stringstream golden;
+  golden << file.rdbuf();
+  const ToolRun run = run_simtool(command);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, golden.str());
+  for (const char* seen : lines) EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
+  return golden.str();
+}
+
 // The trace of one worm falling, walking, jumping, climbing a step and
 // walking off the land's end; the golden file was written by this command.
 // To renew it: pvr-simtool worm-trace > tests/tools/data/worm_trace.txt
 TEST(SimtoolWorms, TheWormTraceMatchesTheGoldenTrace) {
-  std::ifstream file(WORM_TRACE_GOLDEN);
-  ASSERT_TRUE(file) << WORM_TRACE_GOLDEN;
-  std::stringstream golden;
-  golden << file.rdbuf();
-  const ToolRun run = run_simtool("worm-trace");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, golden.str());
+  expect_golden_trace("worm-trace", WORM_TRACE_GOLDEN);
 }
 
 // A scripted turn: the worm selects the Bazooka, aims, charges and
 // releases; the shot flies, explodes, cuts its crater and flings the worm.
 // To renew it: pvr-simtool weapon-trace > tests/tools/data/weapon_trace.txt
 TEST(SimtoolWeapons, TheWeaponTraceMatchesTheGoldenTrace) {
-  std::ifstream file(WEAPON_TRACE_GOLDEN);
-  ASSERT_TRUE(file) << WEAPON_TRACE_GOLDEN;
-  std::stringstream golden;
-  golden << file.rdbuf();
-  const ToolRun run = run_simtool("weapon-trace");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, golden.str());
-  for (const char* seen : {"message 73 (weapon used)", "message 28 (explosion)", "cut)\n", "notes: none"}) {
-    EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
-  }
+  expect_golden_trace("weapon-trace", WEAPON_TRACE_GOLDEN,
+                      {"message 73 (weapon used)", "message 28 (explosion)", "cut)\n", "notes: none"});
 }
 
 // A scripted turn: the worm calls an Air Strike beside itself; the carrier
@@ -91,38 +95,22 @@ TEST(SimtoolWeapons, TheWeaponTraceMatchesTheGoldenTrace) {
 // leaves the map. To renew it:
 // pvr-simtool strike-trace > tests/tools/data/strike_trace.txt
 TEST(SimtoolWeapons, TheStrikeTraceMatchesTheGoldenTrace) {
-  std::ifstream file(STRIKE_TRACE_GOLDEN);
-  ASSERT_TRUE(file) << STRIKE_TRACE_GOLDEN;
-  std::stringstream golden;
-  golden << file.rdbuf();
-  const ToolRun run = run_simtool("strike-trace");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, golden.str());
+  const std::string golden = expect_golden_trace("strike-trace", STRIKE_TRACE_GOLDEN,
+                                                 {"| strike ", "weapon load 0", "quirk codes: none", "notes: none"});
   std::size_t blasts = 0;
-  for (std::size_t at = golden.str().find("(explosion)"); at != std::string::npos;
-       at = golden.str().find("(explosion)", at + 1)) {
+  for (std::size_t at = golden.find("(explosion)"); at != std::string::npos;
+       at = golden.find("(explosion)", at + 1)) {
     ++blasts;
   }
   EXPECT_EQ(blasts, 5u);
-  for (const char* seen : {"| strike ", "weapon load 0", "quirk codes: none", "notes: none"}) {
-    EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
-  }
 }
 
 // A scripted turn: the worm sets down a timed charge, which arms, leaks
 // gas clouds that poison the worm, and explodes. To renew it:
 // pvr-simtool gas-trace > tests/tools/data/gas_trace.txt
 TEST(SimtoolWeapons, TheGasTraceMatchesTheGoldenTrace) {
-  std::ifstream file(GAS_TRACE_GOLDEN);
-  ASSERT_TRUE(file) << GAS_TRACE_GOLDEN;
-  std::stringstream golden;
-  golden << file.rdbuf();
-  const ToolRun run = run_simtool("gas-trace");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, golden.str());
-  for (const char* seen : {"| charge ", " clouds, last ", "(poisoned)", "(explosion)"}) {
-    EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
-  }
+  expect_golden_trace("gas-trace", GAS_TRACE_GOLDEN,
+                      {"| charge ", " clouds, last ", "(poisoned)", "(explosion)"});
 }
 
 // A round of mines and oil drums: the first drum is alight, its blast sets
@@ -131,29 +119,8 @@ TEST(SimtoolWeapons, TheGasTraceMatchesTheGoldenTrace) {
 // the slot of the first. To renew it:
 // pvr-simtool hazard-trace > tests/tools/data/hazard_trace.txt
 TEST(SimtoolHazards, TheHazardTraceMatchesTheGoldenTrace) {
-  std::ifstream file(HAZARD_TRACE_GOLDEN);
-  ASSERT_TRUE(file) << HAZARD_TRACE_GOLDEN;
-  std::stringstream golden;
-  golden << file.rdbuf();
-  const ToolRun run = run_simtool("hazard-trace");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, golden.str());
-  for (const char* seen : {"explosion from 6:", "explosion from 10:", "cut)\n", "notes: none"}) {
-    EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
-  }
-}
-
-/// The trace a command prints against its golden file, which holds each
-/// of the lines it must show.
-void expect_golden_trace(const char* command, const char* golden_path, std::initializer_list<const char*> lines) {
-  std::ifstream file(golden_path);
-  ASSERT_TRUE(file) << golden_path;
-  std::stringstream golden;
-  golden << file.rdbuf();
-  const ToolRun run = run_simtool(command);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, golden.str());
-  for (const char* seen : lines) EXPECT_NE(golden.str().find(seen), std::string::npos) << seen;
+  expect_golden_trace("hazard-trace", HAZARD_TRACE_GOLDEN,
+                      {"explosion from 6:", "explosion from 10:", "cut)\n", "notes: none"});
 }
 
 // A scripted turn: the worm selects the Ninja Rope, aims up and shoots it;
@@ -178,13 +145,7 @@ TEST(SimtoolWeapons, TheHomingTraceMatchesTheGoldenTrace) {
 // by this command. To renew it:
 // pvr-simtool round > tests/tools/data/round_trace.txt
 TEST(SimtoolRound, TheRoundTraceMatchesTheGoldenTrace) {
-  std::ifstream file(ROUND_TRACE_GOLDEN);
-  ASSERT_TRUE(file) << ROUND_TRACE_GOLDEN;
-  std::stringstream golden;
-  golden << file.rdbuf();
-  const ToolRun run = run_simtool("round");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, golden.str());
+  expect_golden_trace("round", ROUND_TRACE_GOLDEN);
   EXPECT_EQ(run_simtool("round --teams 7").exit_code, 2);
 }
 
@@ -194,13 +155,7 @@ TEST(SimtoolRound, TheRoundTraceMatchesTheGoldenTrace) {
 // The golden file was written by this command. To renew it:
 // pvr-simtool crate-trace > tests/tools/data/crate_trace.txt
 TEST(SimtoolCrates, TheCrateTraceMatchesTheGoldenTrace) {
-  std::ifstream file(CRATE_TRACE_GOLDEN);
-  ASSERT_TRUE(file) << CRATE_TRACE_GOLDEN;
-  std::stringstream golden;
-  golden << file.rdbuf();
-  const ToolRun run = run_simtool("crate-trace");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, golden.str());
+  expect_golden_trace("crate-trace", CRATE_TRACE_GOLDEN);
 }
 
 }  // namespace
