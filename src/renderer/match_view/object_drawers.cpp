@@ -76,7 +76,7 @@ std::uint32_t water_sprite(std::uint32_t sprite) {
 
 DrawResult draw_crate(const CrateView& v, LabelPictures& pictures, DrawList& list) {
   const std::int32_t o = v.order;
-  if ((v.kind == 1 || v.kind == 4) && labels_allowed(v.labels) && (v.labels.info != 0 || v.labels.contents != 0)) {
+  if ((v.kind == 1 || v.kind == 4) && labels_allowed(v.labels) && (v.labels.precise != 0 || v.labels.contents != 0)) {
     std::int32_t column = 7;
     const bool blinks = std::ranges::find(kBlinkingContents, v.contents) != kBlinkingContents.end() ||
                         (v.contents == 59 && v.super_59 != 0);

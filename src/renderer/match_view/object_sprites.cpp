@@ -180,8 +180,8 @@ DrawResult draw_projectile(const ProjectileView& v, std::int32_t& spin, LabelPic
   const SpritePair& active = v.second_stage != 0 ? v.second : v.first;
   const std::int32_t lb = object_layer(5, 2 * v.order);
   const std::int32_t ls = lb + 1;
-  if (v.fuse != 0 && (v.info != 0 || v.fuse < v.fuse_shown_limit) && v.water == 0) {
-    TextStyle style{fuse_text(v.fuse, v.info != 0), 6, v.black, v.grey};
+  if (v.fuse != 0 && (v.precise != 0 || v.fuse < v.fuse_shown_limit) && v.water == 0) {
+    TextStyle style{fuse_text(v.fuse, v.precise != 0), 6, v.black, v.grey};
     if (v.fuse < 3000) {
       style.column = 0;
       style.frame = odd_blink(v.frames) ? v.white : v.grey;
@@ -330,7 +330,7 @@ DrawResult draw_mine(const MineView& v, LabelPictures& pictures, DrawList& list)
   const std::int32_t layer = object_layer(v.active != 0 ? 10 : 18, 2 * v.order + 1);
   const std::int32_t phase = v.water != 0 ? 0 : v.angle + product_16(v.fraction, v.spin);
   list.push(WorldSpriteRequest{layer, v.x, v.y, sprite, phase});
-  if (!labels_allowed(v.labels) || v.labels.info == 0) return {};
+  if (!labels_allowed(v.labels) || v.labels.precise == 0) return {};
   const TextStyle style{mine_text(v), 7, v.labels.background, v.labels.frame_colour};
   return draw_label(pictures, 0, style, object_layer(13, 2 * v.order + 512), v.x, v.y - 18 * kUnit, 0, list, 2, 1);
 }

@@ -33,7 +33,7 @@ LabelSettings label_settings(const ViewInfo& view, bool open_view, bool few_labe
   s.mode = view.worm_labels;
   s.few_labels = few_labels ? 1 : 0;
   s.see_through = view.see_through;
-  s.info = view.precise_clocks != 0 && open_view ? 1 : 0;
+  s.precise = view.precise_clocks != 0 && open_view ? 1 : 0;
   s.frames = view.frames;
   s.background = view.colours[kRoleBlack];
   s.frame_colour = view.colours[kRoleGrey];

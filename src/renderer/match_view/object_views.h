@@ -88,7 +88,8 @@ struct LabelSettings {
   std::int32_t mode = 0;
   std::uint8_t few_labels = 0;
   std::uint8_t see_through = 0;
-  std::uint8_t info = 0;
+  /// Exact figures: the precise clocks, with the view open.
+  std::uint8_t precise = 0;
   std::int32_t frames = 0;
   std::int32_t background = 0;
   std::int32_t frame_colour = 0;
@@ -246,7 +247,7 @@ struct ProjectileView {
   std::int32_t counter = 0;
   std::int32_t water_line = 0;
   std::int32_t frames = 0;
-  std::uint8_t info = 0;
+  std::uint8_t precise = 0;
   std::int32_t black = 0, grey = 0, white = 0;
 };
 

@@ -330,7 +330,7 @@ void ObjectWalk::draw_projectile_object(sim::ObjectId id, const sim::Projectile&
   v.counter = static_cast<std::int32_t>(state.frame_block.frame);
   v.water_line = state.world_water.water_line;
   v.frames = view.frames;
-  v.info = static_cast<std::uint8_t>(labels_allowed(ls) && ls.info != 0);
+  v.precise = static_cast<std::uint8_t>(labels_allowed(ls) && ls.precise != 0);
   v.black = view.colours[kRoleBlack];
   v.grey = view.colours[kRoleGrey];
   v.white = view.colours[kRoleWhite];

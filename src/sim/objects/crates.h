@@ -42,7 +42,7 @@ std::int32_t crate_kind_of(std::int32_t weapon);
 bool is_sheep_weapon(std::int32_t weapon, std::int32_t logic_version);
 
 /// A new crate under the launcher, risen out of any land in 16-pixel steps
-/// from the spec's drop point; 0 and a note without a launcher.
+/// from the drop point its CrateSpec gives; 0 and a note without a launcher.
 ObjectId make_crate(ObjectRef self, const CrateSpec& spec, std::int32_t style);
 /// The kind's handler: 2 frame, 23 parachute cut, 28 explosion, 75 push and
 /// 92 open; 3 and 5 are ignored, the rest go to the entity.

@@ -386,8 +386,8 @@ void burn_step(ObjectRef self, bool moved) {
   if (fire.loose != 0 && std::abs(std::int64_t{fire.vy}) + std::abs(std::int64_t{fire.vx}) < 0x50000) fire.loose = 0;
 }
 
-/// A child fire a few pixels to the spec's side, in the first free pixel
-/// of the seven above; with none free the side turns round.
+/// A child fire a few pixels to the side its FireSpec gives, in the first
+/// free pixel of the seven above; with none free the side turns round.
 void make_child(FireSpec& spec, ObjectRef self) {
   MatchState& state = self.state();
   const bool bounded = state.settings.logic_version() >= 392;

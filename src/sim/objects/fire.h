@@ -20,7 +20,7 @@ inline constexpr std::string_view kNoFireRoomNote = "a fire with no room among t
 inline constexpr std::string_view kFirePutOutBySpreadNote =
     "a fire put out by the frame its spreading gives it, which WA.exe reads on";
 
-/// A fire made from the spec under the fires' listener and entered in the
+/// A fire made from its FireSpec under the fires' listener and entered in the
 /// fire list; `caller` is the spreading fire that makes it, none for every
 /// other maker. 0 (noted) when there is no listener or the lifetime leaves
 /// nothing to divide by.

@@ -25,7 +25,7 @@ CrateView weapon_crate() {
   v.kind = 1;
   v.contents = 12;
   v.contents_name = "Bazooka";
-  v.labels.info = 1;
+  v.labels.precise = 1;
   v.labels.background = 8;
   v.labels.frame_colour = 7;
   v.labels.blink_colour = 9;
@@ -118,7 +118,7 @@ TEST(DrawCrate, ContentsLabelsAndSprites) {
     v.state = c.state;
     v.variant = c.variant;
     v.marked = c.marked;
-    v.labels.info = 0;
+    v.labels.precise = 0;
     v.fall_time = 0x4000;
     RecordingLabels labels;
     DrawList list;

@@ -54,7 +54,7 @@ ProjectileView shell() {
 TEST(DrawProjectile, FuseLabelByInfoAndNeverInWater) {
   for (const bool info : {true, false}) {
     ProjectileView v = shell();
-    v.info = info ? 1 : 0;
+    v.precise = info ? 1 : 0;
     v.fuse_shown_limit = 10000;
     for (const std::int32_t frames : {0, 25}) {
       v.frames = frames;
@@ -71,7 +71,7 @@ TEST(DrawProjectile, FuseLabelByInfoAndNeverInWater) {
     }
   }
   ProjectileView wet = shell();
-  wet.info = 1;
+  wet.precise = 1;
   wet.water = 1;
   RecordingLabels labels;
   DrawList list;
@@ -193,7 +193,7 @@ TEST(DrawOilDrumAndMine, SpritesByDamageAndFuse) {
   m.active = 1;
   m.fuse = 300;
   m.order = 1;
-  m.labels.info = 1;
+  m.labels.precise = 1;
   RecordingLabels labels;
   DrawList mines;
   ASSERT_TRUE(draw_mine(m, labels, mines));
