@@ -13,6 +13,7 @@
 #include "sim/objects/worm.h"
 #include "support/weapon_round.h"
 #include "trace_inputs.h"
+#include "trace_messages.h"
 
 namespace pvr::tools {
 
@@ -68,11 +69,7 @@ class SteeringObserver : public sim::MatchObserver {
       case kinds::kExplosion: name = "explosion"; words = 7; break;
       default: return;
     }
-    std::string text;
-    for (std::size_t i = 0; i < words && i < message.payload.size(); ++i) {
-      text += fmt::format(" {}", static_cast<std::int32_t>(message.payload[i]));
-    }
-    fmt::print("  message {} ({}) from {}:{}\n", message.type, name, message.sender, text);
+    print_root_message(message, name, words);
   }
   void on_event(const sim::Event& event) override {
     if (const auto* line = std::get_if<sim::events::BoardLine>(&event)) {

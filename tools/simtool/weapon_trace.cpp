@@ -12,6 +12,8 @@
 #include "sim/core/message_kinds.h"
 #include "sim/objects/worm.h"
 #include "support/weapon_round.h"
+#include "trace_inputs.h"
+#include "trace_messages.h"
 
 namespace pvr::tools {
 
@@ -26,14 +28,10 @@ constexpr std::uint32_t kWeaponTraceFrames = 240;
 /// key held to charge and released.
 std::vector<sim::InputMessage> weapon_inputs_at(std::uint32_t frame) {
   std::vector<sim::InputMessage> inputs;
-  const auto key = [&](std::uint32_t kind, std::vector<std::uint32_t> words = {}) {
-    const auto length = static_cast<std::int32_t>(4 * words.size());
-    inputs.push_back(sim::InputMessage{static_cast<std::int32_t>(kind), 0, std::move(words), length});
-  };
-  if (frame == 30) key(kinds::kSelectWeapon, {1, 1, kBazooka, 1});
-  if (frame >= 35 && frame < 115) key(kinds::kKeyUp);
-  if (frame == 120) key(kinds::kKeyFire);
-  if (frame == 140) key(kinds::kKeyFireRelease);
+  if (frame == 30) add_input(inputs, kinds::kSelectWeapon, {1, 1, kBazooka, 1});
+  if (frame >= 35 && frame < 115) add_input(inputs, kinds::kKeyUp);
+  if (frame == 120) add_input(inputs, kinds::kKeyFire);
+  if (frame == 140) add_input(inputs, kinds::kKeyFireRelease);
   return inputs;
 }
 
@@ -54,11 +52,7 @@ class TraceObserver : public sim::MatchObserver {
       case kinds::kHitReport: name = "hit report"; break;
       default: return;
     }
-    std::string text;
-    for (std::size_t i = 0; i < words && i < message.payload.size(); ++i) {
-      text += fmt::format(" {}", static_cast<std::int32_t>(message.payload[i]));
-    }
-    fmt::print("  message {} ({}) from {}:{}\n", message.type, name, message.sender, text);
+    print_root_message(message, name, words);
   }
   void on_event(const sim::Event& event) override {
     if (const auto* e = std::get_if<sim::events::ExplosionShown>(&event)) {
