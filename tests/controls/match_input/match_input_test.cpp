@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/match_input/input_round.h"
+#include "support/input_round.h"
 #include "controls/match_input/team_step.h"
 #include "support/log_capture.h"
 

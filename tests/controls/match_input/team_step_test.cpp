@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "controls/match_input/input_round.h"
+#include "support/input_round.h"
 #include "controls/match_input/match_input.h"
 #include "sim/setup/weapon_table.h"
 
