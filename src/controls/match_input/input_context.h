@@ -153,10 +153,6 @@ using UiAction = std::variant<ui::ReplaySpeed, ui::SingleStep, ui::MarkFrame, ui
 /// The request number of an action.
 std::uint8_t ui_kind(const UiAction& action);
 
-/// The frame's sound requests.
-inline constexpr std::uint8_t kSoundCursorSelect = 1;  ///< sound 119
-inline constexpr std::uint8_t kSoundWarningBeep = 2;   ///< sound 120
-
 /// What the match tells take_frame about the turn.
 struct FrameFlags {
   /// The turn's elapsed time in steps, 16.16 (0x10000 one 20 ms step).
@@ -306,7 +302,7 @@ struct InputRules {
   std::int32_t water_level = 0;  ///< pixels
 };
 
-InputRules input_rules(const sim::MatchState& state, const InputSwitches& switches);
+InputRules input_rules(const sim::MatchState& state, const InputSwitches& switches = {});
 
 class PanelInput;
 
@@ -327,6 +323,7 @@ struct InputContext {
   std::vector<sim::InputMessage>& messages;
   NoticeList& notices;
   PanelInput& panel;
+  /// The frame's sound requests: 1 CursorSelect (sound 119), 2 WarningBeep (120).
   std::vector<std::uint8_t>& sound_requests;
   bool& weapon_chosen;
   std::vector<UiAction>& ui_actions;
@@ -372,7 +369,7 @@ class PanelInput {
 };
 
 /// The marks the view and replay keys keep in the match input.
-struct ViewMarks {
+struct ViewKeyMarks {
   bool camera_lock_held = false;
   /// The match gives it to the match world every frame.
   bool view_held = false;
@@ -386,10 +383,10 @@ class ViewInput {
  public:
   virtual ~ViewInput() = default;
   /// The frame's work on the view keys.
-  virtual void frame(InputContext& context, const FrameFlags& flags, ViewMarks& marks) = 0;
-  virtual void camera_keys(InputContext& context, const FrameFlags& flags, std::int32_t claim, ViewMarks& marks) = 0;
+  virtual void frame(InputContext& context, const FrameFlags& flags, ViewKeyMarks& marks) = 0;
+  virtual void camera_keys(InputContext& context, const FrameFlags& flags, std::int32_t claim, ViewKeyMarks& marks) = 0;
   /// The replay and display keys, which the chat line runs while closed.
-  virtual void replay_and_display_keys(InputContext& context, const FrameFlags& flags, ViewMarks& marks) = 0;
+  virtual void replay_and_display_keys(InputContext& context, const FrameFlags& flags, ViewKeyMarks& marks) = 0;
 };
 
 class ChatHost;
@@ -437,7 +434,7 @@ class ChatInput {
   virtual void open_keys(InputContext& context, const FrameFlags& flags) = 0;
   /// The chat line's key step; while closed it runs the view's replay and
   /// display keys.
-  virtual void key_step(InputContext& context, const FrameFlags& flags, ViewInput& view, ViewMarks& marks) = 0;
+  virtual void key_step(InputContext& context, const FrameFlags& flags, ViewInput& view, ViewKeyMarks& marks) = 0;
   virtual void set_up(const ChatSetUp& set_up) = 0;
   /// After a resize: the first shown line back to 0, then keep in view.
   virtual void refit(ChatHost* host) = 0;

@@ -53,15 +53,60 @@ class RecordingPanel final : public PanelInput {
 class ReplayKeys final : public ViewInput {
  public:
   explicit ReplayKeys(bool& seen) : seen_(seen) {}
-  void frame(InputContext&, const FrameFlags&, ViewMarks&) override {}
-  void camera_keys(InputContext&, const FrameFlags&, std::int32_t, ViewMarks&) override {}
-  void replay_and_display_keys(InputContext& context, const FrameFlags&, ViewMarks&) override {
+  void frame(InputContext&, const FrameFlags&, ViewKeyMarks&) override {}
+  void camera_keys(InputContext&, const FrameFlags&, std::int32_t, ViewKeyMarks&) override {}
+  void replay_and_display_keys(InputContext& context, const FrameFlags&, ViewKeyMarks&) override {
     seen_ = context.active(Action::instant_replay, PressTag::pressed);
   }
 
  private:
   bool& seen_;
 };
+
+/// A panel open or closed as the test says.
+class SwitchedPanel final : public PanelInput {
+ public:
+  explicit SwitchedPanel(bool& open) : open_(open) {}
+  void reset(const sim::MatchState&, std::int32_t, bool, std::int32_t) override {}
+  void frame(const sim::MatchState&, std::int32_t, bool, std::int32_t) override {}
+  bool is_open() const override { return open_; }
+  std::int32_t team() const override { return 0; }
+  void set_team(std::int32_t) override {}
+  bool team_may_pick(const sim::MatchState&) const override { return false; }
+  void show_team(const sim::MatchState&, std::int32_t) override {}
+  void select_row(std::int32_t) override {}
+  void mark() override {}
+  void close(ClaimList&) override {}
+  void set_motion(std::int32_t, std::int32_t) override {}
+  void allow_pick(InputContext&, const sim::Team&) override {}
+  void team_panel(InputContext&, const sim::Team&, TeamKeys&) override {}
+  void manager_panel(InputContext&, std::int32_t) override {}
+
+ private:
+  bool& open_;
+};
+
+TEST(MatchInputPanel, ExclusiveModePutsThePanelsKeysOnTopWhileOpenAndOffWhileClosed) {
+  InputRound round;
+  bool open = true;
+  MatchInput input(KeyTable{default_bindings(), default_contexts()},
+                   {.panel = std::make_unique<SwitchedPanel>(open)});
+  const auto top = [&] { return input.key_table().contexts().back(); };
+  const auto has_panel = [&] {
+    return std::ranges::any_of(input.key_table().contexts(),
+                               [](const ContextEntry& e) { return e.context == ActionContext::panel; });
+  };
+  input.set_panel_exclusive(true);
+  EXPECT_EQ(top(), (ContextEntry{ActionContext::panel, context_shadows}));
+  open = false;
+  input.update_input(round.state, round.keys);
+  EXPECT_FALSE(has_panel());
+  input.set_panel_exclusive(false);
+  EXPECT_EQ(top(), (ContextEntry{ActionContext::panel, context_passes}));
+  open = true;
+  input.update_input(round.state, round.keys);  // not exclusive: left alone
+  EXPECT_EQ(top(), (ContextEntry{ActionContext::panel, context_passes}));
+}
 
 TEST(MatchInputSeed, TheFirstFrameSeedsTheCursorAtTheMapsCentreAndResetsThePanelFirst) {
   InputRound round;
