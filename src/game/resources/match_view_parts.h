@@ -2,8 +2,9 @@
 /// resources hold and whose pictures they answer by id: the words, the font
 /// driver, the text pictures, the weapon panel's picture, the menu's text
 /// boards and the chat panel. The resources make them through
-/// MatchViewMakers, which the match view's code implements; until it does,
-/// placeholder_view_makers() gives plain pieces that draw nothing.
+/// MatchViewMakers, which the match view's makers (game/view_makers)
+/// implement; placeholder_view_makers() gives plain pieces that draw
+/// nothing.
 #pragma once
 
 #include <array>
