@@ -95,9 +95,12 @@ MatchWorld::MatchWorld(const WorldArt& art, const sim::setup::MatchRequest& requ
                            .detail = look.detail,
                            .backdrop_colour = art.backdrop_colour,
                            .water_colour = art.water_colour}),
+      hud_(request, scene_.visibility(), look.energy_bars != 0),
       camera_({static_cast<std::int32_t>(static_cast<std::int64_t>(state.land.width) * 65536 / 2),
                static_cast<std::int32_t>(static_cast<std::int64_t>(map_height_px(state)) * 65536 / 2)}),
       centre_(camera_.target()) {
+  hud_.set_art(art.hud);
+  scene_.set_drawers(&hud_);
   if (art.blend_tables) {
     match_display_.set_blend_tables((*art.blend_tables)[0], (*art.blend_tables)[1], art.blend_flag);
     hud_display_.set_blend_tables((*art.blend_tables)[0], (*art.blend_tables)[1], art.blend_flag);
