@@ -38,7 +38,8 @@ class FixedFontDriver final : public TextDriver {
                                 std::string_view text) const override {
     const std::uint32_t font = font_word & 0xFFFF;
     if (!has_font(font)) return std::nullopt;
-    draws.push_back({font, x, y, std::string(text)});
+    // A probe of an empty target only asks for the line height.
+    if (target.width() > 0) draws.push_back({font, x, y, std::string(text)});
     const std::int32_t h = height_of(font);
     if (x < 0 || y < 0 || y + h > target.height()) return DrawnText{0, 0, h};
     std::int32_t advance = 0;
