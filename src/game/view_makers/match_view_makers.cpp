@@ -1,6 +1,8 @@
 /// @file match_view_makers.cpp The match view's makers, one method per piece.
 #include "game/view_makers/match_view_makers.h"
 
+#include "game/view_makers/menu_text_boards.h"
+
 namespace pvr::game {
 namespace {
 
@@ -26,7 +28,7 @@ class ViewMakers final : public MatchViewMakers {
 
   std::unique_ptr<TextBoards> make_text_boards(const std::array<std::int32_t, 4>& colours,
                                                std::int32_t scale) const override {
-    return placeholder_view_makers().make_text_boards(colours, scale);
+    return std::make_unique<MenuTextBoards>(colours, scale);
   }
 
   std::unique_ptr<ChatPanel> make_chat_panel(const ChatPanelSource& chat, std::int32_t width, std::int32_t height,

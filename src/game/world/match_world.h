@@ -19,6 +19,7 @@
 #include "renderer/match_view/camera.h"
 #include "renderer/match_view/display_landscape.h"
 #include "renderer/match_view/hud/hud_drawers.h"
+#include "renderer/match_view/hud/menu_boards.h"
 #include "renderer/match_view/match_scene.h"
 #include "renderer/sprites/sprite_set.h"
 #include "sim/core/input_message.h"
@@ -91,6 +92,10 @@ struct WorldArt {
   std::int32_t water_colour = 0;
   /// The HUD's text pictures and flags; without them the HUD is not drawn.
   renderer::match_view::HudArt hud;
+  /// The match menu's boards and the driver their items are drawn with;
+  /// without them no menu is shown.
+  renderer::match_view::MenuBoards* menus = nullptr;
+  const renderer::match_view::TextDriver* menu_driver = nullptr;
 };
 
 /// The phone pop-up of a chat message to this machine.
