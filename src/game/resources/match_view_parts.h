@@ -21,6 +21,9 @@
 #include "filesystem/game_folder.h"
 #include "game/art/weapon_icons.h"
 #include "game/resources/match_fonts.h"
+#include "renderer/match_view/text/board_texts.h"
+#include "renderer/match_view/text/match_text_pictures.h"
+#include "renderer/match_view/text/text_driver.h"
 #include "renderer/pictures/surface.h"
 
 namespace pvr::game {
@@ -38,25 +41,19 @@ class MatchWords {
   virtual std::string phrase(std::string_view key, std::int32_t argument) const = 0;
   /// The 71 weapon names, by weapon id.
   virtual std::span<const std::string> weapon_names() const = 0;
+  /// The board's phrases in these words; none for plain words.
+  virtual const renderer::match_view::BoardTexts* board_texts() const { return nullptr; }
+  /// What the menu boards' words are made from; no languages for plain words.
+  virtual renderer::match_view::PhraseWords phrase_words() const { return {}; }
 };
 
-/// Writes and measures texts in the match's fonts.
-class TextDriver {
- public:
-  virtual ~TextDriver() = default;
-  /// The font of an id (1 to 31), or null.
-  virtual const assets::Font* font(std::int32_t id) const = 0;
-  /// The width and height of a text in a font; none when it can't be measured.
-  virtual std::optional<std::pair<std::int32_t, std::int32_t>> text_size(std::int32_t id,
-                                                                          std::string_view text) const = 0;
-};
+/// Writes and measures texts in the match's fonts: a view of the resources'
+/// font list.
+using TextDriver = renderer::match_view::FontTextDriver;
 
-/// Why the text pictures weren't made: 2 the text doesn't fit the screen's
-/// width; any other value, the fonts lack what the text needs.
-struct TextSizeError {
-  std::uint8_t code = 0;
-};
-inline constexpr std::uint8_t kTextTooWide = 2;
+/// Why the text pictures weren't made: no_width, the screen has no width
+/// for the text; any other value, the fonts lack what the text needs.
+using TextSizeError = renderer::match_view::TextSizeError;
 
 /// The pre-rendered texts of the match (timers, boards, team panels, labels).
 class TextPictures {
@@ -66,6 +63,9 @@ class TextPictures {
   virtual std::optional<renderer::PictureView> image(std::int32_t id) const = 0;
   /// The height of the team panels' first picture.
   virtual std::int32_t team_panel_height() const = 0;
+  /// The store the view's parts draw their texts through; none for plain
+  /// pieces.
+  virtual renderer::match_view::MatchTextPictures* store() { return nullptr; }
 };
 
 /// What the weapon panel's picture is made from.
@@ -124,8 +124,8 @@ class MatchViewMakers {
                                                      const TextDriver& driver, const MatchWords& words) const = 0;
 };
 
-/// Plain pieces: words that are their keys and empty weapon names, a driver
-/// over the fonts, text pictures with no pictures, and empty surfaces for
+/// Plain pieces: words that are their keys and empty weapon names, the
+/// driver over the fonts, text pictures with no pictures, and empty surfaces for
 /// the weapon panel, the boards and the chat band.
 const MatchViewMakers& placeholder_view_makers();
 

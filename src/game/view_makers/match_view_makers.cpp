@@ -1,7 +1,9 @@
 /// @file match_view_makers.cpp The match view's makers, one method per piece.
 #include "game/view_makers/match_view_makers.h"
 
+#include "game/view_makers/match_language.h"
 #include "game/view_makers/menu_text_boards.h"
+#include "game/view_makers/text_pieces.h"
 
 namespace pvr::game {
 namespace {
@@ -10,16 +12,16 @@ class ViewMakers final : public MatchViewMakers {
  public:
   std::unique_ptr<MatchWords> make_words(const filesystem::GameFolder& folder, std::string_view language,
                                          std::int32_t logic_version) const override {
-    return placeholder_view_makers().make_words(folder, language, logic_version);
+    return std::make_unique<MatchLanguage>(folder, language, logic_version);
   }
 
   std::unique_ptr<TextDriver> make_text_driver(const FontList& fonts) const override {
-    return placeholder_view_makers().make_text_driver(fonts);
+    return std::make_unique<TextDriver>(fonts);
   }
 
   std::expected<std::unique_ptr<TextPictures>, TextSizeError> make_text_pictures(const TextDriver& driver,
                                                                                  std::int32_t width) const override {
-    return placeholder_view_makers().make_text_pictures(driver, width);
+    return make_store_text_pictures(driver, width);
   }
 
   std::unique_ptr<WeaponPanel> make_weapon_panel(const WeaponPanelInputs& inputs) const override {
