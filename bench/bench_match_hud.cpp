@@ -27,9 +27,7 @@ class NoHudSprites final : public renderer::SpriteSource {
  public:
   renderer::SpriteKind kind(std::uint32_t) const override { return renderer::SpriteKind::none; }
   std::optional<renderer::SpriteFrame> frame(std::uint32_t, std::int32_t) const override { return std::nullopt; }
-  std::optional<renderer::DeviceFrame> device_frame(std::uint32_t, std::int32_t) const override {
-    return std::nullopt;
-  }
+  std::optional<renderer::DeviceFrame> device_frame(std::uint32_t, std::int32_t) const override { return std::nullopt; }
 };
 
 /// Glyphs 7 pixels wide with a one-pixel gap, spaces 4, lines 14 high.
@@ -57,9 +55,7 @@ class BlockFontDriver final : public mv::TextDriver {
 
 /// Every HUD picture as a ready-made picture of its store's size, and the
 /// image source the display reads them from.
-class HudPictureStore final : public mv::TurnTimerPictures,
-                              public mv::TeamPanelPictures,
-                              public renderer::ImageSource {
+class HudPictureStore final : public mv::TurnTimerPictures, public mv::TeamPanelPictures, public renderer::ImageSource {
  public:
   explicit HudPictureStore(const mv::MenuBoards& menus) : menus_(menus) {
     for (std::int32_t i = 0; i < 8; ++i) add(100 + i, 90, 24);
@@ -71,12 +67,13 @@ class HudPictureStore final : public mv::TurnTimerPictures,
 
   mv::TextResult draw(std::uint8_t index, const mv::TextStyle& style) override { return placed(100 + index, style); }
   renderer::IndexedSurface& glyph_sheet() override { return sheet_; }
-  std::uint32_t sheet_id() const override { return 17; }
+  std::int32_t sheet_id() const override { return 17; }
   mv::TextResult draw(std::int32_t team, const mv::TextStyle& style) override { return placed(300 + team, style); }
   renderer::IndexedSurface& team_picture(std::int32_t team) override {
     return *teams_.at(static_cast<std::size_t>(team - 1));
   }
-  std::uint32_t team_picture_id(std::int32_t team) const override { return static_cast<std::uint32_t>(310 + team); }
+  std::int32_t team_picture_id(std::int32_t team) const override { return 310 + team; }
+  std::optional<renderer::PictureView> extra_picture(std::int32_t) const override { return std::nullopt; }
 
   /// The board line's store: its draws are numbered apart from the timer's.
   class Board final : public mv::BoardPictures {
@@ -110,13 +107,20 @@ class HudPictureStore final : public mv::TurnTimerPictures,
   mv::TextResult placed(std::int32_t id, const mv::TextStyle& style) const {
     const auto& picture = *texts_.at(id);
     const auto width = std::min(picture.width(), static_cast<std::int32_t>(style.text.size()) * 8 + 7);
-    return mv::PicturePlacement{static_cast<std::uint32_t>(id), width, picture.height()};
+    return mv::RenderedText{id, width, picture.height()};
   }
 
   const mv::MenuBoards& menus_;
   renderer::IndexedSurface sheet_{56, 42};
   std::map<std::int32_t, std::unique_ptr<renderer::IndexedSurface>> texts_;
   std::vector<std::unique_ptr<renderer::IndexedSurface>> teams_;
+};
+
+class LongLines final : public mv::BoardTexts {
+ public:
+  std::string phrase(const mv::Phrase&) const override {
+    return "A line of the board as long as the longest of them are";
+  }
 };
 
 /// Six teams in three alliances of two, team 1's turn with 4.5 s left.
@@ -163,17 +167,16 @@ void BM_MatchHudFrame(benchmark::State& bench) {
   mv::MatchScene scene({.request = &request});
   mv::HudDrawers hud(request, scene.visibility(), true);
   mv::TeamFlags flags{};
-  hud.set_art({&store, &board, &store, flags, 14, [](const sim::BoardLineRecord&) {
-                 return std::string("A line of the board as long as the longest of them are");
-               }});
+  const LongLines lines;
+  hud.set_art({&store, &board, &store, flags, 14, &lines});
   scene.set_drawers(&hud);
   sim::events::BoardLine line;
   line.line.words[4] = 23;
   line.slot = 1;
   scene.hear(line);
   for (int i = 0; i < 30; ++i) scene.update_turn(state, 4915, false);
-  const mv::BoardWords words = mv::MenuBoards::make_board_words(
-      [](std::int32_t, std::int32_t) { return std::string("Menu item"); }, 3);
+  const mv::BoardWords words =
+      mv::MenuBoards::make_board_words([](std::int32_t, std::int32_t) { return std::string("Menu item"); }, 3);
   if (menu_open) {
     mv::MenuOptions options{true, {}, true, true};
     for (std::int32_t t = 0; t < 6; ++t) options.rows.push_back({"Team name here", t, t % 3, 100 * t});
@@ -199,7 +202,8 @@ void BM_MatchHudFrame(benchmark::State& bench) {
     // texts change every frame.
     ++tick;
     view.frames = tick;
-    for (std::size_t t = 0; t < 6; ++t) state.random_tail[t] = 0x8000 + ((tick * 97 + static_cast<std::int32_t>(t) * 0x2000) & 0x7FFF);
+    for (std::size_t t = 0; t < 6; ++t)
+      state.random_tail[t] = 0x8000 + ((tick * 97 + static_cast<std::int32_t>(t) * 0x2000) & 0x7FFF);
     renderer::DrawList list;
     benchmark::DoNotOptimize(scene.build_frame(state, view, list));
     const auto commands = renderer::make_commands(list, scene.view_projection(view), nullptr, nullptr);

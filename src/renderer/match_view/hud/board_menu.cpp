@@ -32,7 +32,7 @@ void BoardMenu::reset(std::int32_t width, std::int32_t height, bool centre) {
 bool BoardMenu::add_item(const TextDriver& driver, std::int32_t x, std::int32_t id, std::string_view text,
                          std::int32_t y, bool centre, SliderLook slider) {
   if (items_.size() >= kMaxItems) return false;
-  const auto size = measure_line(driver, kPlainFont, text);
+  const auto size = measure_line(driver, kInterfaceFont, text);
   if (!size) return false;
   if (centre) x -= size->width / 2;
   MenuItem item;
@@ -75,8 +75,10 @@ void BoardMenu::point_at_first() {
 
 void BoardMenu::move_pointer(std::int32_t dx, std::int32_t dy) {
   pointer_active_ = true;
-  pointer_x_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{pointer_x_} + dx, 0, std::max(max_x_, 0)));
-  pointer_y_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{pointer_y_} + dy, 0, std::max(max_y_, 0)));
+  pointer_x_ =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{pointer_x_} + dx, 0, std::max(max_x_, 0)));
+  pointer_y_ =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{pointer_y_} + dy, 0, std::max(max_y_, 0)));
 }
 
 std::int32_t BoardMenu::item_at(std::int32_t x, std::int32_t y) const {

@@ -15,9 +15,6 @@
 
 namespace pvr::renderer::match_view {
 
-inline constexpr std::uint32_t kPlainFont = 15;
-inline constexpr std::uint32_t kPlainFontDim = 16;
-
 struct MenuItem {
   std::int32_t id = 0;
   std::string text;
@@ -25,8 +22,8 @@ struct MenuItem {
   std::int32_t text_y = 0;
   /// The box, all four inclusive.
   std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  std::int32_t font = static_cast<std::int32_t>(kPlainFontDim);
-  std::int32_t highlight_font = static_cast<std::int32_t>(kPlainFont);
+  std::int32_t font = kQuietItemFont;
+  std::int32_t highlight_font = kInterfaceFont;
   /// 0 plain, 1 highlighted, -1 not yet drawn.
   std::int32_t drawn_state = -1;
   std::int32_t state = -1;

@@ -1,6 +1,7 @@
 /// @file hud_drawers.cpp The HUD's frame part drawers.
 #include "renderer/match_view/hud/hud_drawers.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "sim/core/object_body.h"
@@ -28,6 +29,23 @@ constexpr std::int32_t kPanelOutOfRange = 1;
 
 }  // namespace
 
+Phrase board_phrase(const sim::BoardLineRecord& line) {
+  const auto word = [&line](std::size_t i) { return static_cast<std::int32_t>(line.words[i]); };
+  Phrase phrase;
+  phrase.kind = word(5);
+  phrase.text = word(6);
+  phrase.variant = word(7);
+  phrase.number = word(8);
+  phrase.number_style = word(9);
+  phrase.flags = word(10);
+  phrase.fuse = word(11);
+  phrase.bounce = word(12);
+  phrase.herd = word(13);
+  const auto name = line.name();
+  std::ranges::transform(name, phrase.name.begin(), [](std::uint8_t b) { return static_cast<char>(b); });
+  return phrase;
+}
+
 HudDrawers::HudDrawers(const sim::setup::MatchRequest& request, const TeamVisibility& visibility, bool energy_bars)
     : request_(&request), visibility_(&visibility) {
   fades_.energy_bars_on = energy_bars ? 1 : 0;
@@ -44,8 +62,8 @@ std::optional<std::int32_t> HudDrawers::draw(FramePart part, const sim::MatchSta
           draw_turn_timer(make_turn_timer_view(state, *manager, *request_, view), remembered_team_, *art_.timer, list));
     case FramePart::board:
       if (art_.board == nullptr) return std::nullopt;
-      return failure_of(draw_board_line(
-          make_board_line_view(state, slots_, view, fades_, *visibility_, board_refresh_), *art_.board, list));
+      return failure_of(draw_board_line(make_board_line_view(state, slots_, view, fades_, *visibility_, board_refresh_),
+                                        *art_.board, list));
     case FramePart::replay_clock:
       if (art_.board == nullptr) return std::nullopt;
       return failure_of(draw_replay_marker(make_replay_marker_view(fades_, state, view), *art_.board, list));
@@ -65,7 +83,7 @@ std::optional<std::int32_t> HudDrawers::draw(FramePart part, const sim::MatchSta
 std::optional<std::int32_t> HudDrawers::hear(const sim::Event& event) {
   const auto* line = std::get_if<sim::events::BoardLine>(&event);
   if (line == nullptr) return std::nullopt;
-  const std::string text = art_.words ? art_.words(line->line) : std::string{};
+  const std::string text = art_.words != nullptr ? art_.words->phrase(board_phrase(line->line)) : std::string{};
   return failure_of(keep_board_line(slots_, board_line_note(*line), text));
 }
 

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,12 +13,13 @@
 #include "renderer/match_view/hud/teams_panel.h"
 #include "renderer/match_view/hud/turn_timer.h"
 #include "renderer/match_view/match_scene.h"
+#include "renderer/match_view/text/board_texts.h"
 #include "sim/core/event.h"
 
 namespace pvr::renderer::match_view {
 
-/// The words of a board line as the board shows them.
-using BoardLineWords = std::function<std::string(const sim::BoardLineRecord& line)>;
+/// The phrase a board line carries: the record's words 5 to 18.
+Phrase board_phrase(const sim::BoardLineRecord& line);
 
 /// What the HUD draws with, from the match's art; a missing store leaves
 /// its parts undrawn. Not owned.
@@ -30,8 +30,8 @@ struct HudArt {
   TeamFlags flags{};
   /// The teams' panel's row height.
   std::int32_t row_height = 0;
-  /// Without it every board line is empty.
-  BoardLineWords words;
+  /// The board lines' words; without them every line is empty.
+  const BoardTexts* words = nullptr;
 };
 
 class HudDrawers final : public PartDrawers {

@@ -3,17 +3,18 @@
 
 namespace pvr::renderer::match_view {
 
-std::optional<LineSize> measure_line(const TextDriver& driver, std::uint32_t font, std::string_view text) {
-  const auto space = driver.advance(font, ' ');
+std::optional<TextSize> measure_line(const TextDriver& driver, std::int32_t font, std::string_view text) {
+  const auto number = static_cast<std::uint32_t>(font);
+  const auto space = driver.advance(number, ' ');
   if (!space) return std::nullopt;
   // A target the font refuses still tells its line height.
   IndexedSurface nothing(0, 0);
-  const auto line = driver.draw(font, nothing, 0, 0, {});
+  const auto line = driver.draw(number, nothing, 0, 0, {});
   if (!line) return std::nullopt;
-  LineSize size{0, line->height};
+  TextSize size{0, line->height};
   for (const char c : text) {
     if (c == '\0') break;
-    size.width += driver.advance(font, static_cast<std::uint8_t>(c)).value_or(*space);
+    size.width += driver.advance(number, static_cast<std::uint8_t>(c)).value_or(*space);
   }
   return size;
 }

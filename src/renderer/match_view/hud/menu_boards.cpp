@@ -1,9 +1,9 @@
 /// @file menu_boards.cpp The match menu's boards.
 #include "renderer/match_view/hud/menu_boards.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "renderer/match_view/object_views.h"
 
@@ -26,17 +26,17 @@ void line_across(IndexedSurface& picture, std::int32_t y, std::int32_t colour) {
 
 /// The line height of font 15 as an empty text measures, 0 without it.
 std::int32_t plain_height(const TextDriver& driver) {
-  const auto size = measure_line(driver, kPlainFont, {});
+  const auto size = measure_line(driver, kInterfaceFont, {});
   return size ? size->height : 0;
 }
 
 /// Draws a text in font 15 centred on the picture at y; h takes its height.
 void draw_centred(IndexedSurface& picture, const TextDriver& driver, const std::string& text, std::int32_t y,
                   std::int32_t& h) {
-  const auto size = measure_line(driver, kPlainFont, text);
+  const auto size = measure_line(driver, kInterfaceFont, text);
   if (!size) return;
   h = size->height;
-  if (const auto drawn = driver.draw(kPlainFont, picture, (picture.width() - size->width) / 2, y, text)) {
+  if (const auto drawn = driver.draw(kInterfaceFont, picture, (picture.width() - size->width) / 2, y, text)) {
     h = drawn->height;
   }
 }
@@ -84,7 +84,8 @@ std::vector<StandingRow> MenuBoards::standing_rows(const sim::MatchState& state,
 
 void MenuBoards::sort_rows(std::vector<StandingRow>& rows) {
   const auto key = [](const StandingRow& r) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(r.wins) * 10000u + static_cast<std::uint32_t>(r.health));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(r.wins) * 10000u +
+                                     static_cast<std::uint32_t>(r.health));
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     for (std::size_t j = i + 1; j < rows.size(); ++j) {
@@ -108,12 +109,12 @@ void MenuBoards::draw_menu_board(const MenuOptions& options, const BoardWords& w
     sort_rows(rows);
     for (const StandingRow& row : rows) {
       const auto font = static_cast<std::uint32_t>(9 + row.colour);
-      if (const auto size = measure_line(driver, kPlainFont, row.name)) {
+      if (const auto size = measure_line(driver, kInterfaceFont, row.name)) {
         h = size->height;
         if (const auto drawn = driver.draw(font, picture, (w - size->width) / 2 - 16, y, row.name)) h = drawn->height;
       }
       const std::string wins = fmt::format("{}", row.wins);
-      if (const auto size = measure_line(driver, kPlainFont, wins)) {
+      if (const auto size = measure_line(driver, kInterfaceFont, wins)) {
         h = size->height;
         if (const auto drawn = driver.draw(font, picture, w - size->width / 2 - 20, y, wins)) h = drawn->height;
       }
@@ -127,7 +128,7 @@ void MenuBoards::draw_menu_board(const MenuOptions& options, const BoardWords& w
   y += 2;
   const auto add = [&](std::int32_t id, std::size_t word) {
     const std::string& text = words.words[word];
-    if (const auto size = measure_line(driver, kPlainFont, text)) h = size->height;
+    if (const auto size = measure_line(driver, kInterfaceFont, text)) h = size->height;
     menu_items_.add_item(driver, w / 2, id, text, y, true, {});
     y += h + 1;
   };
@@ -202,19 +203,20 @@ std::vector<DrawCommand> MenuBoards::board_commands(std::int32_t which, std::int
                                                     const TextDriver& driver, std::uint32_t menu_image,
                                                     std::uint32_t confirm_image) {
   std::vector<DrawCommand> out;
-  const std::int32_t x = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(board_pixels(menu_width_ / 2)) -
-      static_cast<std::uint32_t>(0x10000 - menu_shown_) * static_cast<std::uint32_t>(menu_width_ + 8) -
-      static_cast<std::uint32_t>(board_pixels(view_width / 2)) + 0x80000u);
+  const std::int32_t x = static_cast<std::int32_t>(static_cast<std::uint32_t>(board_pixels(menu_width_ / 2)) -
+                                                   static_cast<std::uint32_t>(0x10000 - menu_shown_) *
+                                                       static_cast<std::uint32_t>(menu_width_ + 8) -
+                                                   static_cast<std::uint32_t>(board_pixels(view_width / 2)) + 0x80000u);
   if (confirm_shown_ != 0) {
     confirm_items_.draw_items(confirm_picture_, driver, volume_);
     const std::int32_t y = (board_pixels(menu_height_) - board_pixels(confirm_height_)) / 2 +
                            (confirm_height_ + 8) * confirm_shown_ - 0x400000;
     out.emplace_back(PictureCommand{x, y, confirm_image, 0, 0, confirm_width_, confirm_height_, kPictureFlags});
     if (which == 2) {
-      out.emplace_back(SpriteCommand{x + board_pixels(confirm_items_.pointer_x()) - board_pixels(confirm_width_ / 2) + 0xA0000,
-                                     y + board_pixels(confirm_items_.pointer_y()) - board_pixels(confirm_height_ / 2) + 0xA0000,
-                                     kPointerSprite, kPointerTime});
+      out.emplace_back(
+          SpriteCommand{x + board_pixels(confirm_items_.pointer_x()) - board_pixels(confirm_width_ / 2) + 0xA0000,
+                        y + board_pixels(confirm_items_.pointer_y()) - board_pixels(confirm_height_ / 2) + 0xA0000,
+                        kPointerSprite, kPointerTime});
     }
   }
   if (menu_shown_ != 0) {
@@ -222,9 +224,9 @@ std::vector<DrawCommand> MenuBoards::board_commands(std::int32_t which, std::int
     out.emplace_back(PictureCommand{x, static_cast<std::int32_t>(0xFFC00000u), menu_image, 0, 0, menu_width_,
                                     menu_height_, kPictureFlags});
     if (which == 1) {
-      out.emplace_back(SpriteCommand{x + board_pixels(menu_items_.pointer_x()) - board_pixels(menu_width_ / 2) + 0xA0000,
-                                     board_pixels(menu_items_.pointer_y() - menu_height_ / 2 - 54), kPointerSprite,
-                                     kPointerTime});
+      out.emplace_back(
+          SpriteCommand{x + board_pixels(menu_items_.pointer_x()) - board_pixels(menu_width_ / 2) + 0xA0000,
+                        board_pixels(menu_items_.pointer_y() - menu_height_ / 2 - 54), kPointerSprite, kPointerTime});
     }
   }
   return out;

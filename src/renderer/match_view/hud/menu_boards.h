@@ -51,8 +51,15 @@ struct MenuOptions {
 
 /// What a click on a board asks of the match.
 struct BoardAction {
-  enum Kind : std::uint8_t { nothing = 0, volume_changed = 1, missed = 2, confirm = 3, minimise = 4, back = 5,
-                             carry_out = 6 };
+  enum Kind : std::uint8_t {
+    nothing = 0,
+    volume_changed = 1,
+    missed = 2,
+    confirm = 3,
+    minimise = 4,
+    back = 5,
+    carry_out = 6
+  };
   std::uint8_t kind = nothing;
   std::int32_t value = 0;
   /// The pointer input was used by the board.
@@ -63,12 +70,17 @@ struct BoardAction {
 };
 
 /// The match's effects a click plays.
-inline constexpr std::uint16_t kSelectSound = 119;  ///< "CursorSelect"
+inline constexpr std::uint16_t kSelectSound = 119;   ///< "CursorSelect"
 inline constexpr std::uint16_t kWarningSound = 120;  ///< "WarningBeep"
 
 /// The menu board's item ids.
-enum MenuItemId : std::int32_t { kSuddenDeathItem = 0, kDrawRoundItem = 1, kQuitItem = 2, kMinimiseItem = 3,
-                                 kVolumeItem = 4 };
+enum MenuItemId : std::int32_t {
+  kSuddenDeathItem = 0,
+  kDrawRoundItem = 1,
+  kQuitItem = 2,
+  kMinimiseItem = 3,
+  kVolumeItem = 4
+};
 
 class MenuBoards {
  public:

@@ -43,7 +43,8 @@ class PanelDrawing {
     return alliance.drop == 2 ? static_cast<std::int32_t>((std::int64_t{h_} * alliance.drop_progress) >> 16) : 0;
   }
 
-  DrawResult draw_list(const sim::Panel& list, bool alliances, std::int32_t x, std::int32_t y, std::int32_t& remaining) {
+  DrawResult draw_list(const sim::Panel& list, bool alliances, std::int32_t x, std::int32_t y,
+                       std::int32_t& remaining) {
     const std::int32_t count = listed(list);
     std::int32_t yy = y;
     if (alliances) {
@@ -93,12 +94,12 @@ class PanelDrawing {
     const bool blink = e.active && (view_.frames / 25) % 2 != 0;
     const std::int32_t layer = 256 - counter_;
     if (!e.unnamed && view_.names_shown) {
-      const auto name = pictures_.draw(
-          team, TextStyle{e.name, blink ? 6 : e.colour_index, view_.black, view_.grey, kPanelOne});
-      if (!name) return std::unexpected(name.error());
-      const std::int32_t cx =
-          x - static_cast<std::int32_t>((std::int64_t{name->width} * 65536 + panel_pixels(24)) / 2);
-      list_.push(ScreenPictureRequest{layer, cx, yc, name->image, 0, name->width, name->height, 0});
+      const auto name =
+          pictures_.draw(team, TextStyle{e.name, blink ? 6 : e.colour_index, view_.black, view_.grey, kPanelOne});
+      if (!name) return std::unexpected(text_error_code(name.error()));
+      const std::int32_t cx = x - static_cast<std::int32_t>((std::int64_t{name->width} * 65536 + panel_pixels(24)) / 2);
+      list_.push(ScreenPictureRequest{layer, cx, yc, static_cast<std::uint32_t>(name->image_id), 0, name->width,
+                                      name->height, 0});
     }
     std::int32_t n = static_cast<std::int32_t>((std::int64_t{e.level} * 100) >> 16) + 4;
     BarPaint& paint = paints_[static_cast<std::size_t>(team - 1)];
@@ -106,7 +107,7 @@ class PanelDrawing {
       paint_bar_box(pictures_.team_picture(team), view_.grey, blink ? view_.white : e.colour, view_.black, n, h_ + 1);
       paint = {n, blink};
     }
-    const std::uint32_t bar = pictures_.team_picture_id(team);
+    const auto bar = static_cast<std::uint32_t>(pictures_.team_picture_id(team));
     std::int32_t d = e.flag_shown ? 20 : 0;
     for (std::int32_t k = 0; n > 0 && k < h_ + 1; ++k, n -= 128, d += 256) {
       const std::int32_t m = std::min(n, 128);

@@ -30,8 +30,7 @@ namespace pvr::renderer::match_view {
 /// pixels, centred on (x, y).
 void push_hud_picture(DrawList& list, std::int32_t layer, std::int32_t x, std::int32_t y, std::uint32_t image,
                       std::int32_t width, std::int32_t height);
-void push_hud_picture(DrawList& list, std::int32_t layer, std::int32_t x, std::int32_t y,
-                      const PicturePlacement& text);
+void push_hud_picture(DrawList& list, std::int32_t layer, std::int32_t x, std::int32_t y, const RenderedText& text);
 /// Half of n pixels in 16.16, truncated toward zero.
 constexpr std::int32_t half_pixels(std::int32_t n) {
   return static_cast<std::int32_t>(static_cast<std::int64_t>(n) * 65536 / 2);
@@ -87,8 +86,8 @@ DrawResult draw_turn_timer(const TurnTimerView& view, std::int32_t& remembered_t
 struct HudFades {
   std::int32_t energy_bars = 0;  ///< 16.16, the teams' panel
   std::uint8_t energy_bars_on = 0;
-  std::int32_t hud = 0x10000;      ///< 16.16
-  std::int32_t replay_slide = 0;   ///< 16.16
+  std::int32_t hud = 0x10000;     ///< 16.16
+  std::int32_t replay_slide = 0;  ///< 16.16
 
   /// Once per displayed turn with the turn's slow step rate.
   void update_turn(std::int32_t rate, bool toggle, bool replaying);

@@ -21,11 +21,9 @@ TEST(ClockTexts, SpeedFactorsRoundToTheirDecimalsAndEndWithTheTimesSign) {
     bool precise;
     std::string text;
   } cases[] = {
-      {0x18000, false, "1.500\xD7"},
-      {0x10000, true, "1.00000\xD7"},
-      {-0x8000, false, "-0.500\xD7"},
-      {1, false, "0.000\xD7"},        // 1/65536 rounds away
-      {0x5556, false, "0.333\xD7"},   // 21846 / 65536 = 0.33334
+      {0x18000, false, "1.500\xD7"},  {0x10000, true, "1.00000\xD7"},
+      {-0x8000, false, "-0.500\xD7"}, {1, false, "0.000\xD7"},  // 1/65536 rounds away
+      {0x5556, false, "0.333\xD7"},                             // 21846 / 65536 = 0.33334
       {0x5556, true, "0.33334\xD7"},
   };
   for (const auto& c : cases) EXPECT_EQ(speed_text(c.speed, c.precise), c.text) << c.speed;
@@ -36,13 +34,10 @@ TEST(ClockTexts, ReplayCountdownsDashTheirLeadingZeros) {
     std::int32_t now, end;
     std::string text;
   } cases[] = {
-      {0, 371, "--;-7.42"},           // 7.42 s
-      {0, 871, "--;17.42"},
-      {0, 15371, "-5:07.42"},
-      {0, 30000, "10:00.00"},
-      {100, 100, "--;-0.00"},         // nothing left
-      {200, 100, "--;-0.00"},         // past the end
-      {75, 100, "--;-0.50"},          // 25 steps
+      {0, 371, "--;-7.42"},                                                                            // 7.42 s
+      {0, 871, "--;17.42"},   {0, 15371, "-5:07.42"}, {0, 30000, "10:00.00"}, {100, 100, "--;-0.00"},  // nothing left
+      {200, 100, "--;-0.00"},                                                                          // past the end
+      {75, 100, "--;-0.50"},                                                                           // 25 steps
   };
   for (const auto& c : cases) EXPECT_EQ(replay_countdown_text(c.now, c.end), c.text) << c.end - c.now;
 }

@@ -31,9 +31,20 @@ struct HudRound {
   RecordingTeamPictures teams{12};
 };
 
+/// Words that name the phrase's kind, text and name.
+class NamingTexts final : public BoardTexts {
+ public:
+  std::string phrase(const Phrase& p) const override {
+    return "kind " + std::to_string(p.kind) + " text " + std::to_string(p.text) + " " + std::string(p.name.data());
+  }
+};
+
 sim::events::BoardLine board_line(std::int32_t font, std::int32_t slot) {
   sim::events::BoardLine line;
   line.line.words[4] = static_cast<std::uint32_t>(font);
+  line.line.words[5] = 2;
+  line.line.words[6] = 1723;
+  line.line.set_name({'W', 'o', 'r', 'm'});
   line.slot = slot;
   return line;
 }
@@ -42,11 +53,11 @@ TEST(HudDrawers, TheSceneDrawsTheTimerTheHeardBoardLineAndThePanel) {
   HudRound round;
   MatchScene scene({.request = &round.request});
   HudDrawers hud(round.request, scene.visibility(), true);
-  hud.set_art({&round.timer, &round.board, &round.teams, {}, 12,
-               [](const sim::BoardLineRecord& line) { return "line " + std::to_string(line.colour()); }});
+  const NamingTexts texts;
+  hud.set_art({&round.timer, &round.board, &round.teams, {}, 12, &texts});
   scene.set_drawers(&hud);
   scene.hear(board_line(23, 2));
-  EXPECT_EQ(hud.board_slots()[2].text, "line 23");
+  EXPECT_EQ(hud.board_slots()[2].text, "kind 2 text 1723 Worm");
   round.state.status.board = {0, 2, 2, 0, 0x10000, {}};
   DrawList list;
   const FrameParts parts = scene.build_frame(round.state, round.view, list);
@@ -54,7 +65,7 @@ TEST(HudDrawers, TheSceneDrawsTheTimerTheHeardBoardLineAndThePanel) {
   ASSERT_FALSE(round.timer.asked.empty());
   EXPECT_EQ(round.timer.asked.back().style.text, "30");
   ASSERT_EQ(round.board.asked.size(), 1u);
-  EXPECT_EQ(round.board.asked[0].style.text, "line 23");
+  EXPECT_EQ(round.board.asked[0].style.text, "kind 2 text 1723 Worm");
   EXPECT_EQ(round.board.asked[0].style.column, 6);
   ASSERT_EQ(round.teams.asked.size(), 1u);
   EXPECT_EQ(hud.teams_panel().entries[0].colour_index, 0);
@@ -64,7 +75,7 @@ TEST(HudDrawers, ABoardLineOfAnUnknownFontFailsTheNextFramesLine) {
   HudRound round;
   MatchScene scene({.request = &round.request});
   HudDrawers hud(round.request, scene.visibility(), false);
-  hud.set_art({&round.timer, &round.board, &round.teams, {}, 12, {}});
+  hud.set_art({&round.timer, &round.board, &round.teams, {}, 12, nullptr});
   scene.set_drawers(&hud);
   scene.hear(board_line(40, 1));
   DrawList list;
@@ -80,7 +91,7 @@ TEST(HudDrawers, FailuresAreTheirPartsAndMissingStoresDrawNothing) {
   round.timer.fail_at = 0;
   MatchScene scene({.request = &round.request});
   HudDrawers hud(round.request, scene.visibility(), false);
-  hud.set_art({&round.timer, &round.board, &round.teams, {}, 12, {}});
+  hud.set_art({&round.timer, &round.board, &round.teams, {}, 12, nullptr});
   scene.set_drawers(&hud);
   DrawList list;
   const FrameParts parts = scene.build_frame(round.state, round.view, list);

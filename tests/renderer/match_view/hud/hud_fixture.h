@@ -83,19 +83,19 @@ struct AskedText {
 };
 
 /// A rendered text as 6 pixels a byte by 10, image 100 + index.
-inline PicturePlacement placed_text(std::int32_t index, const TextStyle& style) {
-  return {static_cast<std::uint32_t>(100 + index), static_cast<std::int32_t>(style.text.size()) * 6, 10};
+inline RenderedText placed_text(std::int32_t index, const TextStyle& style) {
+  return {100 + index, static_cast<std::int32_t>(style.text.size()) * 6, 10};
 }
 
 class RecordingTimerPictures final : public TurnTimerPictures {
  public:
   TextResult draw(std::uint8_t index, const TextStyle& style) override {
     asked.push_back({index, style});
-    if (fail_at == index) return std::unexpected(1);
+    if (fail_at == index) return std::unexpected(TextRenderError::not_drawn);
     return placed_text(index, style);
   }
   IndexedSurface& glyph_sheet() override { return sheet; }
-  std::uint32_t sheet_id() const override { return 17; }
+  std::int32_t sheet_id() const override { return 17; }
   std::vector<AskedText> asked;
   std::optional<std::int32_t> fail_at;
   IndexedSurface sheet{56, 42};
@@ -105,7 +105,7 @@ class RecordingBoardPictures final : public BoardPictures {
  public:
   TextResult draw(std::uint8_t index, const TextStyle& style) override {
     asked.push_back({index, style});
-    if (fail) return std::unexpected(0);
+    if (fail) return std::unexpected(TextRenderError::bad_font_index);
     return placed_text(index, style);
   }
   void refresh(std::uint8_t index) override { refreshed.push_back(index); }
@@ -121,11 +121,12 @@ class RecordingTeamPictures final : public TeamPanelPictures {
   }
   TextResult draw(std::int32_t team, const TextStyle& style) override {
     asked.push_back({team, style});
-    if (fail) return std::unexpected(1);
-    return PicturePlacement{static_cast<std::uint32_t>(200 + team), 40, 12};
+    if (fail) return std::unexpected(TextRenderError::not_drawn);
+    return RenderedText{200 + team, 40, 12};
   }
   IndexedSurface& team_picture(std::int32_t team) override { return pictures.at(static_cast<std::size_t>(team - 1)); }
-  std::uint32_t team_picture_id(std::int32_t team) const override { return static_cast<std::uint32_t>(300 + team); }
+  std::int32_t team_picture_id(std::int32_t team) const override { return 300 + team; }
+  std::optional<PictureView> extra_picture(std::int32_t) const override { return std::nullopt; }
   std::vector<AskedText> asked;
   std::array<IndexedSurface, 6> pictures{IndexedSurface(0, 0), IndexedSurface(0, 0), IndexedSurface(0, 0),
                                          IndexedSurface(0, 0), IndexedSurface(0, 0), IndexedSurface(0, 0)};

@@ -66,7 +66,7 @@ TEST(MenuBoards, StandingsShowTheTitleAndTheSortedRowsInTheTeamsFonts) {
   EXPECT_EQ(driver.draws[0].text, "Wins 3");
   EXPECT_EQ(driver.draws[0].font, 15u);
   EXPECT_EQ(driver.draws[0].x, (340 - 33) / 2);  // four glyphs, a space and a glyph
-  EXPECT_EQ(driver.draws[1].text, "cd");  // two wins first
+  EXPECT_EQ(driver.draws[1].text, "cd");         // two wins first
   EXPECT_EQ(driver.draws[1].font, 11u);
   EXPECT_EQ(driver.draws[1].x, (340 - 12) / 2 - 16);
   EXPECT_EQ(driver.draws[1].y, 12 + 5);
@@ -118,8 +118,8 @@ TEST(MenuBoards, StandingRowsCountTheFirstEightWormsOfPlayingTeams) {
 }
 
 TEST(MenuBoards, BoardWordsTakeTheirPhrasesInOrder) {
-  const BoardWords words = MenuBoards::make_board_words(
-      [](std::int32_t id, std::int32_t n) { return fmt::format("{}:{}", id, n); }, 3);
+  const BoardWords words =
+      MenuBoards::make_board_words([](std::int32_t id, std::int32_t n) { return fmt::format("{}:{}", id, n); }, 3);
   EXPECT_EQ(words.words[0], "1723:3");
   EXPECT_EQ(words.words[5], "1728:0");
   EXPECT_EQ(words.words[8], "1731:0");

@@ -81,8 +81,8 @@ TEST(TeamsPanel, TheFadesSlideThePanelBelowTheView) {
     std::int32_t energy_bars, panel_level, hud;
     std::int32_t top;
   } cases[] = {
-      {0, 0, kPx, 201},          // off: just below the bottom edge
-      {0, kPx, 0, 201},          // the HUD fade hides it whatever the simulation says
+      {0, 0, kPx, 201},  // off: just below the bottom edge
+      {0, kPx, 0, 201},  // the HUD fade hides it whatever the simulation says
       {0, kPx, kPx, 158},
       {kPx / 2, 0, kPx, 0},  // half in: (42 + 1) / 2 = 21.5 up, plus one
   };
@@ -94,8 +94,8 @@ TEST(TeamsPanel, TheFadesSlideThePanelBelowTheView) {
     RecordingTeamPictures pictures(kRow);
     BarPaints paints{};
     const Drawn d = draw(two_alliances(), v, pictures, paints);
-    const std::int32_t expected = c.energy_bars == kPx / 2 ? whole(200 * kPx - (kPx / 2) * 43 + kPx + 6 * kPx)
-                                                           : (c.top + 6) * kPx;
+    const std::int32_t expected =
+        c.energy_bars == kPx / 2 ? whole(200 * kPx - (kPx / 2) * 43 + kPx + 6 * kPx) : (c.top + 6) * kPx;
     EXPECT_EQ(d.names[0].y, expected) << c.energy_bars << " " << c.panel_level << " " << c.hud;
   }
 }

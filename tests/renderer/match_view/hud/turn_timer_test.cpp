@@ -63,9 +63,8 @@ TEST(TurnTimer, TheTurnColumnBlinksInTheLastFiveSecondsAndGreysWhenStopped) {
     std::int32_t column;
     std::string text;
   } cases[] = {
-      {0, true, 0, "0"},       {0, false, 0, "0"},       {6000, true, 6, "6"},   {6000, false, 7, "6"},
-      {4999, true, 0, "5"},    {4750, true, 0, "5"},     {4749, true, 6, "5"},   {4500, false, 7, "5"},
-      {4250, false, 8, "5"},   {1, true, 6, "1"},
+      {0, true, 0, "0"},    {0, false, 0, "0"},   {6000, true, 6, "6"},  {6000, false, 7, "6"}, {4999, true, 0, "5"},
+      {4750, true, 0, "5"}, {4749, true, 6, "5"}, {4500, false, 7, "5"}, {4250, false, 8, "5"}, {1, true, 6, "1"},
   };
   for (const auto& c : cases) {
     TurnTimerView v = running_turn();
@@ -297,8 +296,8 @@ TEST(BoardLine, TheViewShowsTheSlotAtTheRingsTail) {
 TEST(HudFades, TheEnergyBarsEaseAndTheReplayMarkerJumpsInAndSlidesOut) {
   HudFades fades;
   fades.energy_bars_on = 1;
-  const std::int32_t rate = 4915;                 // the slow step's largest
-  const std::int32_t r = (rate * 43690) >> 16;    // 3276
+  const std::int32_t rate = 4915;               // the slow step's largest
+  const std::int32_t r = (rate * 43690) >> 16;  // 3276
   fades.update_turn(rate, false, true);
   EXPECT_EQ(fades.energy_bars, r);
   EXPECT_EQ(fades.replay_slide, kPx);
