@@ -2,6 +2,7 @@
 #include "game/view_makers/match_view_makers.h"
 
 #include "game/view_makers/match_language.h"
+#include "game/view_makers/menu_text_boards.h"
 #include "game/view_makers/text_pieces.h"
 
 namespace pvr::game {
@@ -29,7 +30,7 @@ class ViewMakers final : public MatchViewMakers {
 
   std::unique_ptr<TextBoards> make_text_boards(const std::array<std::int32_t, 4>& colours,
                                                std::int32_t scale) const override {
-    return placeholder_view_makers().make_text_boards(colours, scale);
+    return std::make_unique<MenuTextBoards>(colours, scale);
   }
 
   std::unique_ptr<ChatPanel> make_chat_panel(const ChatPanelSource& chat, std::int32_t width, std::int32_t height,
