@@ -24,10 +24,8 @@ constexpr std::uint32_t kLineFeedCode = 10;
 
 bool chat_key(ChatContext& c, Action action, PressTag tag) { return c.table.is_active(c.keys, action, tag); }
 
-void chat_request(ChatContext& c, ChatRequestKind kind) { c.requests.push_back(ChatRequest::of(kind)); }
-
-void chat_notice(ChatContext& c, ChatNotice notice, std::string_view text = {}) {
-  c.requests.push_back(ChatRequest::notice_of(notice, text));
+void chat_notice(ChatContext& c, ChatNoticeCode code, std::string_view text = {}) {
+  c.ui_actions.push_back(ui::ChatNotice{.code = static_cast<std::uint8_t>(code), .text = std::string(text)});
 }
 
 std::size_t counted_players(const ChatLine& line) {
@@ -91,7 +89,7 @@ void history_keys(ChatContext& c, const ChatFrameFlags& flags, ChatLine& line) {
     }
     if (chat_key(c, Action::chat_history_close, PressTag::pressed)) {
       line.history_open = false;
-      chat_request(c, ChatRequestKind::history_closed);
+      c.ui_actions.push_back(ui::HistoryClosed{});
     }
   }
   if (!line.open && !line.history_open) return;
@@ -112,7 +110,7 @@ bool offline_play(const ChatFrameFlags& flags) { return !flags.online && flags.r
 /// A command that sends the rest of the line to a target.
 bool send_rest(ChatContext& c, std::int32_t speaker, std::int32_t target, std::string_view rest) {
   if (rest.empty()) {
-    chat_notice(c, ChatNotice::no_text);
+    chat_notice(c, ChatNoticeCode::no_text);
     return false;
   }
   send_chat(c, speaker, target, rest);
@@ -133,7 +131,7 @@ bool show_players(ChatContext& c, ChatLine& line, std::string_view names, bool s
     const auto [name, rest] = split_word(names);
     const std::int32_t player = chat_player_named(line, name);
     if (player < 0) {
-      chat_notice(c, ChatNotice::no_such_player, name);
+      chat_notice(c, ChatNoticeCode::no_such_player, name);
       return false;
     }
     if (allowed(static_cast<std::size_t>(player))) line.shown[static_cast<std::size_t>(player)] = show;
@@ -144,13 +142,13 @@ bool show_players(ChatContext& c, ChatLine& line, std::string_view names, bool s
 
 bool private_message(ChatContext& c, const ChatLine& line, std::string_view rest) {
   if (rest.empty()) {
-    chat_notice(c, ChatNotice::no_name);
+    chat_notice(c, ChatNoticeCode::no_name);
     return false;
   }
   const auto [name, message] = split_word(rest);
   const std::int32_t player = chat_player_named(line, name);
   if (player < 0) {
-    chat_notice(c, ChatNotice::no_such_player, name);
+    chat_notice(c, ChatNoticeCode::no_such_player, name);
     return false;
   }
   return send_rest(c, c.viewer, player, message);
@@ -321,7 +319,7 @@ bool run_chat_command(ChatContext& c, ChatLine& line, std::string_view text) {
   if (is_any_of(word, {"msg", "w"})) return private_message(c, line, rest);
   if (const std::int32_t colour = chat_colour_named(word); colour >= 0) {
     if ((line.colour_mask & (1u << static_cast<unsigned>(colour))) == 0) {
-      chat_notice(c, ChatNotice::colour_not_allowed);
+      chat_notice(c, ChatNoticeCode::colour_not_allowed);
       return false;
     }
     return send_rest(c, c.viewer, kChatFirstColour + colour, rest);
@@ -335,17 +333,17 @@ bool run_chat_command(ChatContext& c, ChatLine& line, std::string_view text) {
     return true;
   }
   if (is_any_of(word, {"time"})) {
-    chat_notice(c, ChatNotice::time);
+    chat_notice(c, ChatNoticeCode::time);
     return true;
   }
   if (is_any_of(word, {"map", "mapshot", "smapshot", "snapmap", "savemap", "getmap"})) {
-    chat_request(c, ChatRequestKind::map_shot);
+    c.ui_actions.push_back(ui::MapCommand{});
     return true;
   }
   if (is_any_of(word, {"h2so4", "h2o"})) return true;
   if (is_any_of(word, {"boing"})) {
     line.boing = !line.boing;
-    chat_notice(c, ChatNotice::switch_state, line.boing ? "ON" : "OFF");
+    chat_notice(c, ChatNoticeCode::switch_state, line.boing ? "ON" : "OFF");
     return true;
   }
   if (is_any_of(word, {"arrows"})) {
@@ -354,7 +352,7 @@ bool run_chat_command(ChatContext& c, ChatLine& line, std::string_view text) {
     send_chat(c, c.viewer, kChatEmote, line.arrows ? std::string_view(on) : "has turned off the crate finder.");
     return true;
   }
-  chat_notice(c, ChatNotice::unknown_command);
+  chat_notice(c, ChatNoticeCode::unknown_command);
   return false;
 }
 
@@ -391,7 +389,7 @@ void chat_keys(ChatContext& c, const ChatFrameFlags& flags, ChatLine& line) {
     c.pointer_claims.release(line.pointer_claim);
     if (was_away) c.away = false;
     line.pending_open = false;
-    chat_request(c, ChatRequestKind::closed);
+    c.ui_actions.push_back(ui::ChatClosed{});
     return;
   }
   const std::size_t players = counted_players(line);
@@ -417,7 +415,7 @@ void chat_keys(ChatContext& c, const ChatFrameFlags& flags, ChatLine& line) {
   if (!changed && !chat_key(c, Action::open_chat, PressTag::held)) return;
   if (was_away) c.away = false;
   line.pending_open = false;
-  if (changed) c.requests.push_back(ChatRequest::key_sound(erase));
+  if (changed) c.ui_actions.push_back(ui::KeySound{.erase = erase});
 }
 
 void chat_step(ChatContext& c, const ChatFrameFlags& flags, ChatLine& line) {
@@ -433,21 +431,18 @@ void chat_step(ChatContext& c, const ChatFrameFlags& flags, ChatLine& line) {
   (void)c.keys.take_typed();
   if (!flags.online && line.pending_open) {
     line.pending_open = false;
-    chat_request(c, ChatRequestKind::opened_at_start);
+    c.ui_actions.push_back(ui::ChatPending{});
   }
   history_keys(c, flags, line);
   if (!line.pending_open && !chat_key(c, Action::open_chat, PressTag::pressed)) {
-    if (c.closed_keys != nullptr) {
-      if (flags.replaying || flags.replay_running) c.closed_keys->replay_keys();
-      c.closed_keys->display_keys();
-    }
+    if (c.closed_keys != nullptr) c.closed_keys->replay_and_display_keys();
     return;
   }
   if (offline && (flags.replay_requested || flags.replay_running)) {
-    chat_request(c, ChatRequestKind::warning_beep);
+    c.ui_actions.push_back(ui::WarningBeep{});
     return;
   }
-  chat_request(c, ChatRequestKind::opened);
+  c.ui_actions.push_back(ui::ChatOpened{});
   while (c.keys.take_typed()) {
   }
   line.open = true;

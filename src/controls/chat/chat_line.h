@@ -14,6 +14,7 @@
 #include "controls/claim_list.h"
 #include "controls/key_state.h"
 #include "controls/key_table.h"
+#include "controls/match_input/input_context.h"
 #include "sim/core/input_message.h"
 
 namespace pvr::controls {
@@ -100,8 +101,8 @@ class ChatHost {
   ~ChatHost() = default;
 };
 
-/// The notices of the chat line's commands.
-enum class ChatNotice : std::uint8_t {
+/// The codes of the chat line's notices (ui::ChatNotice).
+enum class ChatNoticeCode : std::uint8_t {
   unknown_command = 0,
   no_such_player = 1,  ///< with the name given
   no_text = 2,
@@ -109,33 +110,6 @@ enum class ChatNotice : std::uint8_t {
   colour_not_allowed = 4,
   time = 5,
   switch_state = 6,  ///< with "ON" or "OFF"
-};
-
-/// The chat line's requests to the match screen, numbered as the match
-/// input's requests are.
-enum class ChatRequestKind : std::uint8_t {
-  opened = 9,
-  warning_beep = 10,
-  opened_at_start = 11,
-  notice = 16,
-  key_sound = 17,  ///< erase: the erase sound, else the click
-  map_shot = 18,
-  closed = 19,
-  history_closed = 20,
-};
-
-struct ChatRequest {
-  ChatRequestKind kind = ChatRequestKind::opened;
-  bool erase = false;  ///< key_sound only
-  ChatNotice notice = ChatNotice::unknown_command;
-  std::string text;  ///< notice only
-  friend bool operator==(const ChatRequest&, const ChatRequest&) = default;
-
-  static ChatRequest of(ChatRequestKind kind) { return {kind, false, ChatNotice::unknown_command, {}}; }
-  static ChatRequest key_sound(bool erase) { return {ChatRequestKind::key_sound, erase, ChatNotice::unknown_command, {}}; }
-  static ChatRequest notice_of(ChatNotice notice, std::string_view text = {}) {
-    return {ChatRequestKind::notice, false, notice, std::string(text)};
-  }
 };
 
 /// What the match tells the chat line about the frame.
@@ -154,12 +128,11 @@ struct ChatFrameFlags {
   std::int32_t players = 0;
 };
 
-/// The view and replay keys, which run from the key step while the line is
-/// closed.
+/// The replay and display keys, which run from the key step while the line
+/// is closed.
 class ClosedLineKeys {
  public:
-  virtual void replay_keys() = 0;
-  virtual void display_keys() = 0;
+  virtual void replay_and_display_keys() = 0;
 
  protected:
   ~ClosedLineKeys() = default;
@@ -179,7 +152,7 @@ struct ChatContext {
   /// Set by a weapon pick on the panel; the chat line clears it.
   bool& weapon_chosen;
   std::vector<sim::InputMessage>& messages;
-  std::vector<ChatRequest>& requests;
+  std::vector<UiAction>& ui_actions;
   /// Null: none run.
   ClosedLineKeys* closed_keys = nullptr;
 };

@@ -60,7 +60,7 @@ class ChatLineTest : public ::testing::Test {
     frame();
     tap(Action::open_chat);
     ASSERT_TRUE(line.open);
-    context.requests.clear();
+    requests.clear();
   }
   void enter_line(std::string_view text) {
     type(text);
@@ -81,10 +81,10 @@ class ChatLineTest : public ::testing::Test {
     }
     return out;
   }
-  std::vector<ChatRequest> notices() const {
-    std::vector<ChatRequest> out;
-    for (const auto& r : context.requests) {
-      if (r.kind == ChatRequestKind::notice) out.push_back(r);
+  std::vector<UiAction> notices() const {
+    std::vector<UiAction> out;
+    for (const auto& r : requests) {
+      if (std::holds_alternative<ui::ChatNotice>(r)) out.push_back(r);
     }
     return out;
   }
@@ -97,7 +97,7 @@ class ChatLineTest : public ::testing::Test {
   bool away = false;
   bool weapon_chosen = false;
   std::vector<sim::InputMessage> messages;
-  std::vector<ChatRequest> requests;
+  std::vector<UiAction> requests;
   ChatContext context{keys, table, pointer_claims, worm_claims, &host, 1, away, weapon_chosen, messages, requests};
   ChatFrameFlags flags{.recording = true, .logic_version = 60, .players = 3};
   ChatLine line;
@@ -108,14 +108,14 @@ TEST_F(ChatLineTest, OfflineTheLineOpensOnItsKeyDroppingWhatWasTypedBefore) {
   frame();
   EXPECT_FALSE(line.open);
   EXPECT_FALSE(line.pending_open);
-  EXPECT_EQ(requests, (std::vector<ChatRequest>{ChatRequest::of(ChatRequestKind::opened_at_start)}));
+  EXPECT_EQ(requests, (std::vector<UiAction>{ui::ChatPending{}}));
   frame();  // one typed code point a frame is dropped while closed
   EXPECT_FALSE(keys.take_typed().has_value());
   type("cd");
   requests.clear();
   tap(Action::open_chat);
   ASSERT_TRUE(line.open);
-  EXPECT_EQ(requests, (std::vector<ChatRequest>{ChatRequest::of(ChatRequestKind::opened)}));
+  EXPECT_EQ(requests, (std::vector<UiAction>{ui::ChatOpened{}}));
   EXPECT_FALSE(keys.take_typed().has_value());  // opening drops every one left
   EXPECT_EQ(worm_claims.rank(line.worm_claim), 0);
   EXPECT_EQ(pointer_claims.rank(line.pointer_claim), 0);
@@ -127,7 +127,7 @@ TEST_F(ChatLineTest, OnlineTheLineOpensAtTheFirstFrameWithoutThePointer) {
   EXPECT_TRUE(line.open);
   EXPECT_NE(line.worm_claim, -1);
   EXPECT_EQ(line.pointer_claim, -1);
-  EXPECT_EQ(requests, (std::vector<ChatRequest>{ChatRequest::of(ChatRequestKind::opened)}));
+  EXPECT_EQ(requests, (std::vector<UiAction>{ui::ChatOpened{}}));
 }
 
 TEST_F(ChatLineTest, OfflineAnInstantReplayBeepsInsteadOfOpening) {
@@ -136,7 +136,7 @@ TEST_F(ChatLineTest, OfflineAnInstantReplayBeepsInsteadOfOpening) {
   requests.clear();
   tap(Action::open_chat);
   EXPECT_FALSE(line.open);
-  EXPECT_EQ(requests, (std::vector<ChatRequest>{ChatRequest::of(ChatRequestKind::warning_beep)}));
+  EXPECT_EQ(requests, (std::vector<UiAction>{ui::WarningBeep{}}));
 }
 
 TEST_F(ChatLineTest, EnterSendsTheLineAsAByteExactChatMessage) {
@@ -186,7 +186,7 @@ TEST_F(ChatLineTest, TypingStopsAt280CharactersAndDropsWhatTheFontLacks) {
   frame();
   EXPECT_EQ(line.text, std::string(279, 'a') + "b");
   EXPECT_EQ(line.cursor, 280u);
-  EXPECT_EQ(requests.back(), (ChatRequest::key_sound(false)));
+  EXPECT_EQ(requests.back(), UiAction(ui::KeySound{false}));
 }
 
 TEST_F(ChatLineTest, APasteStopsAtItsFirstLineBreak) {
@@ -252,7 +252,7 @@ TEST_F(ChatLineTest, EditingKeys) {
     EXPECT_EQ(line.text, c.after) << action_name(c.key) << " " << c.text << " " << c.cursor;
     EXPECT_EQ(line.cursor, c.cursor_after) << action_name(c.key) << " " << c.text << " " << c.cursor;
     // A key that moves nothing still clicks.
-    EXPECT_EQ(requests, (std::vector<ChatRequest>{ChatRequest::key_sound(c.erase)}))
+    EXPECT_EQ(requests, (std::vector<UiAction>{ui::KeySound{c.erase}}))
         << action_name(c.key);
   }
 }
@@ -308,12 +308,11 @@ TEST_F(ChatLineTest, Commands) {
     std::string line;
     bool handled;
     std::vector<Sent> sent;
-    std::vector<ChatRequest> requests;
+    std::vector<UiAction> requests;
   };
-  using K = ChatRequestKind;
-  using N = ChatNotice;
-  const auto notice = [](N n, std::string text = {}) {
-    return ChatRequest::notice_of(n, text);
+  using N = ChatNoticeCode;
+  const auto notice = [](N n, std::string text = {}) -> UiAction {
+    return ui::ChatNotice{static_cast<std::uint8_t>(n), std::move(text)};
   };
   const std::vector<Case> cases = {
       {"/msg Bob  hi there", true, {{1, 1, 1, "hi there"}}, {}},
@@ -330,7 +329,7 @@ TEST_F(ChatLineTest, Commands) {
       {"/anon boo", true, {{1, -1, -1, "boo"}}, {}},
       {"/anon", false, {}, {notice(N::no_text)}},
       {"/time", true, {}, {notice(N::time)}},
-      {"/SnapMap", true, {}, {ChatRequest::of(K::map_shot)}},
+      {"/SnapMap", true, {}, {ui::MapCommand{}}},
       {"/h2so4", true, {}, {}},
       {"/boing", true, {}, {notice(N::switch_state, "ON")}},
       {"/dance", false, {}, {notice(N::unknown_command)}},
@@ -345,7 +344,7 @@ TEST_F(ChatLineTest, Commands) {
   }
   requests.clear();
   EXPECT_TRUE(run_chat_command(context, line, "/boing"));
-  EXPECT_EQ(requests, (std::vector<ChatRequest>{notice(N::switch_state, "OFF")}));
+  EXPECT_EQ(requests, (std::vector<UiAction>{notice(N::switch_state, "OFF")}));
 }
 
 TEST_F(ChatLineTest, AFailingCommandKeepsTheLineForCorrection) {
@@ -386,7 +385,7 @@ TEST_F(ChatLineTest, IgnoringNeverHidesTheLocalPlayer) {
   // A name not among the players stops the list; the earlier names keep their change.
   EXPECT_FALSE(run_chat_command(context, line, "/inc Cy Dan Ann"));
   EXPECT_TRUE(line.shown[2]);
-  EXPECT_EQ(notices(), (std::vector<ChatRequest>{ChatRequest::notice_of(ChatNotice::no_such_player, "Dan")}));
+  EXPECT_EQ(notices(), (std::vector<UiAction>{ui::ChatNotice{1, "Dan"}}));
 }
 
 TEST_F(ChatLineTest, AwayHoldsEnterUntilAnEditOrTheOpenKey) {
@@ -419,7 +418,7 @@ TEST_F(ChatLineTest, ClosingKeys) {
   EXPECT_EQ(line.worm_claim, -1);
   EXPECT_EQ(line.pointer_claim, -1);
   EXPECT_EQ(worm_claims.size(), 0u);
-  EXPECT_EQ(requests, (std::vector<ChatRequest>{ChatRequest::of(ChatRequestKind::closed)}));
+  EXPECT_EQ(requests, (std::vector<UiAction>{ui::ChatClosed{}}));
   tap(Action::open_chat);
   type("abc");
   frame();
@@ -452,28 +451,21 @@ TEST_F(ChatLineTest, LineCountsStopAt32AndAtTheLeast) {
   requests.clear();
   tap(Action::chat_history_close);
   EXPECT_FALSE(line.history_open);
-  EXPECT_EQ(requests, (std::vector<ChatRequest>{ChatRequest::of(ChatRequestKind::history_closed)}));
+  EXPECT_EQ(requests, (std::vector<UiAction>{ui::HistoryClosed{}}));
 }
 
 TEST_F(ChatLineTest, WhileClosedTheViewAndReplayKeysRun) {
   struct Keys final : ClosedLineKeys {
-    void replay_keys() override { ++replays; }
-    void display_keys() override { ++displays; }
-    int replays = 0;
-    int displays = 0;
+    void replay_and_display_keys() override { ++runs; }
+    int runs = 0;
   } closed;
   context.closed_keys = &closed;
   frame();
   frame();
-  EXPECT_EQ(closed.replays, 0);
-  EXPECT_EQ(closed.displays, 2);
-  flags.replay_running = true;
-  frame();
-  EXPECT_EQ(closed.replays, 1);
-  flags.replay_running = false;
+  EXPECT_EQ(closed.runs, 2);
   open();
   frame();
-  EXPECT_EQ(closed.displays, 4);  // the opening frame and the open ones run none
+  EXPECT_EQ(closed.runs, 3);  // the opening frame and the open ones run none
 }
 
 }  // namespace
