@@ -281,10 +281,12 @@ bool insert_char(ChatLine& line, std::uint8_t character, ChatHost* host) {
 }
 
 void address(ChatLine& line, std::int32_t target, ChatHost* host) {
+  const bool colour = target >= kChatFirstColour && target < kChatFirstColour + kChatColours;
+  if (!colour && (target < 0 || static_cast<std::size_t>(target) >= kChatPlayers)) return;
   const std::string old = line.text;
   const std::size_t old_prefix = address_prefix(old);
   std::string prefix;
-  if (target >= kChatFirstColour) {
+  if (colour) {
     prefix = "/" + std::string(kChatColourNames[static_cast<std::size_t>(target - kChatFirstColour)]) + " ";
   } else {
     prefix = "/msg " + line.players[static_cast<std::size_t>(target)].name + " ";

@@ -170,7 +170,8 @@ void set_text(ChatLine& line, std::string_view text);
 /// False when the text is full.
 bool insert_char(ChatLine& line, std::uint8_t character, ChatHost* host);
 /// Puts the address of a player index or team colour target in front of the
-/// line, or takes it off when it is already there.
+/// line, or takes it off when it is already there; any other target changes
+/// nothing.
 void address(ChatLine& line, std::int32_t target, ChatHost* host);
 /// Runs a line that begins with "/"; true when handled (the caller clears
 /// the line).

@@ -296,6 +296,9 @@ TEST_F(ChatLineTest, ATargetKeyTogglesItsAddressAndReplacesAnother) {
   tap(Action::chat_target_3);
   EXPECT_EQ(line.text, "hello");
   EXPECT_TRUE(requests.empty());
+  address(line, kChatFirstColour + kChatColours, &host);  // no such target
+  address(line, -1, &host);
+  EXPECT_EQ(line.text, "hello");
   // With the modifier the key shows or hides the player instead.
   press(Action::chat_target_modifier);
   tap(Action::chat_target_1);
