@@ -41,6 +41,16 @@ class EmptyBoards final : public TextBoards {
 class EmptyChatPanel final : public ChatPanel {
  public:
   renderer::PictureView band() const override { return {}; }
+  void update(const ChatLineView&) override {}
+  void tick(std::int64_t, std::int32_t, std::int32_t, std::int32_t) override {}
+  void add_commands(std::span<const sim::InputMessage>, const ChatLineView&) override {}
+  std::int32_t band_height() const override { return 0; }
+  std::expected<BandOutput, std::uint8_t> draw_band(std::int32_t, std::uint32_t, std::uint32_t image) override {
+    BandOutput out;
+    out.picture.image = image;
+    return out;
+  }
+  void resize(std::int32_t) override {}
 };
 
 class PlaceholderMakers final : public MatchViewMakers {

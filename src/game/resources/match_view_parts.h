@@ -22,10 +22,13 @@
 #include "filesystem/game_folder.h"
 #include "game/art/weapon_icons.h"
 #include "game/resources/match_fonts.h"
+#include "renderer/draw/draw_commands.h"
 #include "renderer/match_view/text/board_texts.h"
 #include "renderer/match_view/text/match_text_pictures.h"
 #include "renderer/match_view/text/text_driver.h"
 #include "renderer/pictures/surface.h"
+#include "sim/core/input_message.h"
+#include "sim/setup/match_request.h"
 
 namespace pvr::game {
 
@@ -96,13 +99,63 @@ class TextBoards {
   virtual renderer::PictureView second_picture() const = 0;
 };
 
-/// The match world's chat lines and input line, as the view defines them.
-struct ChatPanelSource;
+/// The chat line as the chat panel draws it and reads its messages.
+struct ChatLineView {
+  bool open = false;
+  /// The history stays shown while the line is closed.
+  bool pinned = false;
+  std::int32_t lines_open = 0;
+  std::int32_t lines_pinned = 0;
+  std::int32_t sidebar_rows = 0;
+  std::string text;
+  std::uint64_t cursor = 0;
+  std::uint64_t first_shown = 0;
+  bool away = false;
+  bool hint = false;
+  /// By player index: whether that player's messages are shown.
+  std::array<bool, 13> shown{true, true, true, true, true, true, true, true, true, true, true, true, true};
+  /// Bit c: the viewer's teams include colour c.
+  std::uint32_t colour_mask = 0;
+  friend bool operator==(const ChatLineView&, const ChatLineView&) = default;
+};
 
+/// What a chat panel is made from besides the screen and the art.
+struct ChatPanelSource {
+  ChatLineView line;
+  const sim::setup::MatchRequest* request = nullptr;
+  /// The chat target table's entries from 8 on: a team colour target or -1.
+  std::array<std::int32_t, 16> team_targets{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+/// A chat band's draw: its picture centred on the band's origin, the top
+/// border line in screen coordinates when the band shows one, the blink
+/// state, and whether the history was copied in.
+struct BandOutput {
+  renderer::PictureCommand picture;
+  std::optional<renderer::LineCommand> line;
+  std::int32_t blink = 0;
+  bool history_copied = false;
+};
+
+/// The chat band at the top of a live match's screen.
 class ChatPanel {
  public:
   virtual ~ChatPanel() = default;
   virtual renderer::PictureView band() const = 0;
+  /// Every frame, before drawing.
+  virtual void update(const ChatLineView& line) = 0;
+  /// Once per displayed turn: the time in milliseconds, the steps taken, and
+  /// the turn's minimum step and 16.16 proportion of the band's slide.
+  virtual void tick(std::int64_t now, std::int32_t steps, std::int32_t min_step, std::int32_t proportion) = 0;
+  /// The chat messages among a step's input messages become history lines.
+  virtual void add_commands(std::span<const sim::InputMessage> messages, const ChatLineView& line) = 0;
+  /// The band's height in pixels.
+  virtual std::int32_t band_height() const = 0;
+  /// Draws the band under the image id; fails with the panel's error byte.
+  virtual std::expected<BandOutput, std::uint8_t> draw_band(std::int32_t band_height, std::uint32_t frames,
+                                                            std::uint32_t image) = 0;
+  /// A new screen width.
+  virtual void resize(std::int32_t width) = 0;
 };
 
 /// Makes the view's pieces. Called on the loader's worker thread, except

@@ -1,6 +1,7 @@
 /// @file match_view_makers.cpp The match view's makers, one method per piece.
 #include "game/view_makers/match_view_makers.h"
 
+#include "game/chat/chat_panel.h"
 #include "game/view_makers/match_language.h"
 #include "game/view_makers/menu_text_boards.h"
 #include "game/view_makers/text_pieces.h"
@@ -36,7 +37,7 @@ class ViewMakers final : public MatchViewMakers {
   std::unique_ptr<ChatPanel> make_chat_panel(const ChatPanelSource& chat, std::int32_t width, std::int32_t height,
                                              const ColourRecord& colours, const TextDriver& driver,
                                              const MatchWords& words) const override {
-    return placeholder_view_makers().make_chat_panel(chat, width, height, colours, driver, words);
+    return std::make_unique<ChatBandPanel>(width, height, colours, chat, driver, words);
   }
 };
 

@@ -20,9 +20,6 @@
 
 namespace pvr::game {
 
-/// The match world's chat state, as far as these tests need one.
-struct ChatPanelSource {};
-
 namespace {
 
 /// The stand-in folder's files that a match's art reads, written below a
