@@ -369,7 +369,7 @@ class PanelInput {
 };
 
 /// The marks the view and replay keys keep in the match input.
-struct ViewKeyMarks {
+struct ViewMarks {
   bool camera_lock_held = false;
   /// The match gives it to the match world every frame.
   bool view_held = false;
@@ -383,10 +383,10 @@ class ViewInput {
  public:
   virtual ~ViewInput() = default;
   /// The frame's work on the view keys.
-  virtual void frame(InputContext& context, const FrameFlags& flags, ViewKeyMarks& marks) = 0;
-  virtual void camera_keys(InputContext& context, const FrameFlags& flags, std::int32_t claim, ViewKeyMarks& marks) = 0;
+  virtual void frame(InputContext& context, const FrameFlags& flags, ViewMarks& marks) = 0;
+  virtual void camera_keys(InputContext& context, const FrameFlags& flags, std::int32_t claim, ViewMarks& marks) = 0;
   /// The replay and display keys, which the chat line runs while closed.
-  virtual void replay_and_display_keys(InputContext& context, const FrameFlags& flags, ViewKeyMarks& marks) = 0;
+  virtual void replay_and_display_keys(InputContext& context, const FrameFlags& flags, ViewMarks& marks) = 0;
 };
 
 class ChatHost;
@@ -434,7 +434,7 @@ class ChatInput {
   virtual void open_keys(InputContext& context, const FrameFlags& flags) = 0;
   /// The chat line's key step; while closed it runs the view's replay and
   /// display keys.
-  virtual void key_step(InputContext& context, const FrameFlags& flags, ViewInput& view, ViewKeyMarks& marks) = 0;
+  virtual void key_step(InputContext& context, const FrameFlags& flags, ViewInput& view, ViewMarks& marks) = 0;
   virtual void set_up(const ChatSetUp& set_up) = 0;
   /// After a resize: the first shown line back to 0, then keep in view.
   virtual void refit(ChatHost* host) = 0;

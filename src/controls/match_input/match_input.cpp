@@ -58,9 +58,9 @@ class ClosedPanel final : public PanelInput {
 /// View keys that do nothing.
 class NoViewKeys final : public ViewInput {
  public:
-  void frame(InputContext&, const FrameFlags&, ViewKeyMarks&) override {}
-  void camera_keys(InputContext&, const FrameFlags&, std::int32_t, ViewKeyMarks&) override {}
-  void replay_and_display_keys(InputContext&, const FrameFlags&, ViewKeyMarks&) override {}
+  void frame(InputContext&, const FrameFlags&, ViewMarks&) override {}
+  void camera_keys(InputContext&, const FrameFlags&, std::int32_t, ViewMarks&) override {}
+  void replay_and_display_keys(InputContext&, const FrameFlags&, ViewMarks&) override {}
 };
 
 /// A chat line that never opens; its key step is the view's replay and
@@ -69,7 +69,7 @@ class ClosedChat final : public ChatInput {
  public:
   bool is_open() const override { return false; }
   void open_keys(InputContext&, const FrameFlags&) override {}
-  void key_step(InputContext& context, const FrameFlags& flags, ViewInput& view, ViewKeyMarks& marks) override {
+  void key_step(InputContext& context, const FrameFlags& flags, ViewInput& view, ViewMarks& marks) override {
     view.replay_and_display_keys(context, flags, marks);
   }
   void set_up(const ChatSetUp&) override {}

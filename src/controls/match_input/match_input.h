@@ -116,7 +116,7 @@ class MatchInput : public sim::MatchObserver {
   void set_caption_height(std::int32_t pixels) { caption_height_ = pixels; }
 
   const TargetCursor& cursor() const { return cursor_; }
-  const ViewKeyMarks& view_marks() const { return marks_; }
+  const ViewMarks& view_marks() const { return marks_; }
   const TeamKeys& team_keys(std::int32_t team) const { return team_keys_.at(static_cast<std::size_t>(team - 1)); }
   const ClaimLists& claims() const { return claims_; }
   ClaimLists& claims() { return claims_; }
@@ -153,7 +153,7 @@ class MatchInput : public sim::MatchObserver {
   ChatHost* chat_host_ = nullptr;
   std::vector<sim::InputMessage> frame_messages_;
   std::vector<match_engine::Placement> placements_;
-  ViewKeyMarks marks_;
+  ViewMarks marks_;
   TargetCursor cursor_;
   std::array<TeamKeys, 6> team_keys_{};
   bool away_ = false;

@@ -53,9 +53,9 @@ class RecordingPanel final : public PanelInput {
 class ReplayKeys final : public ViewInput {
  public:
   explicit ReplayKeys(bool& seen) : seen_(seen) {}
-  void frame(InputContext&, const FrameFlags&, ViewKeyMarks&) override {}
-  void camera_keys(InputContext&, const FrameFlags&, std::int32_t, ViewKeyMarks&) override {}
-  void replay_and_display_keys(InputContext& context, const FrameFlags&, ViewKeyMarks&) override {
+  void frame(InputContext&, const FrameFlags&, ViewMarks&) override {}
+  void camera_keys(InputContext&, const FrameFlags&, std::int32_t, ViewMarks&) override {}
+  void replay_and_display_keys(InputContext& context, const FrameFlags&, ViewMarks&) override {
     seen_ = context.active(Action::instant_replay, PressTag::pressed);
   }
 

@@ -29,7 +29,7 @@ class AwayChat final : public ChatInput {
  public:
   bool is_open() const override { return false; }
   void open_keys(InputContext&, const FrameFlags&) override {}
-  void key_step(InputContext& context, const FrameFlags&, ViewInput&, ViewKeyMarks&) override { context.away = true; }
+  void key_step(InputContext& context, const FrameFlags&, ViewInput&, ViewMarks&) override { context.away = true; }
   void set_up(const ChatSetUp&) override {}
   void refit(ChatHost*) override {}
 };
