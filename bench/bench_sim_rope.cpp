@@ -32,7 +32,8 @@ void fill_land(LandBitmap& land, std::uint32_t x0, std::uint32_t y0, std::uint32
 }
 
 /// The worm of team 1 hangs 240 pixels below the ceiling at x = 960, with
-/// pillars on both sides of its swing.
+/// pillars hanging from the ceiling close to both sides of its rope, so
+/// that each swing wraps the rope around one and unwraps it on the way back.
 MatchState rope_round() {
   test::WormRoundSpec spec;
   spec.width = 1920;
@@ -40,7 +41,7 @@ MatchState rope_round() {
   spec.floor = 600;
   MatchState state = test::weapon_round(spec);
   fill_land(state.land_bitmap, 0, 0, spec.width, 100);
-  for (const std::uint32_t x : {860u, 900u, 1020u, 1060u}) fill_land(state.land_bitmap, x, 100, x + 8, 240);
+  for (const std::uint32_t x : {936u, 980u}) fill_land(state.land_bitmap, x, 100, x + 8, 300);
   StepContext context(state, nullptr, &test::kShotRules);
   const ObjectId id = state.worm_object(1, 1);
   Worm& worm = state.worm_body(1, 1);
@@ -63,11 +64,13 @@ void BM_RopeSwingFrame(benchmark::State& s) {
   std::int64_t frames = 0;
   std::int64_t bent_frames = 0;
   std::int64_t most_bends = 0;
+  std::int64_t unbent = 0;
   for (auto _ : s) {
     s.PauseTiming();
     MatchState state = start;
     s.ResumeTiming();
     const ObjectId worm = state.worm_object(1, 1);
+    std::int64_t last_bends = 0;
     for (int f = 0; f < kSwingFrames; ++f) {
       step_frame(state, swing_keys(f), StepOptions{}, nullptr, &test::kShotRules);
       if (state.objects.find(worm) == nullptr) {
@@ -83,6 +86,8 @@ void BM_RopeSwingFrame(benchmark::State& s) {
       for (const LineStep& step : state.worm_body(1, 1).entity.planned_arc) bends += step.bend != 0 ? 1 : 0;
       bent_frames += bends != 0 ? 1 : 0;
       most_bends = std::max(most_bends, bends);
+      unbent += bends < last_bends ? 1 : 0;
+      last_bends = bends;
     }
     frames += kSwingFrames;
     benchmark::DoNotOptimize(state.main_random);
@@ -91,6 +96,8 @@ void BM_RopeSwingFrame(benchmark::State& s) {
                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   s.counters["bent_frames"] = benchmark::Counter(static_cast<double>(bent_frames), benchmark::Counter::kAvgIterations);
   s.counters["most_bends"] = static_cast<double>(most_bends);
+  // Frames in which a bend came undone.
+  s.counters["unbent_frames"] = benchmark::Counter(static_cast<double>(unbent), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RopeSwingFrame)->Unit(benchmark::kMillisecond);
 
