@@ -146,14 +146,16 @@ const std::string& ChatBandPanel::Text::phrase(std::int32_t id) const {
 
 std::optional<std::pair<std::int32_t, std::int32_t>> ChatBandPanel::Text::measure(std::int32_t font,
                                                                                   std::string_view text) const {
-  return driver_->text_size(font, text);
+  const auto size = renderer::match_view::measure_text(*driver_, font, text);
+  if (!size) return std::nullopt;
+  return std::pair{size->width, size->height};
 }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> ChatBandPanel::Text::draw(std::int32_t font,
                                                                                renderer::IndexedSurface& picture,
                                                                                std::int32_t x, std::int32_t y,
                                                                                std::string_view text) const {
-  const assets::Font* f = driver_->font(font);
+  const assets::Font* f = driver_->font(static_cast<std::uint32_t>(font));
   if (f == nullptr) return std::nullopt;
   const assets::PictureView view{picture.pixels(), picture.stride(), picture.width(), picture.height()};
   const auto drawn = f->draw(view, x, y, text, false);
