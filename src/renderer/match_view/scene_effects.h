@@ -32,11 +32,11 @@ struct EffectArt {
   IndexedSurface* wind_bar = nullptr;
   std::uint32_t wind_bar_id = 0;
   /// Empty when the art lacks them.
-  PictureView wind_left;
-  PictureView wind_right;
+  PictureView wind_left{};
+  PictureView wind_right{};
   RisingTextPictures* popups = nullptr;
   /// The match's water colour bytes, the weather's wave colours.
-  std::span<const std::uint8_t> wave_bytes;
+  std::span<const std::uint8_t> wave_bytes{};
   /// The map shows falling debris, drawn as fallout when fallout is set.
   bool debris = false;
   bool fallout = false;
