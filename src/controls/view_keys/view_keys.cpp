@@ -54,8 +54,8 @@ void view_keys(KeyTable& keys, KeyState& state, const PointerRead& pointer, cons
   }
   if (dx == 0 && dy == 0) return;
   const auto whole = [](std::int64_t v) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
   };
   out.push_back({ViewRequest::Kind::view_scroll, whole(dx), whole(dy)});
 }
@@ -70,8 +70,8 @@ void display_keys(KeyTable& keys, KeyState& state, std::vector<ViewRequest>& out
   toggle(Action::toggle_transparent_labels, PressTag::pressed, 2);
 }
 
-void replay_keys(KeyTable& keys, KeyState& state, const ReplayFlags& flags, const ReplayState& replay,
-                 ViewMarks& marks, std::vector<ViewRequest>& out) {
+void replay_keys(KeyTable& keys, KeyState& state, const ReplayFlags& flags, const ReplayState& replay, ViewMarks& marks,
+                 std::vector<ViewRequest>& out) {
   constexpr std::array<Action, 9> digits = {Action::replay_speed_1, Action::replay_speed_2, Action::replay_speed_3,
                                             Action::replay_speed_4, Action::replay_speed_5, Action::replay_speed_6,
                                             Action::replay_speed_7, Action::replay_speed_8, Action::replay_speed_9};

@@ -17,17 +17,17 @@ namespace pvr::controls {
 /// A request of these keys to the match screen, by its screen request kind.
 struct ViewRequest {
   enum class Kind : std::uint8_t {
-    replay_speed = 0,        ///< {time scale, speed}, both 16.16
+    replay_speed = 0,  ///< {time scale, speed}, both 16.16
     frame_step = 1,
-    mark_frame = 2,          ///< {frame number}
+    mark_frame = 2,  ///< {frame number}
     clear_mark = 3,
-    replay_recording = 4,    ///< an instant replay in a recording
+    replay_recording = 4,  ///< an instant replay in a recording
     instant_replay = 5,
-    skip_recording = 6,      ///< a skip in a recording
-    skip_instant_replay = 7, ///< {base speed}
-    display_toggle = 8,      ///< {0 detail, 1 worm labels, 2 see-through tags, 3 precise clocks}
+    skip_recording = 6,       ///< a skip in a recording
+    skip_instant_replay = 7,  ///< {base speed}
+    display_toggle = 8,       ///< {0 detail, 1 worm labels, 2 see-through tags, 3 precise clocks}
     energy_bars = 12,
-    view_scroll = 13,        ///< {dx, dy}
+    view_scroll = 13,  ///< {dx, dy}
   };
   Kind kind = Kind::frame_step;
   std::int32_t first = 0;
@@ -91,7 +91,7 @@ struct ReplayState {
 };
 
 /// The replay speeds in half steps (the speed is the entry / 2).
-inline constexpr std::array<std::int32_t, 18> kReplaySpeeds = {2,  3,  4,   6,   8,   12,  16,  24,  32,
+inline constexpr std::array<std::int32_t, 18> kReplaySpeeds = {2,  3,  4,  6,   8,   12,  16,  24,  32,
                                                                48, 64, 96, 128, 192, 256, 384, 512, 768};
 
 /// camera_lock_held follows camera_lock, only while the chat line is closed.
@@ -104,7 +104,7 @@ void view_keys(KeyTable& keys, KeyState& state, const PointerRead& pointer, cons
 /// The display toggles.
 void display_keys(KeyTable& keys, KeyState& state, std::vector<ViewRequest>& out);
 /// The replay speed, frame, instant replay and skip keys.
-void replay_keys(KeyTable& keys, KeyState& state, const ReplayFlags& flags, const ReplayState& replay,
-                 ViewMarks& marks, std::vector<ViewRequest>& out);
+void replay_keys(KeyTable& keys, KeyState& state, const ReplayFlags& flags, const ReplayState& replay, ViewMarks& marks,
+                 std::vector<ViewRequest>& out);
 
 }  // namespace pvr::controls

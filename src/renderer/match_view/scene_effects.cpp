@@ -120,8 +120,9 @@ std::optional<WeatherLook> SceneEffects::weather_look() const {
   return look;
 }
 
-std::expected<void, std::int32_t> SceneEffects::draw_land(const sim::Landscape& body, const ViewInfo& view, std::int32_t detail,
-                                                          std::int32_t debris_depth, DrawList& list) {
+std::expected<void, std::int32_t> SceneEffects::draw_land(const sim::Landscape& body, const ViewInfo& view,
+                                                          std::int32_t detail, std::int32_t debris_depth,
+                                                          DrawList& list) {
   if (detail >= 4) weather_.draw(view.step_fraction, debris_depth, art_.fallout, list);
   if (art_.wind_bar == nullptr) return {};
   if (!bar_framed_) {

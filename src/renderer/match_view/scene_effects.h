@@ -68,8 +68,8 @@ class SceneEffects {
   /// The queued explosions push the debris (only once the weather is built);
   /// the first failure.
   std::optional<std::int32_t> push_weather(const sim::MatchState& state,
-                                           std::span<const sim::events::ExplosionShown> hits,
-                                           std::int32_t debris_depth, std::int32_t camera_x, std::int32_t origin_x);
+                                           std::span<const sim::events::ExplosionShown> hits, std::int32_t debris_depth,
+                                           std::int32_t camera_x, std::int32_t origin_x);
   /// Once per tick: the weather, the floating effects (whose sounds join
   /// `sounds`), the sprite effects and the particles; the weather's failure.
   std::optional<std::int32_t> show_state(const sim::MatchState& state, std::int32_t detail,
@@ -81,8 +81,8 @@ class SceneEffects {
 
   /// The landscape's debris (at detail 4 and above) and then the wind bar;
   /// the wind bar's failure.
-  std::expected<void, std::int32_t> draw_land(const sim::Landscape& body, const ViewInfo& view, std::int32_t detail, std::int32_t debris_depth,
-                                              DrawList& list);
+  std::expected<void, std::int32_t> draw_land(const sim::Landscape& body, const ViewInfo& view, std::int32_t detail,
+                                              std::int32_t debris_depth, DrawList& list);
   /// The floating effects under their listener; the first text failure.
   /// Every rising text's id joins the live pop-ups.
   std::optional<std::int32_t> draw_floating(const sim::MatchState& state, const ViewInfo& view, DrawList& list);

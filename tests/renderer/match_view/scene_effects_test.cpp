@@ -35,11 +35,11 @@ TEST(SceneEffects, EventsMakeTheirEffects) {
   namespace ev = sim::events;
   scene.hear(ev::SmokeBurst{0, 0, 3, 4 * kPx, 1});
   scene.hear(ev::CraterPicture{1, 0, 0, 40, 5, 2});
-  scene.hear(ev::DamageLabel{});                        // style 0
+  scene.hear(ev::DamageLabel{});  // style 0
   ev::DamageLabel odd;
   odd.label.team_colour = 12;
-  scene.hear(odd);                                      // no text, yet a number used
-  scene.hear(ev::Trail{1, 0, 10 * kPx, 0, 0, 5, 0});   // a bubble
+  scene.hear(odd);                                        // no text, yet a number used
+  scene.hear(ev::Trail{1, 0, 10 * kPx, 0, 0, 5, 0});      // a bubble
   scene.hear(ev::Trail{0, 0, 10 * kPx, 609, 100, 5, 0});  // a smoke sprite
   const SceneEffects& e = scene.effects();
   EXPECT_EQ(e.floating().flames(), 3u);
@@ -160,7 +160,7 @@ TEST(SceneEffects, FrameDrawsTheEffectsWhereTheWalkPlacesThem) {
   art.pictures = &pictures;
   scene.set_object_art(&art);
   scene.hear(sim::events::FlameParticles{0, 0, 0, 1, 3});  // one puff, sprite 615
-  scene.hear(sim::events::Teleported{0, 0});                // sprite 600
+  scene.hear(sim::events::Teleported{0, 0});               // sprite 600
   ViewInfo view;
   view.hud_width = 640;
   view.previous_hud_view_height = 480;
@@ -177,10 +177,10 @@ TEST(SceneEffects, FrameDrawsTheEffectsWhereTheWalkPlacesThem) {
   ASSERT_GE(flash, 0);
   ASSERT_GE(drum_sprite, 0);
   EXPECT_LT(debris, puff);
-  EXPECT_LT(puff, flash);        // floating under their listener, sprites after the last one
-  EXPECT_LT(flash, drum_sprite); // ... before the next child
+  EXPECT_LT(puff, flash);         // floating under their listener, sprites after the last one
+  EXPECT_LT(flash, drum_sprite);  // ... before the next child
   EXPECT_EQ(requests_of<ScreenPictureRequest>(list).size(), 1u);  // the wind bar
-  EXPECT_EQ(bar.at(0, 0), 0);  // its frame painted
+  EXPECT_EQ(bar.at(0, 0), 0);                                     // its frame painted
 
   // Without a listener they follow every object; below detail 4 there is no debris.
   sim::MatchState bare = round_state(500);

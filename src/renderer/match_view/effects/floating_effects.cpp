@@ -194,8 +194,8 @@ std::vector<EffectSound> FloatingEffects::step(std::int32_t water_line, std::int
       generator_ = effect_next(generator_);
       const std::uint32_t s = generator_;
       b->vx = drift(static_cast<std::int64_t>(b->vx) + (s >> 16), kEffectDrag);
-      b->vy = drift(static_cast<std::int64_t>(b->vy) - effect_mul(kBubbleLift, b->size) + effect_fraction(s),
-                    kEffectDrag);
+      b->vy =
+          drift(static_cast<std::int64_t>(b->vy) - effect_mul(kBubbleLift, b->size) + effect_fraction(s), kEffectDrag);
       if ((b->y >> 16) > water_line) {
         b->time += kBubbleTime;
       } else {
@@ -218,7 +218,8 @@ std::vector<EffectSound> FloatingEffects::step(std::int32_t water_line, std::int
         std::int32_t trail = flame.trail;
         while (trail >= kEffectOne) {
           generator_ = effect_next(generator_);
-          const auto sprite = static_cast<std::uint32_t>(kDarkSmoke - ((3 * static_cast<std::int64_t>(flame.time)) >> 16));
+          const auto sprite =
+              static_cast<std::uint32_t>(kDarkSmoke - ((3 * static_cast<std::int64_t>(flame.time)) >> 16));
           const std::int32_t time_step = effect_fraction(generator_) / 100 + 1638;
           if (puffs_ < kPuffLimit) add_puff(0x80065, flame.x, flame.y, 0, 0, sprite, time_step);
           trail -= kEffectOne;

@@ -91,7 +91,7 @@ class RisingTextPictures {
   /// Renders pop-up `id`'s picture, made with `font_set` when the id has
   /// none yet; an error code when it fails.
   virtual std::expected<TextPlacement, std::int32_t> draw(std::uint32_t id, std::int32_t font_set,
-                                                           const RisingTextLook& look) = 0;
+                                                          const RisingTextLook& look) = 0;
   /// Destroys pop-up `id`'s picture, if any.
   virtual void drop(std::uint32_t id) = 0;
 };
@@ -124,12 +124,12 @@ class FloatingEffects {
   bool add_text(const sim::events::DamageLabel& event, std::uint32_t picture);
 
   /// The makers of the simulation's events.
-  void add_flames(const sim::events::SmokeBurst& event);           ///< 51
-  void add_rings(const sim::events::CraterPicture& event);         ///< 52
-  bool add_trail_bubble(const sim::events::Trail& event);          ///< 58 with its flag set
-  bool add_splash(const sim::events::Splash& event);               ///< 62
-  void add_smoke(const sim::events::FlameParticles& event);        ///< 64
-  void add_smoke(const sim::events::DudMineShown& event);          ///< 69
+  void add_flames(const sim::events::SmokeBurst& event);     ///< 51
+  void add_rings(const sim::events::CraterPicture& event);   ///< 52
+  bool add_trail_bubble(const sim::events::Trail& event);    ///< 58 with its flag set
+  bool add_splash(const sim::events::Splash& event);         ///< 62
+  void add_smoke(const sim::events::FlameParticles& event);  ///< 64
+  void add_smoke(const sim::events::DudMineShown& event);    ///< 69
 
   /// Once per tick: moves every effect; returns the sounds asked for.
   std::vector<EffectSound> step(std::int32_t water_line, std::int32_t gravity);

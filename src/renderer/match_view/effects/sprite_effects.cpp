@@ -32,8 +32,8 @@ SpriteEffect kamikaze_puff(std::int32_t layer, std::int32_t offset, std::int32_t
   const std::uint32_t r2 = effect_next(r1);
   const std::uint32_t r3 = effect_next(r2);
   const std::uint32_t r4 = effect_next(r3);
-  SpriteEffect e = effect_at(layer, x + 4 * effect_fraction(r4) - offset, y + 4 * effect_fraction(r3) - offset,
-                             kFiftieth, 80);
+  SpriteEffect e =
+      effect_at(layer, x + 4 * effect_fraction(r4) - offset, y + 4 * effect_fraction(r3) - offset, kFiftieth, 80);
   e.vx = effect_fraction(r2) - kEffectHalf;
   e.vy = effect_fraction(r1) - kEffectHalf;
   return e;
@@ -125,8 +125,8 @@ SpriteEffectBatch sprite_effects_of(const sim::Event& event) {
         } else if constexpr (std::is_same_v<E, ev::WeaponFired>) {
           const std::uint32_t r1 = effect_next(e.second_random);
           const std::uint32_t r2 = effect_next(r1);
-          SpriteEffect s = effect_at(kLayer8, e.x, e.y, kTenth, (e.shotgun != 0 ? 117u : 115u) |
-                                                                    (e.facing > 0 ? kSpriteMirrored : 0u));
+          SpriteEffect s = effect_at(kLayer8, e.x, e.y, kTenth,
+                                     (e.shotgun != 0 ? 117u : 115u) | (e.facing > 0 ? kSpriteMirrored : 0u));
           s.vx = (effect_fraction(r2) - 3 * kEffectHalf) * e.facing;
           s.vy = effect_fraction(r1) - 3 * kEffectHalf;
           s.ay = e.gravity;
@@ -136,9 +136,9 @@ SpriteEffectBatch sprite_effects_of(const sim::Event& event) {
           if (e.kind != 0) return;
           const std::uint32_t r1 = effect_next(e.second_random);
           const std::uint32_t r2 = effect_next(r1);
-          SpriteEffect s = effect_at(kLayer8, e.x, e.y,
-                                     static_cast<std::int32_t>(static_cast<std::int64_t>(e.second) * 5242 / 100),
-                                     static_cast<std::uint32_t>(e.first));
+          SpriteEffect s =
+              effect_at(kLayer8, e.x, e.y, static_cast<std::int32_t>(static_cast<std::int64_t>(e.second) * 5242 / 100),
+                        static_cast<std::uint32_t>(e.first));
           s.vx = effect_fraction(r2) - kEffectHalf;
           s.vy = effect_fraction(r1) - kEffectHalf;
           out.add(s);
@@ -186,7 +186,8 @@ void SpriteEffects::draw(std::int32_t fraction, DrawList& list) const {
     const SpriteEffect& e = effects_[i];
     const std::int32_t t = e.time + effect_mul(fraction, e.time_step);
     if (t >= e.end) continue;
-    list.push(WorldSpriteRequest{e.layer, e.x + effect_mul(fraction, e.vx), e.y + effect_mul(fraction, e.vy), e.sprite, t});
+    list.push(
+        WorldSpriteRequest{e.layer, e.x + effect_mul(fraction, e.vx), e.y + effect_mul(fraction, e.vy), e.sprite, t});
   }
 }
 

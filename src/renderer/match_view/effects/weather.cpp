@@ -26,9 +26,8 @@ std::int64_t absolute(std::int64_t v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
-std::expected<Weather, WeatherError> Weather::make(bool has_debris, bool cavern, std::int32_t x_from,
-                                                   std::int32_t x_to, std::int32_t water_line,
-                                                   std::span<const std::uint8_t> wave_bytes) {
+std::expected<Weather, WeatherError> Weather::make(bool has_debris, bool cavern, std::int32_t x_from, std::int32_t x_to,
+                                                   std::int32_t water_line, std::span<const std::uint8_t> wave_bytes) {
   if (water_line == -256) return std::unexpected(WeatherError::no_water);
   Weather w;
   w.valid = true;
@@ -102,8 +101,8 @@ std::expected<std::optional<AmbientBubble>, WeatherError> Weather::step(std::int
 }
 
 std::expected<void, WeatherError> Weather::push(std::int32_t size, std::int32_t x, std::int32_t y,
-                                                std::int32_t view_depth, std::int32_t camera_x,
-                                                std::int32_t origin_x, std::int32_t logic_version) {
+                                                std::int32_t view_depth, std::int32_t camera_x, std::int32_t origin_x,
+                                                std::int32_t logic_version) {
   std::int32_t bx = x;
   const std::int64_t depth = static_cast<std::int64_t>(view_depth) + (1LL << 24);
   if (depth > 0) {

@@ -33,9 +33,9 @@ struct AmbientBubble {
 
 /// The failures of the weather, as the frame reports them.
 enum class WeatherError : std::int32_t {
-  no_water = 0,      ///< made with a water line of -256
-  no_bubbles = 1,    ///< stepped with a bubble width of -512
-  depth_scale = 2,   ///< pushed at a view depth whose scale doesn't fit
+  no_water = 0,     ///< made with a water line of -256
+  no_bubbles = 1,   ///< stepped with a bubble width of -512
+  depth_scale = 2,  ///< pushed at a view depth whose scale doesn't fit
 };
 
 struct Weather {
@@ -55,9 +55,8 @@ struct Weather {
 
   /// The x range is 16.16, the water line whole pixels; the wave bytes are
   /// the match's water colour bytes.
-  static std::expected<Weather, WeatherError> make(bool has_debris, bool cavern, std::int32_t x_from,
-                                                   std::int32_t x_to, std::int32_t water_line,
-                                                   std::span<const std::uint8_t> wave_bytes);
+  static std::expected<Weather, WeatherError> make(bool has_debris, bool cavern, std::int32_t x_from, std::int32_t x_to,
+                                                   std::int32_t water_line, std::span<const std::uint8_t> wave_bytes);
   /// Once per step; every eighth step may ask for a bubble. A bubble width
   /// of -512 fails every eighth step, after the rest of the step is done.
   std::expected<std::optional<AmbientBubble>, WeatherError> step(std::int32_t wind, std::int32_t bubble_width,

@@ -105,7 +105,8 @@ TEST(FloatingEffects, ExplosionRingsBySize) {
     EXPECT_EQ(p.vy, 0);
   }
   EXPECT_EQ(puffs_of(still)[0].time_step, effect_fraction(effect_next(77)) / 100 + 1638);
-  EXPECT_EQ(puffs_of(still)[3].time_step, effect_fraction(effect_next(effect_next(effect_next(effect_next(77))))) / 100 + 983);
+  EXPECT_EQ(puffs_of(still)[3].time_step,
+            effect_fraction(effect_next(effect_next(effect_next(effect_next(77))))) / 100 + 983);
   // A size that leaves no puffs per ring makes none.
   FloatingEffects none;
   none.add_rings({1, 0, 0, -30, 77, -1});

@@ -135,14 +135,13 @@ TEST(SpriteEffects, SmallEventsMakeOneEffect) {
     std::uint32_t sprite;
   };
   namespace ev = sim::events;
-  for (const Case& c : {Case{ev::FallImpactShown{0, 0, 1}, 0xE0000, 7 * kPixel, 6553, 119},
-                        Case{ev::Teleported{0, 0}, 0x80000, 0, 6553, 600},
-                        Case{ev::WeaponRain{0, 0}, 0x10000, 0, 6553, 600},
-                        Case{ev::TargetShown{0, 0, 5}, 0, 0, 3276, 13},
-                        Case{ev::StrikeShown{0, 0, 79}, 0x80000, 0, 6553, 79},
-                        Case{ev::SkidSound{1, 0, 0, 0}, 0xDFFFF, 8 * kPixel, 2621, 132},
-                        Case{ev::SkidSound{0, 0, 0, 40 * kPixel}, 0xE0000, 7 * kPixel, 2 * kPixel, 507},
-                        Case{ev::Trail{0, 0, 0, 609, 100, 0, 0}, 0x80000, 0, 5242, 609}}) {
+  for (const Case& c :
+       {Case{ev::FallImpactShown{0, 0, 1}, 0xE0000, 7 * kPixel, 6553, 119},
+        Case{ev::Teleported{0, 0}, 0x80000, 0, 6553, 600}, Case{ev::WeaponRain{0, 0}, 0x10000, 0, 6553, 600},
+        Case{ev::TargetShown{0, 0, 5}, 0, 0, 3276, 13}, Case{ev::StrikeShown{0, 0, 79}, 0x80000, 0, 6553, 79},
+        Case{ev::SkidSound{1, 0, 0, 0}, 0xDFFFF, 8 * kPixel, 2621, 132},
+        Case{ev::SkidSound{0, 0, 0, 40 * kPixel}, 0xE0000, 7 * kPixel, 2 * kPixel, 507},
+        Case{ev::Trail{0, 0, 0, 609, 100, 0, 0}, 0x80000, 0, 5242, 609}}) {
     const auto made = sprite_effects_of(c.event);
     ASSERT_EQ(made.count, 1u) << c.sprite;
     EXPECT_EQ(made.items[0].layer, c.layer) << c.sprite;
