@@ -124,8 +124,8 @@ void MatchScene::hear(const sim::Event& event) {
   } else if (const auto* e = std::get_if<ev::TeamToggled>(&event)) {
     team_changes_.push_back({e->team, 0, 0, e->toggle, 0, 3});
   }
+  if (auto error = drawers_->hear(event)) keep_board_line_error(*error);
   effects_.hear(event);
-  // The board's lines are heard by their piece, which comes later.
 }
 
 void MatchScene::hear_land_change(const sim::events::LandChanged& event, const DisplayLand& land) {
@@ -140,6 +140,7 @@ void MatchScene::update(const sim::MatchState& state) {
   }
   explosion_hits_.clear();
   projectile_notes_.clear();
+  drawers_->step(state, hud_hide_seen_);
   hud_hide_seen_ = false;
   for (const std::int32_t v : std::exchange(crate_spy_queue_, {})) {
     bool shown = v == -1;
@@ -185,7 +186,8 @@ void MatchScene::show_state(const sim::MatchState& state) {
   if (auto failed = effects_.show_state(state, detail_, sound_requests_)) keep_weather_error(*failed);
 }
 
-void MatchScene::update_turn(const sim::MatchState& state, std::int32_t slow_step, bool) {
+void MatchScene::update_turn(const sim::MatchState& state, std::int32_t slow_step, bool energy_toggle) {
+  drawers_->turn(state, slow_step, energy_toggle);
   for (const auto& node : state.objects) {
     if (node.dead != 0) continue;
     const auto* team = std::get_if<sim::Team>(&node.body);
