@@ -146,7 +146,9 @@ const std::string& ChatBandPanel::Text::phrase(std::int32_t id) const {
 
 std::optional<std::pair<std::int32_t, std::int32_t>> ChatBandPanel::Text::measure(std::int32_t font,
                                                                                   std::string_view text) const {
-  return driver_->text_size(font, text);
+  const auto size = renderer::match_view::measure_text(*driver_, font, text);
+  if (!size) return std::nullopt;
+  return std::pair{size->width, size->height};
 }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> ChatBandPanel::Text::draw(std::int32_t font,
