@@ -118,6 +118,7 @@ void MatchWorld::warn_once(bool& flag, const std::string& text) {
 
 void MatchWorld::on_event(const sim::Event& event) {
   scene_.hear(event);
+  if (const auto* e = std::get_if<sim::events::LandChanged>(&event)) scene_.hear_land_change(*e, landscape_.land());
   landscape_.hear(event);
   if (const auto* e = std::get_if<sim::events::CursorPlaced>(&event)) {
     if (e->at_water != 0) {

@@ -86,7 +86,9 @@ MatchScene::MatchScene(const SceneArgs& args)
       strip_tint_(args.strip_tint),
       backdrop_colour_(args.backdrop_colour),
       water_colour_(args.water_colour),
-      objects_(std::make_unique<ObjectMemory>()) {}
+      debris_depth_(args.debris_depth),
+      objects_(std::make_unique<ObjectMemory>()),
+      effects_(args.request != nullptr ? args.request->map_seed : 0) {}
 
 MatchScene::~MatchScene() = default;
 MatchScene::MatchScene(MatchScene&&) noexcept = default;
@@ -123,12 +125,19 @@ void MatchScene::hear(const sim::Event& event) {
     team_changes_.push_back({e->team, 0, 0, e->toggle, 0, 3});
   }
   if (auto error = drawers_->hear(event)) keep_board_line_error(*error);
-  // The floating and sprite effects are heard by their pieces, which come
-  // later.
+  effects_.hear(event);
+}
+
+void MatchScene::hear_land_change(const sim::events::LandChanged& event, const DisplayLand& land) {
+  effects_.hear_land_change(event, land.surface(), land.collision_view());
 }
 
 void MatchScene::update(const sim::MatchState& state) {
+  if (auto failed = effects_.build_weather(state)) keep_weather_error(*failed);
   // The weather takes the explosions once it is built; until then they go.
+  if (auto failed = effects_.push_weather(state, explosion_hits_, debris_depth_, view_anchor_[0], view_anchor_[2])) {
+    keep_weather_error(*failed);
+  }
   explosion_hits_.clear();
   projectile_notes_.clear();
   drawers_->step(state, hud_hide_seen_);
@@ -172,7 +181,10 @@ void MatchScene::update(const sim::MatchState& state) {
   }
 }
 
-void MatchScene::show_state(const sim::MatchState& state) { objects_->show_state(state, worm_labels_); }
+void MatchScene::show_state(const sim::MatchState& state) {
+  objects_->show_state(state, worm_labels_);
+  if (auto failed = effects_.show_state(state, detail_, sound_requests_)) keep_weather_error(*failed);
+}
 
 void MatchScene::update_turn(const sim::MatchState& state, std::int32_t slow_step, bool energy_toggle) {
   drawers_->turn(state, slow_step, energy_toggle);
@@ -189,6 +201,7 @@ void MatchScene::update_turn(const sim::MatchState& state, std::int32_t slow_ste
 
 FrameParts MatchScene::build_frame(const sim::MatchState& state, const ViewInfo& view, DrawList& list) {
   FrameParts parts;
+  if (auto failed = effects_.build_weather(state)) keep_weather_error(*failed);
   if (board_line_error_) parts.fail(FramePart::board_line, *board_line_error_);
   if (weather_error_) parts.fail(FramePart::land_view, *weather_error_);
   board_line_error_.reset();
@@ -217,16 +230,14 @@ FrameParts MatchScene::build_frame(const sim::MatchState& state, const ViewInfo&
     in.backdrop = backdrop_colour_;
     in.water = water_colour_;
     in.view_bottom = object_art_->view_bottom ? object_art_->view_bottom(state) : 0;
-    in.weather = object_art_->weather;
+    in.effects = &effects_;
+    in.debris_depth = debris_depth_;
     in.crate_spy = crate_spy_;
     ObjectWalk walk(in, *objects_, list, parts);
-    if (const auto* root = state.objects.find(state.objects.root_id())) {
-      for (const sim::ObjectId child : root->children.ids) {
-        if (child != 0) walk.draw_object(child);
-      }
-    }
+    if (const auto* root = state.objects.find(state.objects.root_id())) walk.draw_root(*root);
     side_count_ = walk.side_count();
     objects_->prune(state);
+    effects_.prune_popups();
   }
   return parts;
 }

@@ -15,6 +15,8 @@
 
 #include "renderer/draw/draw_commands.h"
 #include "renderer/draw/draw_list.h"
+#include "renderer/match_view/display_land.h"
+#include "renderer/match_view/scene_effects.h"
 #include "sim/core/event.h"
 #include "sim/core/match_state.h"
 #include "sim/setup/match_request.h"
@@ -148,6 +150,9 @@ class MatchScene {
   MatchScene& operator=(MatchScene&&) noexcept;
 
   void hear(const sim::Event& event);
+  /// A dirt hit (event 68), after hear: its particle takes the colour of the
+  /// view's land under it.
+  void hear_land_change(const sim::events::LandChanged& event, const DisplayLand& land);
   void update(const sim::MatchState& state);
   void show_state(const sim::MatchState& state);
   void update_turn(const sim::MatchState& state, std::int32_t slow_step, bool energy_toggle);
@@ -163,6 +168,9 @@ class MatchScene {
   /// What the object walk draws with; until it is given the frames draw no
   /// objects. Not owned.
   void set_object_art(const ObjectArt* art) { object_art_ = art; }
+  /// The view's own effects and what they draw with.
+  SceneEffects& effects() { return effects_; }
+  const SceneEffects& effects() const { return effects_; }
   /// The scene's memory of the objects between steps and frames.
   ObjectMemory& objects() { return *objects_; }
   const ObjectMemory& objects() const { return *objects_; }
@@ -189,6 +197,7 @@ class MatchScene {
   std::int32_t strip_tint_ = 0;
   std::int32_t backdrop_colour_ = 0;
   std::int32_t water_colour_ = 0;
+  std::int32_t debris_depth_ = 5 << 16;
   std::array<std::int32_t, 4> view_anchor_{};
   std::vector<sim::events::ExplosionShown> explosion_hits_;
   std::vector<sim::events::SoundPlay> sound_requests_;
@@ -205,6 +214,7 @@ class MatchScene {
   PartDrawers* drawers_ = &default_drawers_;
   const ObjectArt* object_art_ = nullptr;
   std::unique_ptr<ObjectMemory> objects_;
+  SceneEffects effects_;
 };
 
 }  // namespace pvr::renderer::match_view

@@ -16,6 +16,8 @@ namespace {
 constexpr std::int32_t kNoLow = static_cast<std::int32_t>(0x80000000u);
 constexpr std::int32_t kNoHigh = 0x7FFFFFFF;
 constexpr std::int32_t kOneWhole = 0x10000;
+/// The tag class of the listener the floating effects are drawn under.
+constexpr std::uint8_t kEffectsListenerClass = 24;
 
 std::int32_t whole(std::int32_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 16); }
 
@@ -210,6 +212,23 @@ void ObjectWalk::draw_object(sim::ObjectId id) {
   }
 }
 
+void ObjectWalk::draw_root(const sim::ObjectTree::Node& root) {
+  const auto& children = root.children.ids;
+  std::size_t last_listener = children.size();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const auto* node = in_.state->objects.find(children[i]);
+    if (node != nullptr && sim::kind_of(node->body) == sim::ObjectKind::Listener) last_listener = i;
+  }
+  const auto effects_after = [&] {
+    if (in_.effects != nullptr) in_.effects->draw_sprites_and_particles(*in_.state, *in_.view, list_);
+  };
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (children[i] != 0) draw_object(children[i]);
+    if (i == last_listener) effects_after();
+  }
+  if (last_listener == children.size()) effects_after();
+}
+
 void ObjectWalk::draw_body(sim::ObjectId id, const sim::ObjectBody& body) {
   const sim::MatchState& state = *in_.state;
   const ViewInfo& view = *in_.view;
@@ -264,23 +283,28 @@ void ObjectWalk::draw_body(sim::ObjectId id, const sim::ObjectBody& body) {
           draw_team_object(b);
         } else if constexpr (std::is_same_v<B, sim::Mine>) {
           draw_mine_object(id, b);
+        } else if constexpr (std::is_same_v<B, sim::Listener>) {
+          // The floating effects float under the effects' listener.
+          if (b.tag.class_id != kEffectsListenerClass || in_.effects == nullptr) return;
+          if (auto failed = in_.effects->draw_floating(state, view, list_)) parts_.fail(FramePart::popups, *failed);
         }
-        // The Manager, timed charges and strike worms have no drawer; the
-        // listeners' floating effects are drawn by their own piece.
+        // The Manager, timed charges and strike worms have no drawer.
       },
       body);
 }
 
 void ObjectWalk::draw_landscape(const sim::Landscape& body) {
-  if (!in_.weather) return;
+  const std::optional<WeatherLook> weather =
+      in_.effects != nullptr ? in_.effects->weather_look() : std::optional<WeatherLook>();
+  if (!weather) return;
   const sim::MatchState& state = *in_.state;
   LandInput in;
   in.land_x = body.entity.x;
   in.land_y = body.entity.y;
   in.land_width = body.width;
-  in.gradient_word = in_.weather->gradient_word;
-  in.gradient = in_.weather->gradient;
-  in.bands = in_.weather->bands;
+  in.gradient_word = weather->gradient_word;
+  in.gradient = weather->gradient;
+  in.bands = weather->bands;
   in.water_line = state.world_water.water_line;
   in.fraction = in_.view->step_fraction;
   in.detail = in_.detail;
@@ -292,8 +316,13 @@ void ObjectWalk::draw_landscape(const sim::Landscape& body) {
   in.map_height = body.height;
   in.backdrop = in_.backdrop;
   in.water = in_.water;
-  if (auto pushed = push_land_pieces(in, list_); !pushed) parts_.fail(FramePart::land, pushed.error());
-  // The weather's debris and the wind bar are drawn by the weather's piece.
+  if (auto pushed = push_land_pieces(in, list_); !pushed) {
+    parts_.fail(FramePart::land, pushed.error());
+    return;
+  }
+  if (auto drawn = in_.effects->draw_land(body, *in_.view, in_.detail, in_.debris_depth, list_); !drawn) {
+    parts_.fail(FramePart::wind_bar, drawn.error());
+  }
 }
 
 void ObjectWalk::draw_projectile_object(sim::ObjectId id, const sim::Projectile& b) {

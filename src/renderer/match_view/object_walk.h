@@ -19,6 +19,7 @@
 #include "renderer/match_view/object_drawers.h"
 #include "renderer/match_view/object_sprites.h"
 #include "renderer/match_view/object_views.h"
+#include "renderer/match_view/scene_effects.h"
 #include "sim/core/match_state.h"
 #include "sim/core/object_tree.h"
 
@@ -51,13 +52,6 @@ struct LabelStores {
   LabelPictures* object = nullptr;
   LabelPictures* worm = nullptr;
   LabelPictures* team = nullptr;
-};
-
-/// The weather's look the land pieces need; the weather is built elsewhere.
-struct WeatherLook {
-  std::int32_t gradient_word = 0;
-  std::array<std::int32_t, 20> gradient{};
-  std::int32_t bands = 0;
 };
 
 struct LandInput {
@@ -133,8 +127,11 @@ struct WalkInput {
   std::int32_t water = 0;
   /// The view's bottom edge, 16.16 (the world's bottom of the state).
   std::int32_t view_bottom = 0;
-  /// None while the weather is not built: the land is not drawn.
-  std::optional<WeatherLook> weather;
+  /// The scene's effects: the weather, the wind bar and the effects drawn
+  /// among the objects. Without them (or while the weather is not built)
+  /// the land is not drawn.
+  SceneEffects* effects = nullptr;
+  std::int32_t debris_depth = 5 << 16;
   bool crate_spy = false;
   bool few_labels = false;
 };
@@ -146,8 +143,6 @@ struct ObjectArt {
   PreviewMotion preview;
   /// The world's bottom edge of a state, 16.16; 0 without one.
   std::function<std::int32_t(const sim::MatchState&)> view_bottom;
-  /// None while the weather is not built.
-  std::optional<WeatherLook> weather;
 };
 
 class ObjectWalk {
@@ -157,6 +152,9 @@ class ObjectWalk {
   /// Draws the object and then each child with its subtree; a missing id
   /// draws nothing.
   void draw_object(sim::ObjectId id);
+  /// Draws the root's children in order; the sprite effects and the
+  /// particles follow the last child that is a listener, or all children.
+  void draw_root(const sim::ObjectTree::Node& root);
   std::int32_t side_count() const { return side_count_; }
 
  private:

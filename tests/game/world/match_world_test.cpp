@@ -1,6 +1,6 @@
 /// @file match_world_test.cpp The world's frame on both rasters, band marks,
-/// once-only warnings, the fade, the view toggles, the phone pop-up and the
-/// turn's rates.
+/// once-only warnings, the fade, the view toggles, the phone pop-up, the
+/// turn's rates and the dirt hits' particles.
 #include "game/world/match_world.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +303,16 @@ TEST(MatchWorld, TheMenuBoardsSlideInWhileTheMenuIsOpen) {
   world.update_turn(round.state, second);
   EXPECT_EQ(boards.menu_shown(), 0);
   EXPECT_EQ(boards.confirm_shown(), 0);
+}
+
+TEST(MatchWorld, DirtHitsThrowParticlesOfTheViewsLandColour) {
+  Round round(64, 64);
+  MatchWorld world(round.art, round.request, round.state, 640, 480, {}, true);
+  world.on_event(sim::events::LandChanged{10 << 16, 10 << 16, 0, 0x8000, 0x8000, 10, 12});
+  const auto& particles = world.scene().effects().particles();
+  ASSERT_EQ(particles.count(), 1u);
+  EXPECT_EQ(particles[0].colour, 7);
+  EXPECT_EQ(particles[0].vy, 5 << 16);
 }
 
 }  // namespace

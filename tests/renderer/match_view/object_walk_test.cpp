@@ -363,7 +363,8 @@ TEST(MatchScene, FrameBuildWalksTheObjectsOnceArtIsGiven) {
   ScenePictures pictures;
   ObjectArt art;
   art.pictures = &pictures;
-  art.weather = WeatherLook{};  // no gradient bands: the land fails at detail 2
+  // The scene's weather, built without debris, has no gradient bands: the
+  // land fails at detail 2.
   scene.set_object_art(&art);
   DrawList list;
   const FrameParts parts = scene.build_frame(state, view, list);
