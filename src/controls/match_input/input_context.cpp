@@ -61,16 +61,21 @@ std::vector<std::string_view> NoticeList::take_fresh() {
   return std::exchange(fresh_, {});
 }
 
-InputRules input_rules(const sim::MatchState& state) {
+InputRules input_rules(const sim::MatchState& state, const InputSwitches& switches) {
   const sim::MatchSettings& settings = state.settings;
   return {
       .logic = settings.logic_version(),
       .viewer = settings.own_player(),
+      .all_rows = switches.all_rows,
+      .keys_on = switches.keys_on,
+      .held_keys_rule = switches.held_keys_rule,
       .jump_after_place_rule = settings.rope_refire() != 0,
+      .aim_lock_rule = switches.aim_lock_rule,
       .wide_settings = settings.long_fuses() != 0,
       .settings_level = settings.game_level(),
       .worm_select_on = state.frame_block.worm_select != 0,
       .delay_rule = state.teams.delay_gate != 0,
+      .jump_out_rule = switches.jump_out_rule,
       .replay_running = state.status.sync_replaying != 0,
       .bounded = state.land.border != 0,
       .left_bound = state.land.left_limit,

@@ -153,10 +153,6 @@ using UiAction = std::variant<ui::ReplaySpeed, ui::SingleStep, ui::MarkFrame, ui
 /// The request number of an action.
 std::uint8_t ui_kind(const UiAction& action);
 
-/// The frame's sound requests.
-inline constexpr std::uint8_t kSoundCursorSelect = 1;  ///< sound 119
-inline constexpr std::uint8_t kSoundWarningBeep = 2;   ///< sound 120
-
 /// What the match tells take_frame about the turn.
 struct FrameFlags {
   /// The turn's elapsed time in steps, 16.16 (0x10000 one 20 ms step).
@@ -268,9 +264,22 @@ class NoticeList {
   std::vector<std::string_view> taken_;
 };
 
-/// The rules of the state the match input reads, gathered once per call.
-/// The state keeps no all-rows flag, no keys-on flag and none of the held
-/// keys', aim-lock and jump-out rules: they read as off, and the keys as on.
+/// The match settings the match input obeys that the state does not keep:
+/// the match may give them; by default they are off and the keys on.
+struct InputSwitches {
+  /// Every alliance's row shows on the weapon panel; no cursor is given
+  /// with the step options.
+  bool all_rows = false;
+  /// The live input acts only while it is set.
+  bool keys_on = true;
+  bool held_keys_rule = false;
+  std::int32_t aim_lock_rule = 0;
+  bool jump_out_rule = false;
+  friend bool operator==(const InputSwitches&, const InputSwitches&) = default;
+};
+
+/// The rules the match input reads, gathered once per call: the state's,
+/// with the switches it does not keep.
 struct InputRules {
   std::int32_t logic = 0;
   std::int32_t viewer = 0;  ///< this machine's player
@@ -293,7 +302,7 @@ struct InputRules {
   std::int32_t water_level = 0;  ///< pixels
 };
 
-InputRules input_rules(const sim::MatchState& state);
+InputRules input_rules(const sim::MatchState& state, const InputSwitches& switches = {});
 
 class PanelInput;
 
@@ -314,6 +323,7 @@ struct InputContext {
   std::vector<sim::InputMessage>& messages;
   NoticeList& notices;
   PanelInput& panel;
+  /// The frame's sound requests: 1 CursorSelect (sound 119), 2 WarningBeep (120).
   std::vector<std::uint8_t>& sound_requests;
   bool& weapon_chosen;
   std::vector<UiAction>& ui_actions;
@@ -402,10 +412,10 @@ struct ChatSettings {
 };
 
 struct ChatDescription {
-  std::span<const std::string_view> players;
+  std::span<const std::string_view> players{};
   std::int32_t own_player = 0;
   bool by_player = false;
-  std::span<const std::int32_t> targets;
+  std::span<const std::int32_t> targets{};
   std::uint32_t colour_mask = 0;
 };
 

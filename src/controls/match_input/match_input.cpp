@@ -253,7 +253,7 @@ void MatchInput::update_input(const sim::MatchState& state, KeyState& keys) {
     };
     cursor_.cursor = {middle(state.land.width), middle(state.land.height)};
     cursor_.sent = cursor_.cursor;
-    panel_->reset(state, state.settings.own_player(), input_rules(state).all_rows, caption_height_);
+    panel_->reset(state, state.settings.own_player(), switches_.all_rows, caption_height_);
     seeded_ = true;
   }
   if (!notices_fresh_) {
@@ -293,7 +293,7 @@ InputContext MatchInput::context(const sim::MatchState& state, const InputRules&
 
 void MatchInput::take_frame(const sim::MatchState& state, KeyState& keys, const FrameFlags& flags) {
   update_input(state, keys);
-  const InputRules rules = input_rules(state);
+  const InputRules rules = input_rules(state, switches_);
   InputContext ctx = context(state, rules, keys, frame_messages_);
   if (!chat_->is_open()) marks_.camera_lock_held = ctx.active(Action::camera_lock, PressTag::held);
   if (flags.online && chat_->is_open() && flags.round_phase != 2) chat_->open_keys(ctx, flags);
@@ -314,7 +314,7 @@ std::vector<sim::InputMessage> MatchInput::step_input(const sim::MatchState& sta
   update_input(state, keys);
   notices_fresh_ = false;
   std::vector<sim::InputMessage> messages;
-  const InputRules rules = input_rules(state);
+  const InputRules rules = input_rules(state, switches_);
   InputContext ctx = context(state, rules, keys, messages);
   for_each_live_team(state, [&](const sim::Team& team) {
     if (numbered_team(team.team)) team_step(ctx, team, team_keys_[static_cast<std::size_t>(team.team - 1)]);
@@ -341,7 +341,7 @@ sim::StepOptions MatchInput::step_options(const sim::MatchState& state, const Ke
     }
   }
   options.slowdown_over = marks_.skip_set && marks_.skip_frame == state.frame_block.frame ? 1 : 0;
-  if (!input_rules(state).all_rows) {
+  if (!switches_.all_rows) {
     options.cursor_x = cursor_.cursor.x;
     options.cursor_y = cursor_.cursor.y;
     options.cursor_given = 1;

@@ -56,9 +56,9 @@ using QueuedEvent = std::variant<KeptEvent, std::uint8_t>;
 /// The pieces the match input drives but does not own the rules of; any
 /// left empty is one that does nothing.
 struct InputPieces {
-  std::unique_ptr<PanelInput> panel;
-  std::unique_ptr<ChatInput> chat;
-  std::unique_ptr<ViewInput> view;
+  std::unique_ptr<PanelInput> panel{};
+  std::unique_ptr<ChatInput> chat{};
+  std::unique_ptr<ViewInput> view{};
 };
 
 class MatchInput : public sim::MatchObserver {
@@ -110,6 +110,8 @@ class MatchInput : public sim::MatchObserver {
   void set_up_chat(const ChatSettings& settings, const ChatDescription& description, std::int32_t screen_height);
   void refit_chat();
   void set_chat_host(ChatHost* host) { chat_host_ = host; }
+  /// The settings the state does not keep.
+  void set_switches(const InputSwitches& switches) { switches_ = switches; }
   /// The caption line's height under the panel's grid, in pixels.
   void set_caption_height(std::int32_t pixels) { caption_height_ = pixels; }
 
@@ -157,6 +159,7 @@ class MatchInput : public sim::MatchObserver {
   bool away_ = false;
   bool notices_fresh_ = false;
   bool seeded_ = false;
+  InputSwitches switches_;
   std::vector<QueuedEvent> event_queue_;
   NoticeList notices_;
 };
