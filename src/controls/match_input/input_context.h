@@ -17,6 +17,7 @@
 #include "controls/claim_list.h"
 #include "controls/key_state.h"
 #include "controls/key_table.h"
+#include "controls/view_keys/view_keys.h"
 #include "match_engine/engine/simulation.h"
 #include "sim/core/input_message.h"
 #include "sim/core/match_state.h"
@@ -368,15 +369,6 @@ class PanelInput {
   virtual void manager_panel(InputContext& context, std::int32_t claim) = 0;
 };
 
-/// The marks the view and replay keys keep in the match input.
-struct ViewMarks {
-  bool camera_lock_held = false;
-  /// The match gives it to the match world every frame.
-  bool view_held = false;
-  /// The frame at which the viewer asked to skip an instant replay.
-  std::uint32_t skip_frame = 0;
-  bool skip_set = false;
-};
 
 /// The view, camera, replay and display keys as take_frame runs them.
 class ViewInput {

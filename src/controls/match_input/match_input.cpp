@@ -340,7 +340,7 @@ sim::StepOptions MatchInput::step_options(const sim::MatchState& state, const Ke
       options.replay_request = pressed_on_copy(keys_, keys, Action::instant_replay) ? 1 : 0;
     }
   }
-  options.slowdown_over = marks_.skip_set && marks_.skip_frame == state.frame_block.frame ? 1 : 0;
+  options.slowdown_over = marks_.skip_mark.set && marks_.skip_mark.frame == state.frame_block.frame ? 1 : 0;
   if (!switches_.all_rows) {
     options.cursor_x = cursor_.cursor.x;
     options.cursor_y = cursor_.cursor.y;
