@@ -101,7 +101,7 @@ TEST(MatchFromRecording, RecordingMatchPlaysHeardWithItsCheck) {
   EXPECT_TRUE(p.check.has_value());
   EXPECT_FALSE(p.engine.options().record);
   EXPECT_TRUE(static_cast<bool>(p.engine.options().step_ahead));
-  EXPECT_TRUE(p.replay_input->bindings(controls::Action::open_chat).empty()) << "a recording can't open the chat";
+  EXPECT_TRUE(p.replay_input->key_table().bindings(controls::Action::open_chat).empty()) << "a recording can't open the chat";
   EXPECT_FALSE(p.bindings.bindings(controls::Action::open_chat).empty());
   ASSERT_NE(p.start_state, nullptr);
   EXPECT_EQ(p.start_checksum, sim::state_checksum(*p.start_state));
