@@ -155,6 +155,17 @@ TEST_F(SaveRecording, FirstRoundThenSecondRoundThenTheRename) {
   EXPECT_EQ(pvr::test::read_file(games() / *first->first_round_name), written);
 }
 
+TEST_F(SaveRecording, ANameTheSystemCantHoldIsRefused) {
+  ASSERT_TRUE(save_round_recording(round_of(0), folder, kRound).has_value());
+  pvr::filesystem::set_system_code_page(pvr::filesystem::CodePage::windows_1252);
+  const SavedRecording odd{"2024-05-01 18.07.09 [Offline] Red Team, A_B_ C_.WAgame", "\u0100.WAgame"};
+  const auto renamed = rename_recording(dir.path().string(), odd);
+  pvr::filesystem::set_system_code_page(pvr::filesystem::CodePage::utf8);
+  ASSERT_FALSE(renamed.has_value());
+  EXPECT_EQ(renamed.error(), "the system can't name a file \"\u0100.WAgame\"");
+  EXPECT_EQ(files(), (std::vector<std::string>{odd.file_name}));
+}
+
 TEST_F(SaveRecording, NeverReplacesAFileItsNameOrRenameMeets) {
   const auto first = save_round_recording(round_of(0), folder, kRound);
   ASSERT_TRUE(first.has_value());
