@@ -253,7 +253,16 @@ FileResult GameFolder::overwrite(std::string_view game_path, pvr::utils::ByteVie
 
 FileResult GameFolder::write(std::string_view game_path, pvr::utils::ByteView bytes) const {
   if (find(game_path)) return overwrite(game_path, bytes);
+  return write_new_file(game_path, bytes, write_atomically);
+}
 
+FileResult GameFolder::create(std::string_view game_path, pvr::utils::ByteView bytes) const {
+  if (find(game_path)) return std::unexpected(generic(EEXIST));
+  return write_new_file(game_path, bytes, create_atomically);
+}
+
+FileResult GameFolder::write_new_file(std::string_view game_path, pvr::utils::ByteView bytes,
+                                      FileResult (*writer)(const fs::path&, pvr::utils::ByteView)) const {
   const auto last = game_path.find_last_of("\\/");
   const auto file_name = last == std::string_view::npos ? game_path : game_path.substr(last + 1);
   if (!is_entry_name(file_name)) return std::unexpected(generic(EINVAL));
@@ -274,7 +283,7 @@ FileResult GameFolder::write(std::string_view game_path, pvr::utils::ByteView by
     }
     folder = std::move(*resolved);
   }
-  return write_atomically(folder / *disk_name, bytes);
+  return writer(folder / *disk_name, bytes);
 }
 
 ReadResult read_file_bounded(const fs::path& path, std::uintmax_t limit) {
@@ -411,6 +420,33 @@ FileResult write_atomically(const fs::path& link_or_file, pvr::utils::ByteView b
     return std::unexpected(std::error_code(number, std::system_category()));
   }
   return {};
+}
+
+FileResult rename_without_replacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int failure = errno;
+  if (failure != EINVAL && failure != ENOSYS) return std::unexpected(generic(failure));
+  // A file system that can't rename without replacing: a second name made
+  // by a hard link refuses an existing one too.
+  if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(generic(errno));
+  if (::unlink(from.c_str()) != 0) {
+    const int number = errno;
+    ::unlink(to.c_str());
+    return std::unexpected(generic(number));
+  }
+  return {};
+}
+
+FileResult create_atomically(const fs::path& target, pvr::utils::ByteView bytes) {
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(target, error))) return std::unexpected(generic(EEXIST));
+  auto created = create_temporary(target);
+  if (!created) return std::unexpected(created.error());
+  const auto& [fd, temporary] = *created;
+  if (auto written = write_open_file(fd, temporary, bytes); !written) return written;
+  auto renamed = rename_without_replacing(temporary, target);
+  if (!renamed) ::unlink(temporary.c_str());
+  return renamed;
 }
 
 std::expected<fs::path, std::error_code> move_aside(const fs::path& path, std::string_view suffix) {

@@ -74,8 +74,16 @@ class GameFolder {
   FileResult overwrite(std::string_view game_path, pvr::utils::ByteView bytes) const;
   /// Writes a file, creating it and the missing folders on its way.
   FileResult write(std::string_view game_path, pvr::utils::ByteView bytes) const;
+  /// Writes a new file, creating the missing folders on its way, and never
+  /// replaces anything: 17 EEXIST when the name is taken, and whatever is
+  /// there stays as it was.
+  FileResult create(std::string_view game_path, pvr::utils::ByteView bytes) const;
 
  private:
+  /// A file that isn't there yet, its folders made, written by the writer.
+  FileResult write_new_file(std::string_view game_path, pvr::utils::ByteView bytes,
+                            FileResult (*writer)(const std::filesystem::path&, pvr::utils::ByteView)) const;
+
   std::filesystem::path folder_;
 };
 
@@ -90,6 +98,14 @@ ReadResult read_file_bounded(const std::filesystem::path& path, std::uintmax_t l
 /// a symbolic link is followed to the file it names, which is the one
 /// replaced (the link stays); a replaced file's permission bits are kept.
 FileResult write_atomically(const std::filesystem::path& target, pvr::utils::ByteView bytes);
+/// Writes bytes to a new file beside the target and forces them to disk, as
+/// write_atomically does, then gives it the target's name only when that
+/// name is free: 17 EEXIST when it is taken. Nothing at the target is ever
+/// touched, and a failed write leaves no file behind.
+FileResult create_atomically(const std::filesystem::path& target, pvr::utils::ByteView bytes);
+/// Gives whatever is at `from` the name `to` only when nothing is there: 17
+/// EEXIST when the name is taken, which stays as it was.
+FileResult rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 /// Writes bytes to a path (made, or cut to nothing first) and forces them to
 /// disk; a failed write deletes it.
 FileResult write_durably(const std::filesystem::path& path, pvr::utils::ByteView bytes);

@@ -1,5 +1,6 @@
-/// @file match.cpp The match and its playing state, made from a recording,
-/// its loading operations and a recording's frame.
+/// @file match.cpp The match and its playing state, made from a recording or
+/// an offline round's set-up, its loading operations, its stepping and the
+/// saving of its round's recording.
 #include "game/match.h"
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/maps/files/map_file.h"
 #include "filesystem/file_checks.h"
 #include "game/loading/match_loading.h"
 #include "game/loading/sim_resources.h"
@@ -21,6 +23,8 @@
 #include "match_engine/recordings/header_request.h"
 #include "match_engine/recordings/recording_map.h"
 #include "protocol/wagame_container.h"
+#include "sdl/basics.h"
+#include "sim/setup/round_counting.h"
 
 namespace pvr::game {
 
@@ -38,17 +42,14 @@ std::string shown_bytes(std::span<const std::byte> bytes) {
   return text;
 }
 
-/// The simulation's notes of what it doesn't model, the state's and the
-/// engine's, joined.
+/// The simulation's notes of what it doesn't model, joined. The engine's
+/// own notes stop no round: a live match goes on without an instant replay
+/// it can't play.
 std::string joined_notes(const match_engine::Engine& engine) {
-  std::vector<std::string_view> notes(engine.state().fidelity_notes.begin(), engine.state().fidelity_notes.end());
-  notes.insert(notes.end(), engine.fidelity_notes().begin(), engine.fidelity_notes().end());
-  return fmt::format("{}", fmt::join(notes, ", "));
+  return fmt::format("{}", fmt::join(engine.state().fidelity_notes, ", "));
 }
 
-bool has_notes(const match_engine::Engine& engine) {
-  return !engine.state().fidelity_notes.empty() || !engine.fidelity_notes().empty();
-}
+bool has_notes(const match_engine::Engine& engine) { return !engine.state().fidelity_notes.empty(); }
 
 /// The player's bindings with none for opening the chat line.
 controls::ActionBindings without_chat(const controls::ActionBindings& bindings) {
@@ -56,6 +57,167 @@ controls::ActionBindings without_chat(const controls::ActionBindings& bindings) 
   copy.set_bindings(controls::Action::open_chat, {});
   return copy;
 }
+
+/// The interface sounds a match plays: all with priority 8 at full volume.
+constexpr std::uint16_t kKeyClickSound = 116;
+constexpr std::uint16_t kKeyEraseSound = 117;
+constexpr std::uint16_t kCursorSelectSound = 119;
+constexpr std::uint16_t kWarningBeepSound = 120;
+constexpr std::int32_t kUiSoundPriority = 8;
+
+void play_ui_sound(sound::MatchSound* sound, std::uint16_t id, std::uint8_t fixed) {
+  if (sound) sound->play({.sound = id, .fixed = fixed, .priority = kUiSoundPriority, .volume = 0x10000});
+}
+
+/// Logs this machine's keys' notes once per match.
+void note_keys(Match::Playing& p, controls::MatchInput& input) {
+  const std::vector<std::string_view> notes = input.take_notices();
+  if (notes.empty() || p.keys_noted) return;
+  p.keys_noted = true;
+  spdlog::warn("this machine's keys reached what they don't do yet: {}", fmt::join(notes, ", "));
+}
+
+/// The round stops where the simulation met what it doesn't model; true
+/// when it did.
+bool stop_at_notes(Match::Playing& p) {
+  if (!has_notes(p.engine)) return false;
+  p.end = {2, true};
+  spdlog::warn("the match stops at step {}: the sim doesn't do {} yet", p.steps, joined_notes(p.engine));
+  return true;
+}
+
+/// The end of a round: the sound is stopped and let go (the audio output
+/// may still hold its own owner).
+void drop_sound(Match::Playing& p) {
+  if (p.heard.sound) p.heard.sound->stop();
+  p.heard.sound = nullptr;
+  p.sound.reset();
+}
+
+/// The turn's frame input for the match input's take_frame.
+controls::FrameFlags frame_flags(const Match::Playing& p, controls::KeyState& keys) {
+  controls::FrameFlags flags;
+  flags.elapsed = p.pacing.elapsed_steps(p.ticker.elapsed_ms());
+  flags.spare = -1;
+  flags.replaying = !p.live;
+  flags.recording = p.live && p.engine.options().record;
+  flags.online = false;
+  flags.replay_request = p.live && p.engine.replay_pending();
+  flags.drag_threshold = keys.motion.dx == 0 && keys.motion.dy == 0 ? 256 : 0;
+  flags.camera_hold = 0;
+  flags.round_phase = static_cast<std::uint32_t>(p.engine.round_end().phase());
+  return flags;
+}
+
+/// The world's part of an interface action (both kinds of match); true
+/// when the action was one of the world's.
+bool act_on_world(Match::Playing& p, const controls::UiAction& action) {
+  MatchWorld* world = p.world.get();
+  const sim::MatchState& state = p.engine.state();
+  return std::visit(
+      [&](const auto& a) {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, controls::ui::ToggleView>) {
+          if (world) world->toggle_view(a.toggle, state);
+        } else if constexpr (std::is_same_v<A, controls::ui::EnergyToggle>) {
+          if (world) world->request_energy_toggle();
+        } else if constexpr (std::is_same_v<A, controls::ui::ScrollView>) {
+          if (world) world->scroll_view(a.x, a.y);
+        } else if constexpr (std::is_same_v<A, controls::ui::TeamAction>) {
+          if (world) world->team_action(state, a.team, a.x);
+        } else if constexpr (std::is_same_v<A, controls::ui::ChatClosed> ||
+                             std::is_same_v<A, controls::ui::HistoryClosed>) {
+          if (world) world->cancel_phone();
+        } else {
+          return false;
+        }
+        return true;
+      },
+      action);
+}
+
+/// The sounds of a live turn's actions, played for the whole list first.
+void play_action_sounds(Match::Playing& p, const std::vector<controls::UiAction>& actions) {
+  if (!p.heard.sound) return;
+  for (const controls::UiAction& action : actions) {
+    if (std::holds_alternative<controls::ui::CutEffects>(action)) {
+      p.heard.sound->cut_effects();
+    } else if (std::holds_alternative<controls::ui::WarningBeep>(action)) {
+      play_ui_sound(p.heard.sound, kWarningBeepSound, 0);
+    } else if (const auto* key = std::get_if<controls::ui::KeySound>(&action)) {
+      play_ui_sound(p.heard.sound, key->erase ? kKeyEraseSound : kKeyClickSound, 1);
+    }
+  }
+}
+
+/// A live turn's actions: the instant-replay request and the world's; a
+/// recording's are ignored.
+void act_live(Match::Playing& p, const controls::UiAction& action) {
+  if (act_on_world(p, action)) return;
+  if (std::holds_alternative<controls::ui::AskReplay>(action)) p.engine.ask_instant_replay();
+}
+
+/// A recording's turn actions: speed, single steps, the frame to run fast
+/// to, playing again, fast to the end, and the world's; the live ones are
+/// ignored.
+void act_recording(Match::Playing& p, const controls::UiAction& action) {
+  if (act_on_world(p, action)) return;
+  std::visit(
+      [&](const auto& a) {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, controls::ui::ReplaySpeed>) {
+          p.pacing.set_speed(a.speed, a.second);
+        } else if constexpr (std::is_same_v<A, controls::ui::SingleStep>) {
+          p.pacing.step_once();
+        } else if constexpr (std::is_same_v<A, controls::ui::MarkFrame>) {
+          p.fast_to_frame = static_cast<std::uint32_t>(a.frame);
+        } else if constexpr (std::is_same_v<A, controls::ui::ClearMark>) {
+          p.fast_to_frame = 0;
+        } else if constexpr (std::is_same_v<A, controls::ui::SecondFlag>) {
+          p.play_again_wanted = true;
+        } else if constexpr (std::is_same_v<A, controls::ui::MatchFlag>) {
+          p.fast_to_end = true;
+        }
+      },
+      action);
+}
+
+/// The world's queued sound reports, handed to the sound as one-shot
+/// sounds (the world's queue is emptied either way).
+void hand_sound_reports(Match::Playing& p) {
+  if (!p.world) return;
+  for (const sim::events::SoundPlay& report : p.world->take_sound_requests()) {
+    if (p.heard.sound) p.heard.sound->hear(sim::Event{report});
+  }
+}
+
+/// Once per turn: the display ticks counted into the engine (live), the
+/// sound brought up to the state, the world shown for every tick.
+void update_turn(Match::Playing& p, std::uint64_t ticks) {
+  const sim::MatchState& state = p.engine.state();
+  if (p.live) {
+    for (std::uint64_t i = 0; i < ticks; ++i) p.engine.count_frame();
+  }
+  if (p.heard.sound) {
+    p.heard.sound->set_fade(p.engine.round_end().fade());
+    p.heard.sound->set_quiet(p.fast_to_end, static_cast<std::int32_t>(p.fast_to_frame));
+    p.heard.sound->frame(state, p.world ? p.world->listener() : audio::Listener{0, 640});
+    for (std::uint64_t i = 0; i < ticks; ++i) p.heard.sound->update_loops(state);
+  }
+  if (!p.world) return;
+  for (std::uint64_t i = 0; i < ticks; ++i) {
+    p.world->show_state(state);
+    ++p.ticks_shown;
+  }
+  hand_sound_reports(p);
+  const ViewSmoothing smoothing = view_smoothing(p.ticker.elapsed_ms());
+  p.elapsed_steps += static_cast<std::uint32_t>(smoothing.elapsed);
+  p.world->set_menu_state(p.engine.menu_level());
+  p.world->update_turn(state, make_turn_rates(static_cast<std::int32_t>(p.ticker.elapsed_ms())));
+}
+
+/// The nanoseconds since start on the platform's clock.
+std::uint64_t nanoseconds_since(std::uint64_t start) { return sdl::ticks_ns() - start; }
 
 }  // namespace
 
@@ -74,12 +236,30 @@ Match::Playing::Playing(protocol::wagame::RecordedBody recorded, sim::MatchState
       game(game_folder),
       land(std::move(land_bytes)),
       sound(std::move(match_sound)),
-      replay_input(std::make_unique<controls::KeyTable>(without_chat(player_bindings), controls::default_contexts())),
+      replay_input(std::make_unique<controls::MatchInput>(
+          controls::KeyTable(without_chat(player_bindings), controls::default_contexts()))),
       pacing(PacingClock::make(static_cast<std::int32_t>(start.frame_time_scale))),
       simulation(std::move(sim)),
       check(std::in_place, *simulation, nullptr, static_cast<std::int32_t>(checksum)),
       engine(*simulation, std::move(start), static_cast<std::int32_t>(checksum), told(),
              match_engine::HeardQueue(recording, frames_implied)) {
+  heard.sound = sound.get();
+}
+
+Match::Playing::Playing(sim::setup::BuiltMatch& built, const sim::setup::SettingsBlock& settings_block,
+                        std::int32_t checksum, const std::filesystem::path& game_folder, utils::Bytes land_bytes,
+                        std::shared_ptr<sound::MatchSound> match_sound, const controls::ActionBindings& player_bindings,
+                        std::optional<RoundRecord> record, std::unique_ptr<match_engine::Simulation> sim)
+    : settings(settings_block),
+      game(game_folder),
+      land(std::move(land_bytes)),
+      sound(std::move(match_sound)),
+      live(std::make_unique<controls::LiveKeys>(player_bindings)),
+      pacing(PacingClock::make(static_cast<std::int32_t>(built.state.frame_time_scale))),
+      round_record(std::move(record)),
+      simulation(std::move(sim)),
+      engine(*simulation, std::move(built.state), checksum, (heard.input = &live->input(), told()),
+             match_engine::LiveMode{live.get()}) {
   heard.sound = sound.get();
 }
 
@@ -109,13 +289,14 @@ match_engine::EngineOptions Match::Playing::told() {
       if (heard.sound) heard.sound->hear(sim::Event{report});
     }
   };
-  options.record = false;
+  options.record = round_record.has_value();
   options.count_frames = true;
   tell_sound(options, heard.sound);
   return options;
 }
 
 void Match::Playing::Heard::on_event(const sim::Event& event) {
+  if (input) input->observe(event);
   if (world) world->on_event(event);
   if (sound) sound->hear(event);
 }
@@ -156,6 +337,146 @@ std::expected<void, std::string> Match::load_art(std::int32_t width, const std::
   return {};
 }
 
+std::uint64_t Match::Playing::due_frames(controls::KeyState& keys) {
+  const std::uint64_t elapsed = ticker.elapsed_ms();
+  const std::uint64_t budget = pacing.budget(elapsed);
+  const std::uint64_t start = sdl::ticks_ns();
+  const std::uint64_t due = pacing.due(elapsed);
+  if (due == 0) return 0;
+  controls::MatchInput& input = live->input();
+  match_engine::LiveInput* source = script ? script.get() : static_cast<match_engine::LiveInput*>(live.get());
+  std::uint64_t frames = 0;
+  while (!end.ended) {
+    if (heard.sound) heard.sound->set_fade(engine.round_end().fade());
+    live->set_key_state(&keys);
+    // The chat line's hold belongs to the chat line; until it is wired the
+    // input never holds the engine.
+    engine.set_input_hold(false);
+    const std::uint64_t n = engine.set_live_input(source);
+    // What this machine's keys reached is read before the update clears it.
+    note_keys(*this, input);
+    if (n != 0) input.update_input(engine.state(), keys);
+    live->set_key_state(nullptr);
+    steps += n;
+    if (!stop_at_notes(*this) && engine.round_end().phase() == 5) {
+      end = {0, true};
+      spdlog::info("the round ended at step {}", steps);
+    }
+    ++frames;
+    if (nanoseconds_since(start) > budget || frames >= due) break;
+  }
+  return frames;
+}
+
+void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
+  Playing* p = playing_.get();
+  const std::uint64_t ticks = p->ticker.tick(now_ms);
+  p->last_step_ms = now_ms;
+  if (p->live) {
+    if (p->held) return;
+    if (!p->end.ended) {
+      controls::MatchInput& input = p->live->input();
+      input.take_frame(p->engine.state(), keys, frame_flags(*p, keys));
+      const std::vector<sim::InputMessage> chat = input.take_frame_messages();
+      p->engine.take_chat(chat);
+      const std::vector<controls::UiAction> actions = input.take_ui_actions();
+      play_action_sounds(*p, actions);
+      for (const std::uint8_t request : input.take_sound_requests()) {
+        if (request == 0) continue;
+        play_ui_sound(p->heard.sound, request == controls::kSoundCursorSelect ? kCursorSelectSound : kWarningBeepSound,
+                      0);
+      }
+      for (const controls::UiAction& action : actions) act_live(*p, action);
+      note_keys(*p, input);
+    }
+    update_turn(*p, ticks);
+    const std::uint64_t frames = p->due_frames(keys);
+    if (frames > 0) p->engine.add_extra_frames(static_cast<std::int32_t>(frames - 1));
+    // The chat lines are the world's to show; the world takes them once it
+    // shows chat.
+    static_cast<void>(p->engine.take_chat_lines());
+  } else {
+    if (!p->end.ended) {
+      p->replay_input->take_frame(p->engine.state(), keys, frame_flags(*p, keys));
+      for (const controls::UiAction& action : p->replay_input->take_ui_actions()) act_recording(*p, action);
+      note_keys(*p, *p->replay_input);
+    }
+    // Playing a recording again from its start belongs to showing the
+    // match; until then the wish is let go.
+    p->play_again_wanted = false;
+    update_turn(*p, ticks);
+    const std::uint64_t elapsed = p->ticker.elapsed_ms();
+    const std::uint64_t budget = p->pacing.budget(elapsed);
+    const std::uint64_t start = sdl::ticks_ns();
+    const auto catching = [p] { return p->fast_to_end || p->engine.state().frame_block.frame < p->fast_to_frame; };
+    if (catching()) {
+      p->pacing.carry = 0;
+      while (catching() && !p->end.ended) {
+        play_recording_frame();
+        if (nanoseconds_since(start) > budget) break;
+      }
+    } else {
+      const std::uint64_t due = p->pacing.due(elapsed);
+      for (std::uint64_t i = 0; i < due && !p->end.ended; ++i) {
+        if (p->heard.sound) p->heard.sound->set_fade(p->engine.round_end().fade());
+        play_recording_frame();
+        if (nanoseconds_since(start) > budget) break;
+      }
+    }
+  }
+  if (p->end.ended) drop_sound(*p);
+}
+
+void Match::hold(bool held, controls::KeyState& keys) {
+  Playing& p = *playing_;
+  if (!p.live || p.held == held) return;
+  p.held = held;
+  p.engine.set_paused(held);
+  if (held) {
+    keys.lose_focus();
+  } else {
+    keys.restore_from_scancodes();
+  }
+}
+
+std::expected<std::optional<match_engine::SavedRecording>, std::string> Match::save_recording() {
+  Playing& p = *playing_;
+  if (!p.round_record) return std::optional<match_engine::SavedRecording>{};
+  if (!p.round_end_recorded) {
+    p.engine.record_round_end();
+    p.round_end_recorded = true;
+  }
+  // The record and the messages stay until the save succeeds, so that a
+  // save that failed (a full disk, a folder that can't be written) can be
+  // tried again.
+  auto saved = match_engine::save_round_recording(*p.round_record, p.game, p.engine.recorded());
+  if (!saved) return std::unexpected(std::move(saved.error()));
+  p.round_record.reset();
+  static_cast<void>(p.engine.take_recorded());
+  spdlog::info("the round's recording is saved as {}", saved->file_name);
+  return std::optional<match_engine::SavedRecording>(std::move(*saved));
+}
+
+std::optional<OfflineCounting> Match::take_counting() {
+  std::optional<OfflineCounting> counting = std::move(playing_->counting);
+  playing_->counting.reset();
+  return counting;
+}
+
+void Match::set_scripted_input(std::unique_ptr<match_engine::LiveInput> script) {
+  playing_->script = std::move(script);
+}
+
+bool Match::has_live_input() const { return playing_->live != nullptr; }
+
+bool Match::take_minimise_wanted() { return std::exchange(playing_->minimise_wanted, false); }
+
+std::optional<std::int32_t> Match::take_volume_change() {
+  std::optional<std::int32_t> change = playing_->volume_change;
+  playing_->volume_change.reset();
+  return change;
+}
+
 MatchEnd Match::end() const { return playing_->end; }
 
 void Match::play_recording_frame() {
@@ -170,11 +491,7 @@ void Match::play_recording_frame() {
       spdlog::info("the recording ran out at step {}", p.steps);
     }
   }
-  if (has_notes(p.engine)) {
-    p.end = {2, true};
-    spdlog::warn("the match stops at step {}: the sim doesn't do {} yet", p.steps, joined_notes(p.engine));
-    return;
-  }
+  if (stop_at_notes(p)) return;
   if (taken.state != 2) return;
   if (p.engine.round_end().phase() == 5) {
     p.end = {0, true};
@@ -259,6 +576,86 @@ std::expected<Match, std::string> Match::from_recording(const std::filesystem::p
                                            std::move(loaded->land), std::move(sound), bindings,
                                            std::make_unique<match_engine::GameSimulation>());
   playing->start_state = std::move(start);
+  return Match(std::move(playing));
+}
+
+match_engine::OfflineMatch offline_match_of(const SetupChoices& choices) {
+  match_engine::OfflineMatch match;
+  match.scheme = choices.scheme;
+  match.builtin_scheme = static_cast<std::int8_t>(choices.builtin_scheme);
+  match.places = choices.places;
+  match.map_seed = choices.map_seed;
+  if (const auto* library = std::get_if<LibraryChoice>(&choices.map)) {
+    match.library = 1;
+    match.library_name = library->name;
+    match.map_seed = library->number;
+  } else if (const auto* file = std::get_if<utils::Bytes>(&choices.map)) {
+    match.map_file = *file;
+  } else if (const auto level = level_of_choice(choices.map)) {
+    match.map_file = assets::write_seeded_map(*level);
+  }
+  match.scheme_extras = {1, 0};
+  match.rules_time = 1;
+  match.rules_flag = 0;
+  match.setup_options = {0, 1, 0};
+  return match;
+}
+
+std::string map_choice_text(const MapChoice& choice) {
+  if (const auto* library = std::get_if<LibraryChoice>(&choice)) {
+    return fmt::format("the library's map {} seeded with {}", library->name, library->number);
+  }
+  if (std::holds_alternative<utils::Bytes>(choice)) return "a map file";
+  const auto level = level_of_choice(choice);
+  return fmt::format("the map seeded with {}", level ? level->land_seed : 0u);
+}
+
+std::expected<Match, std::string> Match::offline(const SetupChoices& choices, const FinishedRound* finished,
+                                                 std::int32_t round_index, const std::filesystem::path& game_folder,
+                                                 const pvr::assets::BuiltinSchemes& schemes,
+                                                 const pvr::controls::ActionBindings& bindings,
+                                                 const MatchLoadSteps& steps) {
+  const match_engine::OfflineMatch offline = offline_match_of(choices);
+  auto plan = match_engine::offline_round_setup(offline, schemes);
+  if (!plan) {
+    spdlog::warn("the match isn't set up: {}", plan.error().text);
+    return std::unexpected(std::string("PELLIVAR doesn't play a match set up like this yet"));
+  }
+  sim::setup::MatchRequest request = std::move(plan->request);
+  if (finished) {
+    sim::setup::MatchRequest next =
+        sim::setup::next_round_setup_same(finished->request, finished->settings, finished->standings);
+    next.map = request.map;
+    next.map_seed = request.map_seed;
+    next.logic_version = request.logic_version;
+    request = std::move(next);
+  }
+  const filesystem::GameFolder folder(game_folder);
+  LoadStages stages;
+  auto loaded = load_match_resources(request, plan->map, folder, kMatchSpriteArchive, &stages);
+  if (!loaded) {
+    spdlog::warn("the match doesn't set up: {}", loaded.error().text);
+    return std::unexpected(std::string("the game's files don't set it up"));
+  }
+  spdlog::info("{} of {} teams starts on {}, scheme {}",
+               finished ? fmt::format("round {}", round_index + 1) : std::string("a match"), choices.places.size(),
+               map_choice_text(choices.map), choices.scheme_name);
+  auto sound = load_sound_told(request, loaded->built->settings, folder, steps);
+
+  RoundRecord record;
+  record.request = request;
+  record.map_block = request.map.kind != 0 ? match_engine::recording_map_bytes(request.map) : offline.map_file;
+  record.start_time = static_cast<std::uint64_t>(std::max<std::int64_t>(sdl::unix_seconds().value_or(0), 0));
+  record.kind = kOfflineRound;
+  record.round_index = round_index;
+
+  auto playing = std::make_unique<Playing>(*loaded->built, loaded->built->settings,
+                                           static_cast<std::int32_t>(loaded->checksum), game_folder,
+                                           std::move(loaded->land), std::move(sound), bindings, std::move(record),
+                                           std::make_unique<match_engine::GameSimulation>());
+  std::optional<std::string> library;
+  if (offline.library != 0) library = offline.library_name;
+  playing->counting = OfflineCounting{std::move(request), std::move(stages.fixed), std::move(library)};
   return Match(std::move(playing));
 }
 

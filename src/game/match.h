@@ -17,18 +17,28 @@
 #include <optional>
 #include <string>
 
+#include "assets/schemes/scheme_file.h"
 #include "controls/actions.h"
+#include "controls/key_state.h"
 #include "controls/key_table.h"
+#include "controls/match_input/match_input.h"
 #include "filesystem/game_folder.h"
 #include "game/loader/match_loader.h"
+#include "game/maps/map_choice.h"
+#include "game/pacing/frame_ticker.h"
 #include "game/pacing/pacing_clock.h"
+#include "game/round_record/round_record.h"
 #include "match_engine/engine/engine.h"
 #include "match_engine/engine/recording_check.h"
 #include "match_engine/engine/simulation.h"
+#include "match_engine/recordings/round_recording.h"
+#include "match_engine/recordings/round_setup.h"
 #include "protocol/message_codec.h"
 #include "protocol/recording_header.h"
 #include "sim/core/match_state.h"
 #include "sim/core/message.h"
+#include "sim/core/round_result.h"
+#include "sim/setup/build_match.h"
 #include "sim/setup/match_request.h"
 #include "sim/setup/settings_record.h"
 #include "sound/match_sound.h"
@@ -51,6 +61,40 @@ struct MatchEnd {
   friend bool operator==(const MatchEnd&, const MatchEnd&) = default;
 };
 
+/// What Match setup hands the offline factory: the scheme in use, the
+/// places with their teams, the map and the map seed.
+struct SetupChoices {
+  assets::SchemeBlock scheme{};
+  /// The scheme's built-in number; -1 for none.
+  std::int32_t builtin_scheme = -1;
+  /// The scheme's shown name, for the log.
+  std::string scheme_name;
+  std::vector<match_engine::SetupPlace> places;
+  MapChoice map = RandomMap{};
+  std::int32_t map_seed = 0;
+};
+
+/// A finished offline round that the next round of its match is made from:
+/// its request, the settings record it was played with and its result.
+struct FinishedRound {
+  sim::setup::MatchRequest request;
+  sim::setup::SettingsRecord settings;
+  sim::RoundResult standings;
+};
+
+/// The offline round's set-up that counting the round takes.
+struct OfflineCounting {
+  sim::setup::MatchRequest request;
+  std::unique_ptr<sim::setup::SettingsRecord> settings;
+  /// The library map's name, when the round is on one.
+  std::optional<std::string> library_map;
+};
+
+/// The Match setup choices as the offline round's builder takes them.
+match_engine::OfflineMatch offline_match_of(const SetupChoices& choices);
+/// A map choice in words, for the log.
+std::string map_choice_text(const MapChoice& choice);
+
 /// One round of a match. Moved, never copied; a moved-from match holds no
 /// playing state.
 class Match {
@@ -72,6 +116,17 @@ class Match {
                                                           const pvr::controls::ActionBindings& bindings,
                                                           const MatchLoadSteps& steps);
 
+  /// Sets an offline round up from Match setup's choices: the first round
+  /// of a match (no finished round, index 0) or a later one (the finished
+  /// round and the number of rounds played). The error says in lower case
+  /// why no match was made.
+  static std::expected<Match, std::string> offline(const SetupChoices& choices, const FinishedRound* finished,
+                                                   std::int32_t round_index,
+                                                   const std::filesystem::path& game_folder,
+                                                   const pvr::assets::BuiltinSchemes& schemes,
+                                                   const pvr::controls::ActionBindings& bindings,
+                                                   const MatchLoadSteps& steps);
+
   /// The load steps a load of this match reports.
   std::int32_t load_step_count() const;
   /// Loads the sound of a match made with a request still to be heard;
@@ -82,9 +137,31 @@ class Match {
   /// The loader's progress for the round's peers: empty offline.
   std::function<void(std::int32_t, std::uint64_t)> loading_peers() const;
 
+  /// One turn of the main loop at the millisecond time now with the turn's
+  /// key state: the interface actions of the turn, the steps the pacing
+  /// clock says are due within the turn's wall-time budget, the world and
+  /// the sound kept in time, the end of the round noticed.
+  void step(std::uint64_t now_ms, controls::KeyState& keys);
   /// One display frame of a recording: the engine plays its recording and
   /// the end of the round is noticed. A recording match only.
   void play_recording_frame();
+  /// Holds or releases a live match (the in-match menu's pause); nothing for
+  /// a recording or when it is already so.
+  void hold(bool held, controls::KeyState& keys);
+  /// Saves the round's recording in the game folder once: none when there
+  /// is nothing to save (a recording, or a round already saved). A failed
+  /// save keeps the round's messages, and a later call tries again.
+  std::expected<std::optional<match_engine::SavedRecording>, std::string> save_recording();
+  /// Takes the offline round's set-up for counting; none for a recording,
+  /// an online round or a round already taken.
+  std::optional<OfflineCounting> take_counting();
+  /// Steps a live match with a script in place of the keys (headless tools
+  /// and tests): the engine takes the script's messages, the match input
+  /// still runs its frames.
+  void set_scripted_input(std::unique_ptr<match_engine::LiveInput> script);
+  bool has_live_input() const;
+  bool take_minimise_wanted();
+  std::optional<std::int32_t> take_volume_change();
   MatchEnd end() const;
   bool screen_fade() const { return screen_fade_; }
 
@@ -105,6 +182,13 @@ using MatchLoading = BasicMatchLoading<Match>;
 /// `recording` in place), the check and the simulation, and the recording
 /// last.
 struct Match::Playing {
+  /// The live constructor (offline and online rounds): the engine steps
+  /// the local players' keys in its live mode, and records the round when a
+  /// round record is given.
+  Playing(sim::setup::BuiltMatch& built, const sim::setup::SettingsBlock& settings, std::int32_t start_checksum,
+          const std::filesystem::path& game_folder, utils::Bytes land, std::shared_ptr<sound::MatchSound> sound,
+          const controls::ActionBindings& bindings, std::optional<RoundRecord> round_record,
+          std::unique_ptr<match_engine::Simulation> simulation);
   /// The recording constructor: the engine plays `recording` from `start`
   /// in its heard mode, checked against the recording's sync points.
   Playing(protocol::wagame::RecordedBody recording, sim::MatchState start, const sim::setup::SettingsBlock& settings,
@@ -119,8 +203,12 @@ struct Match::Playing {
   /// taken-step and catch-up hooks, wrapped to tell the sound.
   match_engine::EngineOptions told();
 
-  /// The engine's observer: the events of a step go to the world and the
-  /// sound, each when it is there. Neither is owned.
+  /// The frames of a live match due this turn, each with the turn's key
+  /// state; gives the engine frames run.
+  std::uint64_t due_frames(controls::KeyState& keys);
+
+  /// The engine's observer: the events of a step go to the match input, the
+  /// world and the sound, each when it is there. None is owned.
   class Heard final : public sim::MatchObserver {
    public:
     void on_message(sim::ObjectId, const sim::Message&) override {}
@@ -129,6 +217,7 @@ struct Match::Playing {
 
     MatchWorld* world = nullptr;
     sound::MatchSound* sound = nullptr;
+    controls::MatchInput* input = nullptr;
   };
 
   protocol::wagame::RecordedBody recording;
@@ -143,29 +232,51 @@ struct Match::Playing {
   std::shared_ptr<sound::MatchSound> sound;
   /// A request whose sound is still to be loaded.
   std::optional<sim::setup::MatchRequest> pending_request;
-  /// The recording's keys: the player's bindings without `open_chat`, so
-  /// that a recording can't open the chat line.
-  std::unique_ptr<controls::KeyTable> replay_input;
+  /// The live input of a live or online match; empty for a recording.
+  std::unique_ptr<controls::LiveKeys> live;
+  /// The input of a recording: the player's bindings without `open_chat`,
+  /// so that a recording can't open the chat line. Empty for a live match.
+  std::unique_ptr<controls::MatchInput> replay_input;
+  /// Messages in place of the keys' (set_scripted_input); empty otherwise.
+  std::unique_ptr<match_engine::LiveInput> script;
   PacingClock pacing;
   /// A recording runs fast until the frame counter reaches this; 0 none.
   std::uint32_t fast_to_frame = 0;
   bool fast_to_end = false;
   bool play_again_wanted = false;
+  /// What the round's recording is written from (live and online rounds);
+  /// its presence makes the engine record the round.
+  std::optional<RoundRecord> round_record;
+  std::optional<OfflineCounting> counting;
+  /// The round-end message went into the recorded messages (once, however
+  /// many times a save is tried).
+  bool round_end_recorded = false;
   /// The simulation the engine, the heard queue and the check call.
   std::unique_ptr<match_engine::Simulation> simulation;
   Heard heard;
   std::optional<match_engine::RecordingCheck> check;
   match_engine::Engine engine;
+  FrameTicker ticker;
   /// The millisecond time stepping last recorded; 0 before.
   std::uint64_t last_step_ms = 0;
   std::uint64_t steps = 0;
   /// The step at which the recording's messages ran out.
   std::optional<std::uint64_t> ran_out_at;
   MatchEnd end;
+  /// This machine's keys' notes were logged (once per match).
+  bool keys_noted = false;
+  /// A live match held by the in-match menu's pause takes no steps.
+  bool held = false;
+  bool minimise_wanted = false;
+  std::optional<std::int32_t> volume_change;
   /// 0 the GPU draws the world, 1 the CPU.
   std::uint8_t renderer = 0;
   std::unique_ptr<MatchResources> resources;
   std::unique_ptr<MatchWorld> world;
+  /// 20 ms ticks the world has shown.
+  std::uint32_t ticks_shown = 0;
+  /// The elapsed time of every turn with a world, in 16.16 steps of 20 ms.
+  std::uint32_t elapsed_steps = 0;
 };
 
 /// The sound of a round: the count of load steps told first, then the sound

@@ -185,6 +185,31 @@ TEST_F(GameFolderTest, AFailedWriteLeavesTheTargetAlone) {
   EXPECT_FALSE(fs::exists(dir.path() / "Teams/WG.WGT.new"));
 }
 
+TEST(CreateAtomically, WritesANewNameOnlyAndLeavesNothingElse) {
+  TempDir dir;
+  const GameFolder game(dir.path());
+  ASSERT_TRUE(game.create("User/Games/a.WAgame", bytes_of("first")));
+  EXPECT_EQ(pvr::test::read_text(dir.path() / "User/Games/a.WAgame"), "first");
+  // A taken name, in any letter case, or a link that names nothing: refused,
+  // and what is there stays.
+  EXPECT_EQ(game.create("user/games/A.wagame", bytes_of("second")).error(), std::errc::file_exists);
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "User/Games/b.WAgame");
+  EXPECT_EQ(create_atomically(dir.path() / "User/Games/b.WAgame", bytes_of("x")).error(), std::errc::file_exists);
+  EXPECT_EQ(pvr::test::read_text(dir.path() / "User/Games/a.WAgame"), "first");
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path() / "User/Games")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.WAgame", "b.WAgame"}));
+  // Renaming refuses a taken name too.
+  EXPECT_EQ(rename_without_replacing(dir.path() / "User/Games/a.WAgame", dir.path() / "User/Games/b.WAgame").error(),
+            std::errc::file_exists);
+  ASSERT_TRUE(rename_without_replacing(dir.path() / "User/Games/a.WAgame", dir.path() / "User/Games/c.WAgame"));
+  EXPECT_EQ(pvr::test::read_text(dir.path() / "User/Games/c.WAgame"), "first");
+}
+
 TEST(WriteAtomically, AFailedRenameRemovesTheTemporary) {
   TempDir dir;
   // A folder in the target's place makes the rename fail after the write.

@@ -8,6 +8,7 @@
 
 #include "assets/schemes/builtin_schemes.h"
 #include "match_engine/engine/core_simulation.h"
+#include "sim/core/message_kinds.h"
 #include "sim/core/state_image.h"
 #include "support/log_capture.h"
 #include "support/recorded_round.h"
@@ -101,7 +102,7 @@ TEST(MatchFromRecording, RecordingMatchPlaysHeardWithItsCheck) {
   EXPECT_TRUE(p.check.has_value());
   EXPECT_FALSE(p.engine.options().record);
   EXPECT_TRUE(static_cast<bool>(p.engine.options().step_ahead));
-  EXPECT_TRUE(p.replay_input->bindings(controls::Action::open_chat).empty()) << "a recording can't open the chat";
+  EXPECT_TRUE(p.replay_input->key_table().bindings(controls::Action::open_chat).empty()) << "a recording can't open the chat";
   EXPECT_FALSE(p.bindings.bindings(controls::Action::open_chat).empty());
   ASSERT_NE(p.start_state, nullptr);
   EXPECT_EQ(p.start_checksum, sim::state_checksum(*p.start_state));
@@ -170,6 +171,27 @@ TEST(MatchFromRecording, OwnRecordingPlaysToItsEndWithoutParting) {
     EXPECT_GT(p.steps, recorded->steps);
     EXPECT_TRUE(log.has("info|the round ended at step " + std::to_string(p.steps))) << log.text();
   }
+}
+
+TEST(MatchFromRecording, OwnRecordingOpensWithItsStartChecksumThenItsReport) {
+  const auto report = utils::make_bytes({'h', 'e', 'l', 'l', 'o'});
+  const auto recorded = test::record_round(standin(), test::two_team_header(), kSeedOnly, 60, {}, report);
+  ASSERT_TRUE(recorded.has_value()) << recorded.error();
+  test::TempDir dir;
+  auto match = replay(dir.write("reported.WAgame", recorded->file));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  const Match::Playing& p = match->playing();
+  ASSERT_GE(p.recording.size(), 3u);
+  EXPECT_EQ(p.recording.view(0).kind, sim::kinds::kStartChecksum);
+  EXPECT_EQ(p.recording.view(0).word(0), p.start_checksum);
+  EXPECT_EQ(p.recording.view(1).kind, sim::kinds::kReport);
+  EXPECT_EQ(p.recording.view(1).word(1), report.size());
+  std::size_t starts = 0;
+  for (const auto message : p.recording) starts += message.kind == sim::kinds::kStartChecksum ? 1 : 0;
+  EXPECT_EQ(starts, 1u);
+  while (!match->end().ended) match->play_recording_frame();
+  EXPECT_TRUE(p.check->start_agreed());
+  EXPECT_FALSE(p.check->parted()) << p.check->describe_parting();
 }
 
 /// The core's answers with a round that is over from a given frame on, and

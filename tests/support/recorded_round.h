@@ -18,6 +18,7 @@
 #include "game/match.h"
 #include "match_engine/engine/engine.h"
 #include "match_engine/engine/game_simulation.h"
+#include "match_engine/recordings/round_recording.h"
 #include "protocol/message_codec.h"
 #include "protocol/recording_header.h"
 #include "sim/core/message_kinds.h"
@@ -76,11 +77,13 @@ struct RecordedRound {
 
 /// Plays the round of the header and map block on the game folder live for
 /// at most `frames` display frames (to its end when it ends sooner), with
-/// the script's messages, and writes the recording of what the engine kept.
+/// the script's messages (and a report sent with the first step when given),
+/// and writes the recording of what the engine kept.
 inline std::expected<RecordedRound, std::string> record_round(const std::filesystem::path& game_folder,
                                                               const FixtureHeader& header,
                                                               pvr::utils::ByteView map_block, std::uint64_t frames,
-                                                              StepScript script = {}) {
+                                                              StepScript script = {},
+                                                              pvr::utils::ByteView report = {}) {
   namespace wagame = pvr::protocol::wagame;
   const TempDir dir;
   // The round's start, made as a replay of an empty body makes it.
@@ -98,6 +101,7 @@ inline std::expected<RecordedRound, std::string> record_round(const std::filesys
   options.clock = [] { return std::uint64_t{0}; };
   options.record = true;
   options.count_frames = true;
+  options.report_bytes.assign(report.begin(), report.end());
   pvr::match_engine::Engine engine(simulation, *playing.start_state, static_cast<std::int32_t>(playing.start_checksum),
                                    std::move(options), pvr::match_engine::LiveMode{&input});
   RecordedRound round;
@@ -109,25 +113,12 @@ inline std::expected<RecordedRound, std::string> record_round(const std::filesys
   const auto header_block = write_header_block(header);
   const auto read = wagame::read_recording_header(header_block, header.file_version);
   if (!read) return std::unexpected(std::string("the header doesn't read back"));
-  // The body opens with the start checksum, as a recording of the outside
-  // game does, then the messages the engine kept; encoded a batch at a
-  // time, since a message's record is a kilobyte.
-  const auto context = wagame::recording_context(header.file_version, *read);
-  std::vector<pvr::sim::InputMessage> recorded;
-  recorded.push_back({.kind = pvr::sim::kinds::kStartChecksum, .spare = 0, .words = {playing.start_checksum}, .length = 4});
-  recorded.insert(recorded.end(), engine.recorded().begin(), engine.recorded().end());
-  pvr::utils::Bytes body;
-  std::vector<wagame::RecordedMessage> batch;
-  for (std::size_t i = 0; i < recorded.size(); i += 1024) {
-    batch.clear();
-    for (std::size_t j = i; j < std::min(recorded.size(), i + 1024); ++j) {
-      batch.push_back(wagame::to_recorded_message(recorded[j]));
-    }
-    const auto bytes = wagame::encode_recorded_messages(batch, context);
-    if (!bytes) return std::unexpected(std::string("the round's messages don't encode"));
-    body.insert(body.end(), bytes->begin(), bytes->end());
-  }
-  round.file = recording_file(header, map_block, body);
+  // The engine kept the start checksum first (and the report after it),
+  // then every command it stepped and its sync points.
+  const auto body = pvr::match_engine::encode_messages(engine.recorded(),
+                                                      wagame::recording_context(header.file_version, *read));
+  if (!body) return std::unexpected(std::string("the round's messages don't encode"));
+  round.file = recording_file(header, map_block, *body);
   return round;
 }
 

@@ -47,7 +47,7 @@ int replay(const std::string& file, const std::string& game_dir, bool checksums)
     }
     for (; agreed < check.agreed(); ++agreed) {
       fmt::print("frame {}: sync check {} agrees at frame {} ({:08x})\n", state.frame_block.frame, agreed + 1,
-                 p.engine.sync_frame(), p.engine.sync_checksum());
+                 check.own_frame(), static_cast<std::uint32_t>(check.own_checksum()));
     }
     if (checksums) fmt::print("frame {}: checksum {:08x}\n", state.frame_block.frame, p.simulation->state_checksum(state));
   }

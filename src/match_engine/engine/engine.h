@@ -240,6 +240,9 @@ class Engine {
   const std::optional<pvr::sim::StateImage>& snapshot() const { return snapshot_; }
   const ReplayFade& replay_fade() const { return replay_fade_; }
   bool replay_pending() const { return replay_pending_; }
+  /// The player asked for an instant replay: it starts with the next live
+  /// frame whose fade is at rest.
+  void ask_instant_replay() { replay_pending_ = true; }
   std::uint64_t replay_cursor() const { return replay_cursor_; }
   std::int32_t fading_frames() const { return fading_frames_; }
   std::int32_t catch_up_frames() const { return catch_up_frames_; }
@@ -258,6 +261,8 @@ class Engine {
   const RoundEnd& round_end() const { return round_end_; }
   const std::vector<std::string_view>& fidelity_notes() const { return fidelity_notes_; }
   const std::vector<pvr::sim::InputMessage>& recorded() const { return recorded_; }
+  /// The round's recorded messages, taken whole (the engine keeps none).
+  std::vector<pvr::sim::InputMessage> take_recorded() { return std::exchange(recorded_, {}); }
   /// The heard queue, or null in the other modes.
   const HeardQueue* heard_queue() const { return std::get_if<HeardQueue>(&mode_); }
   bool replay_requested() const { return replay_requested_; }

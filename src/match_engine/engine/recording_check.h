@@ -63,6 +63,10 @@ class RecordingCheck {
   bool start_agreed() const { return start_agreed_; }
   bool cleared_by_107() const { return cleared_by_107_; }
   bool expect_sync() const { return expect_sync_; }
+  /// This program's last sync point: its frame and its checksum (bias
+  /// added).
+  std::int32_t own_frame() const { return own_frame_; }
+  std::int32_t own_checksum() const { return own_checksum_; }
 
  private:
   std::uint32_t bias() const { return bias_ ? bias_() : 0; }

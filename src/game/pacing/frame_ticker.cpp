@@ -1,0 +1,18 @@
+/// @file frame_ticker.cpp Counting 20 ms ticks between turns.
+#include "game/pacing/frame_ticker.h"
+
+namespace pvr::game {
+
+std::uint64_t FrameTicker::tick(std::uint64_t now_ms) {
+  elapsed_ms_ = last_ms_ && now_ms >= *last_ms_ ? now_ms - *last_ms_ : 0;
+  last_ms_ = now_ms;
+  if (!base_ms_ || now_ms < *base_ms_ || now_ms - *base_ms_ > kLongestGapMs) {
+    base_ms_ = now_ms;
+    return 0;
+  }
+  const std::uint64_t ticks = (now_ms - *base_ms_) / kTickMs;
+  *base_ms_ += ticks * kTickMs;
+  return ticks;
+}
+
+}  // namespace pvr::game

@@ -1,0 +1,203 @@
+/// @file live_match_test.cpp An offline round's live match: why the offline
+/// factory makes none, the live playing state, stepping it a turn at a
+/// time, the instant replay on the real state image, and its recording
+/// saved once, kept when a save fails.
+#include <gtest/gtest.h>
+
+#include "filesystem/game_folder.h"
+#include "game/match.h"
+#include "sim/core/message_kinds.h"
+#include "support/file_size_limit.h"
+#include "support/log_capture.h"
+#include "support/offline_round.h"
+#include "support/standin_folder.h"
+#include "support/temp_dir.h"
+
+namespace pvr::game {
+namespace {
+
+namespace kinds = sim::kinds;
+
+/// The stand-in folder, written once, with a fresh "User\Games" for each
+/// test that saves.
+const std::filesystem::path& live_folder() {
+  static const test::TempDir dir;
+  static const bool written = (test::write_standin_folder(dir.path()), true);
+  (void)written;
+  return dir.path();
+}
+
+const assets::BuiltinSchemes& live_schemes() {
+  static const auto read = filesystem::read_builtin_schemes(filesystem::GameFolder(live_folder()));
+  EXPECT_TRUE(read.has_value());
+  return *read;
+}
+
+std::expected<Match, std::string> offline_match(const SetupChoices& choices,
+                                          const std::filesystem::path& folder = live_folder()) {
+  return Match::offline(choices, nullptr, 0, folder, live_schemes(), controls::default_bindings(), {});
+}
+
+/// Walking in the turn, left then right: a worm that moved takes its
+/// turn's sync point.
+std::vector<sim::InputMessage> walking_keys(const sim::MatchState& state) {
+  const auto team = static_cast<std::uint32_t>(state.objects.manager_at(state.objects.root_id()).current_team);
+  if (team == 0) return {};
+  const std::uint32_t t = state.frame_block.frame % 150;
+  if (t < 50) return {{kinds::kKeyLeft, 0, {team}, 4}};
+  if (t >= 75 && t < 125) return {{kinds::kKeyRight, 0, {team}, 4}};
+  return {};
+}
+
+TEST(OfflineMatch, SaysWhyNoMatchIsMade) {
+  test::LogCapture log;
+  SetupChoices seven = test::offline_choices(live_schemes(), 5);
+  seven.places.resize(7, seven.places[0]);
+  const auto refused = offline_match(seven);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "PELLIVAR doesn't play a match set up like this yet");
+  EXPECT_TRUE(log.has("warning|the match isn't set up: an offline match of 1 to 6 teams")) << log.text();
+
+  log.clear();
+  const test::TempDir empty;
+  const auto no_files = offline_match(test::offline_choices(live_schemes(), 5), empty.path());
+  ASSERT_FALSE(no_files.has_value());
+  EXPECT_EQ(no_files.error(), "the game's files don't set it up");
+  EXPECT_EQ(log.text().rfind("warning|the match doesn't set up: ", 0), 0u) << log.text();
+}
+
+TEST(OfflineMatch, IsALiveMatchThatRecordsItsRound) {
+  test::LogCapture log;
+  auto match = offline_match(test::offline_choices(live_schemes(), 5));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  EXPECT_TRUE(log.has("info|a match of 2 teams starts on the map seeded with 5, scheme Beginner")) << log.text();
+  Match::Playing& p = match->playing();
+  EXPECT_TRUE(match->has_live_input());
+  EXPECT_EQ(p.replay_input, nullptr);
+  EXPECT_EQ(p.heard.input, &p.live->input());
+  EXPECT_EQ(p.engine.heard_queue(), nullptr);
+  EXPECT_TRUE(p.engine.options().record);
+  EXPECT_FALSE(static_cast<bool>(p.engine.options().step_ahead));
+  EXPECT_FALSE(p.check.has_value());
+  EXPECT_EQ(match->load_step_count(), 923);
+  ASSERT_TRUE(p.round_record.has_value());
+  EXPECT_EQ(p.round_record->kind, kOfflineRound);
+  EXPECT_EQ(p.round_record->round_index, 0);
+  EXPECT_GT(p.round_record->start_time, 0u);
+  EXPECT_FALSE(p.round_record->map_block.empty());
+  const auto counting = match->take_counting();
+  ASSERT_TRUE(counting.has_value());
+  EXPECT_NE(counting->settings, nullptr);
+  EXPECT_EQ(counting->request, p.round_record->request);
+  EXPECT_FALSE(match->take_counting().has_value()) << "counted once";
+}
+
+TEST(LiveMatchStepping, HeldTakesNoStepAndATurnOfThreeFramesCarriesTwo) {
+  auto match = offline_match(test::offline_choices(live_schemes(), 5));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  Match::Playing& p = match->playing();
+  match->set_scripted_input(std::make_unique<test::ScriptedInput>(test::StepScript{}));
+  controls::KeyState keys;
+  match->step(1000, keys);
+  EXPECT_EQ(p.steps, 0u) << "the first turn starts the ticker";
+  match->step(1060, keys);
+  EXPECT_EQ(p.steps, 3u);
+  EXPECT_EQ(p.engine.extra_frames(), 2);
+  match->step(1080, keys);
+  EXPECT_EQ(p.steps, 4u);
+  EXPECT_EQ(p.engine.extra_frames(), 2) << "a turn of one frame adds nothing";
+
+  match->hold(true, keys);
+  EXPECT_TRUE(p.engine.options().record);
+  for (std::uint64_t now = 1100; now <= 1300; now += 20) match->step(now, keys);
+  EXPECT_EQ(p.steps, 4u);
+  EXPECT_EQ(p.last_step_ms, 1300u);
+  match->hold(false, keys);
+  match->step(1320, keys);
+  EXPECT_GT(p.steps, 4u);
+}
+
+TEST(LiveMatchRecording, ASaveThatFailsKeepsTheRoundForAnotherTry) {
+  auto match = offline_match(test::offline_choices(live_schemes(), 6, "Savers", "Keepers"));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  test::play_scripted(*match, 200, walking_keys);
+  const auto count_22 = [](std::span<const sim::InputMessage> messages) {
+    return std::count_if(messages.begin(), messages.end(), [](const auto& m) { return m.kind == kinds::kRoundEnd; });
+  };
+  {
+    const test::FileSizeLimit limit(64);
+    const auto failed = match->save_recording();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_NE(failed.error().find(" can't be written: File too large"), std::string::npos) << failed.error();
+  }
+  const auto& p = match->playing();
+  EXPECT_TRUE(p.round_record.has_value());
+  EXPECT_EQ(count_22(p.engine.recorded()), 1);
+  const std::size_t kept = p.engine.recorded().size();
+
+  const auto saved = match->save_recording();
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  ASSERT_TRUE(saved->has_value());
+  const auto path = match_engine::recording_path(filesystem::GameFolder(live_folder()), (*saved)->file_name);
+  ASSERT_TRUE(path.has_value());
+  auto replay = Match::from_recording(*path, live_folder(), live_schemes(), controls::default_bindings(), {});
+  ASSERT_TRUE(replay.has_value()) << replay.error();
+  EXPECT_EQ(replay->playing().recording.size(), kept) << "the round's messages, its end once";
+  EXPECT_EQ(match->save_recording().value(), std::nullopt);
+  std::filesystem::remove(*path);
+}
+
+TEST(LiveInstantReplay, PlaysTheTurnAgainFromTheRealSnapshot) {
+  auto match = offline_match(test::offline_choices(live_schemes(), 22));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  Match::Playing& p = match->playing();
+  match->set_scripted_input(std::make_unique<test::ScriptedInput>(walking_keys));
+  controls::KeyState keys;
+  std::uint64_t now = 1000;
+  match->step(now, keys);
+
+  // No snapshot yet: a note, once, and the match goes on.
+  p.engine.ask_instant_replay();
+  match->step(now += 20, keys);
+  p.engine.ask_instant_replay();
+  match->step(now += 20, keys);
+  EXPECT_EQ(p.engine.fidelity_notes(), (std::vector<std::string_view>{"an instant replay with no snapshot"}));
+  EXPECT_FALSE(match->end().ended);
+  EXPECT_EQ(p.steps, 2u);
+
+  while (!p.engine.snapshot() && !match->end().ended && p.steps < 3000) match->step(now += 20, keys);
+  ASSERT_TRUE(p.engine.snapshot().has_value()) << "the walking_keys worm takes a sync point";
+  const std::uint32_t snapshot_frame = p.engine.sync_frame();
+  for (int i = 0; i < 30; ++i) match->step(now += 20, keys);
+  const std::uint32_t asked_at = p.engine.state().frame_block.frame;
+
+  p.engine.ask_instant_replay();
+  match->step(now += 20, keys);
+  EXPECT_EQ(p.engine.state().status.sync_replaying, 1);
+  EXPECT_LE(p.engine.state().frame_block.frame, snapshot_frame + 1) << "the state is the snapshot's again";
+  // The fade back in: no step until it rests, 17 frames at 3932 a frame
+  // (the frame it comes to rest in steps again).
+  int fading = 0;
+  for (const std::uint64_t before = p.steps; p.engine.replay_fade().direction != 0; ++fading) {
+    match->step(now += 20, keys);
+    if (p.engine.replay_fade().direction != 0) {
+      ASSERT_EQ(p.steps, before) << "no step while the fade moves";
+    }
+    ASSERT_LT(fading, 100);
+  }
+  EXPECT_EQ(fading, 17);
+  std::uint64_t most = 0;
+  while (p.engine.state().status.sync_replaying != 0 && !match->end().ended) {
+    const std::uint64_t before = p.steps;
+    match->step(now += 20, keys);
+    most = std::max(most, p.steps - before);
+    ASSERT_LT(p.steps, 100'000u);
+  }
+  EXPECT_LE(most, 51u) << "no frame takes more than 51 steps";
+  EXPECT_GE(p.engine.state().frame_block.frame, asked_at - 1) << "the replay plays the turn up to where it was";
+  for (int i = 0; i < 20; ++i) match->step(now += 20, keys);
+  EXPECT_FALSE(match->end().ended);
+}
+
+}  // namespace
+}  // namespace pvr::game
