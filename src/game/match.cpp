@@ -15,6 +15,7 @@
 #include "game/loading/sim_resources.h"
 #include "game/resources/match_resources.h"
 #include "game/sound_wiring/sound_wiring.h"
+#include "game/view_makers/match_view_makers.h"
 #include "game/world/match_world.h"
 #include "match_engine/engine/game_simulation.h"
 #include "match_engine/recordings/header_request.h"
@@ -149,7 +150,7 @@ std::expected<void, std::string> Match::load_art(std::int32_t width, const std::
   // The art reads the settings block only; the record's tail stays empty.
   auto record = std::make_unique<sim::setup::SettingsRecord>();
   record->block = p.settings;
-  auto resources = load_match_art(p.game, "English", p.land, *record, width, step);
+  auto resources = load_match_art(p.game, "English", p.land, *record, width, step, match_view_makers());
   if (!resources) return std::unexpected(std::move(resources.error()));
   p.resources = std::move(*resources);
   return {};

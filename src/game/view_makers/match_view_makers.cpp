@@ -1,0 +1,46 @@
+/// @file match_view_makers.cpp The match view's makers, one method per piece.
+#include "game/view_makers/match_view_makers.h"
+
+namespace pvr::game {
+namespace {
+
+class ViewMakers final : public MatchViewMakers {
+ public:
+  std::unique_ptr<MatchWords> make_words(const filesystem::GameFolder& folder, std::string_view language,
+                                         std::int32_t logic_version) const override {
+    return placeholder_view_makers().make_words(folder, language, logic_version);
+  }
+
+  std::unique_ptr<TextDriver> make_text_driver(const FontList& fonts) const override {
+    return placeholder_view_makers().make_text_driver(fonts);
+  }
+
+  std::expected<std::unique_ptr<TextPictures>, TextSizeError> make_text_pictures(const TextDriver& driver,
+                                                                                 std::int32_t width) const override {
+    return placeholder_view_makers().make_text_pictures(driver, width);
+  }
+
+  std::unique_ptr<WeaponPanel> make_weapon_panel(const WeaponPanelInputs& inputs) const override {
+    return placeholder_view_makers().make_weapon_panel(inputs);
+  }
+
+  std::unique_ptr<TextBoards> make_text_boards(const std::array<std::int32_t, 4>& colours,
+                                               std::int32_t scale) const override {
+    return placeholder_view_makers().make_text_boards(colours, scale);
+  }
+
+  std::unique_ptr<ChatPanel> make_chat_panel(const ChatPanelSource& chat, std::int32_t width, std::int32_t height,
+                                             const ColourRecord& colours, const TextDriver& driver,
+                                             const MatchWords& words) const override {
+    return placeholder_view_makers().make_chat_panel(chat, width, height, colours, driver, words);
+  }
+};
+
+}  // namespace
+
+const MatchViewMakers& match_view_makers() {
+  static const ViewMakers makers;
+  return makers;
+}
+
+}  // namespace pvr::game
