@@ -1,6 +1,8 @@
 /// @file match_view_makers.cpp The match view's makers, one method per piece.
 #include "game/view_makers/match_view_makers.h"
 
+#include "game/view_makers/weapon_panel_piece.h"
+
 namespace pvr::game {
 namespace {
 
@@ -21,7 +23,7 @@ class ViewMakers final : public MatchViewMakers {
   }
 
   std::unique_ptr<WeaponPanel> make_weapon_panel(const WeaponPanelInputs& inputs) const override {
-    return placeholder_view_makers().make_weapon_panel(inputs);
+    return make_weapon_panel_piece(inputs);
   }
 
   std::unique_ptr<TextBoards> make_text_boards(const std::array<std::int32_t, 4>& colours,

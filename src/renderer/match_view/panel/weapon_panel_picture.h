@@ -44,7 +44,6 @@ class PanelTextDriver {
 };
 
 inline constexpr std::int32_t kPanelWeapons = 71;
-inline constexpr std::uint32_t kPanelImage = 0x80000002;
 /// The match fonts the picture writes with.
 inline constexpr std::int32_t kFontLabelLit = 7;    ///< small white
 inline constexpr std::int32_t kFontLabel = 8;       ///< small white 2

@@ -30,6 +30,7 @@ constexpr std::uint8_t kInk = 16;
 constexpr std::uint8_t kGreen = 17;
 constexpr std::uint8_t kNormalIcon = 40;
 constexpr std::uint8_t kLitIcon = 41;
+constexpr std::uint32_t kPanelImage = 0x80000002;
 
 struct Drawn {
   std::int32_t font;
