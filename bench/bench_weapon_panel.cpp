@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "assets/text/font.h"
-#include "support/font_writer.h"
 #include "game/resources/match_view_parts.h"
 #include "game/view_makers/weapon_panel_piece.h"
 #include "sim/setup/weapon_table.h"
+#include "support/font_writer.h"
 
 namespace {
 

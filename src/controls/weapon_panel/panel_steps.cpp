@@ -44,9 +44,8 @@ bool TeamSource::turn_allows() const {
 bool TeamSource::worm_key_held() const {
   static constexpr std::array kWormKeys{Action::jump,   Action::fire,     Action::walk_left, Action::walk_right,
                                         Action::aim_up, Action::aim_down, Action::backflip,  Action::next_worm};
-  return std::any_of(kWormKeys.begin(), kWormKeys.end(), [this](Action action) {
-    return context_.table.is_active(context_.keys, action, PressTag::held);
-  });
+  return std::any_of(kWormKeys.begin(), kWormKeys.end(),
+                     [this](Action action) { return context_.table.is_active(context_.keys, action, PressTag::held); });
 }
 
 bool ManagerSource::has_no_weapons() const {

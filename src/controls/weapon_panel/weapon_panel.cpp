@@ -19,9 +19,7 @@ constexpr std::int32_t kPlacingState = 100;
 
 bool alliance_has_stock(std::int32_t alliance) { return alliance >= 0 && alliance < 6; }
 
-std::int32_t clamp_index(std::int32_t value, std::int32_t count) {
-  return std::max(0, std::min(value, count - 1));
-}
+std::int32_t clamp_index(std::int32_t value, std::int32_t count) { return std::max(0, std::min(value, count - 1)); }
 
 std::int32_t weapon_group(const sim::MatchState& state, std::int32_t weapon) {
   return state.weapons[static_cast<std::size_t>(weapon)].words[sim::setup::weapon_word::panel_row];
@@ -93,8 +91,8 @@ void WeaponPanel::rebuild(const sim::MatchState& state, std::int32_t viewer, boo
   groups = {};
 
   const std::int32_t alliance = shown_alliance();
-  const bool fills = alliance_has_stock(alliance) &&
-                     ((all_rows && viewer == 12) || state.player_in_alliance(viewer, alliance));
+  const bool fills =
+      alliance_has_stock(alliance) && ((all_rows && viewer == 12) || state.player_in_alliance(viewer, alliance));
   if (fills) {
     const sim::WeaponStock& stock = state.teams.stocks[static_cast<std::size_t>(alliance)];
     const bool any_delay = state.settings.logic_version() < 406;
@@ -239,7 +237,9 @@ PanelCell WeaponPanel::hit(std::int32_t x, std::int32_t y) const {
   return {clamp_index((x - left + 2) / kCell, columns), clamp_index((y - top - 3) / kCell, row_total)};
 }
 
-bool WeaponPanel::pointer_on_tab_row() const { return hit(pointer_x / kFixedOne, pointer_y / kFixedOne).row == kTabRow; }
+bool WeaponPanel::pointer_on_tab_row() const {
+  return hit(pointer_x / kFixedOne, pointer_y / kFixedOne).row == kTabRow;
+}
 
 PointedWeapon WeaponPanel::weapon_under_pointer() const {
   if (columns <= 0 || row_total <= 0 || pointer_on_tab_row()) return {};
@@ -289,7 +289,8 @@ void WeaponPanel::move_by_keys(std::int32_t dx, std::int32_t dy) {
     position = static_cast<std::int32_t>(found - order.begin()) + dy;
     column = hovered_cell.column + dx;
   }
-  const std::int32_t target = order[static_cast<std::size_t>(clamp_index(position, static_cast<std::int32_t>(order.size())))];
+  const std::int32_t target =
+      order[static_cast<std::size_t>(clamp_index(position, static_cast<std::int32_t>(order.size())))];
   std::int32_t places = row_count;
   if (target != kTabRow) {
     const auto& row = cells[static_cast<std::size_t>(target)];

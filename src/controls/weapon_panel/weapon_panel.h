@@ -80,7 +80,7 @@ struct WeaponPanel {
   bool may_pick = false;
   std::int32_t slide = 0;         ///< 16.16, 0 hidden, 0x10000 fully in
   std::int32_t slide_target = 0;  ///< 0 or 0x10000
-  bool opened = false;  ///< the panel is open
+  bool opened = false;            ///< the panel is open
   std::vector<PanelEvent> hover_events;
 
   /// The first state, the rows the viewer may see, marked for a rebuild.

@@ -1,12 +1,12 @@
 /// @file weapon_panel_piece.cpp The weapon panel's picture behind the resources' seam.
 #include "game/view_makers/weapon_panel_piece.h"
 
+#include <spdlog/spdlog.h>
+
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <spdlog/spdlog.h>
 
 namespace pvr::game {
 namespace {

@@ -55,7 +55,9 @@ class PanelSteps : public ::testing::Test {
     viewer_claim = claims.acquire(0);
   }
 
-  PanelContext context() { return PanelContext{state, keys, table, claims, panel, sounds, chosen, host, 0, false, false}; }
+  PanelContext context() {
+    return PanelContext{state, keys, table, claims, panel, sounds, chosen, host, 0, false, false};
+  }
 
   /// One display turn of the team's panel, as the match input runs it.
   void team_frame() {

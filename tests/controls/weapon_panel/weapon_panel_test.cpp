@@ -132,9 +132,9 @@ TEST_F(PanelWithGrid, HoverChangesOnlyWhenThePointerCrossesCells) {
   panel.move_pointer(panel.cell_x(0) * kOne + 5 * kOne, panel.cell_y(0) * kOne - 5 * kOne);
   EXPECT_TRUE(panel.hover_events.empty());
   panel.move_pointer(panel.cell_x(1) * kOne, panel.cell_y(1) * kOne);
-  EXPECT_EQ(panel.hover_events, (std::vector<PanelEvent>{{0, 0, 0, PanelEvent::hover},
-                                                         {1, 1, 1, PanelEvent::hover},
-                                                         {1, 1, 0, PanelEvent::arrived}}));
+  EXPECT_EQ(panel.hover_events,
+            (std::vector<PanelEvent>{
+                {0, 0, 0, PanelEvent::hover}, {1, 1, 1, PanelEvent::hover}, {1, 1, 0, PanelEvent::arrived}}));
   EXPECT_EQ(panel.hovered_cell, (PanelCell{1, 1}));
   // Clamped to the panel's extent.
   panel.move_pointer(-kOne, 1000 * kOne);

@@ -85,7 +85,8 @@ TEST_F(PanelPiece, LogsItsFirstFailureOnce) {
     panel.hover_events.push_back({0, 0, 0, controls::PanelEvent::arrived});
     picture->repaint(state, panel, claims, *driver);
   }
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"warning|the weapon panel's picture isn't all drawn (panel error 0)"});
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"warning|the weapon panel's picture isn't all drawn (panel error 0)"});
 }
 
 }  // namespace

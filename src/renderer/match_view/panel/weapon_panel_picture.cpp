@@ -1,10 +1,10 @@
 /// @file weapon_panel_picture.cpp The weapon panel's painters and overlay.
 #include "renderer/match_view/panel/weapon_panel_picture.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "renderer/pictures/blit.h"
 
@@ -27,8 +27,24 @@ constexpr PaintResult paint_error(PanelError error) { return {static_cast<std::u
 
 bool is_super_panel_weapon(std::int32_t w, bool super_59) {
   switch (w) {
-    case 10: case 19: case 29: case 30: case 31: case 36: case 41: case 42: case 45:
-    case 46: case 49: case 50: case 51: case 54: case 55: case 56: case 60: case 61:
+    case 10:
+    case 19:
+    case 29:
+    case 30:
+    case 31:
+    case 36:
+    case 41:
+    case 42:
+    case 45:
+    case 46:
+    case 49:
+    case 50:
+    case 51:
+    case 54:
+    case 55:
+    case 56:
+    case 60:
+    case 61:
       return true;
     case 59:
       return super_59;
@@ -87,15 +103,17 @@ RepaintResult WeaponPanelPicture::repaint(const sim::MatchState& state, controls
   claim_ids_.assign(pointer_claims.size(), -1);
   for (std::int32_t id = 0; id < static_cast<std::int32_t>(controls::ClaimList::capacity); ++id) {
     const std::int32_t rank = pointer_claims.rank(id);
-    if (rank >= 0 && static_cast<std::size_t>(rank) < claim_ids_.size()) claim_ids_[static_cast<std::size_t>(rank)] = id;
+    if (rank >= 0 && static_cast<std::size_t>(rank) < claim_ids_.size())
+      claim_ids_[static_cast<std::size_t>(rank)] = id;
   }
   shown_target_ = panel.slide_target;
   std::uint8_t team_colour = 0;
   if (panel.team >= 1 && panel.team <= 6) {
     team_colour = state.settings.team_slot_alliance(static_cast<std::size_t>(panel.team - 1));
   }
-  overlay_ = PanelOverlay{panel.slide, panel.max_x,    panel.height,    0,           0,         0,          panel.claim,
-                          claim_ids_,  panel.pointer_x, panel.pointer_y, panel.opened, panel.team, team_colour};
+  overlay_ =
+      PanelOverlay{panel.slide,     panel.max_x,     panel.height, 0,          0,          0, panel.claim, claim_ids_,
+                   panel.pointer_x, panel.pointer_y, panel.opened, panel.team, team_colour};
   painted_ = true;
   return result;
 }
@@ -287,8 +305,8 @@ PaintResult WeaponPanelPicture::paint_cell(std::int32_t column, std::int32_t row
     return paint_ok;
   }
   std::uint8_t colour_run = 2;
-  if (const PaintResult label = paint_row_label(i, y0 + 1, highlighted ? kFontLabelLit : kFontLabel, colour_run,
-                                                driver);
+  if (const PaintResult label =
+          paint_row_label(i, y0 + 1, highlighted ? kFontLabelLit : kFontLabel, colour_run, driver);
       !label.ok) {
     return label;
   }
@@ -320,7 +338,8 @@ PaintResult WeaponPanelPicture::paint_row_label(std::int32_t row, std::int32_t y
   if (row < 0 || row >= 13) return paint_error(PanelError::no_label);
   const std::int32_t group = view_.groups[static_cast<std::size_t>(row)];
   if (group < 0 || group > 12) return paint_error(PanelError::no_label);
-  const std::optional<PanelText> drawn = driver.draw(font, surface_, 6, y, row_labels_[static_cast<std::size_t>(group)]);
+  const std::optional<PanelText> drawn =
+      driver.draw(font, surface_, 6, y, row_labels_[static_cast<std::size_t>(group)]);
   if (!drawn) return paint_error(PanelError::no_text);
   if (!view_.may_pick) dim_label(y, *drawn, colour_run);
   return paint_ok;

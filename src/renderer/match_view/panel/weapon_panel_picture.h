@@ -45,10 +45,10 @@ class PanelTextDriver {
 
 inline constexpr std::int32_t kPanelWeapons = 71;
 /// The match fonts the picture writes with.
-inline constexpr std::int32_t kFontLabelLit = 7;    ///< small white
-inline constexpr std::int32_t kFontLabel = 8;       ///< small white 2
-inline constexpr std::int32_t kFontDelayed = 9;     ///< standard red
-inline constexpr std::int32_t kFontCaption = 15;    ///< standard white
+inline constexpr std::int32_t kFontLabelLit = 7;  ///< small white
+inline constexpr std::int32_t kFontLabel = 8;     ///< small white 2
+inline constexpr std::int32_t kFontDelayed = 9;   ///< standard red
+inline constexpr std::int32_t kFontCaption = 15;  ///< standard white
 inline constexpr std::int32_t kAlignRight = 0x20000;
 
 /// A weapon's normal and lit icon; either may be absent.
@@ -74,11 +74,11 @@ struct PanelOverlay {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::uint32_t image = 0;
-  std::int32_t view_width = 0;   ///< set by the scene
-  std::int32_t view_height = 0;  ///< set by the scene
-  std::int32_t claim = -1;       ///< the panel's pointer claim, -1 none
+  std::int32_t view_width = 0;              ///< set by the scene
+  std::int32_t view_height = 0;             ///< set by the scene
+  std::int32_t claim = -1;                  ///< the panel's pointer claim, -1 none
   std::span<const std::int32_t> claim_ids;  ///< the pointer claims by rank
-  std::int32_t pointer_x = 0;  ///< 16.16 panel pixels
+  std::int32_t pointer_x = 0;               ///< 16.16 panel pixels
   std::int32_t pointer_y = 0;
   bool open = false;
   std::int32_t team = 0;  ///< 0 none
@@ -107,11 +107,11 @@ struct PanelPictureView {
 
 /// Error bytes of the painters.
 enum class PanelError : std::uint8_t {
-  no_text = 0,         ///< the driver drew no label or caption
-  no_tab_colour = 1,   ///< a tab's alliance has no colour
-  no_label = 2,        ///< a row's group is outside 0 to 12
-  bad_weapon = 3,      ///< a cell holds an id outside 0 to 70
-  missing_icon = 4,    ///< the icon to blit is absent
+  no_text = 0,        ///< the driver drew no label or caption
+  no_tab_colour = 1,  ///< a tab's alliance has no colour
+  no_label = 2,       ///< a row's group is outside 0 to 12
+  bad_weapon = 3,     ///< a cell holds an id outside 0 to 70
+  missing_icon = 4,   ///< the icon to blit is absent
   blit_failed = 5,
 };
 

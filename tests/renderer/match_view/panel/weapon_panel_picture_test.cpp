@@ -70,8 +70,14 @@ struct Icon {
 class PanelPicture : public ::testing::Test {
  protected:
   PanelPicture() {
-    for (const assets::Rgb c : {assets::Rgb{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {128, 128, 128}, {255, 255, 255},
-                                {32, 32, 32}, {200, 200, 0}, {0, 255, 0}}) {
+    for (const assets::Rgb c : {assets::Rgb{0, 0, 0},
+                                {255, 0, 0},
+                                {0, 0, 255},
+                                {128, 128, 128},
+                                {255, 255, 255},
+                                {32, 32, 32},
+                                {200, 200, 0},
+                                {0, 255, 0}}) {
       palette.index_of(c);
     }
     state = panel_state(51, 2, {{0, 2, 0}, {0, 3, 1}});
@@ -141,12 +147,19 @@ TEST_F(PanelPicture, WholePanelHasItsBorderGridLabelsAndTabs) {
   EXPECT_EQ(w, 177);
   EXPECT_EQ(h, 2 * 29 + 10 + 27);
   for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) EXPECT_EQ(at(picture, x, y), 0);
-  for (const auto& [x, y] : {std::pair{1, 0}, {0, 1}, {2, 2}, {w - 3, h - 3}, {w - 2, h / 2}, {30, 29 + 1}, {59, 40},
-                             {10, h - 23}, {59, h - 10}}) {
+  for (const auto& [x, y] : {std::pair{1, 0},
+                             {0, 1},
+                             {2, 2},
+                             {w - 3, h - 3},
+                             {w - 2, h / 2},
+                             {30, 29 + 1},
+                             {59, 40},
+                             {10, h - 23},
+                             {59, h - 10}}) {
     EXPECT_EQ(at(picture, x, y), kGrey) << x << "," << y;
   }
   EXPECT_EQ(at(picture, 3, 3), kBlack);
-  EXPECT_EQ(at(picture, ox(0), oy(0)), kBlack);           // an outline, not highlighted
+  EXPECT_EQ(at(picture, ox(0), oy(0)), kBlack);  // an outline, not highlighted
   EXPECT_EQ(at(picture, ox(0) + 1, oy(0) + 1), kNormalIcon);
   // Tab 0 is the current row's: its large patch in team 1's colour (entry 2, role 3).
   EXPECT_EQ(at(picture, 5, h - 18), kGreen);
@@ -179,7 +192,11 @@ TEST_F(PanelPicture, HighlightsOutlinesAndCaptions) {
       {"a plain weapon", 0, 0, kWhite, kLitIcon, {{kFontCaption, 6, yc, ""}, one_left}},
       {"weapon 62 and above", 2, 0, kBlue, kLitIcon, {{kFontCaption, 6, yc, ""}, one_left}},
       {"a delay of 2", 0, 1, kGrey, kNormalIcon, {{kFontDelayed, 6, yc, "Bat(2)"}, one_left}},
-      {"a delay of -1, five left", 1, 1, kGrey, kNormalIcon,
+      {"a delay of -1, five left",
+       1,
+       1,
+       kGrey,
+       kNormalIcon,
        {{kFontDelayed, 6, yc, "Axe"}, {kFontCaption | kAlignRight, 177 - 5, yc, "x5"}}},
   };
   for (const Case& c : cases) {
