@@ -53,7 +53,7 @@ std::optional<std::size_t> place_in(std::uint32_t id, std::uint32_t first, std::
 std::int32_t signed_id(std::uint32_t id) { return static_cast<std::int32_t>(id); }
 
 std::string text_size_text(const TextSizeError& error, std::int32_t width) {
-  if (error.code == kTextTooWide) return fmt::format("the match's text doesn't fit a screen {} wide", width);
+  if (error == TextSizeError::no_width) return fmt::format("the match's text doesn't fit a screen {} wide", width);
   return "the game's files have no font for the match's text";
 }
 
@@ -210,7 +210,8 @@ std::expected<std::unique_ptr<MatchResources>, std::string> load_match_art(
     return std::unexpected(
         fmt::format("the match's art doesn't build: {}", art_error_text(art.error(), options.logic_version)));
   auto resources = std::make_unique<MatchResources>(std::move(*art), folder, language, record, makers);
-  if (auto made = resources->make_text_pictures(width); !made) return std::unexpected(std::move(made.error()));
+  if (auto made = resources->make_text_pictures(width); !made)
+    return std::unexpected(fmt::format("the match's art doesn't build: {}", made.error()));
   return resources;
 }
 

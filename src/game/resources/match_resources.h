@@ -64,7 +64,7 @@ struct FlagImage {
 
 /// What the match view takes of the resources each frame.
 struct ScenePictures {
-  const TextPictures* text_pictures = nullptr;
+  TextPictures* text_pictures = nullptr;
   renderer::IndexedSurface* spare = nullptr;
   std::int32_t spare_id = 0;
   /// All zero when absent.

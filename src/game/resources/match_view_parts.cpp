@@ -1,7 +1,6 @@
 /// @file match_view_parts.cpp The plain stand-ins of the match view's pieces.
 #include "game/resources/match_view_parts.h"
 
-#include <limits>
 #include <vector>
 
 #include "game/art/weapon_icons.h"
@@ -19,25 +18,6 @@ class KeyWords final : public MatchWords {
 
  private:
   std::vector<std::string> names_ = std::vector<std::string>(kWeaponCount);
-};
-
-class FontListDriver final : public TextDriver {
- public:
-  explicit FontListDriver(const FontList& fonts) : fonts_(fonts) {}
-  const assets::Font* font(std::int32_t id) const override {
-    if (id < 1 || id > static_cast<std::int32_t>(fonts_.size())) return nullptr;
-    return fonts_[static_cast<std::size_t>(id - 1)];
-  }
-  std::optional<std::pair<std::int32_t, std::int32_t>> text_size(std::int32_t id,
-                                                                  std::string_view text) const override {
-    const assets::Font* f = font(id);
-    if (!f) return std::nullopt;
-    return std::pair{f->layout(text, 0, std::numeric_limits<std::int32_t>::max(), false).width,
-                     static_cast<std::int32_t>(f->height)};
-  }
-
- private:
-  FontList fonts_;
 };
 
 class NoTextPictures final : public TextPictures {
@@ -64,6 +44,16 @@ class EmptyBoards final : public TextBoards {
 class EmptyChatPanel final : public ChatPanel {
  public:
   renderer::PictureView band() const override { return {}; }
+  void update(const ChatLineView&) override {}
+  void tick(std::int64_t, std::int32_t, std::int32_t, std::int32_t) override {}
+  void add_commands(std::span<const sim::InputMessage>, const ChatLineView&) override {}
+  std::int32_t band_height() const override { return 0; }
+  std::expected<BandOutput, std::uint8_t> draw_band(std::int32_t, std::uint32_t, std::uint32_t image) override {
+    BandOutput out;
+    out.picture.image = image;
+    return out;
+  }
+  void resize(std::int32_t) override {}
 };
 
 class PlaceholderMakers final : public MatchViewMakers {
@@ -73,7 +63,7 @@ class PlaceholderMakers final : public MatchViewMakers {
     return std::make_unique<KeyWords>();
   }
   std::unique_ptr<TextDriver> make_text_driver(const FontList& fonts) const override {
-    return std::make_unique<FontListDriver>(fonts);
+    return std::make_unique<TextDriver>(fonts);
   }
   std::expected<std::unique_ptr<TextPictures>, TextSizeError> make_text_pictures(const TextDriver&,
                                                                                  std::int32_t) const override {

@@ -2,8 +2,9 @@
 /// resources hold and whose pictures they answer by id: the words, the font
 /// driver, the text pictures, the weapon panel's picture, the menu's text
 /// boards and the chat panel. The resources make them through
-/// MatchViewMakers, which the match view's code implements; until it does,
-/// placeholder_view_makers() gives plain pieces that draw nothing.
+/// MatchViewMakers, which the match view's makers (game/view_makers)
+/// implement; placeholder_view_makers() gives plain pieces that draw
+/// nothing.
 #pragma once
 
 #include <array>
@@ -23,9 +24,15 @@
 #include "filesystem/game_folder.h"
 #include "game/art/weapon_icons.h"
 #include "game/resources/match_fonts.h"
+#include "renderer/draw/draw_commands.h"
 #include "renderer/match_view/panel/weapon_panel_picture.h"
+#include "renderer/match_view/text/board_texts.h"
+#include "renderer/match_view/text/match_text_pictures.h"
+#include "renderer/match_view/text/text_driver.h"
 #include "renderer/pictures/surface.h"
+#include "sim/core/input_message.h"
 #include "sim/core/match_state.h"
+#include "sim/setup/match_request.h"
 
 namespace pvr::game {
 
@@ -42,25 +49,19 @@ class MatchWords {
   virtual std::string phrase(std::string_view key, std::int32_t argument) const = 0;
   /// The 71 weapon names, by weapon id.
   virtual std::span<const std::string> weapon_names() const = 0;
+  /// The board's phrases in these words; none for plain words.
+  virtual const renderer::match_view::BoardTexts* board_texts() const { return nullptr; }
+  /// What the menu boards' words are made from; no languages for plain words.
+  virtual renderer::match_view::PhraseWords phrase_words() const { return {}; }
 };
 
-/// Writes and measures texts in the match's fonts.
-class TextDriver {
- public:
-  virtual ~TextDriver() = default;
-  /// The font of an id (1 to 31), or null.
-  virtual const assets::Font* font(std::int32_t id) const = 0;
-  /// The width and height of a text in a font; none when it can't be measured.
-  virtual std::optional<std::pair<std::int32_t, std::int32_t>> text_size(std::int32_t id,
-                                                                          std::string_view text) const = 0;
-};
+/// Writes and measures texts in the match's fonts: a view of the resources'
+/// font list.
+using TextDriver = renderer::match_view::FontTextDriver;
 
-/// Why the text pictures weren't made: 2 the text doesn't fit the screen's
-/// width; any other value, the fonts lack what the text needs.
-struct TextSizeError {
-  std::uint8_t code = 0;
-};
-inline constexpr std::uint8_t kTextTooWide = 2;
+/// Why the text pictures weren't made: no_width, the screen has no width
+/// for the text; any other value, the fonts lack what the text needs.
+using TextSizeError = renderer::match_view::TextSizeError;
 
 /// The pre-rendered texts of the match (timers, boards, team panels, labels).
 class TextPictures {
@@ -70,6 +71,9 @@ class TextPictures {
   virtual std::optional<renderer::PictureView> image(std::int32_t id) const = 0;
   /// The height of the team panels' first picture.
   virtual std::int32_t team_panel_height() const = 0;
+  /// The store the view's parts draw their texts through; none for plain
+  /// pieces.
+  virtual renderer::match_view::MatchTextPictures* store() { return nullptr; }
 };
 
 /// What the weapon panel's picture is made from.
@@ -107,13 +111,63 @@ class TextBoards {
   virtual renderer::PictureView second_picture() const = 0;
 };
 
-/// The match world's chat lines and input line, as the view defines them.
-struct ChatPanelSource;
+/// The chat line as the chat panel draws it and reads its messages.
+struct ChatLineView {
+  bool open = false;
+  /// The history stays shown while the line is closed.
+  bool pinned = false;
+  std::int32_t lines_open = 0;
+  std::int32_t lines_pinned = 0;
+  std::int32_t sidebar_rows = 0;
+  std::string text;
+  std::uint64_t cursor = 0;
+  std::uint64_t first_shown = 0;
+  bool away = false;
+  bool hint = false;
+  /// By player index: whether that player's messages are shown.
+  std::array<bool, 13> shown{true, true, true, true, true, true, true, true, true, true, true, true, true};
+  /// Bit c: the viewer's teams include colour c.
+  std::uint32_t colour_mask = 0;
+  friend bool operator==(const ChatLineView&, const ChatLineView&) = default;
+};
 
+/// What a chat panel is made from besides the screen and the art.
+struct ChatPanelSource {
+  ChatLineView line;
+  const sim::setup::MatchRequest* request = nullptr;
+  /// The chat target table's entries from 8 on: a team colour target or -1.
+  std::array<std::int32_t, 16> team_targets{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+/// A chat band's draw: its picture centred on the band's origin, the top
+/// border line in screen coordinates when the band shows one, the blink
+/// state, and whether the history was copied in.
+struct BandOutput {
+  renderer::PictureCommand picture;
+  std::optional<renderer::LineCommand> line;
+  std::int32_t blink = 0;
+  bool history_copied = false;
+};
+
+/// The chat band at the top of a live match's screen.
 class ChatPanel {
  public:
   virtual ~ChatPanel() = default;
   virtual renderer::PictureView band() const = 0;
+  /// Every frame, before drawing.
+  virtual void update(const ChatLineView& line) = 0;
+  /// Once per displayed turn: the time in milliseconds, the steps taken, and
+  /// the turn's minimum step and 16.16 proportion of the band's slide.
+  virtual void tick(std::int64_t now, std::int32_t steps, std::int32_t min_step, std::int32_t proportion) = 0;
+  /// The chat messages among a step's input messages become history lines.
+  virtual void add_commands(std::span<const sim::InputMessage> messages, const ChatLineView& line) = 0;
+  /// The band's height in pixels.
+  virtual std::int32_t band_height() const = 0;
+  /// Draws the band under the image id; fails with the panel's error byte.
+  virtual std::expected<BandOutput, std::uint8_t> draw_band(std::int32_t band_height, std::uint32_t frames,
+                                                            std::uint32_t image) = 0;
+  /// A new screen width.
+  virtual void resize(std::int32_t width) = 0;
 };
 
 /// Makes the view's pieces. Called on the loader's worker thread, except
@@ -136,8 +190,8 @@ class MatchViewMakers {
                                                      const TextDriver& driver, const MatchWords& words) const = 0;
 };
 
-/// Plain pieces: words that are their keys and empty weapon names, a driver
-/// over the fonts, text pictures with no pictures, and empty surfaces for
+/// Plain pieces: words that are their keys and empty weapon names, the
+/// driver over the fonts, text pictures with no pictures, and empty surfaces for
 /// the weapon panel, the boards and the chat band.
 const MatchViewMakers& placeholder_view_makers();
 

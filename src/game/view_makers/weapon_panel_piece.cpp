@@ -19,20 +19,16 @@ std::optional<renderer::PictureView> panel_icon_view(const std::optional<assets:
                                picture->pixels};
 }
 
-/// Draws with the match's fonts: a font that refuses the target or the
-/// place still gives its line height.
+/// The match's text driver as the panel's picture draws with it.
 class FontPanelText final : public renderer::match_view::PanelTextDriver {
  public:
   explicit FontPanelText(const TextDriver& driver) : driver_(driver) {}
 
   std::optional<PanelText> draw(std::int32_t font, renderer::IndexedSurface& target, std::int32_t x, std::int32_t y,
                                 std::string_view text) const override {
-    const assets::Font* f = driver_.font(font & 0xFFFF);
-    if (f == nullptr) return std::nullopt;
-    const assets::PictureView view{target.pixels(), target.stride(), target.width(), target.height()};
-    const auto drawn = f->draw(view, x, y, text, (font & renderer::match_view::kAlignRight) != 0);
-    if (!drawn) return PanelText{0, 0, f->height};
-    return PanelText{drawn->stop, drawn->width, f->height};
+    const auto drawn = driver_.draw(static_cast<std::uint32_t>(font), target, x, y, text);
+    if (!drawn) return std::nullopt;
+    return PanelText{drawn->count, drawn->width, drawn->height};
   }
 
  private:

@@ -23,6 +23,9 @@ constexpr std::int32_t kOne = 0x10000;
 /// The pop-ups' sprites.
 constexpr std::uint32_t kNetBreakSprite = 595;
 constexpr std::uint32_t kPhoneSprite = 70;
+/// The resources' pictures of the menu board and the confirmation board.
+constexpr std::uint32_t kMenuImage = 0x80000003;
+constexpr std::uint32_t kConfirmImage = 0x80000004;
 
 std::int32_t fixed(std::int32_t whole) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(whole) << 16); }
 
@@ -95,9 +98,12 @@ MatchWorld::MatchWorld(const WorldArt& art, const sim::setup::MatchRequest& requ
                            .detail = look.detail,
                            .backdrop_colour = art.backdrop_colour,
                            .water_colour = art.water_colour}),
+      hud_(request, scene_.visibility(), look.energy_bars != 0),
       camera_({static_cast<std::int32_t>(static_cast<std::int64_t>(state.land.width) * 65536 / 2),
                static_cast<std::int32_t>(static_cast<std::int64_t>(map_height_px(state)) * 65536 / 2)}),
       centre_(camera_.target()) {
+  hud_.set_art(art.hud);
+  scene_.set_drawers(&hud_);
   if (art.blend_tables) {
     match_display_.set_blend_tables((*art.blend_tables)[0], (*art.blend_tables)[1], art.blend_flag);
     hud_display_.set_blend_tables((*art.blend_tables)[0], (*art.blend_tables)[1], art.blend_flag);
@@ -172,6 +178,13 @@ void MatchWorld::update_turn(const sim::MatchState& state, const TurnRates& rate
   scene_.update_turn(state, rates.slow_step, energy_toggle_);
   energy_toggle_ = false;
   step_phone(rates);
+  if (art_->menus != nullptr) {
+    // The boards slide in while the menu is open, the confirmation board
+    // only while it asks.
+    mv::MenuBoards& menus = *art_->menus;
+    menus.set_shown(ease(menus.menu_shown(), menu_state_ != 0 ? kOne : 0, rates.slow_step, rates.approach),
+                    ease(menus.confirm_shown(), menu_state_ == 2 ? kOne : 0, rates.fast_step, rates.approach));
+  }
   camera_.held_step(rates.keep, false);
   scene_.set_view_anchor({camera_.smoothed().x, camera_.smoothed().y, centre_.x, centre_.y});
 }
@@ -373,7 +386,14 @@ WorldFrames MatchWorld::draw_frame(const sim::MatchState& state, const FrameTime
                                        fixed(hh),
                                    kPhoneSprite, t / 50});
   }
-  // The chat band and the menu boards come with their pieces.
+  // The chat band comes with its piece.
+  if (art_->menus != nullptr && art_->menu_driver != nullptr &&
+      (art_->menus->menu_shown() != 0 || art_->menus->confirm_shown() != 0)) {
+    for (const auto& command :
+         art_->menus->board_commands(menu_state_, hud_vw, *art_->menu_driver, kMenuImage, kConfirmImage)) {
+      run_on(band_five(), command);
+    }
+  }
 
   palette_ = art_->palette;
   if (art_->gfx_bank != nullptr && art_->water_bank != nullptr && art_->theme_bank != nullptr) {

@@ -18,6 +18,8 @@
 #include "renderer/images/image_set.h"
 #include "renderer/match_view/camera.h"
 #include "renderer/match_view/display_landscape.h"
+#include "renderer/match_view/hud/hud_drawers.h"
+#include "renderer/match_view/hud/menu_boards.h"
 #include "renderer/match_view/match_scene.h"
 #include "renderer/sprites/sprite_set.h"
 #include "sim/core/input_message.h"
@@ -88,6 +90,12 @@ struct WorldArt {
   std::uint8_t blend_flag = 0;
   std::int32_t backdrop_colour = 0;
   std::int32_t water_colour = 0;
+  /// The HUD's text pictures and flags; without them the HUD is not drawn.
+  renderer::match_view::HudArt hud;
+  /// The match menu's boards and the driver their items are drawn with;
+  /// without them no menu is shown.
+  renderer::match_view::MenuBoards* menus = nullptr;
+  const renderer::match_view::TextDriver* menu_driver = nullptr;
 };
 
 /// The phone pop-up of a chat message to this machine.
@@ -163,6 +171,7 @@ class MatchWorld final : public sim::MatchObserver {
   renderer::match_view::Point cursor() const { return cursor_; }
   const renderer::match_view::Camera& camera() const { return camera_; }
   renderer::match_view::MatchScene& scene() { return scene_; }
+  const renderer::match_view::HudDrawers& hud() const { return hud_; }
   renderer::match_view::DisplayLandscape& landscape() { return landscape_; }
 
  private:
@@ -190,6 +199,7 @@ class MatchWorld final : public sim::MatchObserver {
   renderer::Display hud_display_;
   renderer::match_view::DisplayLandscape landscape_;
   renderer::match_view::MatchScene scene_;
+  renderer::match_view::HudDrawers hud_;
   std::int32_t fade_ = 0x10000;
   std::int32_t flash_white_ = 0;
   std::int32_t flash_white_2_ = 0;

@@ -122,14 +122,16 @@ void MatchScene::hear(const sim::Event& event) {
   } else if (const auto* e = std::get_if<ev::TeamToggled>(&event)) {
     team_changes_.push_back({e->team, 0, 0, e->toggle, 0, 3});
   }
-  // The board's lines and the floating and sprite effects are heard by
-  // their pieces, which come later.
+  if (auto error = drawers_->hear(event)) keep_board_line_error(*error);
+  // The floating and sprite effects are heard by their pieces, which come
+  // later.
 }
 
 void MatchScene::update(const sim::MatchState& state) {
   // The weather takes the explosions once it is built; until then they go.
   explosion_hits_.clear();
   projectile_notes_.clear();
+  drawers_->step(state, hud_hide_seen_);
   hud_hide_seen_ = false;
   for (const std::int32_t v : std::exchange(crate_spy_queue_, {})) {
     bool shown = v == -1;
@@ -172,7 +174,8 @@ void MatchScene::update(const sim::MatchState& state) {
 
 void MatchScene::show_state(const sim::MatchState& state) { objects_->show_state(state, worm_labels_); }
 
-void MatchScene::update_turn(const sim::MatchState& state, std::int32_t slow_step, bool) {
+void MatchScene::update_turn(const sim::MatchState& state, std::int32_t slow_step, bool energy_toggle) {
+  drawers_->turn(state, slow_step, energy_toggle);
   for (const auto& node : state.objects) {
     if (node.dead != 0) continue;
     const auto* team = std::get_if<sim::Team>(&node.body);

@@ -97,16 +97,24 @@ struct FrameParts {
   }
 };
 
-/// The drawers of the frame's parts. The pieces that draw the HUD and the
-/// pop-ups come later: until then each part draws nothing and reports itself
-/// drawn. Frame build calls them in part order, then walks the objects (the
-/// land, the objects, the worms and the teams) once object art is given.
+/// The drawers of the frame's parts and the memory they keep between
+/// frames, fed by the scene's events, steps and turns. The default draws
+/// nothing and reports every part drawn. Frame build calls them in part
+/// order, then walks the objects (the land, the objects, the worms and the
+/// teams) once object art is given.
 class PartDrawers {
  public:
   virtual ~PartDrawers() = default;
   /// An error code when the part failed.
   virtual std::optional<std::int32_t> draw(FramePart part, const sim::MatchState& state, const ViewInfo& view,
                                            DrawList& list);
+  /// Every event the scene hears; an error code for a board line that
+  /// can't be kept.
+  virtual std::optional<std::int32_t> hear(const sim::Event&) { return std::nullopt; }
+  /// After every simulation step; `hud_hidden` when the step hid the HUD.
+  virtual void step(const sim::MatchState&, bool /*hud_hidden*/) {}
+  /// Once a turn with the turn's slow step rate and the energy-bars toggle.
+  virtual void turn(const sim::MatchState&, std::int32_t /*slow_step*/, bool /*energy_toggle*/) {}
 };
 
 /// The team changes of events 27 to 30, kept until the next step.

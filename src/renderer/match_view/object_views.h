@@ -15,6 +15,7 @@
 
 #include "renderer/draw/draw_list.h"
 #include "renderer/match_view/match_scene.h"
+#include "renderer/match_view/text/text_picture.h"
 #include "renderer/pictures/surface.h"
 #include "sim/core/match_state.h"
 #include "sim/core/object_body.h"
@@ -49,19 +50,9 @@ struct PicturePlacement {
   friend bool operator==(const PicturePlacement&, const PicturePlacement&) = default;
 };
 
-/// What a label is rendered with; level 1.0 for every label of the objects.
-struct TextStyle {
-  std::string text;
-  std::int32_t column = 0;
-  std::int32_t background = 0;
-  std::int32_t frame = 0;
-  std::int32_t level = 0x10000;
-  friend bool operator==(const TextStyle&, const TextStyle&) = default;
-};
-
 /// One store of label pictures (a projectile's, an object's, a worm's or a
-/// team's). The match's text pictures implement it; a failure carries the
-/// store's own failure code.
+/// team's), rendered with a TextStyle of level 1.0. The match's text
+/// pictures implement it; a failure carries the store's own failure code.
 class LabelPictures {
  public:
   virtual ~LabelPictures() = default;

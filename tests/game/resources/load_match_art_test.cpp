@@ -20,9 +20,6 @@
 
 namespace pvr::game {
 
-/// The match world's chat state, as far as these tests need one.
-struct ChatPanelSource {};
-
 namespace {
 
 /// The stand-in folder's files that a match's art reads, written below a
@@ -51,7 +48,7 @@ struct RecordingMakers final : MatchViewMakers {
   mutable std::array<std::int32_t, 4> board_colours{};
   mutable std::int32_t board_scale = 0;
   mutable std::vector<std::int32_t> text_widths;
-  std::optional<std::uint8_t> refusal;
+  std::optional<TextSizeError> refusal;
 
   struct WidthPictures final : TextPictures {
     explicit WidthPictures(std::int32_t w) : bytes(static_cast<std::size_t>(w), 7), width(w) {}
@@ -74,7 +71,7 @@ struct RecordingMakers final : MatchViewMakers {
   std::expected<std::unique_ptr<TextPictures>, TextSizeError> make_text_pictures(const TextDriver&,
                                                                                  std::int32_t width) const override {
     text_widths.push_back(width);
-    if (refusal && width < 640) return std::unexpected(TextSizeError{*refusal});
+    if (refusal && width < 640) return std::unexpected(*refusal);
     return std::make_unique<WidthPictures>(width);
   }
   std::unique_ptr<WeaponPanel> make_weapon_panel(const WeaponPanelInputs& inputs) const override {
@@ -186,7 +183,7 @@ TEST(LoadMatchArt, EachFailureGivesItsText) {
     std::function<void(test::StandinFolder&)> change;
     std::int32_t version = 500;
     art_test::LandShape land{};
-    std::optional<std::uint8_t> refusal{};
+    std::optional<TextSizeError> refusal{};
     std::string text;
   };
   const std::string build = "the match's art doesn't build: ";
@@ -207,8 +204,12 @@ TEST(LoadMatchArt, EachFailureGivesItsText) {
        {}, {}, build + "the theme's soil or grass doesn't read"},
       {"a textured land without its theme archive", {}, 500,
        {.colours = 80, .textured = 4, .theme = "data\\Level\\Nowhere"}, {}, build + "the theme's Level.dir is missing"},
-      {"a screen too narrow for the text", {}, 500, {}, kTextTooWide, "the match's text doesn't fit a screen 320 wide"},
-      {"no font for the text", {}, 500, {}, 1, "the game's files have no font for the match's text"},
+      {"a screen too narrow for the text", {}, 500, {}, TextSizeError::no_width,
+       build + "the match's text doesn't fit a screen 320 wide"},
+      {"no font for the text", {}, 500, {}, TextSizeError::no_font,
+       build + "the game's files have no font for the match's text"},
+      {"no font set for the text", {}, 500, {}, TextSizeError::no_font_set,
+       build + "the game's files have no font for the match's text"},
   };
   for (const Case& c : cases) {
     const ArtFolder folder(c.change);
@@ -234,7 +235,7 @@ TEST(LoadMatchArt, TextPicturesThatCantBeMadeAgainLeaveTheOldOnes) {
   ASSERT_TRUE(resources.remake_text_pictures().has_value());
   EXPECT_EQ(makers.text_widths, (std::vector<std::int32_t>{320, 320}));
 
-  makers.refusal = kTextTooWide;
+  makers.refusal = TextSizeError::no_width;
   const auto remade = resources.remake_text_pictures();
   ASSERT_FALSE(remade.has_value());
   EXPECT_EQ(remade.error(), "the match's text doesn't fit a screen 320 wide");

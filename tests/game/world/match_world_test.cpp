@@ -280,5 +280,30 @@ TEST(MatchWorld, CameraEventsAndScrollsReachTheCamera) {
   EXPECT_EQ(world.cursor(), (mv::Point{5, 800}));
 }
 
+TEST(MatchWorld, TheMenuBoardsSlideInWhileTheMenuIsOpen) {
+  Round round(640, 600);
+  mv::MenuBoards boards(8, 7, 4, 1);
+  round.art.menus = &boards;
+  MatchWorld world(round.art, round.request, round.state, 640, 480, {}, true);
+  const TurnRates second = make_turn_rates(1000);
+  world.update_turn(round.state, second);
+  EXPECT_EQ(boards.menu_shown(), 0);
+  world.set_menu_state(1);
+  world.update_turn(round.state, second);
+  EXPECT_GT(boards.menu_shown(), 0);
+  world.update_turn(round.state, second);
+  EXPECT_EQ(boards.menu_shown(), 0x10000);
+  EXPECT_EQ(boards.confirm_shown(), 0);
+  world.set_menu_state(2);
+  world.update_turn(round.state, second);
+  world.update_turn(round.state, second);
+  EXPECT_EQ(boards.confirm_shown(), 0x10000);
+  world.set_menu_state(0);
+  world.update_turn(round.state, second);
+  world.update_turn(round.state, second);
+  EXPECT_EQ(boards.menu_shown(), 0);
+  EXPECT_EQ(boards.confirm_shown(), 0);
+}
+
 }  // namespace
 }  // namespace pvr::game
