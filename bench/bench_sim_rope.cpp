@@ -1,6 +1,7 @@
 /// @file bench_sim_rope.cpp Cost of a Ninja Rope swing on a 1920 x 696 land:
-/// a worm hangs from a ceiling on a 240-pixel rope among pillars that it
-/// wraps around, swinging by its keys for 500 frames, reported per frame;
+/// a worm shoots its rope to a ceiling between two pillars and swings by its
+/// keys for 500 frames, wrapping the rope around the pillars and unwrapping
+/// it, reported per frame with the frames bent and unbent;
 /// and the Bungee's fall estimate under the gravity that takes the most
 /// rounds.
 #include <benchmark/benchmark.h>
@@ -22,7 +23,6 @@ namespace {
 
 using namespace pvr::sim;
 
-constexpr std::int32_t kOne = 0x10000;
 constexpr int kSwingFrames = 500;
 
 void fill_land(LandBitmap& land, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
@@ -31,30 +31,37 @@ void fill_land(LandBitmap& land, std::uint32_t x0, std::uint32_t y0, std::uint32
   }
 }
 
-/// The worm of team 1 hangs 240 pixels below the ceiling at x = 960, with
-/// pillars on both sides of its swing.
+/// The worm of team 1 stands 115 pixels below a ceiling between two pillars
+/// that hang 70 pixels from it, 12 pixels to either side of its column; it
+/// takes the rope, aims straight up and shoots it, so that it hangs from the
+/// ceiling between the pillars.
 MatchState rope_round() {
   test::WormRoundSpec spec;
   spec.width = 1920;
   spec.height = 696;
-  spec.floor = 600;
+  spec.floor = 220;
   MatchState state = test::weapon_round(spec);
   fill_land(state.land_bitmap, 0, 0, spec.width, 100);
-  for (const std::uint32_t x : {860u, 900u, 1020u, 1060u}) fill_land(state.land_bitmap, x, 100, x + 8, 240);
-  StepContext context(state, nullptr, &test::kShotRules);
-  const ObjectId id = state.worm_object(1, 1);
-  Worm& worm = state.worm_body(1, 1);
-  worm.entity.x = 960 * kOne;
-  worm.entity.y = 340 * kOne;
-  worm.entity.vx = worm.entity.vy = 0;
-  start_line(state, worm.entity, 960 * kOne, 100 * kOne, 240 * kOne, 0x8000);
-  worm.enter_state(123, ObjectRef(context, id));
-  worm.entity.vx = 6 * kOne;
+  for (const std::uint32_t x : {936u, 972u}) fill_land(state.land_bitmap, x, 100, x + 12, 170);
+  const auto key = [](MessageKind kind, std::vector<std::uint32_t> words = {}) {
+    const auto length = static_cast<std::int32_t>(4 * words.size());
+    return InputMessage{static_cast<std::int32_t>(kind), 0, std::move(words), length};
+  };
+  for (std::uint32_t f = 0; f < 100; ++f) {
+    std::vector<InputMessage> in;
+    if (f == 30) in.push_back(key(kinds::kSelectWeapon, {1, 1, 37, 1}));
+    if (f >= 35 && f < 75) in.push_back(key(kinds::kKeyUp));
+    if (f == 80) in.push_back(key(kinds::kKeyFire));
+    if (f == 81) in.push_back(key(kinds::kKeyFireRelease));
+    step_frame(state, in, StepOptions{}, nullptr, &test::kShotRules);
+  }
   return state;
 }
 
+/// Half a swing each way, near the rope's own period: the swing grows until
+/// the rope wraps around a pillar and comes off it on the way back.
 std::vector<InputMessage> swing_keys(int frame) {
-  const MessageKind key = (frame / 60) % 2 == 0 ? kinds::kKeyRight : kinds::kKeyLeft;
+  const MessageKind key = (frame / 50) % 2 == 0 ? kinds::kKeyRight : kinds::kKeyLeft;
   return {InputMessage{static_cast<std::int32_t>(key), 0, {}, 0}};
 }
 
@@ -63,11 +70,13 @@ void BM_RopeSwingFrame(benchmark::State& s) {
   std::int64_t frames = 0;
   std::int64_t bent_frames = 0;
   std::int64_t most_bends = 0;
+  std::int64_t unbent = 0;
   for (auto _ : s) {
     s.PauseTiming();
     MatchState state = start;
     s.ResumeTiming();
     const ObjectId worm = state.worm_object(1, 1);
+    std::int64_t last_bends = 0;
     for (int f = 0; f < kSwingFrames; ++f) {
       step_frame(state, swing_keys(f), StepOptions{}, nullptr, &test::kShotRules);
       if (state.objects.find(worm) == nullptr) {
@@ -83,6 +92,8 @@ void BM_RopeSwingFrame(benchmark::State& s) {
       for (const LineStep& step : state.worm_body(1, 1).entity.planned_arc) bends += step.bend != 0 ? 1 : 0;
       bent_frames += bends != 0 ? 1 : 0;
       most_bends = std::max(most_bends, bends);
+      unbent += bends < last_bends ? 1 : 0;
+      last_bends = bends;
     }
     frames += kSwingFrames;
     benchmark::DoNotOptimize(state.main_random);
@@ -91,6 +102,8 @@ void BM_RopeSwingFrame(benchmark::State& s) {
                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   s.counters["bent_frames"] = benchmark::Counter(static_cast<double>(bent_frames), benchmark::Counter::kAvgIterations);
   s.counters["most_bends"] = static_cast<double>(most_bends);
+  // Frames in which a bend came undone.
+  s.counters["unbent_frames"] = benchmark::Counter(static_cast<double>(unbent), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RopeSwingFrame)->Unit(benchmark::kMillisecond);
 

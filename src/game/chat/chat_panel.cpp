@@ -155,7 +155,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> ChatBandPanel::Text::draw(s
                                                                                renderer::IndexedSurface& picture,
                                                                                std::int32_t x, std::int32_t y,
                                                                                std::string_view text) const {
-  const assets::Font* f = driver_->font(font);
+  const assets::Font* f = driver_->font(static_cast<std::uint32_t>(font));
   if (f == nullptr) return std::nullopt;
   const assets::PictureView view{picture.pixels(), picture.stride(), picture.width(), picture.height()};
   const auto drawn = f->draw(view, x, y, text, false);

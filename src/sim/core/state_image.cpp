@@ -440,7 +440,8 @@ class Reader {
   }
 
   /// A new body of the kind with every byte 0 (a worm's last two display
-  /// cues at 1.0).
+  /// cues at 1.0; a fire with no spread in progress, since a spread ends
+  /// within the frame it began in and the image leaves its byte out).
   static ObjectBody zero_body(std::size_t kind) {
     ObjectBody body = make_body(kind, std::make_index_sequence<std::variant_size_v<ObjectBody>>{});
     std::visit([](auto& b) { b.tag = BodyTag{}; }, body);
@@ -451,6 +452,7 @@ class Reader {
         worm->cues[c].target = 0x10000;
       }
     }
+    if (Fire* fire = std::get_if<Fire>(&body)) fire->pending = -1;
     return body;
   }
 

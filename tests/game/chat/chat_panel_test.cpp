@@ -1,8 +1,8 @@
 /// @file chat_panel_test.cpp The chat band's line formats, history, slide and band picture.
 #include "game/chat/chat_panel.h"
 
+#include <array>
 #include <cstdint>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,28 +35,13 @@ assets::Font letters_font() {
   return font ? std::move(*font) : assets::Font{};
 }
 
-/// Every font number but the missing ones draws with the letters, through
-/// the match's font driver over slots kept in step with the missing ones.
-struct LettersDriver {
-  LettersDriver() { refresh(); }
-  operator const TextDriver&() const { return driver; }
-  void set_missing(std::int32_t id) {
-    missing[id] = true;
-    refresh();
-  }
-  void clear_missing() {
-    missing.clear();
-    refresh();
-  }
-  void refresh() {
-    for (std::int32_t id = 1; id <= 31; ++id) {
-      slots[static_cast<std::size_t>(id - 1)] = missing.contains(id) ? nullptr : &letters;
-    }
-  }
+/// The 31 font slots, every one the letters until a test empties one.
+struct LetterFonts {
+  LetterFonts() { restore(); }
+  void drop(std::int32_t id) { slots[static_cast<std::size_t>(id - 1)] = nullptr; }
+  void restore() { slots.fill(&letters); }
   assets::Font letters = letters_font();
-  std::map<std::int32_t, bool> missing;
   std::array<const assets::Font*, 31> slots{};
-  TextDriver driver{slots};
 };
 
 struct KeyWords final : MatchWords {
@@ -127,7 +112,8 @@ class ChatPanelTest : public ::testing::Test {
     return ChatBandPanel(width, height, kColours, source, driver, words);
   }
 
-  LettersDriver driver;
+  LetterFonts fonts;
+  TextDriver driver{fonts.slots};
   KeyWords words;
   sim::setup::MatchRequest request = three_players();
   ChatLineView view = [] {
@@ -226,7 +212,7 @@ TEST_F(ChatPanelTest, ALongLineWrapsIndentedByThreeSpaces) {
   EXPECT_EQ(first_ink(panel.history(), bottom), 9);
   EXPECT_FALSE(row_has_ink(panel.history(), bottom - 3 * h));
   // A missing font ends the line after the history moved up once.
-  driver.set_missing(7);
+  fonts.drop(7);
   panel.add_line({7, "abc"});
   EXPECT_EQ(panel.scroll(), 32 * h - 3 * h);
   EXPECT_FALSE(row_has_ink(panel.history(), bottom));
@@ -390,10 +376,10 @@ TEST_F(ChatPanelTest, PinnedAndClosedTheBandIsGreyAndShowsItsPhrase) {
 }
 
 TEST_F(ChatPanelTest, ErrorsOfTheFontsAndTeamColoursEndTheDraw) {
-  driver.set_missing(8);  // chat font 0 at this height
+  fonts.drop(8);  // chat font 0 at this height
   ChatBandPanel panel = make(640, 480);
   EXPECT_EQ(panel.draw_band(0, 0, 5), std::unexpected(std::uint8_t{2}));
-  driver.clear_missing();
+  fonts.restore();
   add_team(request, 3, 2, 9);
   ChatBandPanel bad_colour = make(640, 480);
   EXPECT_EQ(bad_colour.draw_band(0, 0, 5), std::unexpected(std::uint8_t{1}));

@@ -47,6 +47,22 @@ bool imaged(MatchState state, std::size_t n) {
   return image_of(state) != before;
 }
 
+// The image leaves out the byte of a fire's spread in progress; a spread
+// never outlasts its frame, so a fire comes back with none, as it was made.
+TEST(StateImage, AFireReadBackHasNoSpreadInProgress) {
+  const MatchState state = make_image_round();
+  const auto back = read_state_image(image_of(state), state.settings);
+  ASSERT_TRUE(back.has_value());
+  int fires = 0;
+  for (const ObjectTree::Node& node : back->objects) {
+    if (const auto* fire = std::get_if<Fire>(&node.body)) {
+      EXPECT_EQ(fire->pending, -1);
+      ++fires;
+    }
+  }
+  EXPECT_EQ(fires, 1);
+}
+
 TEST(StateImage, ReadsBackToTheSameImageAtEveryLogicVersion) {
   for (const std::int32_t logic : {-1, 29, 40, 59, 60, 76, 79, 92, 100, 101, 300, 301, 391, 496, 497, 500}) {
     for (const bool tracking : {false, true}) {

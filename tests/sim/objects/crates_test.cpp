@@ -16,6 +16,7 @@
 #include "sim/objects/gravestones.h"
 #include "sim/objects/projectiles.h"
 #include "sim/objects/turn_rules.h"
+#include "sim/objects/weapon_seams.h"
 #include "sim/objects/worm.h"
 #include "sim/setup/weapon_table.h"
 #include "support/weapon_round.h"
@@ -525,6 +526,78 @@ TEST_F(Crates, AWormTakesEveryTouchedCrateInOneFrameFromLogic434) {
   crate(id).entity.y = worm().entity.y;
   EXPECT_EQ(worm().take_touched_crates(worm_ref()), 0);
   EXPECT_TRUE(alive(id));
+}
+
+/// A walking shot of team 1's first worm over the worm's place, with its
+/// fuse in ms.
+ObjectId walking_shot_at(Crates& f, std::int32_t fuse) {
+  Projectile shot;
+  shot.entity = Entity(f.state, 5, 2);
+  shot.entity.x = f.worm().entity.x;
+  shot.entity.y = f.worm().entity.y;
+  shot.launch.team = 1;
+  shot.launch.worm = 1;
+  shot.fuse_left = fuse;
+  return f.state.objects.add_child(f.root(), shot);
+}
+
+TEST_F(Crates, AWalkingShotTakesOneCrateAFrameBelowLogic434AndAllFromIt) {
+  for (const std::int32_t logic : {433, 434}) {
+    state.settings.set_i32(0, logic);
+    const ObjectId shot = walking_shot_at(*this, 5000);
+    std::vector<ObjectId> crates;
+    for (int k = 0; k < 3; ++k) {
+      crates.push_back(drop(weapon_spec(1, 1, 0, 0)));
+      crate(crates.back()).entity.x = worm().entity.x + k * kOne;
+      crate(crates.back()).entity.y = worm().entity.y;
+    }
+    const auto left = [&] {
+      int n = 0;
+      for (const ObjectId id : crates) n += alive(id) ? 1 : 0;
+      return n;
+    };
+    take_crates(ref(shot));
+    EXPECT_EQ(left(), logic >= 434 ? 0 : 2) << logic;
+    take_crates(ref(shot));
+    EXPECT_EQ(left(), logic >= 434 ? 0 : 1) << logic;
+    take_crates(ref(shot));
+    EXPECT_EQ(left(), 0) << logic;
+    state.objects.at(shot).dead = 1;
+  }
+}
+
+TEST_F(Crates, ADoubleTimeAddsItsShareToAWalkingShotsFuse) {
+  struct Case {
+    std::int32_t logic;
+    std::uint8_t limit;
+    std::int32_t double_times;
+    std::int32_t fuse_after;
+    std::size_t notes;
+  };
+  const Case cases[] = {
+      {300, 0, 0, 8000, 0},   // the first: the fuse doubles
+      {300, 0, 1, 6000, 0},   // the second: half of it again
+      {300, 2, 2, 4000, 0},   // the limit reached: no share
+      {209, 0, 0, 4000, 0},   // before the rule
+      {484, 0, 0, 4000, 0},   // after it
+      {300, 0, -1, 4000, 1},  // the count wraps to 0: noted, no share
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.logic << " " << c.double_times);
+    state.settings.set_i32(0, c.logic);
+    state.settings.set_byte(236, c.limit);
+    state.fidelity_notes.clear();
+    const ObjectId shot = walking_shot_at(*this, 4000);
+    std::get<Projectile>(state.objects.at(shot).body).double_times = c.double_times;
+    const ObjectId id = drop(weapon_spec(69, 1, 0, 0));
+    crate(id).entity.x = worm().entity.x;
+    crate(id).entity.y = worm().entity.y;
+    take_crates(ref(shot));
+    EXPECT_FALSE(alive(id));
+    EXPECT_EQ(std::get<Projectile>(state.objects.at(shot).body).fuse_left, c.fuse_after);
+    EXPECT_EQ(notes("a division WA.exe faults on (a Double Time's share of a fuse)"), c.notes);
+    state.objects.at(shot).dead = 1;
+  }
 }
 
 // Drops.

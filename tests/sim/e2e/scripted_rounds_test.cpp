@@ -1,0 +1,133 @@
+/// @file scripted_rounds_test.cpp Whole rounds, set up as a match sets them
+/// up and played turn by turn on every object rule, give the same checksum
+/// after every frame as their golden file keeps: with an observer and
+/// without, from a copy of the state taken halfway, and from the state
+/// image written and read back halfway.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/core/state_image.h"
+#include "support/scripted_rounds.h"
+
+namespace pvr::test {
+namespace {
+
+constexpr std::uint32_t kRoundFrames = 3000;
+constexpr std::uint32_t kHalfway = 1500;
+/// The golden file keeps a line every this many frames.
+constexpr std::uint32_t kLineEvery = 100;
+
+/// Counts what the frames tell, so that a run with an observer is a run of
+/// its own.
+class CountingObserver : public sim::MatchObserver {
+ public:
+  void on_message(sim::ObjectId, const sim::Message&) override { ++told; }
+  void on_event(const sim::Event&) override { ++told; }
+  void on_command(const sim::InputMessage&) override { ++told; }
+  std::uint64_t told = 0;
+};
+
+/// The checksums of the frames from the state's on to the round's frame
+/// count.
+std::vector<std::uint32_t> play_on(sim::MatchState& state, TurnScript& script, std::uint32_t from,
+                                   sim::MatchObserver* observer = nullptr) {
+  std::vector<std::uint32_t> sums;
+  for (std::uint32_t f = from; f < kRoundFrames; ++f) {
+    step_scripted(state, script, observer);
+    sums.push_back(sim::state_checksum(state));
+  }
+  return sums;
+}
+
+/// A line every kLineEvery frames: the frame, its checksum and a running
+/// fold of every checksum up to it, so that a change in any frame shows.
+std::string golden_lines(const std::string& name, const std::vector<std::uint32_t>& sums) {
+  std::string text;
+  std::uint32_t fold = 0;
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    fold = ((fold << 5) | (fold >> 27)) ^ sums[i];
+    if ((i + 1) % kLineEvery == 0) {
+      char line[80];
+      std::snprintf(line, sizeof line, "%s %zu %08X %08X\n", name.c_str(), i + 1, sums[i], fold);
+      text += line;
+    }
+  }
+  return text;
+}
+
+std::string golden_path() { return std::string(std::getenv("PVR_SOURCE_DIR")) + "/tests/sim/e2e/data/rounds.txt"; }
+
+struct Played {
+  std::string name;
+  std::vector<std::uint32_t> observed;
+  std::vector<std::uint32_t> unobserved;
+  std::vector<std::uint32_t> from_copy;
+  std::vector<std::uint32_t> from_image;
+  std::uint64_t told = 0;
+  std::int32_t turns = 0;
+};
+
+Played play(const ScriptedRoundSpec& spec) {
+  Played played;
+  played.name = spec.name;
+  const sim::MatchState start = scripted_round(spec);
+  {
+    sim::MatchState state = start;
+    TurnScript script(spec.plans);
+    CountingObserver observer;
+    played.observed = play_on(state, script, 0, &observer);
+    played.told = observer.told;
+    played.turns = state.objects.manager_at(state.objects.root_id()).turn_count;
+  }
+  sim::MatchState state = start;
+  TurnScript script(spec.plans);
+  for (std::uint32_t f = 0; f < kHalfway; ++f) {
+    step_scripted(state, script);
+    played.unobserved.push_back(sim::state_checksum(state));
+  }
+  sim::MatchState copy = state;
+  TurnScript copy_script = script;
+  sim::MatchState restored = state;
+  TurnScript restored_script = script;
+  const sim::StateImage image = sim::build_state_image(state);
+  EXPECT_TRUE(sim::restore_for_instant_replay(restored, image).has_value()) << spec.name;
+  EXPECT_EQ(sim::build_state_image(restored), image) << spec.name;
+  const std::vector<std::uint32_t> rest = play_on(state, script, kHalfway);
+  played.unobserved.insert(played.unobserved.end(), rest.begin(), rest.end());
+  played.from_copy = play_on(copy, copy_script, kHalfway);
+  played.from_image = play_on(restored, restored_script, kHalfway);
+  return played;
+}
+
+TEST(ScriptedRounds, EveryFramesChecksumIsTheGoldenOneHoweverTheRoundIsPlayed) {
+  std::string lines;
+  for (const ScriptedRoundSpec& spec : e2e_rounds()) {
+    const Played p = play(spec);
+    ASSERT_EQ(p.observed.size(), kRoundFrames);
+    // Real turns are played, and the observer heard them.
+    EXPECT_GE(p.turns, spec.turns) << p.name;
+    EXPECT_GT(p.told, 0u) << p.name;
+    EXPECT_EQ(p.unobserved, p.observed) << p.name;
+    const std::vector<std::uint32_t> second_half(p.observed.begin() + kHalfway, p.observed.end());
+    EXPECT_EQ(p.from_copy, second_half) << p.name;
+    EXPECT_EQ(p.from_image, second_half) << p.name;
+    lines += golden_lines(p.name, p.observed);
+  }
+  if (std::getenv("PVR_WRITE_GOLDEN") != nullptr) {
+    std::ofstream(golden_path()) << lines;
+  }
+  std::ifstream file(golden_path());
+  ASSERT_TRUE(file) << golden_path();
+  std::stringstream golden;
+  golden << file.rdbuf();
+  EXPECT_EQ(lines, golden.str());
+}
+
+}  // namespace
+}  // namespace pvr::test
