@@ -105,7 +105,16 @@ class MatchResources final : public renderer::ImageSource {
 
   ScenePictures scene_pictures();
   renderer::PictureView weapon_panel_view() const { return weapon_panel_->view(); }
-  void draw_weapon_panel() { weapon_panel_->redraw(*driver_); }
+  /// Repaints the weapon panel's picture with the match's text driver.
+  void draw_weapon_panel(const sim::MatchState& state, controls::WeaponPanel& panel,
+                         const controls::ClaimList& pointer_claims) {
+    weapon_panel_->repaint(state, panel, pointer_claims, *driver_);
+  }
+  /// The weapon panel's overlay for the frame's view info.
+  std::optional<renderer::match_view::PanelOverlay> weapon_panel_overlay() const {
+    return weapon_panel_->overlay(image_ids::kWeaponPanel);
+  }
+  std::int32_t weapon_panel_shown() const { return weapon_panel_->shown_target(); }
   /// Font 15's line height, 0 without it.
   std::int32_t chat_font_height() const;
   /// Replaces any chat panel with a new one.

@@ -29,7 +29,10 @@ class NoTextPictures final : public TextPictures {
 class EmptyWeaponPanel final : public WeaponPanel {
  public:
   renderer::PictureView view() const override { return {}; }
-  void redraw(const TextDriver&) override {}
+  void repaint(const sim::MatchState&, controls::WeaponPanel&, const controls::ClaimList&,
+               const TextDriver&) override {}
+  std::optional<renderer::match_view::PanelOverlay> overlay(std::uint32_t) const override { return std::nullopt; }
+  std::int32_t shown_target() const override { return 0; }
 };
 
 class EmptyBoards final : public TextBoards {

@@ -19,15 +19,19 @@
 
 #include "assets/pictures/palette.h"
 #include "assets/text/font.h"
+#include "controls/claim_list.h"
+#include "controls/weapon_panel/weapon_panel.h"
 #include "filesystem/game_folder.h"
 #include "game/art/weapon_icons.h"
 #include "game/resources/match_fonts.h"
 #include "renderer/draw/draw_commands.h"
+#include "renderer/match_view/panel/weapon_panel_picture.h"
 #include "renderer/match_view/text/board_texts.h"
 #include "renderer/match_view/text/match_text_pictures.h"
 #include "renderer/match_view/text/text_driver.h"
 #include "renderer/pictures/surface.h"
 #include "sim/core/input_message.h"
+#include "sim/core/match_state.h"
 #include "sim/setup/match_request.h"
 
 namespace pvr::game {
@@ -84,11 +88,19 @@ struct WeaponPanelInputs {
   std::int32_t font_height = 0;  ///< font 15's, 0 without it
 };
 
+/// The weapon panel's picture (image 0x80000002) and where it is shown.
 class WeaponPanel {
  public:
   virtual ~WeaponPanel() = default;
   virtual renderer::PictureView view() const = 0;
-  virtual void redraw(const TextDriver& driver) = 0;
+  /// Once a turn: paints what the panel's hover changes name and takes its
+  /// overlay; logs the first failure of the match.
+  virtual void repaint(const sim::MatchState& state, controls::WeaponPanel& panel,
+                       const controls::ClaimList& pointer_claims, const TextDriver& driver) = 0;
+  /// None until the first repaint.
+  virtual std::optional<renderer::match_view::PanelOverlay> overlay(std::uint32_t image) const = 0;
+  /// The panel's slide target at the last repaint, 16.16.
+  virtual std::int32_t shown_target() const = 0;
 };
 
 /// The in-match menu's two framed boards.
