@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/maps/files/map_file.h"
+#include "controls/frame_sounds.h"
 #include "filesystem/file_checks.h"
 #include "game/loading/match_loading.h"
 #include "game/loading/sim_resources.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/claim_list.h"
+#include "controls/frame_sounds.h"
 #include "controls/key_state.h"
 #include "controls/key_table.h"
 #include "controls/weapon_panel/weapon_panel.h"
@@ -17,10 +18,6 @@
 #include "sim/core/match_state.h"
 
 namespace pvr::controls {
-
-/// The sound requests of a frame.
-inline constexpr std::uint8_t kSoundCursorSelect = 1;
-inline constexpr std::uint8_t kSoundWarningBeep = 2;
 
 /// The pointer buttons' bits.
 inline constexpr std::uint32_t kPrimaryButton = 1;
