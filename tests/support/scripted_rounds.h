@@ -47,7 +47,9 @@ struct ScriptedRoundSpec {
   std::uint32_t seed = 0x1234;
   std::int32_t width = 960;
   std::int32_t height = 320;
-  std::vector<std::uint8_t> teams{2, 2};
+  /// Worms per team; two teams of two unless a round says otherwise (a count
+  /// and a value: g++ 12 warns wrongly about a list here at -O1).
+  std::vector<std::uint8_t> teams = std::vector<std::uint8_t>(2, 2);
   std::uint8_t alliances = 2;
   std::uint8_t mines_and_drums = 0;
   /// Option 446: 0 mines, 1 drums, else both.
