@@ -7,6 +7,25 @@ if(PVR_WERROR)
   target_compile_options(pvr_warnings INTERFACE -Werror)
 endif()
 
+# pvr_test_code_options()
+# The compile options of the test programs' own code (tests/ and fuzz/),
+# which check the libraries of src/ and the fixture writers but hold none of
+# the program:
+# - in the optimised builds it is compiled at -O1: what it checks is
+#   optimised as the program ships, and its assertions gain nothing from -O3,
+#   which takes half as long again to compile them;
+# - in the sanitizer build it is compiled without UndefinedBehaviorSanitizer's
+#   alignment checks, which make a batch of tests take a quarter to a half
+#   longer to compile; the libraries it checks keep every check.
+macro(pvr_test_code_options)
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    add_compile_options(-O1)
+  endif()
+  if(PVR_SANITIZE)
+    add_compile_options(-fno-sanitize=alignment)
+  endif()
+endmacro()
+
 # pvr_module(NAME [DEPS targets...] [PRIVATE_DEPS targets...])
 # Makes the static library pvr_NAME from every .cpp file of the calling
 # directory. Headers are included by their path below src/: "utils/bytes.h",
