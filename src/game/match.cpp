@@ -70,12 +70,12 @@ void play_ui_sound(sound::MatchSound* sound, std::uint16_t id, std::uint8_t fixe
   if (sound) sound->play({.sound = id, .fixed = fixed, .priority = kUiSoundPriority, .volume = 0x10000});
 }
 
-/// Logs this machine's keys' notes once per match.
-void note_keys(Match::Playing& p, controls::MatchInput& input) {
-  const std::vector<std::string_view> notes = input.take_notices();
-  if (notes.empty() || p.keys_noted) return;
-  p.keys_noted = true;
-  spdlog::warn("this machine's keys reached what they don't do yet: {}", fmt::join(notes, ", "));
+/// Logs each of this machine's keys' notes; the match input gives each one
+/// once per match.
+void note_keys(controls::MatchInput& input) {
+  for (const std::string_view note : input.take_notices()) {
+    spdlog::warn("this machine's keys reached what they don't do yet: {}", note);
+  }
 }
 
 /// The round stops where the simulation met what it doesn't model; true
@@ -355,7 +355,7 @@ std::uint64_t Match::Playing::due_frames(controls::KeyState& keys) {
     engine.set_input_hold(false);
     const std::uint64_t n = engine.set_live_input(source);
     // What this machine's keys reached is read before the update clears it.
-    note_keys(*this, input);
+    note_keys(input);
     if (n != 0) input.update_input(engine.state(), keys);
     live->set_key_state(nullptr);
     steps += n;
@@ -388,7 +388,7 @@ void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
                       0);
       }
       for (const controls::UiAction& action : actions) act_live(*p, action);
-      note_keys(*p, input);
+      note_keys(input);
     }
     update_turn(*p, ticks);
     const std::uint64_t frames = p->due_frames(keys);
@@ -400,7 +400,7 @@ void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
     if (!p->end.ended) {
       p->replay_input->take_frame(p->engine.state(), keys, frame_flags(*p, keys));
       for (const controls::UiAction& action : p->replay_input->take_ui_actions()) act_recording(*p, action);
-      note_keys(*p, *p->replay_input);
+      note_keys(*p->replay_input);
     }
     // Playing a recording again from its start belongs to showing the
     // match; until then the wish is let go.

@@ -263,8 +263,6 @@ struct Match::Playing {
   /// The step at which the recording's messages ran out.
   std::optional<std::uint64_t> ran_out_at;
   MatchEnd end;
-  /// This machine's keys' notes were logged (once per match).
-  bool keys_noted = false;
   /// A live match held by the in-match menu's pause takes no steps.
   bool held = false;
   bool minimise_wanted = false;
