@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "game/resources/match_archives.h"
 #include "sim/setup/settings_record.h"
 #include "support/dir_writer.h"
+#include "filesystem/game_folder.h"
 #include "support/standin_folder.h"
+#include "support/temp_dir.h"
 
 namespace pvr::game::art_test {
 
@@ -119,5 +122,22 @@ inline sim::setup::SettingsRecord art_record(std::uint8_t teams, std::int32_t lo
   }
   return record;
 }
+
+/// The stand-in folder's files that a match's art reads, written below a
+/// temporary folder after a change.
+struct ArtFolder {
+  test::TempDir dir;
+  explicit ArtFolder(const std::function<void(test::StandinFolder&)>& change = {}) {
+    static const test::StandinFolder whole = test::standin_folder();
+    test::StandinFolder folder;
+    for (const char* archive : {"Data/Gfx/Gfx0.dir", "Data/Gfx/Water.dir", "Data/Level/Forest/Level.dir"})
+      folder.archives[archive] = whole.archives.at(archive);
+    for (const auto& [path, bytes] : whole.files)
+      if (path.starts_with("Data/Gfx/FontExt/")) folder.files[path] = bytes;
+    if (change) change(folder);
+    folder.write(dir.path());
+  }
+  filesystem::GameFolder game() const { return filesystem::GameFolder(dir.path()); }
+};
 
 }  // namespace pvr::game::art_test

@@ -22,22 +22,6 @@ namespace pvr::game {
 
 namespace {
 
-/// The stand-in folder's files that a match's art reads, written below a
-/// temporary folder after a change.
-struct ArtFolder {
-  test::TempDir dir;
-  explicit ArtFolder(const std::function<void(test::StandinFolder&)>& change = {}) {
-    static const test::StandinFolder whole = test::standin_folder();
-    test::StandinFolder folder;
-    for (const char* archive : {"Data/Gfx/Gfx0.dir", "Data/Gfx/Water.dir", "Data/Level/Forest/Level.dir"})
-      folder.archives[archive] = whole.archives.at(archive);
-    for (const auto& [path, bytes] : whole.files)
-      if (path.starts_with("Data/Gfx/FontExt/")) folder.files[path] = bytes;
-    if (change) change(folder);
-    folder.write(dir.path());
-  }
-  filesystem::GameFolder game() const { return filesystem::GameFolder(dir.path()); }
-};
 
 /// Records what the view's pieces are made from; the text pictures answer
 /// id 5 with a picture as wide as the screen they were made for, and fail
@@ -100,7 +84,7 @@ sim::setup::SettingsRecord two_teams_record(std::int32_t version = 500) {
 }
 
 TEST(LoadMatchArt, LoadsTheStandinFolderWholeAndAnswersEveryImageId) {
-  const ArtFolder folder;
+  const art_test::ArtFolder folder;
   const RecordingMakers makers;
   int steps = 0;
   auto loaded = load_match_art(folder.game(), "English", art_test::art_land({}), two_teams_record(), 800,
@@ -212,7 +196,7 @@ TEST(LoadMatchArt, EachFailureGivesItsText) {
        build + "the game's files have no font for the match's text"},
   };
   for (const Case& c : cases) {
-    const ArtFolder folder(c.change);
+    const art_test::ArtFolder folder(c.change);
     RecordingMakers makers;
     makers.refusal = c.refusal;
     const auto loaded = load_match_art(folder.game(), "English", art_test::art_land(c.land), two_teams_record(c.version),
@@ -227,7 +211,7 @@ TEST(LoadMatchArt, EachFailureGivesItsText) {
 }
 
 TEST(LoadMatchArt, TextPicturesThatCantBeMadeAgainLeaveTheOldOnes) {
-  const ArtFolder folder;
+  const art_test::ArtFolder folder;
   RecordingMakers makers;
   auto loaded = load_match_art(folder.game(), "English", art_test::art_land({}), two_teams_record(), 320, {}, makers);
   ASSERT_TRUE(loaded.has_value()) << loaded.error();

@@ -15,19 +15,8 @@ namespace pvr::game {
 namespace {
 
 /// The stand-in folder's files that a match's art reads, after a change.
-struct StandinGame {
-  test::TempDir dir;
-  explicit StandinGame(const std::function<void(test::StandinFolder&)>& change = {}) {
-    static const test::StandinFolder whole = test::standin_folder();
-    test::StandinFolder folder;
-    for (const char* archive : {"Data/Gfx/Gfx0.dir", "Data/Gfx/Water.dir", "Data/Level/Forest/Level.dir"})
-      folder.archives[archive] = whole.archives.at(archive);
-    for (const auto& [path, bytes] : whole.files)
-      if (path.starts_with("Data/Gfx/FontExt/")) folder.files[path] = bytes;
-    if (change) change(folder);
-    folder.write(dir.path());
-  }
-  filesystem::GameFolder game() const { return filesystem::GameFolder(dir.path()); }
+struct StandinGame : art_test::ArtFolder {
+  using ArtFolder::ArtFolder;
   std::expected<std::unique_ptr<MatchResources>, std::string> load(std::int32_t width) const {
     return load_match_art(game(), "English", art_test::art_land({}), art_test::art_record(2, 500), width, {},
                           match_view_makers());
