@@ -8,7 +8,7 @@
 
 #include "assets/text/font.h"
 #include "game/resources/match_view_parts.h"
-#include "game/view_makers/weapon_panel_piece.h"
+#include "game/view_makers/weapon_panel_maker.h"
 #include "sim/setup/weapon_table.h"
 #include "support/font_writer.h"
 
@@ -58,7 +58,7 @@ void BM_WeaponPanelRebuild(benchmark::State& bench) {
   const game::ColourRecord colours{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
   std::vector<std::string> names(71, "Weapon name");
   const game::WeaponPanelInputs inputs{colours, palette, palette, palette, icons, "Util", names, 12};
-  const auto picture = game::make_weapon_panel_piece(inputs);
+  const auto picture = game::make_weapon_panel_maker(inputs);
 
   controls::WeaponPanel panel;
   controls::ClaimList claims;

@@ -95,7 +95,7 @@ inline sim::setup::Level scripted_round_level(const SetupRoundSpec& spec) {
   return level;
 }
 
-/// The round of the spec with its objects made.
+/// The round these settings describe, with its objects made.
 inline sim::MatchState scripted_round(const ScriptedRoundSpec& round) {
   SetupRoundSpec spec;
   spec.seed = round.seed;

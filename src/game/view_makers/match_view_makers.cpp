@@ -4,8 +4,8 @@
 #include "game/chat/chat_panel.h"
 #include "game/view_makers/match_language.h"
 #include "game/view_makers/menu_text_boards.h"
-#include "game/view_makers/text_pieces.h"
-#include "game/view_makers/weapon_panel_piece.h"
+#include "game/view_makers/store_text_pictures.h"
+#include "game/view_makers/weapon_panel_maker.h"
 
 namespace pvr::game {
 namespace {
@@ -27,7 +27,7 @@ class ViewMakers final : public MatchViewMakers {
   }
 
   std::unique_ptr<WeaponPanel> make_weapon_panel(const WeaponPanelInputs& inputs) const override {
-    return make_weapon_panel_piece(inputs);
+    return make_weapon_panel_maker(inputs);
   }
 
   std::unique_ptr<TextBoards> make_text_boards(const std::array<std::int32_t, 4>& colours,

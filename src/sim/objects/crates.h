@@ -57,7 +57,7 @@ void decide_crate_content(Crate& body, MatchState& state);
 /// its shape meets something; else the first multiple of 16 not below limit.
 std::int32_t free_below(MatchState& state, ObjectId id, const Entity& entity, std::int32_t limit);
 
-/// A crate within reach of a taker: its id and a copy of its spec.
+/// A crate within reach of a taker: its id and a copy of what it was made with.
 struct TouchedCrate {
   ObjectId id = 0;
   CrateSpec spec{};

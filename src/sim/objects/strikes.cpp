@@ -17,9 +17,9 @@ namespace pvr::sim {
 namespace {
 
 constexpr std::int32_t kStrikeOne = 0x10000;
-/// Where the strike spec begins in a weapon entry.
+/// Where the strike words begin in a weapon entry.
 constexpr std::size_t kStrikeSpecWord = 13;
-/// Word of the strike spec holding a dropped shot's first-stage wind.
+/// The strike word holding a dropped shot's first-stage wind.
 constexpr std::size_t kDropWindWord = 23;
 
 std::int32_t strike_add(std::int32_t a, std::int32_t b) {

@@ -1,4 +1,4 @@
-/// @file weapon_panel_piece.h The weapon panel's picture as the match's
+/// @file weapon_panel_maker.h The weapon panel's picture as the match's
 /// resources hold it, drawn with the match's fonts.
 #pragma once
 
@@ -11,6 +11,6 @@ namespace pvr::game {
 /// The picture made from the art's colours, Gfx palette, icons (the small
 /// icon as the normal one, the large as the lit one), utility text, weapon
 /// names and font 15's height.
-std::unique_ptr<WeaponPanel> make_weapon_panel_piece(const WeaponPanelInputs& inputs);
+std::unique_ptr<WeaponPanel> make_weapon_panel_maker(const WeaponPanelInputs& inputs);
 
 }  // namespace pvr::game

@@ -1,4 +1,4 @@
-/// @file text_pieces.h The text pictures piece of the match's resources: the
+/// @file store_text_pictures.h The text pictures piece of the match's resources: the
 /// store of the match's text pictures seen as the resources' TextPictures.
 #pragma once
 

@@ -1,5 +1,5 @@
-/// @file weapon_panel_piece.cpp The weapon panel's picture behind the resources' seam.
-#include "game/view_makers/weapon_panel_piece.h"
+/// @file weapon_panel_maker.cpp The weapon panel's picture behind the resources' seam.
+#include "game/view_makers/weapon_panel_maker.h"
 
 #include <spdlog/spdlog.h>
 
@@ -63,7 +63,7 @@ class PanelPicturePiece final : public WeaponPanel {
 
 }  // namespace
 
-std::unique_ptr<WeaponPanel> make_weapon_panel_piece(const WeaponPanelInputs& inputs) {
+std::unique_ptr<WeaponPanel> make_weapon_panel_maker(const WeaponPanelInputs& inputs) {
   renderer::match_view::PanelArt art;
   art.colours = inputs.colours;
   art.palette = &inputs.gfx;

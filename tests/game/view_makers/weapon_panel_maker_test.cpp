@@ -1,6 +1,6 @@
-/// @file weapon_panel_piece_test.cpp The weapon panel's picture as the
+/// @file weapon_panel_maker_test.cpp The weapon panel's picture as the
 /// resources hold it: drawn in the match's fonts, its first failure logged once.
-#include "game/view_makers/weapon_panel_piece.h"
+#include "game/view_makers/weapon_panel_maker.h"
 
 #include <gtest/gtest.h>
 

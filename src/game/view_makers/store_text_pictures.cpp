@@ -1,5 +1,5 @@
-/// @file text_pieces.cpp Making the match's text pictures for the resources.
-#include "game/view_makers/text_pieces.h"
+/// @file store_text_pictures.cpp Making the match's text pictures for the resources.
+#include "game/view_makers/store_text_pictures.h"
 
 namespace pvr::game {
 
