@@ -56,9 +56,10 @@ class CellRuns {
 
   /// For every column, how many columns from it rightwards hold only empty
   /// cells in rows r0 .. r1 (rows outside the map read as empty).
-  void clear_columns(i32 r0, i32 r1, std::vector<i32>& out) const {
+  void clear_columns(i32 r0, i32 r1, std::vector<i32>& out) {
     const auto w = static_cast<std::size_t>(width_);
-    std::vector<std::uint8_t> clear(w, 1);
+    clear_.assign(w, 1);
+    std::uint8_t* clear = clear_.data();
     for (i32 r = std::max(r0, 0); r <= std::min(r1, height_ - 1); ++r) {
       const i32* run = runs_.data() + static_cast<std::size_t>(r) * (w + 1);
       for (std::size_t c = 0; c < w; ++c) clear[c] &= run[c] != 0 ? 1 : 0;
@@ -88,6 +89,7 @@ class CellRuns {
   i32 height_;
   std::vector<i32> runs_;          ///< width + 1 a row, the last 0
   std::vector<std::uint8_t> full_;  ///< 1 for a full cell
+  std::vector<std::uint8_t> clear_;  ///< clear_columns' room
 };
 
 void make_bridge(LandGenerator& g, i32 x, i32 cy, i32 n) {
@@ -209,7 +211,9 @@ void place_bridges(LandGenerator& g, std::int32_t count) {
   CellRuns runs(g.cells);
   BridgeRow row;
   // A try scans every column of its row, from wherever it starts: a row
-  // that gave no bridge gives none again until a bridge changes the cells.
+  // that gave no bridge gives none again until a bridge changes the cells
+  // it reads (rows up to 8 below a bridge's row; those further down read
+  // only cells below the bridge's).
   std::vector<std::uint8_t> no_bridge(down, 0);
   for (i32 k = 0; k < count; ++k) {
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -226,7 +230,8 @@ void place_bridges(LandGenerator& g, std::int32_t count) {
       for (i32 x = std::min(cx, columns - 1); x >= 0 && !made; --x) made = tried(x);
       for (i32 x = cx; x < columns && !made; ++x) made = tried(x);
       if (made) {
-        std::fill(no_bridge.begin(), no_bridge.end(), 0);
+        const auto end = std::min<std::size_t>(no_bridge.size(), static_cast<std::size_t>(cy) + 9);
+        std::fill(no_bridge.begin(), no_bridge.begin() + static_cast<std::ptrdiff_t>(end), 0);
         break;
       }
       no_bridge[static_cast<std::size_t>(cy)] = 1;
