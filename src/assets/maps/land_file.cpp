@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -190,11 +191,15 @@ void remap_row_by_steps(std::uint8_t* to, const std::uint8_t* row, std::size_t w
 /// picture uses (as land_colour_remap's of the same picture does), so that
 /// its colour numbers may be taken by steps.
 void write_img_of(utils::Bytes& out, const ImgPicture& picture, const ColourRemap* remap, bool listed_only) {
-  // The IMG is written in one pass into room made for it at once.
+  // The IMG is written in one pass into room made for it at once: the
+  // header in place, the rows appended (so that no byte is zeroed first).
   const std::size_t start = out.size();
   const std::size_t size = img_size(picture, remap);
-  out.resize(start + size);
-  const std::span<std::byte> img(out.data() + start, size);
+  const std::size_t row = remap != nullptr ? picture.width : row_length(picture);
+  const std::size_t header = size - std::size_t{picture.height} * row;
+  out.reserve(start + size);
+  out.resize(start + header);
+  const std::span<std::byte> img(out.data() + start, header);
   std::size_t at = 0;
   const auto u16 = [&](std::uint16_t value) {
     utils::store_u16(img, at, value);
@@ -214,37 +219,38 @@ void write_img_of(utils::Bytes& out, const ImgPicture& picture, const ColourRema
   }
   u16(picture.width);
   u16(picture.height);
-  auto* to = reinterpret_cast<std::uint8_t*>(img.data() + at);
-  const auto steps = remap != nullptr && listed_only ? remap_steps(*remap) : std::nullopt;
-  if (steps) {
-    for (std::size_t y = 0; y < picture.height; ++y) {
-      remap_row_by_steps(to, picture.pixels.data() + y * picture.stride, picture.width, *steps, remap->table.data());
-      to += picture.width;
-    }
-  } else if (remap != nullptr) {
-    const std::uint8_t* table = remap->table.data();
-    for (std::size_t y = 0; y < picture.height; ++y) {
-      const std::uint8_t* row = picture.pixels.data() + y * picture.stride;
+  const auto append = [&](const std::uint8_t* bytes, std::size_t length) {
+    const auto* from = reinterpret_cast<const std::byte*>(bytes);
+    out.insert(out.end(), from, from + length);
+  };
+  if (remap == nullptr) {
+    for (std::size_t y = 0; y < picture.height; ++y) append(picture.pixels.data() + y * picture.stride, row);
+    return;
+  }
+  // Each row's colour numbers are made in a row of room, then appended.
+  std::vector<std::uint8_t> numbers(row);
+  std::uint8_t* to = numbers.data();
+  const std::uint8_t* table = remap->table.data();
+  const auto steps = listed_only ? remap_steps(*remap) : std::nullopt;
+  for (std::size_t y = 0; y < picture.height; ++y) {
+    const std::uint8_t* from = picture.pixels.data() + y * picture.stride;
+    if (steps) {
+      remap_row_by_steps(to, from, picture.width, *steps, table);
+    } else {
       std::size_t x = 0;
       // Index 0 is colour 0: empty land is copied eight pixels at a time.
       for (; x + 8 <= picture.width; x += 8) {
         std::uint64_t eight = 0;
-        std::memcpy(&eight, row + x, 8);
+        std::memcpy(&eight, from + x, 8);
         if (eight == 0) {
           std::memset(to + x, 0, 8);
           continue;
         }
-        for (std::size_t k = 0; k < 8; ++k) to[x + k] = table[row[x + k]];
+        for (std::size_t k = 0; k < 8; ++k) to[x + k] = table[from[x + k]];
       }
-      for (; x < picture.width; ++x) to[x] = table[row[x]];
-      to += picture.width;
+      for (; x < picture.width; ++x) to[x] = table[from[x]];
     }
-  } else {
-    const std::size_t length = row_length(picture);
-    for (std::size_t y = 0; y < picture.height; ++y) {
-      std::memcpy(to, picture.pixels.data() + y * picture.stride, length);
-      to += length;
-    }
+    append(to, row);
   }
 }
 
