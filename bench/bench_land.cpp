@@ -82,8 +82,7 @@ LandGenerator before(Phase phase) {
   if (phase == kGrass) return g;
   grass_edges(g, c.logic_version);
   if (phase == kMasks) return g;
-  copy_mask(g, g.land_mask);
-  copy_mask(g, g.solid_mask);
+  copy_masks(g);
   if (phase == kCells) return g;
   count_cells(g, 0, 0, kCellColumns, kCellRows);
   return g;
@@ -96,8 +95,7 @@ void run(LandGenerator& g, Phase phase) {
     case kTexture: texture(g); break;
     case kGrass: grass_edges(g, c.logic_version); break;
     case kMasks:
-      copy_mask(g, g.land_mask);
-      copy_mask(g, g.solid_mask);
+      copy_masks(g);
       break;
     case kCells: count_cells(g, 0, 0, kCellColumns, kCellRows); break;
     case kSpawns: benchmark::DoNotOptimize(find_spawn_places(g, 18, 18)); break;

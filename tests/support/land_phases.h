@@ -72,8 +72,7 @@ inline GrownLand grow_land(const LandCase& c, const assets::ImgPicture* texture,
   if (!grown.outline) return grown;
   assets::texture(g);
   grass_edges(g, c.logic_version);
-  copy_mask(g, g.land_mask);
-  copy_mask(g, g.solid_mask);
+  copy_masks(g);
   g.seed = static_cast<std::uint32_t>(c.object_seed);
   count_cells(g, 0, 0, c.width / 8, c.height / 8);
   grown.places = find_spawn_places(g, 18, c.spawns);

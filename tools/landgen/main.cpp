@@ -311,8 +311,7 @@ int main(int argc, char** argv) {
     }
     texture(g);
     grass_edges(g, args["logic"].as<std::int32_t>());
-    copy_mask(g, g.land_mask);
-    copy_mask(g, g.solid_mask);
+    copy_masks(g);
     g.seed = static_cast<std::uint32_t>(args["object-seed"].as<std::int32_t>());
     count_cells(g, 0, 0, kCellColumns, kCellRows);
     const auto places = find_spawn_places(g, 18, args["spawns"].as<std::int32_t>());

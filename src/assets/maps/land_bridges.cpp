@@ -54,12 +54,18 @@ class CellRuns {
     for (std::size_t c = 0; c < w; ++c) out[c] = full[c] & full[c + w] & full[c + 2 * w];
   }
 
-  /// Full land three to five cells below (x, y).
-  bool ground_at(i32 x, i32 y) const {
-    if (x < 0 || x >= width_ || y + 3 < 0 || y + 5 >= height_) return false;
-    const std::uint8_t* full = full_.data() + static_cast<std::size_t>(y + 3) * static_cast<std::size_t>(width_) + x;
+  /// For every column, how many columns from it rightwards hold only empty
+  /// cells in rows r0 .. r1 (rows outside the map read as empty).
+  void clear_columns(i32 r0, i32 r1, std::vector<i32>& out) {
     const auto w = static_cast<std::size_t>(width_);
-    return full[0] != 0 && full[w] != 0 && full[2 * w] != 0;
+    clear_.assign(w, 1);
+    std::uint8_t* clear = clear_.data();
+    for (i32 r = std::max(r0, 0); r <= std::min(r1, height_ - 1); ++r) {
+      const i32* run = runs_.data() + static_cast<std::size_t>(r) * (w + 1);
+      for (std::size_t c = 0; c < w; ++c) clear[c] &= run[c] != 0 ? 1 : 0;
+    }
+    out.assign(w + 1, 0);
+    for (std::size_t c = w; c-- > 0;) out[c] = clear[c] != 0 ? out[c + 1] + 1 : 0;
   }
 
   /// Whether every cell of columns c0 .. c1 and rows r0 .. r1 is empty
@@ -83,6 +89,7 @@ class CellRuns {
   i32 height_;
   std::vector<i32> runs_;          ///< width + 1 a row, the last 0
   std::vector<std::uint8_t> full_;  ///< 1 for a full cell
+  std::vector<std::uint8_t> clear_;  ///< clear_columns' room
 };
 
 void make_bridge(LandGenerator& g, i32 x, i32 cy, i32 n) {
@@ -98,17 +105,30 @@ void make_bridge(LandGenerator& g, i32 x, i32 cy, i32 n) {
   }
 }
 
+/// What a bridge search along one row of cells asks of its columns, read
+/// once for the row: ground under each column, and for each column how
+/// many columns from it rightwards are clear three cells above and below.
+struct BridgeRow {
+  std::vector<std::uint8_t> ground;
+  std::vector<i32> clear_run;
+};
+
 /// A bridge from ground at cell x, row cy, to the next ground to the right,
 /// over clear cells and a clear triangle under its middle.
-bool try_bridge(LandGenerator& g, CellRuns& runs, i32 x, i32 cy) {
+bool try_bridge(LandGenerator& g, CellRuns& runs, const BridgeRow& row, i32 x, i32 cy) {
   const ImgPicture& cells = g.cells;
   const i32 columns = cells.width;
-  if (!runs.ground_at(x, cy)) return false;
+  const auto ground = [&](i32 c) { return c >= 0 && c < columns && row.ground[static_cast<std::size_t>(c)] != 0; };
+  // Columns c .. c + 7 in rows cy - 3 .. cy + 3 (columns past the map are clear).
+  const auto clear_block = [&](i32 c) {
+    return c >= columns || row.clear_run[static_cast<std::size_t>(c)] >= std::min(8, columns - c);
+  };
+  if (!ground(x)) return false;
   i32 n = 1;
   bool found = false;
   do {
-    if (!runs.clear(x + 8 * n, x + 8 * n + 7, cy - 3, cy + 3)) return false;
-    if (runs.ground_at(x + 15 + 8 * n, cy)) {
+    if (!clear_block(x + 8 * n)) return false;
+    if (ground(x + 15 + 8 * n)) {
       found = true;
       break;
     }
@@ -189,18 +209,32 @@ void place_bridges(LandGenerator& g, std::int32_t count) {
   const u32 down = static_cast<u32>((g.height - 64) / 8);
   if (across == 0 || down == 0) return;
   CellRuns runs(g.cells);
-  std::vector<std::uint8_t> ground;
+  BridgeRow row;
+  // A try scans every column of its row, from wherever it starts: a row
+  // that gave no bridge gives none again until a bridge changes the cells
+  // it reads (rows up to 8 below a bridge's row; those further down read
+  // only cells below the bridge's).
+  std::vector<std::uint8_t> no_bridge(down, 0);
   for (i32 k = 0; k < count; ++k) {
     for (int attempt = 0; attempt < 16; ++attempt) {
       const auto cx = static_cast<i32>(short_random(g) % across);
       const auto cy = static_cast<i32>(short_random(g) % down);
+      if (no_bridge[static_cast<std::size_t>(cy)] != 0) continue;
       // A bridge starts only on ground: the other starts are passed over.
-      runs.ground_row(cy, ground);
-      const auto tried = [&](i32 x) { return ground[static_cast<std::size_t>(x)] != 0 && try_bridge(g, runs, x, cy); };
+      runs.ground_row(cy, row.ground);
+      runs.clear_columns(cy - 3, cy + 3, row.clear_run);
+      const auto tried = [&](i32 x) {
+        return row.ground[static_cast<std::size_t>(x)] != 0 && try_bridge(g, runs, row, x, cy);
+      };
       bool made = false;
       for (i32 x = std::min(cx, columns - 1); x >= 0 && !made; --x) made = tried(x);
       for (i32 x = cx; x < columns && !made; ++x) made = tried(x);
-      if (made) break;
+      if (made) {
+        const auto end = std::min<std::size_t>(no_bridge.size(), static_cast<std::size_t>(cy) + 9);
+        std::fill(no_bridge.begin(), no_bridge.begin() + static_cast<std::ptrdiff_t>(end), 0);
+        break;
+      }
+      no_bridge[static_cast<std::size_t>(cy)] = 1;
     }
   }
 }

@@ -116,8 +116,7 @@ std::expected<utils::Bytes, LandError> build(const LandParams& params, const Dir
   g.objects = *objects;
   assets::texture(g);
   grass_edges(g, params.logic_version);
-  copy_mask(g, g.land_mask);
-  copy_mask(g, g.solid_mask);
+  copy_masks(g);
   g.seed = static_cast<u32>(params.object_seed);
   place_bridges(g, bridges);
   g.seed = static_cast<u32>(params.object_seed);
@@ -137,8 +136,11 @@ std::expected<utils::Bytes, LandError> finish_picture_land(LandGenerator& g, Pal
   if (!pieces) return std::unexpected(std::move(pieces.error()));
   g.grass = piece_of(pieces->grass);
   g.bridge_middle = piece_of(pieces->bridge_middle);
-  if (copy_land_mask) copy_mask(g, g.land_mask);
-  copy_mask(g, g.solid_mask);
+  if (copy_land_mask) {
+    copy_masks(g);
+  } else {
+    copy_mask(g, g.solid_mask);
+  }
   g.seed = static_cast<u32>(params.seed);
   count_cells(g, 0, 0, g.width / 8, g.height / 8);
   auto places = find_spawn_places(g, params.carved_places, params.spawn_places);

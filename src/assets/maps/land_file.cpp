@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pvr::assets {
 
@@ -29,21 +34,78 @@ void write_name(utils::ByteWriter& out, const std::string& name) {
   out.text(name);
 }
 
+/// Runs of colour indices that are set, each its first index and its
+/// length less one, as sixteen bytes apiece: the test of whether sixteen
+/// pixels' indices all fall in the runs takes a few steps. Only the first
+/// four runs are kept (the rest stand as the run of index 0 alone), so the
+/// test may say no for indices that are set, never yes for one that isn't.
+constexpr std::size_t kMostColourRuns = 4;
+struct ColourRuns {
+#if defined(__SSE2__)
+  __m128i first[kMostColourRuns]{};
+  __m128i extent[kMostColourRuns]{};
+#endif
+};
+
+/// The runs of a set that holds index 0.
+ColourRuns colour_runs(const std::array<bool, 256>& set) {
+  ColourRuns runs;
+#if defined(__SSE2__)
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < 256 && count < kMostColourRuns;) {
+    if (!set[i]) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end + 1 < 256 && set[end + 1]) ++end;
+    runs.first[count] = _mm_set1_epi8(static_cast<char>(i));
+    runs.extent[count] = _mm_set1_epi8(static_cast<char>(end - i));
+    ++count;
+    i = end + 1;
+  }
+#else
+  (void)set;
+#endif
+  return runs;
+}
+
+#if defined(__SSE2__)
+/// Whether each of the sixteen bytes from p lies in one of the runs.
+bool all_seen(const ColourRuns& runs, const std::uint8_t* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Not 0 where a byte lies outside every run.
+  __m128i outside = _mm_set1_epi8(-1);
+  for (std::size_t k = 0; k < kMostColourRuns; ++k) {
+    outside = _mm_min_epu8(outside, _mm_subs_epu8(_mm_sub_epi8(v, runs.first[k]), runs.extent[k]));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(outside, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
 }  // namespace
 
 std::optional<ColourRemap> land_colour_remap(const ImgPicture& land, const Palette& palette) {
   if (!holds_its_rows(land)) return std::nullopt;
   std::array<bool, 256> occurs{};
+  occurs[0] = true;  // index 0 is never listed
+  ColourRuns seen = colour_runs(occurs);
   for (std::size_t y = 0; y < land.height; ++y) {
     const std::uint8_t* row = land.pixels.data() + y * land.stride;
     std::size_t x = 0;
-    // Index 0 is never listed, so eight empty pixels at a time are passed over.
-    for (; x + 8 <= land.width; x += 8) {
-      std::uint64_t eight = 0;
-      std::memcpy(&eight, row + x, 8);
-      if (eight == 0) continue;
-      for (std::size_t k = 0; k < 8; ++k) occurs[row[x + k]] = true;
+#if defined(__SSE2__)
+    // Sixteen pixels whose colours are all known already are passed over
+    // in a few steps; the others are marked one by one.
+    for (; x + 16 <= land.width; x += 16) {
+      if (all_seen(seen, row + x)) continue;
+      bool more = false;
+      for (std::size_t k = 0; k < 16; ++k) {
+        more = more || !occurs[row[x + k]];
+        occurs[row[x + k]] = true;
+      }
+      if (more) seen = colour_runs(occurs);
     }
+#endif
     for (; x < land.width; ++x) occurs[row[x]] = true;
   }
   std::array<bool, 256> handed_out{};
@@ -67,14 +129,77 @@ std::size_t img_size(const ImgPicture& picture, const ColourRemap* remap) {
   return header + std::size_t{picture.height} * row;
 }
 
-}  // namespace
+/// A remap's colour numbers as steps down: where the remap lists every
+/// index a picture uses, the colour number of an index is the index less
+/// the unlisted indices below it, that is less the sum of the steps whose
+/// threshold it passes. Index 0 passes none.
+constexpr std::size_t kMostRemapSteps = 8;
+struct RemapSteps {
+  std::size_t count = 0;
+  std::array<std::uint8_t, kMostRemapSteps> above{};  ///< indices above this one take the step
+  std::array<std::uint8_t, kMostRemapSteps> down{};
+};
 
-void write_img(utils::Bytes& out, const ImgPicture& picture, const ColourRemap* remap) {
-  // The IMG is written in one pass into room made for it at once.
+/// The steps of a remap, or none when it has more than the most.
+std::optional<RemapSteps> remap_steps(const ColourRemap& remap) {
+  RemapSteps steps;
+  std::size_t listed = 0;  // the last listed index so far
+  for (std::size_t index = 1; index < 256; ++index) {
+    if (remap.table[index] == 0) continue;
+    if (index - 1 > listed) {
+      if (steps.count == kMostRemapSteps) return std::nullopt;
+      steps.above[steps.count] = static_cast<std::uint8_t>(index - 1);
+      steps.down[steps.count] = static_cast<std::uint8_t>(index - 1 - listed);
+      ++steps.count;
+    }
+    listed = index;
+  }
+  return steps;
+}
+
+/// One row's colour numbers by the steps, sixteen pixels at a time; the
+/// rest (past the last whole sixteen) by the table.
+void remap_row_by_steps(std::uint8_t* to, const std::uint8_t* row, std::size_t width, const RemapSteps& steps,
+                        const std::uint8_t* table) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  // Bytes are compared as signed: both sides are moved by 0x80.
+  // Steps past the count stand as steps of 0 that every index takes.
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  __m128i above[kMostRemapSteps];
+  __m128i down[kMostRemapSteps];
+  for (std::size_t k = 0; k < kMostRemapSteps; ++k) {
+    above[k] = _mm_set1_epi8(static_cast<char>(k < steps.count ? steps.above[k] ^ 0x80 : 0x80));
+    down[k] = _mm_set1_epi8(static_cast<char>(k < steps.count ? steps.down[k] : 0));
+  }
+  for (; x + 16 <= width; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i flipped = _mm_xor_si128(v, flip);
+    __m128i number = v;
+    for (std::size_t k = 0; k < steps.count; ++k) {
+      number = _mm_sub_epi8(number, _mm_and_si128(_mm_cmpgt_epi8(flipped, above[k]), down[k]));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), number);
+  }
+#else
+  (void)steps;
+#endif
+  for (; x < width; ++x) to[x] = table[row[x]];
+}
+
+/// write_img; listed_only says that the remap lists every index the
+/// picture uses (as land_colour_remap's of the same picture does), so that
+/// its colour numbers may be taken by steps.
+void write_img_of(utils::Bytes& out, const ImgPicture& picture, const ColourRemap* remap, bool listed_only) {
+  // The IMG is written in one pass into room made for it at once: the
+  // header in place, the rows appended (so that no byte is zeroed first).
   const std::size_t start = out.size();
   const std::size_t size = img_size(picture, remap);
-  out.resize(start + size);
-  const std::span<std::byte> img(out.data() + start, size);
+  const std::size_t row = remap != nullptr ? picture.width : row_length(picture);
+  const std::size_t header = size - std::size_t{picture.height} * row;
+  out.reserve(start + size);
+  out.resize(start + header);
+  const std::span<std::byte> img(out.data() + start, header);
   std::size_t at = 0;
   const auto u16 = [&](std::uint16_t value) {
     utils::store_u16(img, at, value);
@@ -94,32 +219,45 @@ void write_img(utils::Bytes& out, const ImgPicture& picture, const ColourRemap* 
   }
   u16(picture.width);
   u16(picture.height);
-  auto* to = reinterpret_cast<std::uint8_t*>(img.data() + at);
-  if (remap != nullptr) {
-    const std::uint8_t* table = remap->table.data();
-    for (std::size_t y = 0; y < picture.height; ++y) {
-      const std::uint8_t* row = picture.pixels.data() + y * picture.stride;
+  const auto append = [&](const std::uint8_t* bytes, std::size_t length) {
+    const auto* from = reinterpret_cast<const std::byte*>(bytes);
+    out.insert(out.end(), from, from + length);
+  };
+  if (remap == nullptr) {
+    for (std::size_t y = 0; y < picture.height; ++y) append(picture.pixels.data() + y * picture.stride, row);
+    return;
+  }
+  // Each row's colour numbers are made in a row of room, then appended.
+  std::vector<std::uint8_t> numbers(row);
+  std::uint8_t* to = numbers.data();
+  const std::uint8_t* table = remap->table.data();
+  const auto steps = listed_only ? remap_steps(*remap) : std::nullopt;
+  for (std::size_t y = 0; y < picture.height; ++y) {
+    const std::uint8_t* from = picture.pixels.data() + y * picture.stride;
+    if (steps) {
+      remap_row_by_steps(to, from, picture.width, *steps, table);
+    } else {
       std::size_t x = 0;
       // Index 0 is colour 0: empty land is copied eight pixels at a time.
       for (; x + 8 <= picture.width; x += 8) {
         std::uint64_t eight = 0;
-        std::memcpy(&eight, row + x, 8);
+        std::memcpy(&eight, from + x, 8);
         if (eight == 0) {
           std::memset(to + x, 0, 8);
           continue;
         }
-        for (std::size_t k = 0; k < 8; ++k) to[x + k] = table[row[x + k]];
+        for (std::size_t k = 0; k < 8; ++k) to[x + k] = table[from[x + k]];
       }
-      for (; x < picture.width; ++x) to[x] = table[row[x]];
-      to += picture.width;
+      for (; x < picture.width; ++x) to[x] = table[from[x]];
     }
-  } else {
-    const std::size_t length = row_length(picture);
-    for (std::size_t y = 0; y < picture.height; ++y) {
-      std::memcpy(to, picture.pixels.data() + y * picture.stride, length);
-      to += length;
-    }
+    append(to, row);
   }
+}
+
+}  // namespace
+
+void write_img(utils::Bytes& out, const ImgPicture& picture, const ColourRemap* remap) {
+  write_img_of(out, picture, remap, false);
 }
 
 std::string_view land_write_error_text(LandWriteError error) {
@@ -162,7 +300,7 @@ std::expected<utils::Bytes, LandWriteError> write_land_file(const LandRecord& re
   header.u32(static_cast<std::uint32_t>(record.spawns.size()));
   for (const auto& spawn : record.spawns) header.i32(spawn.x).i32(spawn.y);
   utils::Bytes out = header.take();
-  write_img(out, record.land, &*remap);
+  write_img_of(out, record.land, &*remap, true);
   write_img(out, *record.solid_mask, nullptr);
   write_img(out, *record.land_mask, nullptr);
   utils::ByteWriter names(std::move(out));

@@ -122,6 +122,8 @@ void grass_edges(LandGenerator& generator, std::int32_t logic_version);
 /// mask(x, y) = land(x, y) is not 0 for every row and the columns
 /// 0 .. (width / 8) x 8 - 1.
 void copy_mask(LandGenerator& generator, ImgPicture& mask);
+/// copy_mask of the land mask, then of the solid mask, the land read once.
+void copy_masks(LandGenerator& generator);
 
 /// Counts the cells of rows r0 .. r1 - 1 and columns c0 .. c1 - 1 again from
 /// the land: empty, partly or full.

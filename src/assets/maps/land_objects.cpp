@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "assets/maps/land_picture.h"
 #include "sim/core/fixed_math.h"
+#include "utils/byte_words.h"
 
 namespace pvr::assets {
 namespace {
@@ -114,35 +116,6 @@ ObjectListError object_error(ObjectListKind kind, std::string detail, std::int16
 /// The signed cell value at (c, r): a covered cell reads as negative.
 std::int8_t cell_at(const ImgPicture& cells, i32 c, i32 r) { return static_cast<std::int8_t>(pixel(cells, c, r)); }
 
-/// Whether a cell's value meets what the object needs of it.
-bool meets(std::int8_t v, char need) {
-  if (v == kCellTaken || v < 0) return false;
-  if (need == '0' && v != kCellEmpty) return false;
-  if (need == '2' && v != kCellFull) return false;
-  return true;
-}
-
-bool fits(const LandGenerator& g, const LandObject& object, i32 cx, i32 cy) {
-  const ImgPicture& cells = g.cells;
-  const bool within = cells.bits == 8 && cx >= 0 && cy >= 0 && cx + object.cell_width <= cells.width &&
-                      cy + object.cell_height <= cells.height;
-  for (i32 i = 0; i < object.cell_height; ++i) {
-    const char* needs = object.needs.data() + static_cast<std::size_t>(i) * object.cell_width;
-    if (within) {
-      // The object's cells lie inside the map: its row of cells is read as it stands.
-      const std::uint8_t* row = cells.pixels.data() + static_cast<std::size_t>(cy + i) * cells.stride + cx;
-      for (i32 j = 0; j < object.cell_width; ++j) {
-        if (!meets(static_cast<std::int8_t>(row[j]), needs[j])) return false;
-      }
-      continue;
-    }
-    for (i32 j = 0; j < object.cell_width; ++j) {
-      if (!meets(cell_at(cells, cx + j, cy + i), needs[j])) return false;
-    }
-  }
-  return true;
-}
-
 void set_object(LandGenerator& g, const LandObject& object, i32 cx, i32 cy) {
   const ImgPicture& piece = object.picture;
   if (object.over_land) {
@@ -167,15 +140,100 @@ void set_object(LandGenerator& g, const LandObject& object, i32 cx, i32 cy) {
   }
 }
 
+/// What each cell of the map can take, as bits, kept beside the cells so
+/// that eight cells of an object's row are tested in a few steps: a cell
+/// meets a need when its bits and the need's bit meet. The cells change
+/// only where an object is set; that block is read again.
+constexpr std::uint8_t kMeetsEmpty = 1;  // need '0'
+constexpr std::uint8_t kMeetsAny = 2;    // need '1'
+constexpr std::uint8_t kMeetsFull = 4;   // need '2'
+
+std::uint8_t need_bit(char need) {
+  if (need == '0') return kMeetsEmpty;
+  if (need == '2') return kMeetsFull;
+  return kMeetsAny;
+}
+
+/// An object's needs as need bits, eight cells a word, its rows one after
+/// the other; bytes past its width are 0 (met by anything).
+struct ObjectNeedWords {
+  i32 words_per_row = 0;
+  std::vector<std::uint64_t> words;
+};
+
+ObjectNeedWords need_words(const LandObject& object) {
+  ObjectNeedWords needs;
+  needs.words_per_row = (object.cell_width + 7) / 8;
+  needs.words.assign(static_cast<std::size_t>(needs.words_per_row) * static_cast<std::size_t>(object.cell_height), 0);
+  for (i32 i = 0; i < object.cell_height; ++i) {
+    for (i32 j = 0; j < object.cell_width; ++j) {
+      const char need = object.needs[static_cast<std::size_t>(i) * static_cast<std::size_t>(object.cell_width) +
+                                     static_cast<std::size_t>(j)];
+      std::uint64_t& word = needs.words[static_cast<std::size_t>(i * needs.words_per_row + j / 8)];
+      word |= std::uint64_t{need_bit(need)} << (8 * (j % 8));
+    }
+  }
+  return needs;
+}
+
+class CellFits {
+ public:
+  explicit CellFits(const ImgPicture& cells)
+      : cells_(cells),
+        columns_(cells.width),
+        rows_(cells.height),
+        stride_(static_cast<std::size_t>(columns_) + 8),
+        meets_(stride_ * static_cast<std::size_t>(rows_), 0) {
+    read(0, 0, columns_, rows_);
+  }
+
+  /// Reads the cells of columns c0 .. c1 - 1 and rows r0 .. r1 - 1 again.
+  void read(i32 c0, i32 r0, i32 c1, i32 r1) {
+    for (i32 r = std::max(r0, 0); r < std::min(r1, rows_); ++r) {
+      for (i32 c = std::max(c0, 0); c < std::min(c1, columns_); ++c) {
+        meets_[static_cast<std::size_t>(r) * stride_ + static_cast<std::size_t>(c)] = cell_meets(cell_at(cells_, c, r));
+      }
+    }
+  }
+
+  /// Whether the object fits with its top left cell at (cx, cy), which
+  /// keeps it inside the map.
+  bool fits(const ObjectNeedWords& needs, i32 cx, i32 cy, i32 cell_height) const {
+    const std::uint64_t* need = needs.words.data();
+    for (i32 i = 0; i < cell_height; ++i) {
+      const std::uint8_t* row = meets_.data() + static_cast<std::size_t>(cy + i) * stride_ + static_cast<std::size_t>(cx);
+      for (i32 w = 0; w < needs.words_per_row; ++w, ++need) {
+        const auto met = utils::load_word(row + 8 * w) & *need;
+        if (utils::non_zero_bytes(met) != utils::non_zero_bytes(*need)) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  static std::uint8_t cell_meets(std::int8_t v) {
+    if (v == kCellTaken || v < 0) return 0;
+    return static_cast<std::uint8_t>(kMeetsAny | (v == kCellEmpty ? kMeetsEmpty : 0) | (v == kCellFull ? kMeetsFull : 0));
+  }
+
+  const ImgPicture& cells_;
+  i32 columns_;
+  i32 rows_;
+  std::size_t stride_;  ///< the columns and 8 spare bytes, so that a word read at any column stays inside
+  std::vector<std::uint8_t> meets_;
+};
+
 /// Slides the object from (cx, cy) toward the direction until it fits or
 /// leaves the cell map.
-bool try_place(LandGenerator& g, const LandObject& object, i32 cx, i32 cy, std::uint8_t direction) {
+bool try_place(LandGenerator& g, CellFits& map, const LandObject& object, const ObjectNeedWords& needs, i32 cx,
+               i32 cy, std::uint8_t direction) {
   const i32 columns = g.cells.width;
   const i32 rows = g.cells.height;
   while (true) {
     if (cx < 0 || cy < 0 || cx + object.cell_width > columns || cy + object.cell_height > rows) return false;
-    if (fits(g, object, cx, cy)) {
+    if (map.fits(needs, cx, cy, object.cell_height)) {
       set_object(g, object, cx, cy);
+      map.read(cx, cy, cx + object.cell_width, cy + object.cell_height);
       return true;
     }
     switch (direction) {
@@ -286,11 +344,16 @@ void place_objects(LandGenerator& g, std::int32_t count) {
   }
   const i32 columns = g.cells.width;
   const i32 rows = g.cells.height;
+  CellFits map(g.cells);
+  std::vector<ObjectNeedWords> needs;
+  needs.reserve(g.objects.size());
+  for (const LandObject& object : g.objects) needs.push_back(need_words(object));
   for (i32 k = 0; k < count; ++k) {
     const u32 r = short_random(g);
     const auto chosen = std::find_if(thresholds.begin(), thresholds.end(), [&](std::int64_t t) { return t > r; });
     if (chosen == thresholds.end()) continue;
-    const LandObject& object = g.objects[static_cast<std::size_t>(chosen - thresholds.begin())];
+    const auto index = static_cast<std::size_t>(chosen - thresholds.begin());
+    const LandObject& object = g.objects[index];
     const u32 across = static_cast<u32>(columns - object.cell_width);
     const u32 down = static_cast<u32>(rows - object.cell_height);
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -299,7 +362,10 @@ void place_objects(LandGenerator& g, std::int32_t count) {
       if (across == 0 || down == 0) continue;
       const auto cx = static_cast<i32>(x % across);
       const auto cy = static_cast<i32>(y % down);
-      if (try_place(g, object, cx, cy, object.side) || try_place(g, object, cx, cy, object.side ^ 1)) break;
+      if (try_place(g, map, object, needs[index], cx, cy, object.side) ||
+          try_place(g, map, object, needs[index], cx, cy, object.side ^ 1)) {
+        break;
+      }
     }
   }
 }

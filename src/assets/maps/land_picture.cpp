@@ -13,6 +13,25 @@ template <bool over>
 void paste(ImgPicture& picture, std::int32_t x, std::int32_t y, const ImgPicture& piece) {
   const std::int64_t row_end = std::min<std::int64_t>(picture.height, std::int64_t{y} + piece.height);
   const std::int64_t column_end = std::min<std::int64_t>(picture.width, std::int64_t{x} + piece.width);
+  if (piece.bits == 8 && (picture.bits == 8 || picture.bits == 1)) {
+    // The rows and columns are cut to both pictures once. A 1-bit picture's
+    // pixel under a piece pixel is set whether it was set or not.
+    const std::int64_t column_begin = std::max(x, 0);
+    for (std::int64_t row = std::max(y, 0); row < row_end; ++row) {
+      const std::uint8_t* from = piece.pixels.data() + static_cast<std::size_t>(row - y) * piece.stride;
+      std::uint8_t* to = picture.pixels.data() + static_cast<std::size_t>(row) * picture.stride;
+      for (std::int64_t column = column_begin; column < column_end; ++column) {
+        const std::uint8_t p = from[column - x];
+        if (p == 0) continue;
+        if (picture.bits == 1) {
+          to[column >> 3] = static_cast<std::uint8_t>(to[column >> 3] | (1u << (column & 7)));
+        } else if (over || to[column] == 0) {
+          to[column] = p;
+        }
+      }
+    }
+    return;
+  }
   for (std::int64_t row = std::max(y, 0); row < row_end; ++row) {
     for (std::int64_t column = std::max(x, 0); column < column_end; ++column) {
       const auto tx = static_cast<std::int32_t>(column);

@@ -290,6 +290,24 @@ void copy_mask(LandGenerator& generator, ImgPicture& mask) {
   }
 }
 
+void copy_masks(LandGenerator& generator) {
+  LandGenerator& g = generator;
+  copy_mask(g, g.land_mask);
+  const ImgPicture& from = g.land_mask;
+  ImgPicture& to = g.solid_mask;
+  const i32 columns = (g.width / 8) * 8;
+  if (from.bits != 1 || to.bits != 1 || from.height != to.height || columns > from.width || columns > to.width) {
+    copy_mask(g, to);
+    return;
+  }
+  // The land hasn't changed: the solid mask's bytes are the land mask's.
+  const i32 rows = std::min<i32>(g.height, to.height);
+  for (i32 y = 0; y < rows; ++y) {
+    std::memcpy(to.pixels.data() + static_cast<std::size_t>(y) * to.stride,
+                from.pixels.data() + static_cast<std::size_t>(y) * from.stride, static_cast<std::size_t>(columns / 8));
+  }
+}
+
 void count_cells(LandGenerator& generator, std::int32_t r0, std::int32_t c0, std::int32_t c1, std::int32_t r1) {
   LandGenerator& g = generator;
   const ImgPicture& land = g.land;

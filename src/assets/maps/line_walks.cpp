@@ -96,11 +96,38 @@ i32 clip(WalkA& walk, const ImgPicture& picture) {
   return steps.end - steps.first;
 }
 
+/// Where an 8-bit picture's pixel of a clipped walk lies: its major pixel
+/// is inside, so only the minor one is tested. Bytes a major step apart
+/// and a minor step apart.
+struct WalkBytes {
+  std::size_t major = 0;
+  std::size_t minor = 0;
+  std::uint32_t minor_extent = 0;
+};
+
+WalkBytes walk_bytes(const WalkA& walk, const ImgPicture& picture) {
+  if (walk.steep) return {picture.stride, 1, picture.width};
+  return {1, picture.stride, picture.height};
+}
+
 }  // namespace
 
 void draw_line(ImgPicture& picture, LandPoint a, LandPoint b, std::uint8_t v) {
   WalkA walk(a, b);
   const i32 count = clip(walk, picture);
+  if (picture.bits == 8 && count > 0) {
+    const WalkBytes bytes = walk_bytes(walk, picture);
+    std::uint8_t* pixels = picture.pixels.data();
+    for (i32 k = 0; k < count; ++k) {
+      const i32 minor = walk.m >> 16;
+      if (static_cast<std::uint32_t>(minor) < bytes.minor_extent) {
+        pixels[static_cast<std::size_t>(walk.i) * bytes.major + static_cast<std::size_t>(minor) * bytes.minor] = v;
+      }
+      walk.m += walk.step;
+      walk.i += walk.dir;
+    }
+    return;
+  }
   for (i32 k = 0; k < count; ++k) {
     const i32 minor = walk.m >> 16;
     if (walk.steep) {
@@ -120,6 +147,23 @@ std::int32_t test_line(const ImgPicture& picture, LandPoint a, LandPoint b) {
     return walk.steep ? pixel(picture, minor, walk.i) : pixel(picture, walk.i, minor);
   };
   const i32 count = clip(walk, picture);
+  if (picture.bits == 8 && count > 0) {
+    const WalkBytes bytes = walk_bytes(walk, picture);
+    const std::uint8_t* pixels = picture.pixels.data();
+    const auto read8 = [&](i32 minor) -> std::uint32_t {
+      if (static_cast<std::uint32_t>(minor) >= bytes.minor_extent) return 0;
+      return pixels[static_cast<std::size_t>(walk.i) * bytes.major + static_cast<std::size_t>(minor) * bytes.minor];
+    };
+    for (i32 k = 0; k < count; ++k) {
+      const i32 minor = walk.m >> 16;
+      const i32 next = (walk.m + walk.step) >> 16;
+      sum += read8(minor);
+      if (next != minor) sum += read8(next);
+      walk.m += walk.step;
+      walk.i += walk.dir;
+    }
+    return static_cast<std::int32_t>(sum);
+  }
   for (i32 k = 0; k < count; ++k) {
     const i32 minor = walk.m >> 16;
     const i32 next = (walk.m + walk.step) >> 16;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 namespace pvr::assets {
@@ -111,6 +112,56 @@ TEST(LandFile, WritesTheLayoutWithOnlyTheUsedColours) {
   // The names end the file.
   EXPECT_EQ(std::to_integer<std::size_t>(bytes[parts.names]), record.theme_path.size());
   EXPECT_EQ(parts.names + 2 + record.theme_path.size() + record.water_path.size(), bytes.size());
+}
+
+// The colour numbers are the ranks of the used indices, whatever their
+// gaps, however they fall among the sixteen-pixel steps of the rows, and
+// however late in the picture an index first shows.
+TEST(LandFile, NumbersEveryUsedIndexByItsRank) {
+  struct Case {
+    const char* name;
+    std::uint16_t width;
+    std::function<std::uint8_t(int, int)> value;
+  };
+  const Case cases[] = {
+      {"no gaps", 48, [](int x, int y) -> std::uint8_t { return static_cast<std::uint8_t>((x + 3 * y) % 21); }},
+      {"a few gaps", 37, [](int x, int y) -> std::uint8_t {
+         constexpr std::uint8_t used[] = {0, 2, 3, 9, 10, 11, 40, 41, 90, 150, 151, 199};
+         return used[(x * 7 + y) % 12];
+       }},
+      {"gaps everywhere", 64, [](int x, int y) -> std::uint8_t { return static_cast<std::uint8_t>(((x + 5 * y) % 67) * 3); }},
+      {"late and lone", 40, [](int x, int y) -> std::uint8_t {
+         if (y == 5 && x == 31) return 77;  // last pixel of a sixteen, past four runs of earlier indices
+         if (y == 5 && x == 39) return 190;  // last pixel of the picture, past the sixteens
+         return static_cast<std::uint8_t>(x % 8 == 0 ? 0 : 1 + (x % 8) * 4);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LandRecord record = sample_record();
+    record.land = picture(8, c.width, 6, c.value);
+    record.solid_mask = picture(1, c.width, 6, [](int, int) { return 1; });
+    record.land_mask = record.solid_mask;
+    const auto file = write_land_file(record, filled_palette());
+    ASSERT_TRUE(file.has_value());
+    std::array<bool, 256> used{};
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < c.width; ++x) used[c.value(x, y)] = true;
+    }
+    std::array<std::uint8_t, 256> rank{};
+    std::uint8_t count = 0;
+    for (int i = 1; i < 256; ++i) {
+      if (used[i]) rank[i] = ++count;
+    }
+    const auto land = locate(*file).land_img;
+    ASSERT_EQ(utils::get_u16(*file, land + 10), count);
+    const std::size_t pixels = land + 12 + 3 * std::size_t{count} + 4;
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        ASSERT_EQ((*file)[pixels + y * c.width + x], std::byte{rank[c.value(x, y)]}) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(LandFile, ReadsBackWhatItWrites) {

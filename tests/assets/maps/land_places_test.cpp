@@ -46,6 +46,31 @@ TEST(LandMasks, CopyWholeBytesOfColumns) {
             (Rows{"1111111111..............", "1.1.1.1.1...............", "111111111111111111111111"}));
 }
 
+// Both masks at once are both masks one after the other: whole bytes of
+// columns copied, what lies past them kept, in masks alike and unlike.
+TEST(LandMasks, BothAtOnceAsOneAfterTheOther) {
+  const auto both_ways = [](LandGenerator g) {
+    LandGenerator each = g;
+    copy_mask(each, each.land_mask);
+    copy_mask(each, each.solid_mask);
+    copy_masks(g);
+    EXPECT_EQ(picture_rows(g.land_mask), picture_rows(each.land_mask));
+    EXPECT_EQ(picture_rows(g.solid_mask), picture_rows(each.solid_mask));
+    EXPECT_EQ(g.solid_mask.pixels, each.solid_mask.pixels);
+  };
+  LandGenerator g = make_land_generator(21, 3, 0, 0);
+  g.land = picture_from_rows(8, {"1.3......9.......5..7", "..........2.....1....", "77777777777777777777."});
+  fill(g.solid_mask, 1);  // bits past the copied columns differ between the masks
+  both_ways(g);
+  LandGenerator taller = g;
+  taller.solid_mask = blank_picture(1, 21, 4);
+  fill(taller.solid_mask, 1);
+  both_ways(taller);
+  LandGenerator deep = g;
+  deep.solid_mask = blank_picture(8, 21, 3);
+  both_ways(deep);
+}
+
 TEST(LandCells, CountsBlocksInTheGivenRange) {
   LandGenerator g = make_land_generator(24, 16, 0, 0);
   for (int y = 0; y < 8; ++y) {
