@@ -55,6 +55,7 @@ struct BuiltinSchemes;
 namespace pvr::game {
 
 class MatchResources;
+struct ShownArt;
 
 /// The sizes the screen gives a shown match: the match view's and the
 /// HUD view's, and whether the HUD is drawn apart (zoomed).
@@ -337,7 +338,7 @@ struct Match::Playing {
   /// The round's request, which the world reads in place.
   sim::setup::MatchRequest request;
   /// What the world draws with, taken from the art.
-  std::unique_ptr<WorldArt> world_art;
+  std::unique_ptr<ShownArt> shown_art;
   std::unique_ptr<MatchWorld> world;
   /// The size and look the world was made with.
   std::optional<ShownAs> shown;
