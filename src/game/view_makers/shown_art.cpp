@@ -41,6 +41,16 @@ mv::LandArt land_art_of(const MatchArt& art) {
 
 }  // namespace
 
+std::expected<mv::TextPlacement, std::int32_t> RisingTextStore::draw(std::uint32_t id, std::int32_t font_set,
+                                                                     const mv::RisingTextLook& look) {
+  const mv::TextStyle style{std::string(look.text), look.column, look.background, look.frame, look.level};
+  const auto drawn = store_.popup(static_cast<std::int32_t>(id), font_set).draw(style);
+  if (!drawn) return std::unexpected(static_cast<std::int32_t>(drawn.error()));
+  return mv::TextPlacement{static_cast<std::uint32_t>(drawn->image_id), drawn->width, drawn->height};
+}
+
+void RisingTextStore::drop(std::uint32_t id) { store_.drop(static_cast<std::int32_t>(id)); }
+
 std::unique_ptr<ShownArt> make_shown_art(MatchResources& resources) {
   auto shown = std::make_unique<ShownArt>();
   const MatchArt& art = resources.art();
@@ -61,8 +71,15 @@ std::unique_ptr<ShownArt> make_shown_art(MatchResources& resources) {
   world.water_colour = art.water_colour;
 
   const ScenePictures scene = resources.scene_pictures();
+  mv::EffectArt effects;
+  effects.wind_bar = scene.spare;
+  effects.wind_bar_id = static_cast<std::uint32_t>(scene.spare_id);
+  effects.wind_left = scene.wind_left;
+  effects.wind_right = scene.wind_right;
   if (scene.text_pictures != nullptr) {
     if (mv::MatchTextPictures* store = scene.text_pictures->store()) {
+      shown->popups = std::make_unique<RisingTextStore>(store->popups());
+      effects.popups = shown->popups.get();
       world.hud.timer = &store->turn_timer();
       world.hud.board = &store->board();
       world.hud.teams = &store->team_panel();
@@ -88,6 +105,7 @@ std::unique_ptr<ShownArt> make_shown_art(MatchResources& resources) {
   shown->objects.pictures = &shown->pictures;
   shown->objects.view_bottom = [](const sim::MatchState& state) { return bottom_of(state); };
   world.objects = &shown->objects;
+  world.effects = effects;
   return shown;
 }
 
