@@ -1,5 +1,5 @@
 /// @file shown_match_test.cpp A recording shown on the CPU renderer: the
-/// world made once, its frames drawn, the views resized, a pending sound
+/// world made once, its frames drawn by either renderer, the views resized, a pending sound
 /// loaded before the art, and the recording played again from its start
 /// with its camera, look and view sizes carried over.
 #include <gtest/gtest.h>
@@ -90,6 +90,24 @@ TEST(ShownMatch, IsShownOnceAndDrawsItsFramesOnTheCpu) {
   ASSERT_TRUE(zoomed.hud.has_value());
   EXPECT_EQ(cpu_picture(zoomed)->width(), 800);
   EXPECT_EQ((*std::get<const renderer::IndexedSurface*>(*zoomed.hud)).width(), 400);
+}
+
+TEST(ShownMatch, MovesItsDrawingBetweenTheGpuAndTheCpu) {
+  Match match = recording_on_the_cpu();
+  match.draw_by(0);
+  ASSERT_TRUE(match.show(640, 480, {}).has_value());
+  for (int frame = 0; frame < 5; ++frame) match.play_recording_frame();
+  const MatchFrame gpu = match.draw();
+  EXPECT_TRUE(std::holds_alternative<renderer::gpu::Frame>(gpu.main));
+  EXPECT_FALSE(gpu.band_marks.empty());
+  EXPECT_EQ(match.drawn_by(), 0);
+
+  match.draw_by(1);
+  EXPECT_EQ(match.drawn_by(), 1);
+  const MatchFrame cpu = match.draw();
+  ASSERT_NE(cpu_picture(cpu), nullptr);
+  EXPECT_EQ(cpu_picture(cpu)->width(), 640);
+  EXPECT_TRUE(cpu.band_marks.empty());
 }
 
 TEST(ShownMatch, IsNotShownAfterItsFirstStep) {
