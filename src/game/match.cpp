@@ -19,6 +19,7 @@
 #include "game/resources/match_resources.h"
 #include "game/sound_wiring/sound_wiring.h"
 #include "game/view_makers/match_view_makers.h"
+#include "game/view_makers/shown_art.h"
 #include "game/world/match_world.h"
 #include "match_engine/engine/game_simulation.h"
 #include "match_engine/recordings/header_request.h"
@@ -338,6 +339,18 @@ std::expected<void, std::string> Match::load_art(std::int32_t width, const std::
   return {};
 }
 
+void Match::Playing::make_world(std::int32_t width, std::int32_t height, const MatchLook& look) {
+  // The new art first: the old world may still point into the old art.
+  auto art = make_shown_art(*resources);
+  auto made = std::make_unique<MatchWorld>(art->world, request, engine.state(), width, height, look, renderer == 1);
+  world = std::move(made);
+  shown_art = std::move(art);
+  heard.world = world.get();
+  shown = ShownAs{width, height, look};
+  // A live match's chat line and screen chat host come with the screen's
+  // chat host.
+}
+
 std::uint64_t Match::Playing::due_frames(controls::KeyState& keys) {
   const std::uint64_t elapsed = ticker.elapsed_ms();
   const std::uint64_t budget = pacing.budget(elapsed);
@@ -402,9 +415,11 @@ void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
       for (const controls::UiAction& action : p->replay_input->take_ui_actions()) act_recording(*p, action);
       note_keys(*p->replay_input);
     }
-    // Playing a recording again from its start belongs to showing the
-    // match; until then the wish is let go.
-    p->play_again_wanted = false;
+    if (p->play_again_wanted) {
+      p->play_again_wanted = false;
+      play_again();
+      p = playing_.get();
+    }
     update_turn(*p, ticks);
     const std::uint64_t elapsed = p->ticker.elapsed_ms();
     const std::uint64_t budget = p->pacing.budget(elapsed);
@@ -532,6 +547,138 @@ std::optional<std::int32_t> Match::take_volume_change() {
 
 MatchEnd Match::end() const { return playing_->end; }
 
+std::expected<void, std::string> Match::show(std::int32_t width, std::int32_t height, const MatchLook& look) {
+  Playing& p = *playing_;
+  if (p.world || p.steps != 0) return std::unexpected(std::string("a match is shown once, before its first step"));
+  if (p.pending_request) {
+    if (p.resources) return std::unexpected(std::string("a match's sound is loaded once, before its art"));
+    p.sound = load_match_sound(*p.pending_request, p.game, {});
+    p.heard.sound = p.sound.get();
+    p.pending_request.reset();
+  }
+  if (!p.resources) {
+    if (auto loaded = load_art(width, {}); !loaded) return loaded;
+  }
+  p.make_world(width, height, look);
+  if (p.sound) {
+    const std::vector<std::int32_t> playlist = sound::random_playlist([] { return sdl::random_bits(); });
+    p.sound->set_playlist(playlist);
+  }
+  return {};
+}
+
+MatchFrame Match::draw() {
+  Playing& p = *playing_;
+  MatchFrame frame;
+  if (!p.world) return frame;
+  const std::uint8_t level = p.engine.menu_level();
+  p.world->set_menu_state(level == 1 || level == 2 ? level : 0);
+  const match_engine::Engine& e = p.engine;
+  const FrameTimes times{
+      .step_fraction = p.end.ended ? 0 : static_cast<std::int32_t>(p.pacing.fraction()),
+      .ticks_shown = static_cast<std::int32_t>(p.ticks_shown),
+      .shown_time = static_cast<std::int32_t>(p.elapsed_steps),
+      .replay_catch_up = e.replay_clock_frames(),
+      .replay_end_frame = e.replay_start_frame(),
+      .round_end_fade = screen_fade_ && p.renderer == 0 ? 0 : e.round_end().fade(),
+      .replay_fade = e.replay_fade_value(),
+  };
+  WorldFrames drawn = p.world->draw_frame(e.state(), times);
+  const auto picture = [](const WorldFrame& f) {
+    return std::visit([](const auto& held) { return MatchPicture(held); }, f);
+  };
+  frame.main = picture(drawn.match);
+  if (drawn.hud) frame.hud = picture(*drawn.hud);
+  const PaletteColours& colours = p.world->palette();
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    frame.palette[3 * i] = colours[i].red;
+    frame.palette[3 * i + 1] = colours[i].green;
+    frame.palette[3 * i + 2] = colours[i].blue;
+  }
+  frame.band_marks = p.world->band_marks();
+  return frame;
+}
+
+void Match::play_again() {
+  Playing& old = *playing_;
+  if (old.live || !old.start_state) return;
+  if (old.resources) {
+    if (auto remade = old.resources->remake_text_pictures(); !remade) {
+      spdlog::warn("the recording doesn't play again: {}", remade.error());
+      return;
+    }
+  }
+  if (old.sound) {
+    old.sound->stop_sounds();
+    old.sound->cut_effects();
+  }
+  auto next = std::make_unique<Playing>(old.recording, *old.start_state, old.settings, old.start_checksum,
+                                        old.frames_implied, old.game.path(), utils::Bytes{}, old.sound, old.bindings,
+                                        std::make_unique<match_engine::GameSimulation>());
+  next->request = old.request;
+  next->start_state = std::move(old.start_state);
+  next->renderer = old.renderer;
+  next->replay_input = std::move(old.replay_input);
+  next->ticker = old.ticker;
+  next->pacing = old.pacing;
+  next->fast_to_frame = old.fast_to_frame;
+  next->fast_to_end = old.fast_to_end;
+  next->carried_camera = old.carried_camera;
+  next->land = std::move(old.land);
+  if (old.world && old.shown) {
+    MatchLook look = old.world->look();
+    look.energy_bars = old.shown->look.energy_bars;
+    if (old.world->camera_locked()) next->carried_camera = old.world->camera_place();
+    next->resources = std::move(old.resources);
+    next->make_world(old.shown->width, old.shown->height, look);
+    if (old.view_sizes) {
+      const ViewSizes& v = *old.view_sizes;
+      next->world->resize(v.width, v.height, v.hud_width, v.hud_height, v.zoomed);
+      next->view_sizes = v;
+    }
+    next->world->set_worm_labels(old.world->worm_labels());
+    next->world->set_camera_lock(old.world->camera_locked());
+    if (next->carried_camera) next->world->move_camera(*next->carried_camera);
+  }
+  spdlog::info("the recording plays again from its start{}",
+               next->fast_to_frame != 0 ? fmt::format(", fast to frame {}", next->fast_to_frame) : std::string());
+  playing_ = std::move(next);
+}
+
+void Match::resize(const ViewSizes& sizes) {
+  Playing& p = *playing_;
+  if (!p.world) return;
+  p.world->resize(sizes.width, sizes.height, sizes.hud_width, sizes.hud_height, sizes.zoomed);
+  p.view_sizes = sizes;
+}
+
+void Match::draw_by(std::uint8_t renderer) {
+  Playing& p = *playing_;
+  p.renderer = renderer;
+  if (p.world) p.world->draw_by(renderer == 1);
+}
+
+std::uint8_t Match::drawn_by() const { return playing_->renderer; }
+
+void Match::scroll_view(std::int32_t dx, std::int32_t dy) {
+  if (playing_->world) playing_->world->scroll_view(dx, dy);
+}
+
+void Match::end_fade_in() {
+  if (playing_->world) playing_->world->end_fade_in();
+}
+
+std::shared_ptr<sound::MatchSound> Match::sound() const { return playing_->sound; }
+
+std::optional<MatchLook> Match::look() const {
+  if (!playing_->world) return std::nullopt;
+  return playing_->world->look();
+}
+
+void Match::forget_pictures() {
+  if (playing_->world) playing_->world->forget_pictures();
+}
+
 void Match::play_recording_frame() {
   Playing& p = *playing_;
   if (p.end.ended) return;
@@ -629,6 +776,7 @@ std::expected<Match, std::string> Match::from_recording(const std::filesystem::p
                                            std::move(loaded->land), std::move(sound), bindings,
                                            std::make_unique<match_engine::GameSimulation>());
   playing->start_state = std::move(start);
+  playing->request = std::move(*request);
   return Match(std::move(playing));
 }
 
@@ -706,6 +854,7 @@ std::expected<Match, std::string> Match::offline(const SetupChoices& choices, co
                                            static_cast<std::int32_t>(loaded->checksum), game_folder,
                                            std::move(loaded->land), std::move(sound), bindings, std::move(record),
                                            std::make_unique<match_engine::GameSimulation>());
+  playing->request = request;
   std::optional<std::string> library;
   if (offline.library != 0) library = offline.library_name;
   playing->counting = OfflineCounting{std::move(request), std::move(stages.fixed), std::move(library)};

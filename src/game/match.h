@@ -9,6 +9,7 @@
 /// which lock, are called here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "assets/schemes/scheme_file.h"
 #include "controls/actions.h"
@@ -29,6 +32,7 @@
 #include "game/pacing/frame_ticker.h"
 #include "game/pacing/pacing_clock.h"
 #include "game/round_record/round_record.h"
+#include "game/world/match_world.h"
 #include "match_engine/engine/engine.h"
 #include "match_engine/engine/recording_check.h"
 #include "match_engine/engine/simulation.h"
@@ -52,7 +56,37 @@ struct BuiltinSchemes;
 namespace pvr::game {
 
 class MatchResources;
-class MatchWorld;
+struct ShownArt;
+
+/// The sizes the screen gives a shown match: the match view's and the
+/// HUD view's, and whether the HUD is drawn apart (zoomed).
+struct ViewSizes {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t hud_width = 0;
+  std::int32_t hud_height = 0;
+  bool zoomed = false;
+  friend bool operator==(const ViewSizes&, const ViewSizes&) = default;
+};
+
+/// A picture of a drawn match: none yet, a GPU frame, or the CPU surface.
+using MatchPicture = std::variant<std::monostate, renderer::gpu::Frame, const renderer::IndexedSurface*>;
+
+/// What drawing gives the screen each turn: the main picture, the HUD's
+/// while it is drawn apart, the frame's palette and its band marks.
+struct MatchFrame {
+  MatchPicture main;
+  std::optional<MatchPicture> hud;
+  std::array<std::uint8_t, 768> palette{};
+  std::vector<BandMark> band_marks;
+};
+
+/// How the match was shown: its size and look.
+struct ShownAs {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  MatchLook look;
+};
 
 /// How a round ended: how 0 the round's own end, 1 the recording ran out
 /// before it, 2 the simulation met what it doesn't model.
@@ -192,6 +226,33 @@ class Match {
   std::optional<std::int32_t> take_volume_change();
   MatchEnd end() const;
   bool screen_fade() const { return screen_fade_; }
+  /// Set when the screen fades the round's end itself: a GPU-drawn world is
+  /// then drawn without the round-end fade.
+  void set_screen_fade(bool fade) { screen_fade_ = fade; }
+
+  /// Shows the match once, before its first step, at the window's size and
+  /// with the player's look: loads a pending sound and the art when they
+  /// are not loaded, and makes the drawn world.
+  std::expected<void, std::string> show(std::int32_t width, std::int32_t height, const MatchLook& look);
+  /// The turn's frame; empty before the match is shown.
+  MatchFrame draw();
+  /// Plays a recording again from its start, fast to `fast_to_frame` when
+  /// it is set; a live match is left as it is.
+  void play_again();
+  /// The window's views changed; nothing before the match is shown.
+  void resize(const ViewSizes& sizes);
+  /// 0 the GPU draws the world, 1 the CPU.
+  void draw_by(std::uint8_t renderer);
+  std::uint8_t drawn_by() const;
+  void scroll_view(std::int32_t dx, std::int32_t dy);
+  void end_fade_in();
+  /// The match's sound, for the audio output; empty without one.
+  std::shared_ptr<sound::MatchSound> sound() const;
+  /// The world's current look; none before the match is shown.
+  std::optional<MatchLook> look() const;
+  /// After a frame the screen failed to show: the GPU rasters upload their
+  /// pictures again.
+  void forget_pictures();
 
   /// The playing state, for drawing and for the tools that watch a replay.
   const Playing& playing() const { return *playing_; }
@@ -226,6 +287,10 @@ struct Match::Playing {
   Playing(const Playing&) = delete;
   Playing& operator=(const Playing&) = delete;
   ~Playing();
+
+  /// Makes the drawn world from the art at that size and look; the old
+  /// world goes.
+  void make_world(std::int32_t width, std::int32_t height, const MatchLook& look);
 
   /// The engine's options: the clock, the observer, the check hook, the
   /// taken-step and catch-up hooks, wrapped to tell the sound.
@@ -298,7 +363,18 @@ struct Match::Playing {
   /// 0 the GPU draws the world, 1 the CPU.
   std::uint8_t renderer = 0;
   std::unique_ptr<MatchResources> resources;
+  /// The round's request, which the world reads in place.
+  sim::setup::MatchRequest request;
+  /// What the world draws with, taken from the art.
+  std::unique_ptr<ShownArt> shown_art;
   std::unique_ptr<MatchWorld> world;
+  /// The size and look the world was made with.
+  std::optional<ShownAs> shown;
+  /// The views the world was last resized to.
+  std::optional<ViewSizes> view_sizes;
+  /// A locked camera's place, carried into the world of a recording
+  /// played again.
+  std::optional<renderer::match_view::CameraPlace> carried_camera;
   /// 20 ms ticks the world has shown.
   std::uint32_t ticks_shown = 0;
   /// The elapsed time of every turn with a world, in 16.16 steps of 20 ms.

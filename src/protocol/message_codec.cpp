@@ -588,6 +588,20 @@ MessageView RecordedBody::view(std::size_t index) const {
   return *it;
 }
 
+RecordedBody::RecordedBody(const RecordedBody& other)
+    : filled_(other.filled_), record_bytes_(other.record_bytes_), index_(other.index_), size_(other.size_) {
+  blocks_.reserve(other.blocks_.size());
+  for (std::size_t b = 0; b < other.blocks_.size(); ++b) {
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockBytes));
+    std::copy_n(other.blocks_[b].get(), other.filled_[b], blocks_.back().get());
+  }
+}
+
+RecordedBody& RecordedBody::operator=(const RecordedBody& other) {
+  if (this != &other) *this = RecordedBody(other);
+  return *this;
+}
+
 std::size_t RecordedBody::held_bytes() const {
   return blocks_.size() * kBlockBytes + blocks_.capacity() * sizeof(blocks_[0]) +
          filled_.capacity() * sizeof(filled_[0]) + index_.capacity() * sizeof(IndexEntry);

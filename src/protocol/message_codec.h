@@ -142,6 +142,14 @@ class RecordedBody {
     MessageView view_;
   };
 
+  RecordedBody() = default;
+  RecordedBody(RecordedBody&&) noexcept = default;
+  RecordedBody& operator=(RecordedBody&&) noexcept = default;
+  /// A copy of every record, for a recording played again from its start.
+  RecordedBody(const RecordedBody& other);
+  RecordedBody& operator=(const RecordedBody& other);
+  ~RecordedBody() = default;
+
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   /// Message i (below size()), viewed.

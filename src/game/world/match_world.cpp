@@ -102,6 +102,8 @@ MatchWorld::MatchWorld(const WorldArt& art, const sim::setup::MatchRequest& requ
       centre_(camera_.target()) {
   hud_.set_art(art.hud);
   scene_.set_drawers(&hud_);
+  if (art.objects != nullptr) scene_.set_object_art(art.objects);
+  if (art.effects) scene_.effects().set_art(*art.effects);
   if (art.blend_tables) {
     match_display_.set_blend_tables((*art.blend_tables)[0], (*art.blend_tables)[1], art.blend_flag);
     hud_display_.set_blend_tables((*art.blend_tables)[0], (*art.blend_tables)[1], art.blend_flag);

@@ -21,6 +21,8 @@
 #include "renderer/match_view/hud/hud_drawers.h"
 #include "renderer/match_view/hud/menu_boards.h"
 #include "renderer/match_view/match_scene.h"
+#include "renderer/match_view/object_walk.h"
+#include "renderer/match_view/scene_effects.h"
 #include "renderer/sprites/sprite_set.h"
 #include "sim/core/input_message.h"
 #include "sim/core/match_state.h"
@@ -96,6 +98,11 @@ struct WorldArt {
   /// without them no menu is shown.
   renderer::match_view::MenuBoards* menus = nullptr;
   const renderer::match_view::TextDriver* menu_driver = nullptr;
+  /// What the object walk draws with; without it the frames draw no
+  /// objects.
+  const renderer::match_view::ObjectArt* objects = nullptr;
+  /// What the scene's effects draw with; without it they keep their own.
+  std::optional<renderer::match_view::EffectArt> effects;
 };
 
 /// The phone pop-up of a chat message to this machine.
@@ -146,6 +153,13 @@ class MatchWorld final : public sim::MatchObserver {
     scene_.team_action(state, team, x);
   }
   void cancel_phone() { phone_.countdown = 0; }
+  /// The input's camera lock: a locked camera is carried into the world
+  /// of a recording played again.
+  void set_camera_lock(bool locked) { camera_locked_ = locked; }
+  bool camera_locked() const { return camera_locked_; }
+  void set_worm_labels(std::int32_t mode) { worm_labels_ = mode; }
+  renderer::match_view::CameraPlace camera_place() const { return camera_.place(); }
+  void move_camera(const renderer::match_view::CameraPlace& place) { camera_.move_to(place); }
   /// The look, a pending energy-bars toggle already counted.
   MatchLook look() const;
   void resize(std::int32_t width, std::int32_t height, std::int32_t hud_width, std::int32_t hud_height, bool zoomed);
@@ -208,6 +222,7 @@ class MatchWorld final : public sim::MatchObserver {
   renderer::match_view::Point centre_;
   renderer::match_view::Point cursor_;
   bool view_held_ = false;
+  bool camera_locked_ = false;
   std::uint8_t menu_state_ = 0;
   PhonePopup phone_;
   bool chat_open_ = false;

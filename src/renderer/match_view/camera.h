@@ -53,6 +53,13 @@ bool approach(Point& p, const Point& target, std::int32_t w);
 /// The eased weight of a step fraction: 0.8 raised to fraction / 65536.
 std::int32_t frame_weight(std::int32_t fraction);
 
+/// Where a camera is: its target and its smoothed point.
+struct CameraPlace {
+  Point target;
+  Point smoothed;
+  friend bool operator==(const CameraPlace&, const CameraPlace&) = default;
+};
+
 class Camera {
  public:
   /// Every point at `centre`; nothing followed yet.
@@ -73,6 +80,15 @@ class Camera {
   /// Event 49.
   void set_hold(std::int32_t ticks) { hold_ = ticks; }
 
+  CameraPlace place() const { return {target_, smoothed_}; }
+  /// Puts the camera at a place another camera was: the target and the
+  /// smoothed point, the shown point with the smoothed one.
+  void move_to(const CameraPlace& place) {
+    target_ = place.target;
+    previous_target_ = place.target;
+    smoothed_ = place.smoothed;
+    shown_ = place.smoothed;
+  }
   Point target() const { return target_; }
   Point smoothed() const { return smoothed_; }
   Point previous_target() const { return previous_target_; }
