@@ -25,6 +25,7 @@
 #include "filesystem/game_folder.h"
 #include "game/loader/match_loader.h"
 #include "game/maps/map_choice.h"
+#include "game/panel_input/panel_input.h"
 #include "game/pacing/frame_ticker.h"
 #include "game/pacing/pacing_clock.h"
 #include "game/round_record/round_record.h"
@@ -52,6 +53,7 @@ namespace pvr::game {
 
 class MatchResources;
 class MatchWorld;
+class ScreenChatHost;
 
 /// How a round ended: how 0 the round's own end, 1 the recording ran out
 /// before it, 2 the simulation met what it doesn't model.
@@ -199,6 +201,10 @@ struct Match::Playing {
   Playing& operator=(const Playing&) = delete;
   ~Playing();
 
+  /// The chat line's screen at the world's size, for a live match whose art
+  /// is loaded: it replaces `chat_host` and the input's chat line asks it.
+  void make_chat_host(std::int32_t width, std::int32_t height);
+
   /// The engine's options: the clock, the observer, the check hook, the
   /// taken-step and catch-up hooks, wrapped to tell the sound.
   match_engine::EngineOptions told();
@@ -270,6 +276,11 @@ struct Match::Playing {
   /// 0 the GPU draws the world, 1 the CPU.
   std::uint8_t renderer = 0;
   std::unique_ptr<MatchResources> resources;
+  /// The chat line's screen of a live match once it is shown; empty for a
+  /// recording. Destroyed before the resources whose fonts it measures with.
+  std::unique_ptr<ScreenChatHost> chat_host;
+  /// The in-match menu's claims on the input's pointer, (-1, -1) while closed.
+  PanelClaims panel_claims;
   std::unique_ptr<MatchWorld> world;
   /// 20 ms ticks the world has shown.
   std::uint32_t ticks_shown = 0;
