@@ -13,7 +13,10 @@
 
 #include "assets/maps/files/map_file.h"
 #include "controls/frame_sounds.h"
+#include "controls/match_input/view_keys_input.h"
+#include "controls/weapon_panel/weapon_panel_input.h"
 #include "filesystem/file_checks.h"
+#include "game/chat/screen_chat_host.h"
 #include "game/loading/match_loading.h"
 #include "game/loading/sim_resources.h"
 #include "game/resources/match_resources.h"
@@ -58,6 +61,22 @@ controls::ActionBindings without_chat(const controls::ActionBindings& bindings) 
   controls::ActionBindings copy = bindings;
   copy.set_bindings(controls::Action::open_chat, {});
   return copy;
+}
+
+/// The pieces a live match's input drives: the weapon panel and the view
+/// keys.
+controls::InputPieces live_pieces() {
+  controls::InputPieces pieces;
+  pieces.panel = std::make_unique<controls::WeaponPanelInput>();
+  pieces.view = std::make_unique<controls::ViewKeysInput>();
+  return pieces;
+}
+
+/// The pieces a recording's input drives: the view keys.
+controls::InputPieces recording_pieces() {
+  controls::InputPieces pieces;
+  pieces.view = std::make_unique<controls::ViewKeysInput>();
+  return pieces;
 }
 
 /// The interface sounds a match plays: all with priority 8 at full volume.
@@ -218,6 +237,24 @@ void update_turn(Match::Playing& p, std::uint64_t ticks) {
   p.world->update_turn(state, make_turn_rates(static_cast<std::int32_t>(p.ticker.elapsed_ms())));
 }
 
+/// The in-match menu's frame of a live match, and what it asks applied: the
+/// window minimised, the volume changed, its sounds played.
+void menu_turn(Match::Playing& p, controls::KeyState& keys) {
+  sound::MatchSound* sound = p.heard.sound;
+  const PanelContext context{false, sound ? menu_volume_of_percent(sound->volume()) : 0x10000};
+  const PanelResult result =
+      panel_input(p.panel_claims, p.engine, p.live->input(), keys, p.resources.get(), p.settings, context);
+  if (result.minimise) p.minimise_wanted = true;
+  if (result.volume) {
+    const std::int32_t percent = percent_of_menu_volume(*result.volume);
+    p.volume_change = percent;
+    if (sound) sound->set_volume(percent);
+  }
+  if (sound) {
+    for (const SoundRequest& request : result.sounds) sound->play(request);
+  }
+}
+
 /// The nanoseconds since start on the platform's clock.
 std::uint64_t nanoseconds_since(std::uint64_t start) { return sdl::ticks_ns() - start; }
 
@@ -239,7 +276,7 @@ Match::Playing::Playing(protocol::wagame::RecordedBody recorded, sim::MatchState
       land(std::move(land_bytes)),
       sound(std::move(match_sound)),
       replay_input(std::make_unique<controls::MatchInput>(
-          controls::KeyTable(without_chat(player_bindings), controls::default_contexts()))),
+          controls::KeyTable(without_chat(player_bindings), controls::default_contexts()), recording_pieces())),
       pacing(PacingClock::make(static_cast<std::int32_t>(start.frame_time_scale))),
       simulation(std::move(sim)),
       check(std::in_place, *simulation, nullptr, static_cast<std::int32_t>(checksum)),
@@ -256,7 +293,7 @@ Match::Playing::Playing(sim::setup::BuiltMatch& built, const sim::setup::Setting
       game(game_folder),
       land(std::move(land_bytes)),
       sound(std::move(match_sound)),
-      live(std::make_unique<controls::LiveKeys>(player_bindings)),
+      live(std::make_unique<controls::LiveKeys>(player_bindings, live_pieces())),
       pacing(PacingClock::make(static_cast<std::int32_t>(built.state.frame_time_scale))),
       round_record(std::move(record)),
       simulation(std::move(sim)),
@@ -266,6 +303,14 @@ Match::Playing::Playing(sim::setup::BuiltMatch& built, const sim::setup::Setting
 }
 
 Match::Playing::~Playing() = default;
+
+void Match::Playing::make_chat_host(std::int32_t width, std::int32_t height) {
+  if (!live || !resources) return;
+  live->input().set_chat_host(nullptr);
+  chat_host = std::make_unique<ScreenChatHost>(width, height, resources->text_driver());
+  live->input().set_chat_host(chat_host.get());
+  live->input().refit_chat();
+}
 
 match_engine::EngineOptions Match::Playing::told() {
   match_engine::EngineOptions options;
@@ -389,6 +434,7 @@ void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
   if (p->live) {
     if (p->held) return;
     if (!p->end.ended) {
+      menu_turn(*p, keys);
       controls::MatchInput& input = p->live->input();
       input.take_frame(p->engine.state(), keys, frame_flags(*p, keys));
       const std::vector<sim::InputMessage> chat = input.take_frame_messages();

@@ -29,6 +29,7 @@
 #include "filesystem/game_folder.h"
 #include "game/loader/match_loader.h"
 #include "game/maps/map_choice.h"
+#include "game/panel_input/panel_input.h"
 #include "game/pacing/frame_ticker.h"
 #include "game/pacing/pacing_clock.h"
 #include "game/round_record/round_record.h"
@@ -87,6 +88,7 @@ struct ShownAs {
   std::int32_t height = 0;
   MatchLook look;
 };
+class ScreenChatHost;
 
 /// How a round ended: how 0 the round's own end, 1 the recording ran out
 /// before it, 2 the simulation met what it doesn't model.
@@ -291,6 +293,9 @@ struct Match::Playing {
   /// Makes the drawn world from the art at that size and look; the old
   /// world goes.
   void make_world(std::int32_t width, std::int32_t height, const MatchLook& look);
+  /// The chat line's screen at the world's size, for a live match whose art
+  /// is loaded: it replaces `chat_host` and the input's chat line asks it.
+  void make_chat_host(std::int32_t width, std::int32_t height);
 
   /// The engine's options: the clock, the observer, the check hook, the
   /// taken-step and catch-up hooks, wrapped to tell the sound.
@@ -367,6 +372,11 @@ struct Match::Playing {
   sim::setup::MatchRequest request;
   /// What the world draws with, taken from the art.
   std::unique_ptr<ShownArt> shown_art;
+  /// The chat line's screen of a live match once it is shown; empty for a
+  /// recording. Destroyed before the resources whose fonts it measures with.
+  std::unique_ptr<ScreenChatHost> chat_host;
+  /// The in-match menu's claims on the input's pointer, (-1, -1) while closed.
+  PanelClaims panel_claims;
   std::unique_ptr<MatchWorld> world;
   /// The size and look the world was made with.
   std::optional<ShownAs> shown;

@@ -2,11 +2,12 @@
 /// factory makes none, the live playing state, stepping it a turn at a
 /// time, the instant replay on the real state image, and its recording
 /// saved once, kept when a save fails and written on a retry as a first
-/// save writes it.
+/// save writes it; its in-match menu and its chat host.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "filesystem/game_folder.h"
+#include "game/chat/screen_chat_host.h"
 #include "game/match.h"
 #include "sim/core/message_kinds.h"
 #include "support/file_size_limit.h"
@@ -118,6 +119,43 @@ TEST(LiveMatchStepping, HeldTakesNoStepAndATurnOfThreeFramesCarriesTwo) {
   match->hold(false, keys);
   match->step(1320, keys);
   EXPECT_GT(p.steps, 4u);
+}
+
+TEST(LiveMatchMenu, ThePauseKeyOpensAndClosesTheMenuAndItsClaimsFollow) {
+  constexpr std::uint8_t kEscape = 41;
+  auto match = offline_match(test::offline_choices(live_schemes(), 5));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  Match::Playing& p = match->playing();
+  match->set_scripted_input(std::make_unique<test::ScriptedInput>(test::StepScript{}));
+  controls::KeyState keys;
+  std::uint64_t now = 1000;
+  match->step(now, keys);
+  keys.feed(controls::record::Key{kEscape, true});
+  match->step(now += 20, keys);
+  EXPECT_EQ(p.engine.menu_level(), 1);
+  EXPECT_NE(p.panel_claims.pointer, -1);
+  EXPECT_EQ(p.live->input().claims().pointer_claims.rank(p.panel_claims.pointer), 0);
+  keys.feed(controls::record::Key{kEscape, false});
+  keys.feed(controls::record::Key{kEscape, true});
+  match->step(now += 20, keys);
+  EXPECT_EQ(p.engine.menu_level(), 0);
+  EXPECT_EQ(p.panel_claims, PanelClaims{});
+  EXPECT_FALSE(match->take_minimise_wanted());
+  EXPECT_EQ(match->take_volume_change(), std::nullopt);
+}
+
+TEST(LiveMatchScreen, TheChatHostIsMadeForTheScreenOnceTheArtIsLoaded) {
+  auto match = offline_match(test::offline_choices(live_schemes(), 5));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  Match::Playing& p = match->playing();
+  p.make_chat_host(1280, 720);
+  EXPECT_EQ(p.chat_host, nullptr) << "no fonts before the art";
+  ASSERT_TRUE(match->load_art(1280, {}).has_value());
+  p.make_chat_host(1280, 720);
+  ASSERT_NE(p.chat_host, nullptr);
+  EXPECT_EQ(p.chat_host->line_width(), 1280 - 303);
+  EXPECT_EQ(p.chat_host->measure_font(), 16);
+  EXPECT_TRUE(p.chat_host->can_show('A')) << "the stand-in's chat font has letters";
 }
 
 TEST(LiveMatchRecording, ASaveThatFailsKeepsTheRoundForAnotherTry) {

@@ -127,6 +127,7 @@ class MatchInput : public sim::MatchObserver {
   bool panel_exclusive() const { return panel_exclusive_; }
   bool bound_pointer_only() const { return bound_pointer_only_; }
   const PointerButtons& pointer_buttons() const { return buttons_; }
+  PointerButtons& pointer_buttons() { return buttons_; }
   PanelInput& panel() { return *panel_; }
   const KeyTable& key_table() const { return keys_; }
 

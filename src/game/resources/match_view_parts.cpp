@@ -39,6 +39,11 @@ class EmptyBoards final : public TextBoards {
  public:
   renderer::PictureView first_picture() const override { return {}; }
   renderer::PictureView second_picture() const override { return {}; }
+  void draw_first_page(const sim::MatchState&, const sim::setup::SettingsBlock&, const FirstPage&,
+                       std::span<const std::string>, const TextDriver&) override {}
+  std::int32_t slider_value() const override { return 0x10000; }
+  MenuHit first_page_hit(std::int32_t, std::int32_t, bool, const TextDriver&) override { return {}; }
+  MenuHit confirm_page_hit(std::int32_t, std::int32_t, bool) override { return {}; }
 };
 
 class EmptyChatPanel final : public ChatPanel {

@@ -33,6 +33,7 @@
 #include "sim/core/input_message.h"
 #include "sim/core/match_state.h"
 #include "sim/setup/match_request.h"
+#include "sim/setup/settings_record.h"
 
 namespace pvr::game {
 
@@ -103,12 +104,52 @@ class WeaponPanel {
   virtual std::int32_t shown_target() const = 0;
 };
 
-/// The in-match menu's two framed boards.
+/// What the menu's boards answer for the pointer on one of their pages.
+struct MenuHit {
+  /// nothing, the volume slider moved, a click that hit nothing, a row of
+  /// the first page chosen, the first page's minimise row chosen, the
+  /// confirm page's "no", its "yes".
+  enum Choice : std::uint8_t { nothing = 0, slider = 1, missed = 2, chosen_row = 3, minimise = 4, no = 5, yes = 6 };
+  std::uint8_t choice = nothing;
+  /// With "yes": the first page's row being confirmed, 0 to 2.
+  std::int32_t row = 0;
+  /// The pointer's first two buttons belong to the menu this frame.
+  bool take_buttons = false;
+  std::uint16_t sound = 0;
+  bool has_sound = false;
+  friend bool operator==(const MenuHit&, const MenuHit&) = default;
+};
+
+/// What the menu's first page shows besides the teams.
+struct FirstPage {
+  /// The teams' standings are listed.
+  bool list_teams = false;
+  /// The two entries the engine offers: its first (sudden death) and a
+  /// drawn round.
+  bool offer_first = false;
+  bool offer_draw = false;
+  /// The slider's volume, 16.16.
+  std::int32_t volume = 0x10000;
+};
+
+/// The in-match menu's two framed boards: the first page and the confirm
+/// page.
 class TextBoards {
  public:
   virtual ~TextBoards() = default;
   virtual renderer::PictureView first_picture() const = 0;
   virtual renderer::PictureView second_picture() const = 0;
+  /// Draws the first page as the menu opens: the teams' rows from the state
+  /// and the settings block, with the menu's nine phrases.
+  virtual void draw_first_page(const sim::MatchState& state, const sim::setup::SettingsBlock& settings,
+                               const FirstPage& page, std::span<const std::string> phrases,
+                               const TextDriver& driver) = 0;
+  /// The volume slider's value, 16.16.
+  virtual std::int32_t slider_value() const = 0;
+  /// The pointer's motion over the first page and whether its first button
+  /// was pressed; a chosen row draws the confirm page.
+  virtual MenuHit first_page_hit(std::int32_t dx, std::int32_t dy, bool pressed, const TextDriver& driver) = 0;
+  virtual MenuHit confirm_page_hit(std::int32_t dx, std::int32_t dy, bool pressed) = 0;
 };
 
 /// The chat line as the chat panel draws it and reads its messages.
