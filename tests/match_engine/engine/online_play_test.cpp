@@ -515,5 +515,82 @@ TEST(OnlinePlay, ASessionCommandGoesOutAtOnceAndKeepsAPeerWithoutAVerdictAlive) 
   EXPECT_EQ(round.guest.engine->players()[0].stall_countdown, 150 * 50 - 1);
 }
 
+
+TEST(OnlinePlay, AGuestWatchesOnlyTheHostsBacklogAndTurn) {
+  const auto in_play_2 = [](pvr::sim::MatchState& state) {
+    state.status.active_local = 0;
+    state.status.active_remote = 1;
+    state.status.active_last_player = 2;
+  };
+  {
+    SCOPED_TRACE("backlog");
+    // A guest's one link is the host's: its backlog is the host's alone.
+    Machine guest({3, 1, 121, 150, 1}, false, in_play_2);
+    guest.link().pending_bytes = 2048;
+    guest.deliver(0, 9, {kHostChecksum});
+    guest.deliver(2, 9, {kHostChecksum});
+    guest.frame();
+    EXPECT_EQ(guest.engine->players()[0].waiting, 1);
+    EXPECT_EQ(guest.engine->players()[2].waiting, 1);  // owes its turn
+    EXPECT_EQ(guest.engine->players()[2].backlog_countdown, 50);
+    for (int i = 0; i < 49; ++i) guest.frame();
+    EXPECT_EQ(guest.link().close_codes, std::vector<std::int32_t>{5});
+  }
+  {
+    SCOPED_TRACE("turn");
+    // Player 2 owes its turn; only the host counts a guest's turn down.
+    Machine guest({3, 1, 121, 150, 1}, false, in_play_2);
+    guest.deliver(0, 9, {kHostChecksum});
+    guest.deliver(2, 9, {kHostChecksum});
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(guest.frame(), 0u);
+    EXPECT_EQ(guest.engine->players()[2].waiting, 1);
+    EXPECT_EQ(guest.engine->players()[2].turn_countdown, 50);
+    EXPECT_EQ(guest.session->slot_state(2), pvr::protocol::session::slot_state::in_round);
+    Machine host({3, 0, 121, 150, 1}, false, in_play_2);
+    host.deliver(1, 9, {kHostChecksum});
+    host.deliver(2, 9, {kHostChecksum});
+    for (int i = 0; i < 60; ++i) host.frame();
+    EXPECT_NE(host.session->slot_state(2), pvr::protocol::session::slot_state::in_round);
+  }
+}
+
+TEST(OnlinePlay, AStepTheOutboundQueueHasNoRoomForWaitsAndNoMessageIsLost) {
+  Round round(true);
+  round.host.input.counting = true;
+  round.frames(3);
+  ASSERT_FALSE(round.host.simulation.steps.empty());
+  // A slow guest: more waits on the host's link than the session sends past
+  // (74 %), and the outbound queue fills up meanwhile.
+  GameSession& session = *round.host.session;
+  round.host.link().pending_bytes = 3100;
+  const InputMessage long_chat{15, 0, std::vector<std::uint32_t>(100, 0x41414141), 400};
+  const InputMessage short_chat{15, 0, {0}, 4};
+  while (queue_messages(session, {&long_chat, 1})) {
+  }
+  while (queue_messages(session, {&short_chat, 1})) {
+  }
+  const std::size_t stepped = round.host.simulation.steps.size();
+  EXPECT_EQ(round.host.frame(), 0u);  // a backlog above 70 % holds every step
+  // The guest reads again: its backlog is watched but no longer holds steps,
+  // while the queue has no room yet for the step's messages.
+  round.host.link().pending_bytes = 2048;
+  EXPECT_EQ(round.host.frame(), 0u);
+  EXPECT_TRUE(round.host.engine->step_unsent());
+  EXPECT_EQ(round.host.simulation.steps.size(), stepped);
+  // The session has sent the queue meanwhile: the held step goes out and is taken.
+  EXPECT_EQ(round.host.frame(), 1u);
+  EXPECT_FALSE(round.host.engine->step_unsent());
+  round.frames(20);
+  const std::vector<std::uint32_t> host_moves = stepped_moves(round.host);
+  std::vector<std::uint32_t> counted(host_moves.size());
+  std::iota(counted.begin(), counted.end(), 1u);
+  EXPECT_EQ(host_moves, counted);
+  const std::vector<std::uint32_t> guest_moves = stepped_moves(round.guest);
+  // Each step reaches the guest a frame or two after the host took it.
+  ASSERT_GE(guest_moves.size(), host_moves.size() - 2);
+  EXPECT_TRUE(std::equal(guest_moves.begin(), guest_moves.end(), host_moves.begin()));
+  EXPECT_TRUE(round.host.notes().empty());
+}
+
 }  // namespace
 }  // namespace pvr::match_engine
