@@ -20,6 +20,7 @@
 #include "game/match.h"
 #include "match_engine/recordings/recording_files.h"
 #include "sim/core/message_kinds.h"
+#include "sim/core/state_image.h"
 #include "support/loopback_links.h"
 #include "support/online_round.h"
 #include "support/offline_round.h"
@@ -37,8 +38,8 @@ using pvr::sim::MatchState;
 struct OnlineMachine {
   std::optional<pvr::game::Match> match;
   pvr::controls::KeyState keys;
-  /// The sync checksum this machine took at each sync frame.
-  std::map<std::uint32_t, std::uint32_t> sync_points;
+  /// The state's checksum after each frame this machine took.
+  std::map<std::uint32_t, std::uint32_t> frames;
 };
 
 void play_online_round(std::size_t machines) {
@@ -62,45 +63,50 @@ void play_online_round(std::size_t machines) {
   }
 
   // Turns of 20 ms, each machine's match stepped and every link pumped,
-  // for as long as the machines make progress, up to 1500 steps.
+  // until every machine's round has ended, for as long as they make
+  // progress.
   std::uint64_t now = 1000;
   std::uint64_t idle_turns = 0;
-  const auto least_steps = [&] {
-    std::uint64_t least = ~std::uint64_t{0};
-    for (const auto& m : round) least = std::min(least, m.match->playing().steps);
-    return least;
+  const auto all_ended = [&] {
+    return std::ranges::all_of(round, [](const OnlineMachine& m) { return m.match->end().ended; });
   };
-  while (least_steps() < 1500 && idle_turns < 2000) {
-    const std::uint64_t before = least_steps();
+  const auto all_steps = [&] {
+    std::uint64_t steps = 0;
+    for (const auto& m : round) steps += m.match->playing().steps;
+    return steps;
+  };
+  while (!all_ended() && idle_turns < 2000) {
+    const std::uint64_t before = all_steps();
     for (auto& m : round) {
       star.pump();
       m.match->step(now, m.keys);
-      const auto& engine = m.match->playing().engine;
-      if (engine.sync_frame() != 0) m.sync_points[engine.sync_frame()] = engine.sync_checksum();
+      const MatchState& state = m.match->playing().engine.state();
+      m.frames[state.frame_block.frame] = pvr::sim::state_checksum(state);
     }
     now += 20;
-    idle_turns = least_steps() == before ? idle_turns + 1 : 0;
+    idle_turns = all_steps() == before ? idle_turns + 1 : 0;
   }
-  EXPECT_GE(least_steps(), 1500u) << "the machines stopped stepping";
+  ASSERT_TRUE(all_ended()) << "the machines stopped stepping";
 
-  std::size_t compared = 0;
+  // Every frame two machines both took has the same state, sync points
+  // included.
   for (std::size_t m = 1; m < machines; ++m) {
-    for (const auto& [frame, checksum] : round[m].sync_points) {
-      const auto host = round[0].sync_points.find(frame);
-      if (host == round[0].sync_points.end()) continue;
-      EXPECT_EQ(checksum, host->second) << "machine " << m << " at frame " << frame;
+    std::size_t compared = 0;
+    for (const auto& [frame, checksum] : round[m].frames) {
+      const auto host = round[0].frames.find(frame);
+      if (host == round[0].frames.end()) continue;
+      ASSERT_EQ(checksum, host->second) << "machine " << m << " parts from the host at frame " << frame;
       ++compared;
     }
+    EXPECT_GT(compared, 300u);
   }
-  EXPECT_GT(compared, 0u);
   for (std::size_t m = 0; m < machines; ++m) {
     const auto& playing = round[m].match->playing();
+    EXPECT_EQ(round[m].match->end().how, 0) << m;
+    EXPECT_EQ(playing.engine.round_end().phase(), 5) << m;
     EXPECT_EQ(std::ranges::count(playing.engine.recorded(), kinds::kReport, &InputMessage::kind), 0) << m;
     EXPECT_TRUE(playing.engine.fidelity_notes().empty()) << m;
-    const auto* session = playing.online->session();
-    for (std::uint64_t slot = 0; slot < machines; ++slot) {
-      EXPECT_EQ(session->slot_state(slot), pvr::protocol::session::slot_state::in_round) << m << " " << slot;
-    }
+    EXPECT_TRUE(playing.engine.state().fidelity_notes.empty()) << m;
   }
 
   for (std::size_t m = 0; m < machines; ++m) {
