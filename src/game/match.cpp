@@ -122,7 +122,7 @@ controls::FrameFlags frame_flags(const Match::Playing& p, controls::KeyState& ke
   flags.spare = -1;
   flags.replaying = !p.live;
   flags.recording = p.live && p.engine.options().record;
-  flags.online = false;
+  flags.online = p.online != nullptr;
   flags.replay_request = p.live && p.engine.replay_pending();
   flags.drag_threshold = keys.motion.dx == 0 && keys.motion.dy == 0 ? 256 : 0;
   flags.camera_hold = 0;
@@ -288,7 +288,8 @@ Match::Playing::Playing(protocol::wagame::RecordedBody recorded, sim::MatchState
 Match::Playing::Playing(sim::setup::BuiltMatch& built, const sim::setup::SettingsBlock& settings_block,
                         std::int32_t checksum, const std::filesystem::path& game_folder, utils::Bytes land_bytes,
                         std::shared_ptr<sound::MatchSound> match_sound, const controls::ActionBindings& player_bindings,
-                        std::optional<RoundRecord> record, std::unique_ptr<match_engine::Simulation> sim)
+                        std::optional<RoundRecord> record, std::unique_ptr<match_engine::Simulation> sim,
+                        std::unique_ptr<OnlineLink> online_link)
     : settings(settings_block),
       game(game_folder),
       land(std::move(land_bytes)),
@@ -296,9 +297,11 @@ Match::Playing::Playing(sim::setup::BuiltMatch& built, const sim::setup::Setting
       live(std::make_unique<controls::LiveKeys>(player_bindings, live_pieces())),
       pacing(PacingClock::make(static_cast<std::int32_t>(built.state.frame_time_scale))),
       round_record(std::move(record)),
+      online(std::move(online_link)),
       simulation(std::move(sim)),
       engine(*simulation, std::move(built.state), checksum, (heard.input = &live->input(), told()),
-             match_engine::LiveMode{live.get()}) {
+             online ? match_engine::EngineMode{match_engine::OnlineMode{online->session(), live.get()}}
+                    : match_engine::EngineMode{match_engine::LiveMode{live.get()}}) {
   heard.sound = sound.get();
 }
 
@@ -357,7 +360,11 @@ Match::~Match() = default;
 
 std::int32_t Match::load_step_count() const { return count_load_steps(playing_->settings.team_count); }
 
-std::function<void(std::int32_t, std::uint64_t)> Match::loading_peers() const { return {}; }
+std::function<void(std::int32_t, std::uint64_t)> Match::loading_peers() const {
+  OnlineLink* online = playing_->online.get();
+  if (!online) return {};
+  return [online](std::int32_t percent, std::uint64_t now_ms) { online->tell_loading(percent, now_ms); };
+}
 
 std::expected<void, std::string> Match::load_sound(const MatchLoadSteps& steps) {
   Playing& p = *playing_;
@@ -430,6 +437,12 @@ std::uint64_t Match::Playing::due_frames(controls::KeyState& keys) {
 void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
   Playing* p = playing_.get();
   const std::uint64_t ticks = p->ticker.tick(now_ms);
+  if (p->online) {
+    // The session keeps its time while the match is held and after the
+    // round's end; once the round is counted it is gone and nothing steps.
+    if (!p->online->session()) return;
+    p->online->session_clock(now_ms);
+  }
   p->last_step_ms = now_ms;
   if (p->live) {
     if (p->held) return;

@@ -29,6 +29,7 @@
 #include "filesystem/game_folder.h"
 #include "game/loader/match_loader.h"
 #include "game/maps/map_choice.h"
+#include "game/online/online_link.h"
 #include "game/panel_input/panel_input.h"
 #include "game/pacing/frame_ticker.h"
 #include "game/pacing/pacing_clock.h"
@@ -37,6 +38,7 @@
 #include "match_engine/engine/engine.h"
 #include "match_engine/engine/recording_check.h"
 #include "match_engine/engine/simulation.h"
+#include "match_engine/recordings/online_setup.h"
 #include "match_engine/recordings/round_recording.h"
 #include "match_engine/recordings/round_setup.h"
 #include "protocol/message_codec.h"
@@ -111,13 +113,9 @@ struct SetupChoices {
   std::int32_t map_seed = 0;
 };
 
-/// A finished offline round that the next round of its match is made from:
-/// its request, the settings record it was played with and its result.
-struct FinishedRound {
-  sim::setup::MatchRequest request;
-  sim::setup::SettingsRecord settings;
-  sim::RoundResult standings;
-};
+/// A finished round that the next round of its match is made from: its
+/// request, the settings record it was played with and its result.
+using FinishedRound = match_engine::FinishedRound;
 
 /// The offline round's set-up that counting the round takes.
 struct OfflineCounting {
@@ -185,6 +183,16 @@ class Match {
                                                    const pvr::assets::BuiltinSchemes& schemes,
                                                    const pvr::controls::ActionBindings& bindings,
                                                    const MatchLoadSteps& steps);
+
+  /// Sets the next round of an online game up from the lobby's round
+  /// description, taking over its connections into the round's session.
+  /// Main thread only. Reports no load steps and loads no sound: the loader
+  /// of the made match does both. The error says in lower case why no match
+  /// was made.
+  static std::expected<Match, std::string> online_round(const match_engine::LobbyRound& round,
+                                                        const std::filesystem::path& game_folder,
+                                                        const pvr::assets::BuiltinSchemes& schemes,
+                                                        const pvr::controls::ActionBindings& bindings);
 
   /// The load steps a load of this match reports.
   std::int32_t load_step_count() const;
@@ -274,12 +282,13 @@ using MatchLoading = BasicMatchLoading<Match>;
 /// last.
 struct Match::Playing {
   /// The live constructor (offline and online rounds): the engine steps
-  /// the local players' keys in its live mode, and records the round when a
-  /// round record is given.
+  /// the local players' keys in its live mode, or with an online record in
+  /// its online mode over the record's session, and records the round when
+  /// a round record is given.
   Playing(sim::setup::BuiltMatch& built, const sim::setup::SettingsBlock& settings, std::int32_t start_checksum,
           const std::filesystem::path& game_folder, utils::Bytes land, std::shared_ptr<sound::MatchSound> sound,
           const controls::ActionBindings& bindings, std::optional<RoundRecord> round_record,
-          std::unique_ptr<match_engine::Simulation> simulation);
+          std::unique_ptr<match_engine::Simulation> simulation, std::unique_ptr<OnlineLink> online = nullptr);
   /// The recording constructor: the engine plays `recording` from `start`
   /// in its heard mode, checked against the recording's sync points.
   Playing(protocol::wagame::RecordedBody recording, sim::MatchState start, const sim::setup::SettingsBlock& settings,
@@ -349,6 +358,9 @@ struct Match::Playing {
   /// The round-end message went into the recorded messages (once, however
   /// many times a save is tried).
   bool round_end_recorded = false;
+  /// The round's session and its clock (an online round); it outlives the
+  /// engine, which steps over its session.
+  std::unique_ptr<OnlineLink> online;
   /// The simulation the engine, the heard queue and the check call.
   std::unique_ptr<match_engine::Simulation> simulation;
   Heard heard;

@@ -155,6 +155,13 @@ struct SyncCheck {
   friend bool operator==(const SyncCheck&, const SyncCheck&) = default;
 };
 
+/// Packs the messages into one entry of the session's outbound queue;
+/// false, with nothing queued, when the queue has no room.
+bool queue_messages(pvr::protocol::session::GameSession& session, std::span<const pvr::sim::InputMessage> messages);
+/// Message 10 {value}, queued and sent at once; false when the outbound
+/// queue had no room for it.
+bool send_session_command(pvr::protocol::session::GameSession& session, std::int32_t value);
+
 /// Moves a fade one display frame (with no direction it moves toward 0) and
 /// stops it at its end; true while it still moves.
 bool step_fade(ReplayFade& fade);
@@ -184,8 +191,9 @@ class Engine {
   /// The exchange of one online frame and its step, when one may be taken;
   /// gives the steps taken.
   std::uint64_t online_step(pvr::protocol::session::GameSession& session, LiveInput& input);
-  /// Queues the messages for the other machines.
-  void send_messages(pvr::protocol::session::GameSession& session, std::span<const pvr::sim::InputMessage> messages);
+  /// Queues the messages for the other machines; false, with none of them
+  /// queued, when the session's outbound queue has no room for them now.
+  bool send_messages(pvr::protocol::session::GameSession& session, std::span<const pvr::sim::InputMessage> messages);
   /// Sends message 10 with the value at once.
   void send_session_command(pvr::protocol::session::GameSession& session, std::int32_t value);
   /// Keeps the message for the recording when recording.
@@ -202,6 +210,9 @@ class Engine {
   std::int32_t end_countdown() const { return end_countdown_; }
   /// Messages received and not yet stepped.
   const std::deque<pvr::sim::InputMessage>& inbound() const { return inbound_; }
+  /// This machine made a step's messages that the session's outbound queue
+  /// had no room for: the step waits until they are queued.
+  bool step_unsent() const { return step_unsent_; }
 
   // Live play.
   /// One display frame of live play.
@@ -328,6 +339,9 @@ class Engine {
   bool file_session_notice(const pvr::sim::InputMessage& message, std::size_t player);
   std::uint64_t take_online_step(pvr::protocol::session::GameSession& session, LiveInput& input);
   void send_outbound_chat(pvr::protocol::session::GameSession& session);
+  /// Sends messages that are not kept for another try: a full queue loses
+  /// them, with a fidelity note.
+  void send_or_note(pvr::protocol::session::GameSession& session, std::span<const pvr::sim::InputMessage> messages);
   void send_outbound_reports(pvr::protocol::session::GameSession& session);
   /// No peer is dropped while the machines finish their exchange.
   void hold_clocks_for_finish(const pvr::protocol::session::GameSession& session);
@@ -392,6 +406,7 @@ class Engine {
   bool send_start_checksum_ = true;
   std::int32_t end_countdown_ = 500;
   std::deque<pvr::sim::InputMessage> inbound_;
+  bool step_unsent_ = false;
   std::vector<pvr::sim::InputMessage> outbound_reports_;
   std::vector<pvr::sim::InputMessage> outbound_chat_;
   std::vector<pvr::sim::InputMessage> chat_lines_;

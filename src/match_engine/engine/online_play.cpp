@@ -84,16 +84,31 @@ void Engine::record_message(InputMessage message) {
   if (options_.record) recorded_.push_back(std::move(message));
 }
 
-void Engine::send_messages(GameSession& session, std::span<const InputMessage> messages) {
-  pvr::protocol::session::MessageQueue records;
-  for (const InputMessage& message : messages) records.push_back(pvr::protocol::wagame::to_recorded_message(message));
-  if (!session.queue_input(records)) note_fidelity("a network frame the outbound queue has no room for");
+bool Engine::send_messages(GameSession& session, std::span<const InputMessage> messages) {
+  return queue_messages(session, messages);
 }
 
 void Engine::send_session_command(GameSession& session, std::int32_t value) {
+  if (!pvr::match_engine::send_session_command(session, value)) {
+    note_fidelity("a network frame the outbound queue has no room for");
+  }
+}
+
+bool queue_messages(GameSession& session, std::span<const InputMessage> messages) {
+  pvr::protocol::session::MessageQueue records;
+  for (const InputMessage& message : messages) records.push_back(pvr::protocol::wagame::to_recorded_message(message));
+  return session.queue_input(records);
+}
+
+bool send_session_command(GameSession& session, std::int32_t value) {
   const InputMessage command{kinds::kSessionCommand, 0, {static_cast<std::uint32_t>(value)}, 4};
-  send_messages(session, {&command, 1});
+  const bool queued = queue_messages(session, {&command, 1});
   session.flush();
+  return queued;
+}
+
+void Engine::send_or_note(GameSession& session, std::span<const InputMessage> messages) {
+  if (!send_messages(session, messages)) note_fidelity("a network frame the outbound queue has no room for");
 }
 
 pvr::sim::SessionPresence Engine::presence_of(const GameSession& session) const {
@@ -132,8 +147,10 @@ std::uint64_t Engine::online_step(GameSession& session, LiveInput& input) {
   if (send_start_checksum_) {
     const std::uint32_t checksum = simulation_->state_checksum(state_);
     const InputMessage start{kinds::kStartChecksum, 0, {checksum}, 4};
-    send_messages(session, {&start, 1});
+    // Without it the peers never step: it is tried again until it is queued.
+    const bool queued = send_messages(session, {&start, 1});
     session.flush();
+    if (!queued) return 0;
     send_start_checksum_ = false;
     sync_checksum_ = checksum;
     record_message(start);
@@ -152,13 +169,18 @@ std::uint64_t Engine::online_step(GameSession& session, LiveInput& input) {
   if (!check_stalls(session)) return 0;
   if (!start_checksums_known(session)) return 0;
   if (state_.status.active_remote == 0) {
-    // This machine's team is in play: it makes the step and sends it.
-    std::ranges::move(gather_messages(input, presence_of(session)), std::back_inserter(inbound_));
+    // This machine's team is in play: it makes the step and sends it. A
+    // step the outbound queue has no room for is not taken: its messages
+    // wait, made once, until the queue takes them, so that the other
+    // machines step exactly what this one steps.
+    if (!step_unsent_) std::ranges::move(gather_messages(input, presence_of(session)), std::back_inserter(inbound_));
     if (state_.status.active_local >= 1) {
       const std::vector<InputMessage> outgoing(inbound_.begin(), inbound_.end());
-      send_messages(session, outgoing);
+      step_unsent_ = !send_messages(session, outgoing);
+      if (step_unsent_) return 0;
     }
   } else {
+    step_unsent_ = false;
     std::uint64_t steps = 0;
     if (!receive_turn(session, steps)) return steps;
   }
@@ -425,8 +447,9 @@ void Engine::receive_row(GameSession& session, std::size_t player) {
 
 void Engine::send_outbound_chat(GameSession& session) {
   if (outbound_chat_.empty() || round_end_.phase() == 2) return;
+  // Chat the queue has no room for waits for the next frame.
+  if (!send_messages(session, outbound_chat_)) return;
   const std::vector<InputMessage> chat = std::exchange(outbound_chat_, {});
-  send_messages(session, chat);
   if (state_.status.active_local == 0) session.flush();
   for (const InputMessage& message : chat) {
     chat_lines_.push_back(message);
@@ -436,8 +459,8 @@ void Engine::send_outbound_chat(GameSession& session) {
 
 void Engine::send_outbound_reports(GameSession& session) {
   if (outbound_reports_.empty()) return;
-  const std::vector<InputMessage> reports = std::exchange(outbound_reports_, {});
-  send_messages(session, reports);
+  // Reports the queue has no room for wait for the next frame.
+  if (send_messages(session, outbound_reports_)) outbound_reports_.clear();
   session.flush();
 }
 
@@ -469,7 +492,7 @@ void Engine::hold_clocks_for_finish(const GameSession& session) {
 void Engine::announce_round_end(GameSession& session) {
   hold_clocks_for_finish(session);
   const InputMessage left{kinds::kPlayerLeft, 0, {}, 0};
-  send_messages(session, {&left, 1});
+  send_or_note(session, {&left, 1});
   session.flush();
   const std::int32_t own = simulation_->settings_facts(state_).local_player;
   record_message({kinds::kPlayerLeft, 0, {static_cast<std::uint32_t>(own)}, 4});
@@ -480,7 +503,7 @@ void Engine::send_quit(GameSession& session) {
   hold_clocks_for_finish(session);
   const std::int32_t own = simulation_->settings_facts(state_).local_player;
   const InputMessage quit{kinds::kPlayerQuit, 0, {static_cast<std::uint32_t>(own), 1}, 8};
-  send_messages(session, {&quit, 1});
+  send_or_note(session, {&quit, 1});
   session.flush();
 }
 

@@ -95,6 +95,8 @@ class StreamLink final : public Link {
 
   std::int32_t error() const { return error_; }
   std::int32_t kind() const { return stream_.kind(); }
+  /// The received bytes the stream holds, not yet cut into frames.
+  std::size_t buffered() const { return stream_.buffered(); }
   /// The code given to close, kept for the owner.
   std::int32_t close_code() const { return close_code_; }
 

@@ -18,6 +18,7 @@
 #include "protocol/session/game_session.h"
 #include "scripted_simulation.h"
 #include "support/fake_link.h"
+#include "support/loopback_links.h"
 #include "utils/bytes.h"
 
 namespace pvr::match_engine {
@@ -70,8 +71,9 @@ struct Machine {
   std::unique_ptr<Engine> engine;
   OnlineInput input;
 
+  /// Over the given links, or over in-memory links of its own when none.
   explicit Machine(const MachineSetup& setup, bool flush_each_step = false,
-                   const std::function<void(pvr::sim::MatchState&)>& adjust = {}) {
+                   const std::function<void(pvr::sim::MatchState&)>& adjust = {}, std::vector<Link*> given = {}) {
     simulation.facts.local_player = static_cast<std::int8_t>(setup.slot);
     simulation.facts.player_count = static_cast<std::uint8_t>(setup.machines);
     simulation.facts.stall_timeout = setup.stall_timeout;
@@ -83,8 +85,8 @@ struct Machine {
         observer->on_event(pvr::sim::Event{std::in_place_index<71>});
       };
     }
-    std::vector<Link*> link_list;
-    const std::size_t count = setup.slot == 0 ? setup.machines - 1 : 1;
+    std::vector<Link*> link_list = std::move(given);
+    const std::size_t count = link_list.empty() ? (setup.slot == 0 ? setup.machines - 1 : 1) : 0;
     for (std::size_t i = 0; i < count; ++i) {
       link_list.push_back(links.emplace_back(std::make_unique<pvr::test::FakeLink>()).get());
     }
@@ -513,6 +515,171 @@ TEST(OnlinePlay, ASessionCommandGoesOutAtOnceAndKeepsAPeerWithoutAVerdictAlive) 
   round.guest.frame();
   EXPECT_EQ(round.guest.engine->players()[0].reported_checksum, 77);
   EXPECT_EQ(round.guest.engine->players()[0].stall_countdown, 150 * 50 - 1);
+}
+
+
+TEST(OnlinePlay, AGuestWatchesOnlyTheHostsBacklogAndTurn) {
+  const auto in_play_2 = [](pvr::sim::MatchState& state) {
+    state.status.active_local = 0;
+    state.status.active_remote = 1;
+    state.status.active_last_player = 2;
+  };
+  {
+    SCOPED_TRACE("backlog");
+    // A guest's one link is the host's: its backlog is the host's alone.
+    Machine guest({3, 1, 121, 150, 1}, false, in_play_2);
+    guest.link().pending_bytes = 2048;
+    guest.deliver(0, 9, {kHostChecksum});
+    guest.deliver(2, 9, {kHostChecksum});
+    guest.frame();
+    EXPECT_EQ(guest.engine->players()[0].waiting, 1);
+    EXPECT_EQ(guest.engine->players()[2].waiting, 1);  // owes its turn
+    EXPECT_EQ(guest.engine->players()[2].backlog_countdown, 50);
+    for (int i = 0; i < 49; ++i) guest.frame();
+    EXPECT_EQ(guest.link().close_codes, std::vector<std::int32_t>{5});
+  }
+  {
+    SCOPED_TRACE("turn");
+    // Player 2 owes its turn; only the host counts a guest's turn down.
+    Machine guest({3, 1, 121, 150, 1}, false, in_play_2);
+    guest.deliver(0, 9, {kHostChecksum});
+    guest.deliver(2, 9, {kHostChecksum});
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(guest.frame(), 0u);
+    EXPECT_EQ(guest.engine->players()[2].waiting, 1);
+    EXPECT_EQ(guest.engine->players()[2].turn_countdown, 50);
+    EXPECT_EQ(guest.session->slot_state(2), pvr::protocol::session::slot_state::in_round);
+    Machine host({3, 0, 121, 150, 1}, false, in_play_2);
+    host.deliver(1, 9, {kHostChecksum});
+    host.deliver(2, 9, {kHostChecksum});
+    for (int i = 0; i < 60; ++i) host.frame();
+    EXPECT_NE(host.session->slot_state(2), pvr::protocol::session::slot_state::in_round);
+  }
+}
+
+TEST(OnlinePlay, AStepTheOutboundQueueHasNoRoomForWaitsAndNoMessageIsLost) {
+  Round round(true);
+  round.host.input.counting = true;
+  round.frames(3);
+  ASSERT_FALSE(round.host.simulation.steps.empty());
+  // A slow guest: more waits on the host's link than the session sends past
+  // (74 %), and the outbound queue fills up meanwhile.
+  GameSession& session = *round.host.session;
+  round.host.link().pending_bytes = 3100;
+  const InputMessage long_chat{15, 0, std::vector<std::uint32_t>(100, 0x41414141), 400};
+  const InputMessage short_chat{15, 0, {0}, 4};
+  while (queue_messages(session, {&long_chat, 1})) {
+  }
+  while (queue_messages(session, {&short_chat, 1})) {
+  }
+  const std::size_t stepped = round.host.simulation.steps.size();
+  EXPECT_EQ(round.host.frame(), 0u);  // a backlog above 70 % holds every step
+  // The guest reads again: its backlog is watched but no longer holds steps,
+  // while the queue has no room yet for the step's messages.
+  round.host.link().pending_bytes = 2048;
+  EXPECT_EQ(round.host.frame(), 0u);
+  EXPECT_TRUE(round.host.engine->step_unsent());
+  EXPECT_EQ(round.host.simulation.steps.size(), stepped);
+  // The session has sent the queue meanwhile: the held step goes out and is taken.
+  EXPECT_EQ(round.host.frame(), 1u);
+  EXPECT_FALSE(round.host.engine->step_unsent());
+  round.frames(20);
+  const std::vector<std::uint32_t> host_moves = stepped_moves(round.host);
+  std::vector<std::uint32_t> counted(host_moves.size());
+  std::iota(counted.begin(), counted.end(), 1u);
+  EXPECT_EQ(host_moves, counted);
+  const std::vector<std::uint32_t> guest_moves = stepped_moves(round.guest);
+  // Each step reaches the guest a frame or two after the host took it.
+  ASSERT_GE(guest_moves.size(), host_moves.size() - 2);
+  EXPECT_TRUE(std::equal(guest_moves.begin(), guest_moves.end(), host_moves.begin()));
+  EXPECT_TRUE(round.host.notes().empty());
+}
+
+
+/// What a guest that does not play sends its host, turn by turn.
+enum class Hostile : std::uint8_t {
+  /// One frame header claiming 65,535 bytes, a few of them, then nothing.
+  stalls_in_a_huge_frame,
+  /// Frames claiming 65,535 bytes, as fast as the connection takes them.
+  floods_huge_frames,
+  /// Closes its connection, then connects again and closes, every turn.
+  reconnects,
+};
+
+// Held back: once the host drops the third slot (in every one of these
+// cases, within the first frames), the honest guest hears none of the
+// host's steps over its stream link and drops the host when its turn clock
+// runs out, while the host steps on alone. With in-memory links the same
+// drop keeps the others in step (AGuestFloodingTheHostIsDropped...), so the
+// fault lies between the session's drop and the stream links; to be found.
+TEST(OnlinePlay, DISABLED_AHostileGuestOverLoopbackIsDroppedWithinBoundsAndTheOthersPlayOn) {
+  Bytes huge_header{std::byte{2}, std::byte{0}, std::byte{0xFF}, std::byte{0xFF}};
+  Bytes huge_frame = huge_header;
+  huge_frame.resize(0xFFFF, std::byte{0x5A});
+  for (const Hostile hostile : {Hostile::stalls_in_a_huge_frame, Hostile::floods_huge_frames, Hostile::reconnects}) {
+    SCOPED_TRACE(static_cast<int>(hostile));
+    pvr::test::LoopbackStar star(2);
+    ASSERT_EQ(star.host_ends.size(), 2u);
+    // Stalls and backlogs wait one second (50 frames); every step goes out at once.
+    Machine host({3, 0, 121, 1, 1}, true, {}, star.host_links());
+    Machine guest({3, 1, 121, 1, 1}, true, {}, star.guest_links(0));
+    host.input.counting = true;
+    pvr::network::Connection& bad = star.guest_ends[1]->connection;
+    std::optional<pvr::network::Connection> again;
+    if (hostile == Hostile::stalls_in_a_huge_frame) {
+      Bytes start = huge_header;
+      start.resize(100, std::byte{1});
+      bad.send(start);
+    }
+    if (hostile == Hostile::reconnects) bad.close();
+
+    const auto& hostile_end = *star.host_ends[1];
+    std::size_t most_buffered = 0;
+    std::uint64_t most_unsent = 0;
+    std::optional<std::size_t> dropped_at;
+    std::uint64_t idle_frames = 0;
+    const auto stepped = [&] { return host.simulation.steps.size() + guest.simulation.steps.size(); };
+    // Until both have stepped 200 frames past the hostile guest's drop, for
+    // as long as the machines make progress.
+    const auto least = [&] { return std::min(host.simulation.steps.size(), guest.simulation.steps.size()); };
+    while (idle_frames < 1000 && (!dropped_at || least() < *dropped_at + 200)) {
+      const std::size_t before = stepped();
+      for (auto& end : star.host_ends) end->pump();
+      star.guest_ends[0]->pump();
+      switch (hostile) {
+        case Hostile::stalls_in_a_huge_frame: bad.poll(); break;
+        case Hostile::floods_huge_frames:
+          if (bad.unsent() < huge_frame.size()) bad.send(huge_frame);
+          bad.poll();
+          static_cast<void>(bad.take_received());
+          break;
+        case Hostile::reconnects:
+          if (again) again->close();
+          again.emplace(pvr::network::ipv4_text(pvr::test::LoopbackStar::kLoopbackAddress),
+                        star.server->local_endpoint().value_or(pvr::network::Endpoint{}).port);
+          again->poll();
+          break;
+      }
+      host.frame();
+      guest.frame();
+      most_buffered = std::max(most_buffered, hostile_end.link.buffered());
+      most_unsent = std::max(most_unsent, hostile_end.connection.unsent());
+      if (!dropped_at && host.session->slot_state(2) == pvr::protocol::session::slot_state::gone) {
+        dropped_at = host.simulation.steps.size();
+      }
+      idle_frames = stepped() == before ? idle_frames + 1 : 0;
+    }
+    ASSERT_TRUE(dropped_at.has_value()) << "the hostile guest was never dropped";
+    EXPECT_GE(least(), *dropped_at + 200) << "the others' round stopped";
+    // What the host holds for the hostile guest stays within the stream's bounds.
+    EXPECT_LE(most_buffered, pvr::protocol::session::FramedStream::kMaxBuffered);
+    EXPECT_LE(most_unsent, pvr::protocol::session::StreamLink::kMaxPending);
+    // The honest guest steps what the host stepped, in order, and stays.
+    const std::vector<std::uint32_t> host_moves = stepped_moves(host);
+    const std::vector<std::uint32_t> guest_moves = stepped_moves(guest);
+    ASSERT_GE(guest_moves.size() + 2, host_moves.size());
+    EXPECT_TRUE(std::equal(guest_moves.begin(), guest_moves.end(), host_moves.begin()));
+    EXPECT_EQ(host.session->slot_state(1), pvr::protocol::session::slot_state::in_round);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+/// @file loopback_links.h Stream links of a round's machines over real TCP
+/// connections on 127.0.0.1: a host listening for its guests, each end a
+/// StreamLink whose bytes the pump moves to and from its connection, as a
+/// lobby's runtime does every turn. Header-only: its users link the network
+/// and the session libraries.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "network/connection.h"
+#include "network/socket.h"
+#include "protocol/session/link.h"
+#include "support/progress_wait.h"
+
+namespace pvr::test {
+
+/// A connection and the link over it.
+struct LinkedConnection {
+  explicit LinkedConnection(pvr::network::Connection c) : connection(std::move(c)) {}
+  pvr::network::Connection connection;
+  pvr::protocol::session::StreamLink link{pvr::protocol::session::FramedStream{}};
+
+  /// One turn: received bytes to the link, the link's bytes out, its count
+  /// of unsent bytes updated; a lost connection fails the link.
+  void pump() {
+    const auto state = connection.poll();
+    link.feed(connection.take_received());
+    connection.send(link.take_outgoing());
+    link.set_unsent(connection.unsent());
+    if (state == pvr::network::ConnectionState::failed || state == pvr::network::ConnectionState::closed) {
+      link.fail(pvr::protocol::session::link_error::connection_lost);
+    }
+  }
+};
+
+/// The links of a star of machines: the host's toward each guest, in slot
+/// order, and each guest's to the host.
+struct LoopbackStar {
+  static constexpr std::uint32_t kLoopbackAddress = 0x7F000001;  // 127.0.0.1
+
+  explicit LoopbackStar(std::size_t guests) {
+    auto listening = pvr::network::open_listening({kLoopbackAddress, 0});
+    EXPECT_TRUE(listening.has_value());
+    if (!listening) return;
+    server = std::move(*listening);
+    const std::uint16_t port = server->local_endpoint().value_or(pvr::network::Endpoint{}).port;
+    for (std::size_t g = 0; g < guests; ++g) {
+      auto& guest = guest_ends.emplace_back(
+          std::make_unique<LinkedConnection>(pvr::network::Connection(pvr::network::ipv4_text(kLoopbackAddress), port)));
+      std::optional<pvr::network::Connection> accepted;
+      EXPECT_TRUE(eventually([&] {
+        guest->connection.poll();
+        return (accepted = server->accept()).has_value();
+      }));
+      if (!accepted) return;
+      host_ends.push_back(std::make_unique<LinkedConnection>(std::move(*accepted)));
+      EXPECT_TRUE(eventually([&] { return guest->connection.poll() == pvr::network::ConnectionState::open; }));
+    }
+  }
+
+  std::vector<pvr::protocol::session::Link*> host_links() const {
+    std::vector<pvr::protocol::session::Link*> links;
+    for (const auto& end : host_ends) links.push_back(&end->link);
+    return links;
+  }
+  std::vector<pvr::protocol::session::Link*> guest_links(std::size_t guest) const { return {&guest_ends.at(guest)->link}; }
+
+  void pump() {
+    for (auto& end : host_ends) end->pump();
+    for (auto& end : guest_ends) end->pump();
+  }
+
+  std::optional<pvr::network::Socket> server;
+  std::vector<std::unique_ptr<LinkedConnection>> host_ends;
+  std::vector<std::unique_ptr<LinkedConnection>> guest_ends;
+};
+
+}  // namespace pvr::test

@@ -1,0 +1,132 @@
+/// @file online_round_test.cpp Online rounds of two and three machines in
+/// one process, over real stream links on 127.0.0.1: each machine's match
+/// is made from the lobby's round description, the machines take their
+/// scripted turns in sync, and each saves an "[Online]" recording that
+/// pvr-replay plays with no parting.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "assets/maps/files/map_file.h"
+#include "assets/schemes/builtin_schemes.h"
+#include "assets/schemes/scheme_in_use.h"
+#include "filesystem/game_folder.h"
+#include "game/maps/map_choice.h"
+#include "game/match.h"
+#include "match_engine/recordings/recording_files.h"
+#include "sim/core/message_kinds.h"
+#include "sim/core/state_image.h"
+#include "support/loopback_links.h"
+#include "support/online_round.h"
+#include "support/offline_round.h"
+#include "support/standin_folder.h"
+#include "support/temp_dir.h"
+#include "tool_run.h"
+
+namespace {
+
+namespace kinds = pvr::sim::kinds;
+using pvr::match_engine::LobbyRound;
+using pvr::sim::InputMessage;
+using pvr::sim::MatchState;
+
+struct OnlineMachine {
+  std::optional<pvr::game::Match> match;
+  pvr::controls::KeyState keys;
+  /// The state's checksum after each frame this machine took.
+  std::map<std::uint32_t, std::uint32_t> frames;
+};
+
+void play_online_round(std::size_t machines) {
+  SCOPED_TRACE(machines);
+  const pvr::test::TempDir dir;
+  const auto game = dir.path() / "game";
+  pvr::test::write_standin_folder(game);
+  const auto schemes = pvr::filesystem::read_builtin_schemes(pvr::filesystem::GameFolder(game));
+  ASSERT_TRUE(schemes.has_value());
+
+  pvr::test::LoopbackStar star(machines - 1);
+  ASSERT_EQ(star.host_ends.size(), machines - 1);
+  std::vector<OnlineMachine> round(machines);
+  for (std::size_t m = 0; m < machines; ++m) {
+    LobbyRound lobby = pvr::test::online_lobby_round(*schemes, machines, static_cast<std::int8_t>(m));
+    lobby.links = m == 0 ? star.host_links() : star.guest_links(m - 1);
+    auto made = pvr::game::Match::online_round(lobby, game, *schemes, pvr::controls::default_bindings());
+    ASSERT_TRUE(made.has_value()) << made.error();
+    round[m].match.emplace(std::move(*made));
+    round[m].match->set_scripted_input(std::make_unique<pvr::test::ScriptedInput>(pvr::test::online_walking));
+  }
+
+  // Turns of 20 ms, each machine's match stepped and every link pumped,
+  // until every machine's round has ended, for as long as they make
+  // progress.
+  std::uint64_t now = 1000;
+  std::uint64_t idle_turns = 0;
+  const auto all_ended = [&] {
+    return std::ranges::all_of(round, [](const OnlineMachine& m) { return m.match->end().ended; });
+  };
+  const auto all_steps = [&] {
+    std::uint64_t steps = 0;
+    for (const auto& m : round) steps += m.match->playing().steps;
+    return steps;
+  };
+  while (!all_ended() && idle_turns < 2000) {
+    const std::uint64_t before = all_steps();
+    for (auto& m : round) {
+      star.pump();
+      m.match->step(now, m.keys);
+      const MatchState& state = m.match->playing().engine.state();
+      m.frames[state.frame_block.frame] = pvr::sim::state_checksum(state);
+    }
+    now += 20;
+    idle_turns = all_steps() == before ? idle_turns + 1 : 0;
+  }
+  ASSERT_TRUE(all_ended()) << "the machines stopped stepping";
+
+  // Every frame two machines both took has the same state, sync points
+  // included.
+  for (std::size_t m = 1; m < machines; ++m) {
+    std::size_t compared = 0;
+    for (const auto& [frame, checksum] : round[m].frames) {
+      const auto host = round[0].frames.find(frame);
+      if (host == round[0].frames.end()) continue;
+      ASSERT_EQ(checksum, host->second) << "machine " << m << " parts from the host at frame " << frame;
+      ++compared;
+    }
+    EXPECT_GT(compared, 300u);
+  }
+  for (std::size_t m = 0; m < machines; ++m) {
+    const auto& playing = round[m].match->playing();
+    EXPECT_EQ(round[m].match->end().how, 0) << m;
+    EXPECT_EQ(playing.engine.round_end().phase(), 5) << m;
+    EXPECT_EQ(std::ranges::count(playing.engine.recorded(), kinds::kReport, &InputMessage::kind), 0) << m;
+    EXPECT_TRUE(playing.engine.fidelity_notes().empty()) << m;
+    EXPECT_TRUE(playing.engine.state().fidelity_notes.empty()) << m;
+  }
+
+  for (std::size_t m = 0; m < machines; ++m) {
+    SCOPED_TRACE(m);
+    const auto saved = round[m].match->save_recording();
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    ASSERT_TRUE(saved->has_value());
+    const std::string name = (*saved)->file_name;
+    EXPECT_NE(name.find("[Online"), std::string::npos) << name;
+    const auto path = pvr::match_engine::recording_path(pvr::filesystem::GameFolder(game), name);
+    ASSERT_TRUE(path.has_value());
+    const auto run = pvr::test::run_tool(REPLAY_PROGRAM, "'" + path->string() + "' --game-dir '" + game.string() + "'");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output.find("parted"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the start checksum agrees"), std::string::npos) << run.output;
+  }
+}
+
+TEST(OnlineRound, TwoMachinesOverLoopbackStayInSyncAndReplayTheirRecordings) { play_online_round(2); }
+
+TEST(OnlineRound, ThreeMachinesOverLoopbackStayInSyncAndReplayTheirRecordings) { play_online_round(3); }
+
+}  // namespace
