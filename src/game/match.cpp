@@ -256,7 +256,6 @@ void menu_turn(Match::Playing& p, controls::KeyState& keys) {
 }
 
 /// The nanoseconds since start on the platform's clock.
-std::uint64_t nanoseconds_since(std::uint64_t start) { return sdl::ticks_ns() - start; }
 
 }  // namespace
 
@@ -399,14 +398,17 @@ void Match::Playing::make_world(std::int32_t width, std::int32_t height, const M
   shown_art = std::move(art);
   heard.world = world.get();
   shown = ShownAs{width, height, look};
-  // A live match's chat line and screen chat host come with the screen's
-  // chat host.
+  // A live match's chat line gets its screen: the host measures with the
+  // art's fonts at this size.
+  if (live) make_chat_host(width, height);
 }
+
+std::uint64_t Match::Playing::wall_now() const { return wall_ns ? wall_ns() : sdl::ticks_ns(); }
 
 std::uint64_t Match::Playing::due_frames(controls::KeyState& keys) {
   const std::uint64_t elapsed = ticker.elapsed_ms();
   const std::uint64_t budget = pacing.budget(elapsed);
-  const std::uint64_t start = sdl::ticks_ns();
+  const std::uint64_t start = wall_now();
   const std::uint64_t due = pacing.due(elapsed);
   if (due == 0) return 0;
   controls::MatchInput& input = live->input();
@@ -429,7 +431,7 @@ std::uint64_t Match::Playing::due_frames(controls::KeyState& keys) {
       spdlog::info("the round ended at step {}", steps);
     }
     ++frames;
-    if (nanoseconds_since(start) > budget || frames >= due) break;
+    if (wall_now() - start > budget || frames >= due) break;
   }
   return frames;
 }
@@ -482,20 +484,20 @@ void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
     update_turn(*p, ticks);
     const std::uint64_t elapsed = p->ticker.elapsed_ms();
     const std::uint64_t budget = p->pacing.budget(elapsed);
-    const std::uint64_t start = sdl::ticks_ns();
+    const std::uint64_t start = p->wall_now();
     const auto catching = [p] { return p->fast_to_end || p->engine.state().frame_block.frame < p->fast_to_frame; };
     if (catching()) {
       p->pacing.carry = 0;
       while (catching() && !p->end.ended) {
         play_recording_frame();
-        if (nanoseconds_since(start) > budget) break;
+        if (p->wall_now() - start > budget) break;
       }
     } else {
       const std::uint64_t due = p->pacing.due(elapsed);
       for (std::uint64_t i = 0; i < due && !p->end.ended; ++i) {
         if (p->heard.sound) p->heard.sound->set_fade(p->engine.round_end().fade());
         play_recording_frame();
-        if (nanoseconds_since(start) > budget) break;
+        if (p->wall_now() - start > budget) break;
       }
     }
   }
@@ -709,6 +711,10 @@ void Match::resize(const ViewSizes& sizes) {
   if (!p.world) return;
   p.world->resize(sizes.width, sizes.height, sizes.hud_width, sizes.hud_height, sizes.zoomed);
   p.view_sizes = sizes;
+  if (p.chat_host && p.live) {
+    p.chat_host->set_view_width(sizes.zoomed ? sizes.hud_width : sizes.width);
+    p.live->input().refit_chat();
+  }
 }
 
 void Match::draw_by(std::uint8_t renderer) {

@@ -370,6 +370,11 @@ struct Match::Playing {
   /// The millisecond time stepping last recorded; 0 before.
   std::uint64_t last_step_ms = 0;
   std::uint64_t steps = 0;
+  /// The nanosecond clock that a turn's wall-time budget is measured on;
+  /// none the machine's. Tests that count a turn's steps give one that
+  /// doesn't move, so that the count doesn't depend on the machine's speed.
+  std::uint64_t (*wall_ns)() = nullptr;
+  std::uint64_t wall_now() const;
   /// The step at which the recording's messages ran out.
   std::optional<std::uint64_t> ran_out_at;
   MatchEnd end;

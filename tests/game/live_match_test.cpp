@@ -39,7 +39,11 @@ const assets::BuiltinSchemes& live_schemes() {
 
 std::expected<Match, std::string> offline_match(const SetupChoices& choices,
                                           const std::filesystem::path& folder = live_folder()) {
-  return Match::offline(choices, nullptr, 0, folder, live_schemes(), controls::default_bindings(), {});
+  auto match = Match::offline(choices, nullptr, 0, folder, live_schemes(), controls::default_bindings(), {});
+  // A wall clock that doesn't move: the turns take the steps the pacing
+  // clock gives, however slow the machine is.
+  if (match) match->playing().wall_ns = [] { return std::uint64_t{0}; };
+  return match;
 }
 
 /// Walking in the turn, left then right: a worm that moved takes its
@@ -156,6 +160,25 @@ TEST(LiveMatchScreen, TheChatHostIsMadeForTheScreenOnceTheArtIsLoaded) {
   EXPECT_EQ(p.chat_host->line_width(), 1280 - 303);
   EXPECT_EQ(p.chat_host->measure_font(), 16);
   EXPECT_TRUE(p.chat_host->can_show('A')) << "the stand-in's chat font has letters";
+}
+
+TEST(LiveMatchChat, ShowingMakesTheChatHostAndResizingRefitsItsLine) {
+  // The side room is 300 on a screen 720 or more high, else 140; the line
+  // is 3 short of what is left of the view the chat band lies across (the
+  // HUD view's while zoomed).
+  for (const auto [height, line] : {std::pair{720, 977}, std::pair{600, 1137}}) {
+    auto match = offline_match(test::offline_choices(live_schemes(), 5));
+    ASSERT_TRUE(match.has_value()) << match.error();
+    Match::Playing& p = match->playing();
+    match->draw_by(1);
+    ASSERT_TRUE(match->show(1280, height, MatchLook{}).has_value());
+    ASSERT_NE(p.chat_host, nullptr) << height;
+    EXPECT_EQ(p.chat_host->line_width(), line) << height;
+    match->resize({1280, height, 1024, height, true});
+    EXPECT_EQ(p.chat_host->line_width(), line - 256) << height;
+    match->resize({1280, height, 1024, height, false});
+    EXPECT_EQ(p.chat_host->line_width(), line) << height;
+  }
 }
 
 TEST(LiveMatchRecording, ASaveThatFailsKeepsTheRoundForAnotherTry) {
