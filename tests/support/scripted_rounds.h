@@ -95,6 +95,33 @@ inline sim::setup::Level scripted_round_level(const SetupRoundSpec& spec) {
   return level;
 }
 
+/// The shapes of the round's game data: besides the worm's, mine's and
+/// drum's collision shapes, a small box for every other collision shape, a
+/// square cut shape of each size (20 pixels for shape 0 down to 5 for shape
+/// 15), and a timing for every picture: each plays in about ten frames, but
+/// those whose phase the worm sets itself (walking, flying and hanging),
+/// which do not advance. Without timings a worm's pose never ends, and the
+/// weapons that wait for it (strikes, the Dragon Ball, the bow) never fire.
+inline sim::setup::LevelShapes scripted_round_shapes() {
+  sim::setup::LevelShapes shapes = setup_round_shapes();
+  for (auto& shape : shapes.collision) {
+    if (!shape) shape = box_shape(6, 6, 3, 5);
+  }
+  for (std::size_t k = 0; k < shapes.cut.size(); ++k) {
+    const auto w = static_cast<std::int32_t>(20 - k);
+    shapes.cut[k] = box_shape(w, w, w / 2, w / 2);
+  }
+  for (std::uint32_t picture = 1; picture < 1024; ++picture) {
+    const bool set_by_worm = picture == 137 || picture == 147 || picture == 148 || picture == 149;
+    const std::uint32_t rate = set_by_worm ? 0 : 5 << 16;
+    const std::size_t at = 16 * picture;
+    for (std::size_t k = 0; k < 4; ++k) shapes.sprite_timing[at + k] = static_cast<std::uint8_t>(rate >> (8 * k));
+    shapes.sprite_timing[at + 8] = 1;  // one frame
+    shapes.sprite_timing[at + 12] = 1;
+  }
+  return shapes;
+}
+
 /// The round these settings describe, with its objects made.
 inline sim::MatchState scripted_round(const ScriptedRoundSpec& round) {
   SetupRoundSpec spec;
@@ -129,7 +156,7 @@ inline sim::MatchState scripted_round(const ScriptedRoundSpec& round) {
     for (std::size_t w = 62; w < row.ammo_counts.size(); ++w) row.ammo_counts[w] = 0;
     row.delays.fill(0);
   }
-  auto built = sim::setup::build_match(request, scripted_round_level(spec), setup_round_shapes(), {0, 1});
+  auto built = sim::setup::build_match(request, scripted_round_level(spec), scripted_round_shapes(), {0, 1});
   sim::setup::init_world(*built);
   (void)sim::setup::build_objects(*built);
   sim::MatchState state = std::move(built->state);
