@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "renderer/match_view/state_words.h"
 #include "sim/core/message_kinds.h"
 #include "sim/core/object_body.h"
 
@@ -37,9 +38,6 @@ std::int32_t ease(std::int32_t value, std::int32_t target, std::int32_t least, s
   if (std::llabs(gap) <= step) return target;
   return static_cast<std::int32_t>(gap > 0 ? value + step : value - step);
 }
-
-/// The state keeps no team-labels word yet: it reads 0.
-std::int32_t team_labels_word(const sim::MatchState&) { return 0; }
 
 std::int32_t map_height_px(const sim::MatchState& state) { return state.land.height; }
 
@@ -200,7 +198,7 @@ void MatchWorld::toggle_view(std::uint8_t which, const sim::MatchState& state) {
       break;
     }
     case 1:
-      worm_labels_ = next_worm_labels(worm_labels_, team_labels_word(state));
+      worm_labels_ = next_worm_labels(worm_labels_, renderer::match_view::team_labels_word(state));
       break;
     case 2:
       look_.see_through_tags = look_.see_through_tags != 0 ? 0 : 1;

@@ -6,6 +6,8 @@
 #include <bit>
 #include <utility>
 
+#include "renderer/match_view/state_words.h"
+
 namespace pvr::renderer::match_view {
 
 namespace {
@@ -47,7 +49,7 @@ LandRules land_rules(const sim::MatchState& state) {
                        static_cast<std::int32_t>(state.border_lines[2]), static_cast<std::int32_t>(state.border_lines[3])};
   rules.indestructible = state.land.indestructible != 0;
   rules.logic_version = state.settings.logic_version();
-  rules.keeps_soil = false;
+  rules.keeps_soil = keeps_soil(state);
   rules.border = state.settings.border() != 0;
   rules.cavern = state.land.border != 0;
   rules.water_line = state.world_water.water_line;

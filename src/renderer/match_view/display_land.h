@@ -47,8 +47,8 @@ struct LandRules {
 };
 
 /// The rules as the state holds them. The crater clip is the state's four
-/// border lines (the land a crater may cut); the state keeps no soil-keeping
-/// flag, so big craters always punch their inner hole.
+/// border lines (the land a crater may cut); the soil-keeping flag is the
+/// stand-in of state_words.h.
 LandRules land_rules(const sim::MatchState& state);
 
 /// The land's pieces that an edit changes.

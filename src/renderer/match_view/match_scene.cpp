@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "renderer/match_view/object_walk.h"
+#include "renderer/match_view/state_words.h"
 #include "sim/core/object_body.h"
 
 namespace pvr::renderer::match_view {
@@ -156,11 +157,16 @@ void MatchScene::update(const sim::MatchState& state) {
     const sim::Team* team = live_team(state, change.team);
     if (change.team < 1 || change.team > 6 || team == nullptr) continue;
     TeamCursorState& cursor = objects_->cursors[static_cast<std::size_t>(change.team)];
-    // The team body keeps no lock word: every cursor is free to turn.
+    const bool locked = team_lock_word(*team) != 0;
     switch (change.kind) {
       case 0:
-        cursor.target = 0x9FFB;
-        cursor.angle = 0;
+        if (locked) {
+          cursor.target = static_cast<std::int32_t>(static_cast<std::uint32_t>(team_angle_word(*team)) << 13);
+          cursor.angle = cursor.target;
+        } else {
+          cursor.target = 0x9FFB;
+          cursor.angle = 0;
+        }
         if (team->player == static_cast<std::int32_t>(state.local_player)) {
           cursor.pointer_on = 1;
         } else {
@@ -172,7 +178,7 @@ void MatchScene::update(const sim::MatchState& state) {
         cursor.cursor_on = 0;
         break;
       case 2:
-        if (change.flag != 0) cursor.target = state.land.right_limit - (4 << 16) < change.x ? 0x6800 : 0x9FFB;
+        if (change.flag != 0 && !locked) cursor.target = state.land.right_limit - (4 << 16) < change.x ? 0x6800 : 0x9FFB;
         break;
       default:
         cursor.target = static_cast<std::int32_t>(static_cast<std::uint32_t>(change.value) << 13);
@@ -243,7 +249,9 @@ FrameParts MatchScene::build_frame(const sim::MatchState& state, const ViewInfo&
 }
 
 void MatchScene::team_action(const sim::MatchState& state, std::int32_t team, std::int32_t x) {
-  if (team < 1 || team > 6 || live_team(state, team) == nullptr) return;
+  if (team < 1 || team > 6) return;
+  const sim::Team* body = live_team(state, team);
+  if (body == nullptr || team_lock_word(*body) != 0) return;
   objects_->cursors[static_cast<std::size_t>(team)].target = x > state.land.right_limit - (4 << 16) ? 0x6800 : 0x9FFB;
 }
 

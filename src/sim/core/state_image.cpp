@@ -16,6 +16,26 @@ namespace pvr::sim {
 // The image copies the state's regions as they stand in memory.
 static_assert(std::endian::native == std::endian::little);
 
+// Hashed words that the rules name without saying where they stand, and the
+// places this program gives them (block offsets in the image):
+// - the standings' bars: the twelve words of the random block after
+//   `outcome` hold bar_shown for teams 1 to 6 (4,076 to 4,099), then
+//   bar_target (4,100 to 4,123); twelve words are all there is room for, so
+//   the word before the team region that set-up sets (0, or 6 below logic
+//   52) is team 6's bar target;
+// - round_kills and round_damage: the team region's two leading words,
+//   cleared at start (team region 0 and 4);
+// - a team record's score and utility bits: the first of its nine words
+//   after the worms, the one round results report (record byte 1,272), and
+//   the third, cleared at start (1,280);
+// - a worm record's own counters, in words no other rule names (counting
+//   from 0): ropes 2, announcements 3, turn seconds 7, distance beyond the
+//   sides 10, height above the top 11, time in play 13, the busy flag 14
+//   (the teleport count, word 1, is named).
+// The view reads three more record words that no rule places, a team's
+// used-weapon mask and standings-zero word and a worm's roster flag word;
+// the state keeps none of them.
+
 namespace image {
 
 namespace {

@@ -237,8 +237,10 @@ std::expected<void, std::string> apply_level_record(MatchState& state, pvr::util
   land.object_collision_level = level_byte(record, 3056);
   land.camera_byte = level_byte(record, 3037);
   for (std::size_t k = 0; k < state.session.size(); ++k) state.session[k] = level_byte(record, 632 + k);
-  // The session's leading fields, as far as the state keeps them in the
-  // record's order.
+  // The session values in their order. The record keeps each 13-byte
+  // per-player array whole (3,010 to 3,022 and 3,040 to 3,052); the copy
+  // moves it as 8 bytes, a word and one byte. announce_rules and
+  // second_language are left as they are.
   state.replay_rules = level_word(record, 3240) != 0 ? 1 : 0;
   state.stock_logic = level_word(record, 0);
   state.local_player = static_cast<std::uint32_t>(level_word(record, 4));
@@ -248,6 +250,23 @@ std::expected<void, std::string> apply_level_record(MatchState& state, pvr::util
   state.variant_3_rules = level_byte(record, 3031);
   state.plain_texts = level_byte(record, 3035);
   state.weapon59_super = level_byte(record, 3055);
+  const auto players = [&](std::array<std::uint8_t, kPlayerCount>& to, std::size_t at) {
+    for (std::size_t k = 0; k < to.size(); ++k) to[k] = level_byte(record, at + k);
+  };
+  players(state.version_57_72, 3010);
+  state.host_teamless = level_byte(record, 3023);
+  state.mode_33 = static_cast<std::int8_t>(level_byte(record, 3024));
+  state.rules_109 = level_byte(record, 3027);
+  state.rules_104 = level_byte(record, 3028);
+  state.single_super_sheep = level_byte(record, 3029);
+  state.still_gas = level_byte(record, 3032);
+  state.rules_369 = level_byte(record, 3033);
+  state.no_control_hold = level_byte(record, 3034);
+  state.language = level_byte(record, 3036);
+  players(state.old_player_mark, 3040);
+  state.short_round_rule = level_byte(record, 3053);
+  state.result_layout = level_byte(record, 3054);
+  state.mode_33_value = level_word(record, 3060);
   return {};
 }
 

@@ -52,8 +52,9 @@ inline constexpr std::size_t kLevelPlacementRandomAt = 160;
 
 /// Takes the land's limits, size, reach, scheme value, border, water and
 /// the two bytes after the height, the 376 bytes after the weapon table and
-/// the session's leading fields from a level record; a record shorter than
-/// kLevelRecordSize changes nothing and is refused.
+/// the session values from replay_rules through mode_33_value (all but
+/// announce_rules and second_language) from a level record; a record
+/// shorter than kLevelRecordSize changes nothing and is refused.
 std::expected<void, std::string> apply_level_record(MatchState& state, pvr::utils::ByteView record);
 
 }  // namespace pvr::sim

@@ -2,7 +2,9 @@
 /// the simulation's land by its own code (the border of set-up, stamped
 /// target pictures) and by the crater and shape rules written out beside
 /// it, and to the view's land by its events: the collision mask must equal
-/// the simulation's land bitmap, byte for byte, after every change.
+/// the simulation's land bitmap, byte for byte, after every change. A whole
+/// round of turns played on every object rule keeps the two equal after
+/// every frame, through the craters of its blasts.
 #include <gtest/gtest.h>
 
 #include "land_fixture.h"
@@ -12,6 +14,7 @@
 #include "sim/objects/services.h"
 #include "sim/setup/build_match.h"
 #include "sim/setup/version_flags.h"
+#include "support/scripted_rounds.h"
 #include "support/weapon_round.h"
 
 namespace pvr::renderer::match_view {
@@ -43,6 +46,19 @@ struct Stamp {
 std::vector<std::uint8_t> collision_bytes(const DisplayLand& land) {
   const CollisionView v = land.collision_view();
   return {v.bytes.begin(), v.bytes.end()};
+}
+
+/// The view's art of a state's land: land pixels in colour 7, soil
+/// everywhere.
+void art_of(test::LandFixture& f, const sim::LandBitmap& bits) {
+  f.ones = bits.bits;
+  f.art.collision_mask.bytes = f.ones;
+  for (std::uint32_t y = 0; y < bits.height; ++y) {
+    for (std::uint32_t x = 0; x < bits.width; ++x) {
+      const bool land = (bits.bits[y * bits.row_bytes + x / 8] >> (x & 7) & 1) != 0;
+      f.pixels[y * bits.width + x] = land ? 7 : 0;
+    }
+  }
 }
 
 TEST(LandParity, ViewsCollisionMaskFollowsTheSimulationsLandThroughAScriptedRound) {
@@ -106,8 +122,12 @@ class LandListener final : public sim::MatchObserver {
  public:
   explicit LandListener(DisplayLand& land) : land_(land) {}
   void on_message(sim::ObjectId, const sim::Message&) override {}
-  void on_event(const sim::Event& event) override { land_.hear(event); }
+  void on_event(const sim::Event& event) override {
+    if (std::holds_alternative<sim::events::ExplosionShown>(event)) ++blasts;
+    land_.hear(event);
+  }
   void on_command(const sim::InputMessage&) override {}
+  std::size_t blasts = 0;
 
  private:
   DisplayLand& land_;
@@ -138,16 +158,8 @@ TEST(LandParity, ViewsCollisionMaskFollowsAScriptedRoundWithExplosionsFrameByFra
   sim::MatchState state = sim::test::weapon_round(spec);
   const sim::LandBitmap& bits = state.land_bitmap;
   ASSERT_EQ(static_cast<std::int64_t>(bits.row_bytes), mask_row_bytes(static_cast<std::int32_t>(bits.width)));
-  // The view's art: the same land in colour 7, soil everywhere.
   test::LandFixture f(static_cast<std::int32_t>(bits.width), static_cast<std::int32_t>(bits.height));
-  f.ones = bits.bits;
-  f.art.collision_mask.bytes = f.ones;
-  for (std::uint32_t y = 0; y < bits.height; ++y) {
-    for (std::uint32_t x = 0; x < bits.width; ++x) {
-      const bool land = (bits.bits[y * bits.row_bytes + x / 8] >> (x & 7) & 1) != 0;
-      f.pixels[y * bits.width + x] = land ? 7 : 0;
-    }
-  }
+  art_of(f, bits);
   DisplayLand land(f.art, state);
   ASSERT_EQ(collision_bytes(land), bits.bits);
   LandListener listener(land);
@@ -162,6 +174,42 @@ TEST(LandParity, ViewsCollisionMaskFollowsAScriptedRoundWithExplosionsFrameByFra
   }
   EXPECT_NE(state.land_bitmap.bits, start);
   EXPECT_GE(changed_frames, 1u);
+}
+
+/// The end-to-end round of mines and oil drums among fires: its turns set off
+/// blasts of more than one strength all over the land.
+pvr::test::ScriptedRoundSpec blasting_round() {
+  for (pvr::test::ScriptedRoundSpec& r : pvr::test::e2e_rounds()) {
+    if (r.name == "hazards") return r;
+  }
+  return {};
+}
+
+TEST(LandParity, ViewsCollisionMaskFollowsAWholeRoundOfTurnsFrameByFrame) {
+  constexpr std::uint32_t frames = 3000;
+  const pvr::test::ScriptedRoundSpec spec = blasting_round();
+  ASSERT_FALSE(spec.plans.empty());
+  sim::MatchState state = pvr::test::scripted_round(spec);
+  const sim::LandBitmap& bits = state.land_bitmap;
+  ASSERT_EQ(static_cast<std::int64_t>(bits.row_bytes), mask_row_bytes(static_cast<std::int32_t>(bits.width)));
+  test::LandFixture f(static_cast<std::int32_t>(bits.width), static_cast<std::int32_t>(bits.height));
+  art_of(f, bits);
+  DisplayLand land(f.art, state);
+  ASSERT_EQ(collision_bytes(land), bits.bits);
+  LandListener listener(land);
+  pvr::test::TurnScript script(spec.plans);
+  std::size_t changed_frames = 0;
+  std::vector<std::uint8_t> before = bits.bits;
+  for (std::uint32_t frame = 0; frame < frames; ++frame) {
+    pvr::test::step_scripted(state, script, &listener);
+    land.follow_water(state);
+    ASSERT_EQ(collision_bytes(land), state.land_bitmap.bits) << "frame " << frame;
+    if (state.land_bitmap.bits != before) ++changed_frames;
+    before = state.land_bitmap.bits;
+  }
+  // Several blasts changed the land, in more than one frame.
+  EXPECT_GE(listener.blasts, 5u);
+  EXPECT_GE(changed_frames, 3u);
 }
 
 }  // namespace

@@ -149,8 +149,22 @@ TEST(LevelRecord, TakesTheLandAndTheSessionFieldsAtTheirPlaces) {
                               std::pair{3035, 5}, std::pair{3055, 6}}) {
     byte(static_cast<std::size_t>(at), static_cast<std::uint8_t>(v));
   }
+  // The per-player arrays lie whole in the record; the bytes between them
+  // and the two bytes the copy leaves alone (3,037 is the land's, 3,056 too).
+  for (std::size_t k = 0; k < 13; ++k) {
+    byte(3010 + k, static_cast<std::uint8_t>(0x10 + k));
+    byte(3040 + k, static_cast<std::uint8_t>(0x40 + k));
+  }
+  for (const auto& [at, v] : {std::pair{3023, 7}, std::pair{3024, 0xFF}, std::pair{3027, 9}, std::pair{3028, 10},
+                              std::pair{3029, 11}, std::pair{3032, 12}, std::pair{3033, 13}, std::pair{3034, 14},
+                              std::pair{3036, 15}, std::pair{3053, 16}, std::pair{3054, 17}}) {
+    byte(static_cast<std::size_t>(at), static_cast<std::uint8_t>(v));
+  }
+  word(3060, -5);
 
   MatchState state;
+  state.announce_rules = 3;
+  state.second_language = 4;
   ASSERT_TRUE(apply_level_record(state, record).has_value());
   const LandInfo& land = state.land;
   EXPECT_EQ(land.left_limit, -100);
@@ -172,6 +186,20 @@ TEST(LevelRecord, TakesTheLandAndTheSessionFieldsAtTheirPlaces) {
   EXPECT_EQ((std::array<std::uint8_t, 6>{state.rules_68, state.eightfold_standing, state.effect_lines,
                                          state.variant_3_rules, state.plain_texts, state.weapon59_super}),
             (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
+  for (std::size_t k = 0; k < 13; ++k) {
+    EXPECT_EQ(state.version_57_72[k], 0x10 + k) << k;
+    EXPECT_EQ(state.old_player_mark[k], 0x40 + k) << k;
+  }
+  EXPECT_EQ((std::array<std::uint8_t, 9>{state.host_teamless, static_cast<std::uint8_t>(state.mode_33),
+                                         state.rules_109, state.rules_104, state.single_super_sheep, state.still_gas,
+                                         state.rules_369, state.no_control_hold, state.language}),
+            (std::array<std::uint8_t, 9>{7, 0xFF, 9, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(state.mode_33, -1);
+  EXPECT_EQ(state.short_round_rule, 16);
+  EXPECT_EQ(state.result_layout, 17);
+  EXPECT_EQ(state.mode_33_value, -5);
+  EXPECT_EQ(state.announce_rules, 3);
+  EXPECT_EQ(state.second_language, 4);
 
   // A short record is refused and changes nothing.
   MatchState untouched;
