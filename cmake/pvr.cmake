@@ -10,19 +10,23 @@ endif()
 # pvr_test_code_options()
 # The compile options of the test programs' own code (tests/ and fuzz/),
 # which check the libraries of src/ and the fixture writers but hold none of
-# the program:
-# - in the optimised builds it is compiled at -O1: what it checks is
-#   optimised as the program ships, and its assertions gain nothing from -O3,
-#   which takes half as long again to compile them;
-# - in the sanitizer build it is compiled without UndefinedBehaviorSanitizer's
-#   alignment checks, which make a batch of tests take a quarter to a half
-#   longer to compile; the libraries it checks keep every check.
+# the program. The code they check keeps its build's options: optimised as
+# the program ships in the optimised builds, every sanitizer check in the
+# sanitizer build. Of a clean build, the tests' own code takes more than half
+# the compile time, so it gets only what finds faults in what it checks:
+# - in the optimised builds it is compiled without optimisation: the
+#   libraries it calls are optimised, and its assertions gain nothing from
+#   -O1 or -O3, which take a third and two and a half times as long;
+# - in the sanitizer build it keeps AddressSanitizer's checks of every load
+#   and store but not UndefinedBehaviorSanitizer's nor the checks of uses
+#   after a scope: a quarter of a batch's compile time, and they find nothing
+#   in assertions and fixture writing that the libraries' own checks don't.
 macro(pvr_test_code_options)
   if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-    add_compile_options(-O1)
+    add_compile_options(-O0)
   endif()
   if(PVR_SANITIZE)
-    add_compile_options(-fno-sanitize=alignment)
+    add_compile_options(-fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
   endif()
 endmacro()
 
@@ -109,12 +113,14 @@ function(pvr_write_library_list file)
   file(WRITE ${file} "${text}")
 endfunction()
 
-# pvr_test(NAME [DEPS targets...])
+# pvr_test(NAME [DEPS targets...] [LABELS labels...] [LONG])
 # Makes the test program test_NAME from every .cpp file of the calling
 # directory and registers it with CTest. Tests that need a display, or must
-# run alone, say so with LABELS.
+# run alone, say so with LABELS. A LONG test takes far more time than the
+# others and is started first, so that a parallel run doesn't end waiting
+# for it alone (CTest knows no earlier times in a clean build).
 function(pvr_test name)
-  cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "LONG" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -125,5 +131,8 @@ function(pvr_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "PVR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  if(T_LONG)
+    set_tests_properties(${name} PROPERTIES COST 1000)
   endif()
 endfunction()

@@ -464,6 +464,58 @@ std::optional<OfflineCounting> Match::take_counting() {
   return counting;
 }
 
+std::string_view round_outcome_text(RoundOutcome outcome) {
+  switch (outcome) {
+    case RoundOutcome::goes_on:
+      return "the match goes on";
+    case RoundOutcome::over:
+      return "the match is over";
+    case RoundOutcome::back_to_setup:
+      break;
+  }
+  return "back to Match setup";
+}
+
+std::optional<CountedRound> Match::count_round(std::uint32_t random) {
+  std::optional<OfflineCounting> counting = take_counting();
+  if (!counting || !counting->settings) return std::nullopt;
+  const Playing& p = *playing_;
+  const sim::setup::SettingsRecord& settings = *counting->settings;
+  CountedRound counted;
+  counted.next_map_seed =
+      static_cast<std::int32_t>(counting->library_map ? assets::read_img_holes(p.game, *counting->library_map, random).seed
+                                                      : settings.setup_random);
+  // A round left before its end, or stopped by the recording or by what
+  // the simulation doesn't model, counts nothing.
+  if (!p.end.ended || p.end.how != 0) return counted;
+
+  const sim::RoundResult result = sim::round_result(p.engine.state(), p.engine.round_end().reason());
+  if (const auto winner = sim::counted_winner(result); winner && *winner >= 0 && *winner < 6) {
+    counted.winner_colour = settings.block.teams[static_cast<std::size_t>(*winner)].slot_alliance;
+  }
+  auto next = sim::count_round(counting->request, settings, result);
+  if (!next) {
+    spdlog::warn("the round isn't counted: {}", next.error().text);
+    return counted;
+  }
+  // Any outcome past the known ones is the match's end.
+  counted.outcome = next->outcome == sim::kBackToSetup  ? RoundOutcome::back_to_setup
+                    : next->outcome == sim::kMatchGoesOn ? RoundOutcome::goes_on
+                                                         : RoundOutcome::over;
+  if (counted.outcome != RoundOutcome::back_to_setup) {
+    counted.next_round = FinishedRound{std::move(next->record), settings, result};
+  }
+  spdlog::info("the round is counted: {}", round_outcome_text(counted.outcome));
+  return counted;
+}
+
+SetupChoices next_round_choices(const SetupChoices& choices, std::int32_t next_map_seed) {
+  SetupChoices next = choices;
+  next.map_seed = next_map_seed;
+  if (auto* library = std::get_if<LibraryChoice>(&next.map)) library->number = next_map_seed;
+  return next;
+}
+
 void Match::set_scripted_input(std::unique_ptr<match_engine::LiveInput> script) {
   playing_->script = std::move(script);
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "assets/schemes/scheme_file.h"
 #include "controls/actions.h"
@@ -90,6 +91,28 @@ struct OfflineCounting {
   std::optional<std::string> library_map;
 };
 
+/// What counting a round decides: 0 back to Match setup, 1 the match goes
+/// on, 2 the match is over.
+enum class RoundOutcome : std::uint8_t { back_to_setup = 0, goes_on = 1, over = 2 };
+/// "back to Match setup", "the match goes on" or "the match is over".
+std::string_view round_outcome_text(RoundOutcome outcome);
+
+/// A counted offline round.
+struct CountedRound {
+  RoundOutcome outcome = RoundOutcome::back_to_setup;
+  /// The seed the next round's map is drawn with: a library map's draw
+  /// from its holes file, otherwise the round's own object seed.
+  std::int32_t next_map_seed = 0;
+  /// The colour (0 to 5) of the round's counted winner; -1 for none.
+  std::int32_t winner_colour = -1;
+  /// Present unless the outcome is back to Match setup.
+  std::optional<FinishedRound> next_round;
+};
+
+/// Match setup's choices for the next round: the map seed is the next map
+/// seed, and so is a library map's number.
+SetupChoices next_round_choices(const SetupChoices& choices, std::int32_t next_map_seed);
+
 /// The Match setup choices as the offline round's builder takes them.
 match_engine::OfflineMatch offline_match_of(const SetupChoices& choices);
 /// A map choice in words, for the log.
@@ -155,6 +178,11 @@ class Match {
   /// Takes the offline round's set-up for counting; none for a recording,
   /// an online round or a round already taken.
   std::optional<OfflineCounting> take_counting();
+  /// Counts the offline round once with 32 random bits (a library map's
+  /// next seed is drawn with them): none for a recording, an online round
+  /// or a round already counted. A round that didn't end on its own goes
+  /// back to Match setup uncounted.
+  std::optional<CountedRound> count_round(std::uint32_t random);
   /// Steps a live match with a script in place of the keys (headless tools
   /// and tests): the engine takes the script's messages, the match input
   /// still runs its frames.

@@ -1,8 +1,10 @@
 /// @file live_match_test.cpp An offline round's live match: why the offline
 /// factory makes none, the live playing state, stepping it a turn at a
 /// time, the instant replay on the real state image, and its recording
-/// saved once, kept when a save fails.
+/// saved once, kept when a save fails and written on a retry as a first
+/// save writes it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "filesystem/game_folder.h"
 #include "game/match.h"
@@ -12,6 +14,7 @@
 #include "support/offline_round.h"
 #include "support/standin_folder.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged_child.h"
 
 namespace pvr::game {
 namespace {
@@ -145,6 +148,56 @@ TEST(LiveMatchRecording, ASaveThatFailsKeepsTheRoundForAnotherTry) {
   EXPECT_EQ(replay->playing().recording.size(), kept) << "the round's messages, its end once";
   EXPECT_EQ(match->save_recording().value(), std::nullopt);
   std::filesystem::remove(*path);
+}
+
+TEST(LiveMatchRecording, ARetryAfterAReadOnlyFolderWritesWhatAFirstSaveWrites) {
+  namespace fs = std::filesystem;
+  auto match = offline_match(test::offline_choices(live_schemes(), 7, "Readers", "Writers"));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  test::play_scripted(*match, 200, walking_keys);
+  const auto found = filesystem::GameFolder(live_folder()).path_of("User\\Games", true);
+  ASSERT_TRUE(found.has_value());
+  const fs::path games = *found;
+  for (const fs::path& open : {live_folder(), games.parent_path(), games}) test::open_for_reading(open);
+  // The folder is the child's own, so that it can take its writing away
+  // and give it back.
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(games.c_str(), kNobody, kNobody), 0);
+  }
+
+  // The child tries the round's save in a folder that can't be written,
+  // then again once it can be; the parent then saves the same round once.
+  const std::string child = test::in_unprivileged_child([&]() -> std::string {
+    fs::permissions(games, fs::perms::owner_write, fs::perm_options::remove);
+    const auto failed = match->save_recording();
+    if (failed) return "the save went through a folder that can't be written";
+    fs::permissions(games, fs::perms::owner_write, fs::perm_options::add);
+    const auto saved = match->save_recording();
+    if (!saved) return "the retry failed: " + saved.error();
+    if (!*saved) return "the retry had nothing to save";
+    return failed.error() + "\n" + (*saved)->file_name;
+  });
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(games.c_str(), 0, 0), 0);
+  }
+  const auto cut = child.find('\n');
+  ASSERT_NE(cut, std::string::npos) << child;
+  EXPECT_NE(child.find("is in use or can't be changed: close the game and try again (Permission denied)"),
+            std::string::npos)
+      << child;
+  const fs::path retried = games / child.substr(cut + 1);
+  const utils::Bytes retried_bytes = test::read_file(retried);
+  fs::remove(retried);
+
+  const auto first = match->save_recording();
+  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_TRUE(first->has_value());
+  const fs::path saved = games / (*first)->file_name;
+  EXPECT_EQ(saved, retried);
+  EXPECT_FALSE(retried_bytes.empty());
+  EXPECT_EQ(test::read_file(saved), retried_bytes) << "a retry writes what a first save writes";
+  fs::remove(saved);
 }
 
 TEST(LiveInstantReplay, PlaysTheTurnAgainFromTheRealSnapshot) {

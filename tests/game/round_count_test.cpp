@@ -1,0 +1,142 @@
+/// @file round_count_test.cpp Counting a round: what a recording, an
+/// unfinished round and a round counted once give, the next map seed of a
+/// library map and of any other, and a counted round carrying its next one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "controls/actions.h"
+#include "filesystem/game_folder.h"
+#include "game/match.h"
+#include "support/log_capture.h"
+#include "support/offline_round.h"
+#include "support/recorded_round.h"
+#include "support/standin_folder.h"
+#include "support/temp_dir.h"
+
+namespace pvr::game {
+namespace {
+
+/// Positions 5 and 700 of Tech's holes table are candidates; Hell's table
+/// is too short to draw from.
+const std::filesystem::path& count_folder() {
+  static const test::TempDir dir;
+  static const bool written = [] {
+    test::write_standin_folder(dir.path());
+    utils::Bytes tech(1840, std::byte{0});
+    tech[5] = std::byte{18};
+    tech[700] = std::byte{40};
+    dir.write("Data/ImgHoles/Tech.bin", tech);
+    dir.write("Data/ImgHoles/Hell.bin", utils::Bytes(100, std::byte{40}));
+    return true;
+  }();
+  (void)written;
+  return dir.path();
+}
+
+const assets::BuiltinSchemes& count_schemes() {
+  static const auto read = filesystem::read_builtin_schemes(filesystem::GameFolder(count_folder()));
+  EXPECT_TRUE(read.has_value());
+  return *read;
+}
+
+Match offline_round(const SetupChoices& choices) {
+  auto match = Match::offline(choices, nullptr, 0, count_folder(), count_schemes(), controls::default_bindings(), {});
+  EXPECT_TRUE(match.has_value()) << match.error();
+  return std::move(*match);
+}
+
+SetupChoices library_choices(std::string_view name) {
+  SetupChoices choices = test::offline_choices(count_schemes(), 5);
+  choices.map = LibraryChoice{std::string(name), 77};
+  return choices;
+}
+
+/// Plays the round to its end after drawing it from the in-match menu.
+void draw_to_the_end(Match& match) {
+  match_engine::Engine& engine = match.playing().engine;
+  test::play_scripted(match, 5);
+  ASSERT_TRUE(engine.open_menu());
+  ASSERT_TRUE(engine.draw_round());
+  test::play_scripted(match, 5000);
+  ASSERT_TRUE(match.end().ended);
+  ASSERT_EQ(match.end().how, 0);
+}
+
+TEST(RoundCount, ARecordingCountsNothing) {
+  const test::TempDir dir;
+  const auto path = dir.write("round.WAgame", test::recording_file(test::two_team_header(), test::seeded_map_block(5), {}));
+  auto match = Match::from_recording(path, count_folder(), count_schemes(), controls::default_bindings(), {});
+  ASSERT_TRUE(match.has_value()) << match.error();
+  while (!match->end().ended) match->play_recording_frame();
+  EXPECT_EQ(match->count_round(1), std::nullopt);
+}
+
+TEST(RoundCount, ARoundLeftBeforeItsEndGoesBackToSetupUncountedOnce) {
+  const SetupChoices choices = test::offline_choices(count_schemes(), 5);
+  Match twin = offline_round(choices);
+  const auto object_seed = static_cast<std::int32_t>(twin.take_counting()->settings->setup_random);
+  EXPECT_NE(object_seed, 5) << "the drawn land's seed, not the choice's";
+
+  Match match = offline_round(choices);
+  test::play_scripted(match, 20);
+  test::LogCapture log;
+  const auto counted = match.count_round(0x12345678);
+  ASSERT_TRUE(counted.has_value());
+  EXPECT_EQ(counted->outcome, RoundOutcome::back_to_setup);
+  EXPECT_EQ(counted->next_map_seed, object_seed);
+  EXPECT_EQ(counted->winner_colour, -1);
+  EXPECT_FALSE(counted->next_round.has_value());
+  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(match.count_round(0x12345678), std::nullopt) << "a round is counted once";
+}
+
+TEST(RoundCount, ALibraryMapDrawsItsNextSeedFromItsHolesTable) {
+  // r = 0x00030007: h = 3 picks position 700 of the two, q = 3 / 2 = 1.
+  constexpr std::uint32_t r = 0x00030007;
+  constexpr std::uint32_t drawn = 700u * 0x58C50000u + 1u * 0x7F00000u + 0x25D60FE5u - 7u * 0x11FA73Bu;
+  Match tech = offline_round(library_choices("Tech"));
+  EXPECT_EQ(tech.count_round(r)->next_map_seed, static_cast<std::int32_t>(drawn));
+  Match hell = offline_round(library_choices("Hell"));
+  EXPECT_EQ(hell.count_round(r)->next_map_seed, static_cast<std::int32_t>(r)) << "a short table draws nothing";
+}
+
+TEST(RoundCount, ACountedRoundCarriesTheNextOneWhichSetsUp) {
+  const SetupChoices choices = library_choices("Tech");
+  Match match = offline_round(choices);
+  const sim::setup::SettingsRecord settings = *offline_round(choices).take_counting()->settings;
+  draw_to_the_end(match);
+  test::LogCapture log;
+  const auto counted = match.count_round(0x00030007);
+  ASSERT_TRUE(counted.has_value());
+  EXPECT_EQ(counted->outcome, RoundOutcome::goes_on) << "a drawn round wins no one the match";
+  EXPECT_EQ(counted->winner_colour, -1);
+  EXPECT_TRUE(log.has("info|the round is counted: the match goes on")) << log.text();
+  ASSERT_TRUE(counted->next_round.has_value());
+  EXPECT_EQ(counted->next_round->settings, settings);
+  EXPECT_EQ(match.count_round(0x00030007), std::nullopt);
+
+  const SetupChoices next = next_round_choices(choices, counted->next_map_seed);
+  EXPECT_EQ(next.map_seed, counted->next_map_seed);
+  EXPECT_EQ(std::get<LibraryChoice>(next.map), (LibraryChoice{"Tech", counted->next_map_seed}));
+  log.clear();
+  auto second = Match::offline(next, &*counted->next_round, 1, count_folder(), count_schemes(),
+                               controls::default_bindings(), {});
+  ASSERT_TRUE(second.has_value()) << second.error();
+  EXPECT_TRUE(log.has("info|round 2 of 2 teams starts on the library's map Tech seeded with " +
+                      std::to_string(counted->next_map_seed) + ", scheme Beginner"))
+      << log.text();
+}
+
+TEST(RoundCount, NextRoundChoicesKeepEverythingButTheSeeds) {
+  SetupChoices choices = test::offline_choices(count_schemes(), 5);
+  const SetupChoices seeded = next_round_choices(choices, 99);
+  EXPECT_EQ(seeded.map_seed, 99);
+  EXPECT_EQ(std::get<RandomMap>(seeded.map), std::get<RandomMap>(choices.map)) << "only a library map takes it";
+  EXPECT_EQ(seeded.places.size(), choices.places.size());
+  EXPECT_EQ(seeded.scheme_name, choices.scheme_name);
+}
+
+}  // namespace
+}  // namespace pvr::game
