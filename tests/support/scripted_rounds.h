@@ -62,8 +62,14 @@ struct ScriptedRoundSpec {
   /// Weapon 21's row sets a timed charge down (class 2, launcher 3): its
   /// gas carries poison 5, its blast strength 30.
   bool timed_charge_row = false;
-  /// Turns the round reaches within its frames (the hazards' burning land
-  /// holds the first turn's end for the rest of the round).
+  /// Weapon 51's strike drops worms (drop kind 1) instead of shots.
+  bool strike_worm_row = false;
+  /// Each worm's health at the start.
+  std::uint8_t health = 100;
+  /// Crates drop between turns (weapon, health and utility crates, at most
+  /// five on the land at once).
+  bool crates = false;
+  /// Turns the round reaches within its frames.
   std::int32_t turns = 4;
   /// Played in turn order, from the first again after the last.
   std::vector<TurnPlan> plans;
@@ -74,6 +80,10 @@ inline constexpr std::size_t kScriptTurnTimeOption = 442;
 inline constexpr std::size_t kScriptRetreatTimeOption = 438;
 inline constexpr std::size_t kScriptRoundTimeOption = 440;
 inline constexpr std::size_t kScriptReadyTimeOption = 470;
+inline constexpr std::size_t kScriptWeaponCrateOption = 448;
+inline constexpr std::size_t kScriptHealthCrateOption = 449;
+inline constexpr std::size_t kScriptUtilityCrateOption = 450;
+inline constexpr std::size_t kScriptCrateLimitOption = 496;
 
 /// A floor with hills, a pit and a pillar: every 96 pixels a 24-pixel hill.
 inline sim::setup::Level scripted_round_level(const SetupRoundSpec& spec) {
@@ -93,6 +103,35 @@ inline sim::setup::Level scripted_round_level(const SetupRoundSpec& spec) {
     for (std::int32_t y = spec.floor - 120; y < spec.floor; ++y) set(x, y);
   }
   return level;
+}
+
+/// The shapes of the round's game data: besides the worm's, mine's and
+/// drum's collision shapes, a small box for every other collision shape, a
+/// square cut shape of each size (20 pixels for shape 0 down to 5 for shape
+/// 15), the arrow's stamps, and a timing for every picture: each plays in about ten frames, but
+/// those whose phase the worm sets itself (walking, flying and hanging),
+/// which do not advance. Without timings a worm's pose never ends, and the
+/// weapons that wait for it (strikes, the Dragon Ball, the bow) never fire.
+inline sim::setup::LevelShapes scripted_round_shapes() {
+  sim::setup::LevelShapes shapes = setup_round_shapes();
+  for (auto& shape : shapes.collision) {
+    if (!shape) shape = box_shape(6, 6, 3, 5);
+  }
+  for (std::size_t k = 0; k < shapes.cut.size(); ++k) {
+    const auto w = static_cast<std::int32_t>(20 - k);
+    shapes.cut[k] = box_shape(w, w, w / 2, w / 2);
+  }
+  // An 8 x 2 bar for each of the 32 pictures an arrow stamps where it sticks.
+  shapes.full_images.assign(32, sim::TargetImage{8, 2, 1, {0xFF, 0xFF}, 1});
+  for (std::uint32_t picture = 1; picture < 1024; ++picture) {
+    const bool set_by_worm = picture == 137 || picture == 147 || picture == 148 || picture == 149;
+    const std::uint32_t rate = set_by_worm ? 0 : 5 << 16;
+    const std::size_t at = 16 * picture;
+    for (std::size_t k = 0; k < 4; ++k) shapes.sprite_timing[at + k] = static_cast<std::uint8_t>(rate >> (8 * k));
+    shapes.sprite_timing[at + 8] = 1;  // one frame
+    shapes.sprite_timing[at + 12] = 1;
+  }
+  return shapes;
 }
 
 /// The round these settings describe, with its objects made.
@@ -121,7 +160,18 @@ inline sim::MatchState scripted_round(const ScriptedRoundSpec& round) {
   spec.options.emplace_back(kScriptReadyTimeOption, 0);
   spec.options.emplace_back(457, 1);
   for (std::size_t k = 0; k < 4; ++k) spec.options.emplace_back(604 + k, k == 0 ? 1 : 0);
+  if (round.crates) {
+    spec.options.emplace_back(kScriptWeaponCrateOption, 40);
+    spec.options.emplace_back(kScriptHealthCrateOption, 30);
+    spec.options.emplace_back(kScriptUtilityCrateOption, 30);
+    u16(kScriptCrateLimitOption, 5);
+  }
   sim::setup::SettingsRecord request = setup_round_request(spec);
+  for (sim::setup::RequestTeam& team : request.block.teams) {
+    for (sim::setup::WormEntry& worm : team.worms) {
+      if (worm.health != 0) worm.health = round.health;
+    }
+  }
   // Every weapon without limit from the first turn; none of the utilities
   // that act by themselves at a turn's start.
   for (sim::setup::AllianceRow& row : request.block.alliance_rows) {
@@ -129,7 +179,7 @@ inline sim::MatchState scripted_round(const ScriptedRoundSpec& round) {
     for (std::size_t w = 62; w < row.ammo_counts.size(); ++w) row.ammo_counts[w] = 0;
     row.delays.fill(0);
   }
-  auto built = sim::setup::build_match(request, scripted_round_level(spec), setup_round_shapes(), {0, 1});
+  auto built = sim::setup::build_match(request, scripted_round_level(spec), scripted_round_shapes(), {0, 1});
   sim::setup::init_world(*built);
   (void)sim::setup::build_objects(*built);
   sim::MatchState state = std::move(built->state);
@@ -142,6 +192,7 @@ inline sim::MatchState scripted_round(const ScriptedRoundSpec& round) {
     row.words[17] = 5;
     row.words[18] = 30;
   }
+  if (round.strike_worm_row) state.weapons[51].words[19] = 1;
   return state;
 }
 
@@ -227,7 +278,7 @@ inline std::vector<ScriptedRoundSpec> e2e_rounds() {
     r.plans = {{.weapon = 1, .aim = 10, .hold = 20}, {.weapon = 3, .aim = 20, .hold = 15},
                {.weapon = 4, .aim = 5, .hold = 15}, {.weapon = 6, .aim = 15, .hold = 10},
                {.weapon = 7, .aim = 10, .hold = 10}, {.weapon = 8, .hold = 10},
-               {.weapon = 2, .target_dx = 150, .target_dy = 0, .hold = 20}};
+               {.weapon = 15, .aim = 20, .hold = 12}, {.weapon = 2, .target_dx = 150, .target_dy = 0, .hold = 20}};
     rounds.push_back(r);
   }
   {
@@ -237,9 +288,12 @@ inline std::vector<ScriptedRoundSpec> e2e_rounds() {
     r.turn_seconds = 5;
     r.teams = {2, 2, 1};
     r.alliances = 3;
-    r.plans = {{.weapon = 27, .target_dx = 120}, {.weapon = 28, .target_dx = -100}, {.weapon = 29, .target_dx = 90},
-               {.weapon = 30, .target_dx = -120}, {.weapon = 31, .target_dx = 60}, {.weapon = 46, .target_dx = 100},
-               {.weapon = 50, .target_dx = -80}, {.weapon = 51, .target_dx = 70}, {.weapon = 54, .target_dx = 110}};
+    r.health = 40;
+    r.crates = true;
+    r.strike_worm_row = true;
+    r.plans = {{.weapon = 27, .target_dx = 120}, {.weapon = 51, .target_dx = 70}, {.weapon = 28, .target_dx = -100},
+               {.weapon = 29, .target_dx = 90},  {.weapon = 30, .target_dx = -120}, {.weapon = 31, .target_dx = 60},
+               {.weapon = 46, .target_dx = 100}, {.weapon = 50, .target_dx = -80}, {.weapon = 54, .target_dx = 110}};
     rounds.push_back(r);
   }
   {
@@ -248,7 +302,6 @@ inline std::vector<ScriptedRoundSpec> e2e_rounds() {
     r.seed = 0x4A2D;
     r.turn_seconds = 5;
     r.mines_and_drums = 8;
-    r.turns = 1;
     r.plans = {{.weapon = 42, .aim = 10, .hold = 15}, {.weapon = 43, .aim = 5, .hold = 15},
                {.weapon = 44, .aim = 10, .hold = 15}, {.weapon = 11, .hold = 10}, {.weapon = 12, .aim = 8, .hold = 10},
                {.weapon = 13, .hold = 10}, {.weapon = 15, .aim = 4, .hold = 12}};

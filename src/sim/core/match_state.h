@@ -464,6 +464,26 @@ struct ReplayLogEntry {
 
 inline constexpr std::size_t kPlayerCount = 13;
 
+// The values set-up gives the settings that the rules name but whose bytes
+// this program does not know; each is this program's own choice.
+/// Mine slots: a scheme asks for at most 250 objects (all of them may be
+/// mines), and those set-up places must never make room for each other;
+/// 50 more are for the mines a round's weapons lay before the earliest
+/// mine makes room.
+inline constexpr std::int32_t kMineSlots = 300;
+/// Fire slots: enough for a few spreading fires at once (twelve flames of a
+/// bounce, each spreading into two), while the earliest fire makes room past
+/// that, so that the flames' cost per frame stays bounded.
+inline constexpr std::int32_t kFireSlots = 64;
+/// A steady fire burns an object at most once every 100 to 227 ms (5 to 11
+/// frames, about 8): losing 8 times its decay each time, a steady fire
+/// that keeps burning lives about its lifetime, as a loose fire does.
+inline constexpr std::int32_t kFireBurnCost = 8;
+/// Half of a fire's full life (0xFFFF) at each change of turns: a steady
+/// fire outlives the turn it was lit in and the next one, never a whole
+/// round.
+inline constexpr std::int32_t kFireTurnCost = 0x8000;
+
 struct TeamLeaving {
   std::array<std::uint8_t, 6> marks{};  ///< teams 1 to 6
   std::int8_t team = 0;                 ///< the marked team, 0 when none
@@ -661,15 +681,14 @@ class MatchState {
   std::int32_t quake_strength = 0;
   /// The team whose earthquake it is; 0 none.
   std::int32_t quake_team = 0;
-  /// The slots of the mine list (status.mine_ids). The settings give it,
-  /// but not at a byte this program knows: set-up leaves it at 0, so mines
-  /// live unregistered and none is removed for room.
+  /// The slots of the mine list (status.mine_ids), set-up's kMineSlots:
+  /// the settings give it, but not at a byte this program knows.
   std::int32_t mine_limit = 0;
-  /// The slots of the fire list (status.fire_ids), the mines' dud switch
-  /// and the life a steady fire loses by burning (times its decay) and at a
-  /// change of turns: like mine_limit, settings at bytes this program does
-  /// not know, left at 0 by set-up. With no fire slots every fire lives
-  /// unregistered and none is put out for room.
+  /// The slots of the fire list (status.fire_ids), set-up's kFireSlots; the
+  /// mines' dud switch; the life a steady fire loses by burning (times its
+  /// decay, set-up's kFireBurnCost) and at a change of turns (set-up's
+  /// kFireTurnCost). Like mine_limit, settings at bytes this program does
+  /// not know; a state not made by set-up has 0 of each.
   std::int32_t fire_limit = 0;
   std::uint8_t mine_duds = 0;
   std::int32_t fire_burn_cost = 0;

@@ -33,37 +33,6 @@ std::uint32_t mine_mask(const MatchState& state) {
   return mask;
 }
 
-/// The draw of the dud bag (bags 0 and 1) with the value's low 16 bits: a
-/// value of the remaining bag moves to the drawn one, which refills the
-/// remaining bag once that is empty. An empty or broken bag draws 0 and is
-/// noted.
-std::int32_t draw_dud_bag(MatchState& state, std::uint32_t value) {
-  ShuffleBag& remaining = state.bags[0];
-  ShuffleBag& drawn = state.bags[1];
-  const std::int32_t c = remaining.count;
-  const std::int32_t i = drawn.count;
-  if (c == 0) {
-    note_fidelity(state.fidelity_notes, "a division WA.exe faults on (an empty shuffle bag)");
-    return 0;
-  }
-  if (c < 0 || c > 100 || i < 0 || i > 99) {
-    note_fidelity(state.fidelity_notes, "a shuffle bag count out of range");
-    return 0;
-  }
-  const auto j = static_cast<std::size_t>((value & 0xFFFF) % static_cast<std::uint32_t>(c));
-  const std::int32_t v = remaining.values[j];
-  drawn.values[static_cast<std::size_t>(i)] = v;
-  ++drawn.count;
-  --remaining.count;
-  remaining.values[j] = remaining.values[static_cast<std::size_t>(remaining.count)];
-  if (remaining.count == 0) {
-    std::copy_n(drawn.values.begin(), drawn.count, remaining.values.begin());
-    remaining.count = drawn.count;
-    drawn.count = 0;
-  }
-  return v;
-}
-
 /// While the mine is still arming, a blow gives it its friction.
 void arming_friction(const MatchState& state, Mine& mine) {
   if (state.settings.logic_version() >= 61 && mine.arming_left > 0) {
@@ -91,7 +60,8 @@ bool count_fuse(Mine& mine, ObjectRef self) {
   }
   const std::uint32_t r = state.draw_main_random();
   // The bag is drawn whatever the settings, so that it stays in step.
-  const std::int32_t b = draw_dud_bag(state, r);
+  // The dud bag is pair 0 of the state's bag draw.
+  const std::int32_t b = state.bag_draw(0, r).value_or(0);
   const bool near = find_victim(state, mine, mine.blast_size * 2 + 10) != 0;
   if (near && state.mine_duds != 0 && b != 0 && mine.no_dud == 0) {
     mine.fuse_left = 0;

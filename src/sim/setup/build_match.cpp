@@ -571,6 +571,12 @@ void init_world(BuiltMatch& built) {
   const OptionArea& options = block.options;
   const std::int32_t logic = options.logic_version();
   state.settings = summarise_settings(block);
+  // Settings the rules read whose bytes this program does not know take
+  // this program's own values (match_state.h says why each).
+  state.mine_limit = kMineSlots;
+  state.fire_limit = kFireSlots;
+  state.fire_burn_cost = kFireBurnCost;
+  state.fire_turn_cost = kFireTurnCost;
 
   HandleRegistry& handles = state.handles;
   const std::uint32_t n = HandleRegistry::capacity_for(logic);

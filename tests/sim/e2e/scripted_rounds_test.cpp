@@ -2,17 +2,24 @@
 /// up and played turn by turn on every object rule, give the same checksum
 /// after every frame as their golden file keeps: with an observer and
 /// without, from a copy of the state taken halfway, and from the state
-/// image written and read back halfway.
+/// image written and read back halfway; between them they make an object of
+/// every kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "sim/core/state_image.h"
+#include "sim/objects/fire.h"
+#include "sim/objects/mines.h"
 #include "support/scripted_rounds.h"
 
 namespace pvr::test {
@@ -35,12 +42,19 @@ class CountingObserver : public sim::MatchObserver {
 
 /// The checksums of the frames from the state's on to the round's frame
 /// count.
+/// The object kinds live after some frame.
+using KindsSeen = std::bitset<std::variant_size_v<sim::ObjectBody>>;
+
 std::vector<std::uint32_t> play_on(sim::MatchState& state, TurnScript& script, std::uint32_t from,
-                                   sim::MatchObserver* observer = nullptr) {
+                                   sim::MatchObserver* observer = nullptr, KindsSeen* kinds = nullptr) {
   std::vector<std::uint32_t> sums;
   for (std::uint32_t f = from; f < kRoundFrames; ++f) {
     step_scripted(state, script, observer);
     sums.push_back(sim::state_checksum(state));
+    if (kinds == nullptr) continue;
+    for (const sim::ObjectTree::Node& node : state.objects) {
+      if (node.dead == 0) kinds->set(node.body.index());
+    }
   }
   return sums;
 }
@@ -67,10 +81,11 @@ struct Played {
   std::string name;
   std::vector<std::uint32_t> observed;
   std::vector<std::uint32_t> unobserved;
-  std::vector<std::uint32_t> from_copy;
   std::vector<std::uint32_t> from_image;
   std::uint64_t told = 0;
   std::int32_t turns = 0;
+  KindsSeen kinds;
+  std::vector<std::string_view> notes;
 };
 
 Played play(const ScriptedRoundSpec& spec) {
@@ -81,9 +96,10 @@ Played play(const ScriptedRoundSpec& spec) {
     sim::MatchState state = start;
     TurnScript script(spec.plans);
     CountingObserver observer;
-    played.observed = play_on(state, script, 0, &observer);
+    played.observed = play_on(state, script, 0, &observer, &played.kinds);
     played.told = observer.told;
     played.turns = state.objects.manager_at(state.objects.root_id()).turn_count;
+    played.notes = state.fidelity_notes;
   }
   sim::MatchState state = start;
   TurnScript script(spec.plans);
@@ -91,34 +107,44 @@ Played play(const ScriptedRoundSpec& spec) {
     step_scripted(state, script);
     played.unobserved.push_back(sim::state_checksum(state));
   }
-  sim::MatchState copy = state;
-  TurnScript copy_script = script;
   sim::MatchState restored = state;
   TurnScript restored_script = script;
   const sim::StateImage image = sim::build_state_image(state);
   EXPECT_TRUE(sim::restore_for_instant_replay(restored, image).has_value()) << spec.name;
   EXPECT_EQ(sim::build_state_image(restored), image) << spec.name;
-  const std::vector<std::uint32_t> rest = play_on(state, script, kHalfway);
+  // The unobserved run goes on from a copy, the original dropped first: the
+  // copy must stand on its own.
+  sim::MatchState copy = state;
+  state = sim::MatchState{};
+  const std::vector<std::uint32_t> rest = play_on(copy, script, kHalfway);
   played.unobserved.insert(played.unobserved.end(), rest.begin(), rest.end());
-  played.from_copy = play_on(copy, copy_script, kHalfway);
   played.from_image = play_on(restored, restored_script, kHalfway);
   return played;
 }
 
 TEST(ScriptedRounds, EveryFramesChecksumIsTheGoldenOneHoweverTheRoundIsPlayed) {
   std::string lines;
+  KindsSeen kinds;
   for (const ScriptedRoundSpec& spec : e2e_rounds()) {
     const Played p = play(spec);
+    kinds |= p.kinds;
     ASSERT_EQ(p.observed.size(), kRoundFrames);
-    // Real turns are played, and the observer heard them.
+    // Real turns are played, and the observer heard them. Unobserved, the
+    // round goes on from a copy halfway.
     EXPECT_GE(p.turns, spec.turns) << p.name;
     EXPECT_GT(p.told, 0u) << p.name;
+    // Set-up gives the fire and mine lists their slots: every fire and mine
+    // finds room.
+    for (const std::string_view note : {sim::kNoFireRoomNote, sim::kNoMineRoomNote}) {
+      EXPECT_EQ(std::ranges::count(p.notes, note), 0) << p.name << ": " << note;
+    }
     EXPECT_EQ(p.unobserved, p.observed) << p.name;
     const std::vector<std::uint32_t> second_half(p.observed.begin() + kHalfway, p.observed.end());
-    EXPECT_EQ(p.from_copy, second_half) << p.name;
     EXPECT_EQ(p.from_image, second_half) << p.name;
     lines += golden_lines(p.name, p.observed);
   }
+  // Between them the rounds make an object of every kind.
+  for (std::size_t k = 0; k < kinds.size(); ++k) EXPECT_TRUE(kinds.test(k)) << "no object of kind " << k;
   if (std::getenv("PVR_WRITE_GOLDEN") != nullptr) {
     std::ofstream(golden_path()) << lines;
   }
