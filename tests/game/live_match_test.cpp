@@ -166,7 +166,7 @@ TEST(LiveMatchChat, ShowingMakesTheChatHostAndResizingRefitsItsLine) {
   // The side room is 300 on a screen 720 or more high, else 140; the line
   // is 3 short of what is left of the view the chat band lies across (the
   // HUD view's while zoomed).
-  for (const auto [height, line] : {std::pair{720, 977}, std::pair{600, 1137}}) {
+  for (const auto& [height, line] : {std::pair{720, 977}, std::pair{600, 1137}}) {
     auto match = offline_match(test::offline_choices(live_schemes(), 5));
     ASSERT_TRUE(match.has_value()) << match.error();
     Match::Playing& p = match->playing();
