@@ -111,20 +111,7 @@ std::expected<OnlineRoundPlan, SetupError> round_setup_from_lobby(const LobbyRou
     if (!file) return std::unexpected(kMapThemeRefused);
     descriptor.emplace<pvr::assets::MapFile>(std::move(*file));
   }
-  request.logic_version = round.logic_version;
-  request.file_version = 0;
-  request.stream_version = 0;
-  request.game_version = 0;
-  request.class_flag = 0;
-  request.class_level = 0;
-  request.from_recording = 0;
-  request.scheme = round.scheme;
-  request.builtin_scheme = round.builtin_scheme;
-  if (round.builtin_scheme >= 0) {
-    const auto bytes = pvr::assets::builtin_scheme_bytes(schemes, round.builtin_scheme);
-    request.builtin_scheme_bytes.assign(bytes.begin(), bytes.end());
-  }
-  request.scheme_extras = round.scheme_extras;
+  set_request_head(request, round.logic_version, round.scheme, round.builtin_scheme, round.scheme_extras, schemes);
   const auto text_end = std::find(round.scheme_text.begin(), round.scheme_text.end(), std::byte{0});
   request.scheme_text.assign(round.scheme_text.begin(),
                              round.scheme_text.begin() +

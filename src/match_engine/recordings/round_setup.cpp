@@ -64,6 +64,25 @@ TeamSlot team_slot_of_place(const SetupPlace& place) {
   return slot;
 }
 
+void set_request_head(MatchRequest& request, std::int32_t logic_version, const pvr::assets::SchemeBlock& scheme,
+                      std::int8_t builtin_scheme, std::array<std::uint8_t, 2> scheme_extras,
+                      const pvr::assets::BuiltinSchemes& schemes) {
+  request.logic_version = logic_version;
+  request.file_version = 0;
+  request.stream_version = 0;
+  request.game_version = 0;
+  request.class_flag = 0;
+  request.class_level = 0;
+  request.from_recording = 0;
+  request.scheme = scheme;
+  request.builtin_scheme = builtin_scheme;
+  if (builtin_scheme >= 0) {
+    const auto bytes = pvr::assets::builtin_scheme_bytes(schemes, builtin_scheme);
+    request.builtin_scheme_bytes.assign(bytes.begin(), bytes.end());
+  }
+  request.scheme_extras = scheme_extras;
+}
+
 std::expected<RoundPlan, SetupError> offline_round_setup(const OfflineMatch& match,
                                                          const pvr::assets::BuiltinSchemes& schemes) {
   if (match.places.empty() || match.places.size() > kMaxPlaces) return std::unexpected(kOfflineTeamCount);
@@ -81,20 +100,7 @@ std::expected<RoundPlan, SetupError> offline_round_setup(const OfflineMatch& mat
     if (!file) return std::unexpected(kMapThemeRefused);
     descriptor.emplace<pvr::assets::MapFile>(std::move(*file));
   }
-  request.logic_version = kOfflineLogicVersion;
-  request.file_version = 0;
-  request.stream_version = 0;
-  request.game_version = 0;
-  request.class_flag = 0;
-  request.class_level = 0;
-  request.from_recording = 0;
-  request.scheme = match.scheme;
-  request.builtin_scheme = match.builtin_scheme;
-  if (match.builtin_scheme >= 0) {
-    const auto bytes = pvr::assets::builtin_scheme_bytes(schemes, match.builtin_scheme);
-    request.builtin_scheme_bytes.assign(bytes.begin(), bytes.end());
-  }
-  request.scheme_extras = match.scheme_extras;
+  set_request_head(request, kOfflineLogicVersion, match.scheme, match.builtin_scheme, match.scheme_extras, schemes);
   request.local_player = 0;
   for (std::size_t i = 0; i < match.places.size(); ++i) {
     if (match.places[i].team.computer_skill() < 0) return std::unexpected(kComputerTeam);

@@ -58,6 +58,12 @@ struct RoundPlan {
 /// a computer team at any place.
 std::expected<RoundPlan, SetupError> offline_round_setup(const OfflineMatch& match,
                                                          const pvr::assets::BuiltinSchemes& schemes);
+/// The request's versions and scheme, as offline and online rounds set
+/// them: the logic version given, the other versions and the class fields
+/// 0, not from a recording, and a built-in scheme's bytes when one is named.
+void set_request_head(pvr::sim::setup::MatchRequest& request, std::int32_t logic_version,
+                      const pvr::assets::SchemeBlock& scheme, std::int8_t builtin_scheme,
+                      std::array<std::uint8_t, 2> scheme_extras, const pvr::assets::BuiltinSchemes& schemes);
 /// A place's team slot (the caller marks it present).
 pvr::sim::setup::TeamSlot team_slot_of_place(const SetupPlace& place);
 /// The 8 worm names of a team, as texts of at most 16 bytes.
