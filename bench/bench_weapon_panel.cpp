@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assets/text/font.h"
-#include "game/resources/match_view_parts.h"
+#include "game/resources/view_interfaces.h"
 #include "game/view_makers/weapon_panel_maker.h"
 #include "sim/setup/weapon_table.h"
 #include "support/font_writer.h"

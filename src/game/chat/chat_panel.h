@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "controls/chat/chat_line.h"
-#include "game/resources/match_view_parts.h"
+#include "game/resources/view_interfaces.h"
 #include "renderer/pictures/surface.h"
 #include "sim/core/input_message.h"
 #include "sim/setup/match_request.h"

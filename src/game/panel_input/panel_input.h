@@ -13,7 +13,7 @@
 #include "audio/director.h"
 #include "controls/key_state.h"
 #include "controls/match_input/match_input.h"
-#include "game/resources/match_view_parts.h"
+#include "game/resources/view_interfaces.h"
 #include "match_engine/engine/engine.h"
 #include "sim/setup/settings_record.h"
 

@@ -18,7 +18,7 @@
 
 #include "filesystem/game_folder.h"
 #include "game/resources/match_art.h"
-#include "game/resources/match_view_parts.h"
+#include "game/resources/view_interfaces.h"
 #include "renderer/images/image_set.h"
 #include "renderer/pictures/surface.h"
 #include "sim/setup/settings_record.h"

@@ -14,7 +14,7 @@
 #include "assets/text/language.h"
 #include "filesystem/game_folder.h"
 #include "game/art/weapon_icons.h"
-#include "game/resources/match_view_parts.h"
+#include "game/resources/view_interfaces.h"
 #include "renderer/match_view/text/board_texts.h"
 
 namespace pvr::game {

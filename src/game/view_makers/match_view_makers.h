@@ -2,7 +2,7 @@
 /// shown match's resources use.
 #pragma once
 
-#include "game/resources/match_view_parts.h"
+#include "game/resources/view_interfaces.h"
 
 namespace pvr::game {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/resources/match_view_parts.h"
+#include "game/resources/view_interfaces.h"
 #include "renderer/match_view/hud/menu_boards.h"
 
 namespace pvr::game {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "game/resources/match_view_parts.h"
+#include "game/resources/view_interfaces.h"
 #include "renderer/match_view/text/match_text_pictures.h"
 
 namespace pvr::game {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "game/resources/match_view_parts.h"
+#include "game/resources/view_interfaces.h"
 
 namespace pvr::game {
 

@@ -1,5 +1,5 @@
-/// @file match_view_parts.cpp The plain stand-ins of the match view's pieces.
-#include "game/resources/match_view_parts.h"
+/// @file view_interfaces.cpp The plain stand-ins of the match view's pieces.
+#include "game/resources/view_interfaces.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-/// @file match_view_parts.h The match view's pieces that the match's
+/// @file view_interfaces.h The match view's pieces that the match's
 /// resources hold and whose pictures they answer by id: the words, the font
 /// driver, the text pictures, the weapon panel's picture, the menu's text
 /// boards and the chat panel. The resources make them through
