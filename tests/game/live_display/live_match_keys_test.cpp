@@ -8,18 +8,14 @@
 
 #include <algorithm>
 #include <optional>
-#include <variant>
 
 #include "assets/schemes/builtin_schemes.h"
-#include "controls/input_events.h"
 #include "filesystem/game_folder.h"
 #include "game/match.h"
 #include "match_engine/recordings/round_recording.h"
-#include "sdl/basics.h"
-#include "sdl/events.h"
-#include "sdl/window.h"
 #include "sim/core/message_kinds.h"
 #include "support/offline_round.h"
+#include "support/sdl_event_window.h"
 #include "support/standin_folder.h"
 #include "support/temp_dir.h"
 
@@ -30,58 +26,23 @@ extern "C" int __lsan_is_turned_off() { return 1; }
 namespace pvr::game {
 namespace {
 
-namespace ev = sdl::events;
 namespace kinds = sim::kinds;
-
-// The key state's door of the application, for the events the match reads.
-struct MatchKeyDoor {
-  controls::KeyState& keys;
-  void operator()(const ev::Key& e) { controls::log_key_event(keys, e); }
-  void operator()(const ev::MouseButton& e) { controls::log_button_event(keys, e); }
-  void operator()(const ev::MouseMotion& e) { controls::log_pointer_move(keys, e); }
-  template <typename Other>
-  void operator()(const Other&) {}
-};
 
 class LiveMatchKeys : public ::testing::Test {
  protected:
   void SetUp() override {
-    video_.emplace();
-    ASSERT_TRUE(video_->started()) << "no display: " << sdl::error_text();
-    auto window = sdl::create_window("PELLIVAR", 320, 240, false, false, {});
-    ASSERT_TRUE(window.has_value()) << window.error();
-    window_.emplace(std::move(*window));
-    window_id_ = SDL_GetWindowID(window_->get());
-    gamepads_.emplace();
-    ASSERT_TRUE(gamepads_->started());
-    take_events();
+    ASSERT_NO_FATAL_FAILURE(window_.open(keys_));
     test::write_standin_folder(folder_.path());
     const auto schemes = filesystem::read_builtin_schemes(filesystem::GameFolder(folder_.path()));
     ASSERT_TRUE(schemes.has_value());
     schemes_ = *schemes;
   }
-  void TearDown() override {
-    gamepads_.reset();
-    window_.reset();
-    video_.reset();
-  }
+  void TearDown() override { window_.close(); }
 
-  void take_events() {
-    MatchKeyDoor door{keys_};
-    while (auto event = sdl::poll_event(*gamepads_)) std::visit(door, *event);
-  }
-  void key(SDL_Scancode scancode, SDL_Keycode key_code, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-    event.key.windowID = window_id_;
-    event.key.scancode = scancode;
-    event.key.key = key_code;
-    event.key.down = down;
-    EXPECT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
-  }
+  void key(SDL_Scancode scancode, SDL_Keycode key_code, bool down) { window_.push_key(scancode, key_code, down); }
   /// One 20 ms turn of the match with the events pushed so far.
   void turn(Match& match) {
-    take_events();
+    window_.take_events(keys_);
     match.step(now_ += 20, keys_);
   }
   /// Turns until the condition holds or the match ends, at most `limit`;
@@ -95,10 +56,7 @@ class LiveMatchKeys : public ::testing::Test {
     return condition();
   }
 
-  std::optional<sdl::VideoSubsystem> video_;
-  std::optional<sdl::Window> window_;
-  std::optional<sdl::Gamepads> gamepads_;
-  SDL_WindowID window_id_ = 0;
+  test::SdlEventWindow window_;
   test::TempDir folder_;
   assets::BuiltinSchemes schemes_;
   controls::KeyState keys_;

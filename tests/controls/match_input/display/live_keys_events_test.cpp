@@ -7,15 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <variant>
 #include <vector>
 
-#include "controls/input_events.h"
 #include "controls/match_input/match_input.h"
-#include "sdl/basics.h"
-#include "sdl/events.h"
-#include "sdl/window.h"
 #include "support/input_round.h"
+#include "support/sdl_event_window.h"
 
 // Mesa, X11 and D-Bus keep allocations until the process ends and unload
 // themselves before the leak check, which then can't tell whose they are.
@@ -24,71 +20,26 @@ extern "C" int __lsan_is_turned_off() { return 1; }
 namespace pvr::controls {
 namespace {
 
-namespace ev = sdl::events;
 using namespace test;
 namespace kinds = sim::kinds;
 
-// The key state's door of the application, for the events the match reads.
-struct KeyDoor {
-  KeyState& keys;
-  void operator()(const ev::Key& e) { log_key_event(keys, e); }
-  void operator()(const ev::MouseButton& e) { log_button_event(keys, e); }
-  void operator()(const ev::MouseMotion& e) { log_pointer_move(keys, e); }
-  template <typename Other>
-  void operator()(const Other&) {}
-};
-
 class LiveKeysEventsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    video_.emplace();
-    ASSERT_TRUE(video_->started()) << "no display: " << sdl::error_text();
-    auto window = sdl::create_window("PELLIVAR", 320, 240, false, false, {});
-    ASSERT_TRUE(window.has_value()) << window.error();
-    window_.emplace(std::move(*window));
-    window_id_ = SDL_GetWindowID(window_->get());
-    gamepads_.emplace();
-    ASSERT_TRUE(gamepads_->started());
-    take_all();
-  }
-  void TearDown() override {
-    gamepads_.reset();
-    window_.reset();
-    video_.reset();
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(window_.open(round_.keys)); }
+  void TearDown() override { window_.close(); }
 
-  void take_all() {
-    KeyDoor door{round_.keys};
-    while (auto event = sdl::poll_event(*gamepads_)) std::visit(door, *event);
-  }
-  void push(SDL_Event event) {
-    EXPECT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
-    take_all();
-  }
+  // Each event is taken into the key state as soon as it is pushed.
   void key(SDL_Scancode scancode, SDL_Keycode key_code, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-    event.key.windowID = window_id_;
-    event.key.scancode = scancode;
-    event.key.key = key_code;
-    event.key.down = down;
-    push(event);
+    window_.push_key(scancode, key_code, down);
+    window_.take_events(round_.keys);
   }
   void mouse_button(Uint8 button, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-    event.button.windowID = window_id_;
-    event.button.button = button;
-    event.button.down = down;
-    push(event);
+    window_.push_button(button, down);
+    window_.take_events(round_.keys);
   }
   void motion(float dx, float dy) {
-    SDL_Event event{};
-    event.type = SDL_EVENT_MOUSE_MOTION;
-    event.motion.windowID = window_id_;
-    event.motion.xrel = dx;
-    event.motion.yrel = dy;
-    push(event);
+    window_.push_motion(dx, dy);
+    window_.take_events(round_.keys);
   }
 
   // One step of the engine: the key state lent only while it advances.
@@ -100,10 +51,7 @@ class LiveKeysEventsTest : public ::testing::Test {
     return messages;
   }
 
-  std::optional<sdl::VideoSubsystem> video_;
-  std::optional<sdl::Window> window_;
-  std::optional<sdl::Gamepads> gamepads_;
-  SDL_WindowID window_id_ = 0;
+  pvr::test::SdlEventWindow window_;
   InputRound round_;
   LiveKeys live_{default_bindings()};
 };
