@@ -21,7 +21,7 @@ Connection::Connection(Socket accepted) : socket_(accepted.release()), state_(Co
     state_ = ConnectionState::failed;
     return;
   }
-  local_ = os::local_name(socket_);
+  became_open();
 }
 
 Connection::Connection(Connection&& other) noexcept { take_parts(other); }
@@ -62,6 +62,7 @@ void Connection::drop_socket() {
 void Connection::became_open() {
   state_ = ConnectionState::open;
   local_ = os::local_name(socket_);
+  os::send_without_delay(socket_);
 }
 
 void Connection::try_next_address() {

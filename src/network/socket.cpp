@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -190,6 +191,11 @@ std::optional<Endpoint> peer_name(Handle handle) {
 bool enable_broadcast(Handle handle) {
   const std::int32_t on = 1;
   return setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
+}
+
+bool send_without_delay(Handle handle) {
+  const int on = 1;
+  return setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) == 0;
 }
 
 }  // namespace os

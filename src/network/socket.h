@@ -105,6 +105,10 @@ DatagramResult receive_datagram(Handle handle, std::span<std::byte> buffer);
 std::optional<Endpoint> local_name(Handle handle);
 std::optional<Endpoint> peer_name(Handle handle);
 bool enable_broadcast(Handle handle);
+/// Turns off the stream's coalescing of small sends (TCP_NODELAY), so that
+/// each turn's few bytes leave at once instead of waiting for the peer's
+/// acknowledgement of the last ones.
+bool send_without_delay(Handle handle);
 
 }  // namespace os
 

@@ -24,15 +24,20 @@ struct LinkedConnection {
   pvr::network::Connection connection;
   pvr::protocol::session::StreamLink link{pvr::protocol::session::FramedStream{}};
 
-  /// One turn: received bytes to the link, the link's bytes out, its count
-  /// of unsent bytes updated; a lost connection fails the link.
+  /// One turn, as a round's link pump takes it: received bytes to the link,
+  /// a lost connection fails the link; else the link's count of unsent bytes
+  /// updated and its bytes sent with one more poll.
   void pump() {
     const auto state = connection.poll();
     link.feed(connection.take_received());
-    connection.send(link.take_outgoing());
-    link.set_unsent(connection.unsent());
     if (state == pvr::network::ConnectionState::failed || state == pvr::network::ConnectionState::closed) {
       link.fail(pvr::protocol::session::link_error::connection_lost);
+      return;
+    }
+    link.set_unsent(connection.unsent());
+    if (auto outgoing = link.take_outgoing(); !outgoing.empty()) {
+      connection.send(outgoing);
+      connection.poll();
     }
   }
 };

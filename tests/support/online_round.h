@@ -46,6 +46,11 @@ inline pvr::match_engine::LobbyRound online_lobby_round(const pvr::assets::Built
   round.map_file = pvr::assets::write_seeded_map(
       *pvr::game::level_of_choice(pvr::game::RandomMap{44, pvr::game::kRandomChoiceLogicVersion}));
   round.scheme_extras = {1, 0};
+  // As the lobby's runtime hands them (its fixed fields): the second, set-up
+  // option byte B, turns the replay rules on, as for a recording's replay.
+  // Without them the simulation ends an online round as soon as the
+  // lose-control timers first rest, an end no replay of its recording meets.
+  round.option_bytes = {0, 1, 0, 0};
   round.local_player = local;
   const char* names[] = {"Red", "Blue", "Green"};
   for (std::size_t i = 0; i < machines; ++i) {

@@ -1,8 +1,11 @@
 /// @file online_round_test.cpp Online rounds of two and three machines in
 /// one process, over real stream links on 127.0.0.1: each machine's match
 /// is made from the lobby's round description, the machines take their
-/// scripted turns in sync, and each saves an "[Online]" recording that
-/// pvr-replay plays with no parting.
+/// scripted turns in sync and check the same sync points, the guests quit
+/// and leave and the host's round ends by itself, and each machine saves an
+/// "[Online]" recording that pvr-replay plays to its end, checking each of
+/// its sync points, with no parting.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include "support/loopback_links.h"
 #include "support/online_round.h"
 #include "support/offline_round.h"
+#include "support/scripted_rounds.h"
 #include "support/standin_folder.h"
 #include "support/temp_dir.h"
 #include "tool_run.h"
@@ -42,6 +46,33 @@ struct OnlineMachine {
   std::map<std::uint32_t, std::uint32_t> frames;
 };
 
+/// The machine in play fires a bazooka each turn: every shot makes a sync
+/// point, which the machine in play sends and the others check.
+pvr::test::StepScript shooting() {
+  auto script = std::make_shared<pvr::test::TurnScript>(
+      std::vector<pvr::test::TurnPlan>{{.weapon = 1, .aim = 10, .hold = 20}});
+  return [script](const MatchState& state) { return script->inputs(state); };
+}
+
+/// The sync messages {frame, checksum} a machine recorded, in order.
+std::vector<std::vector<std::uint32_t>> sync_points(const pvr::game::Match& match) {
+  std::vector<std::vector<std::uint32_t>> points;
+  for (const InputMessage& message : match.playing().engine.recorded()) {
+    if (message.kind == kinds::kSyncPoint) points.push_back(message.words);
+  }
+  return points;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+/// The sync points each machine of the round must have checked before the
+/// guests leave it.
+constexpr std::size_t kSyncPointsPlayed = 2;
+
 void play_online_round(std::size_t machines) {
   SCOPED_TRACE(machines);
   const pvr::test::TempDir dir;
@@ -59,14 +90,16 @@ void play_online_round(std::size_t machines) {
     auto made = pvr::game::Match::online_round(lobby, game, *schemes, pvr::controls::default_bindings());
     ASSERT_TRUE(made.has_value()) << made.error();
     round[m].match.emplace(std::move(*made));
-    round[m].match->set_scripted_input(std::make_unique<pvr::test::ScriptedInput>(pvr::test::online_walking));
+    round[m].match->set_scripted_input(std::make_unique<pvr::test::ScriptedInput>(shooting()));
   }
 
-  // Turns of 20 ms, each machine's match stepped and every link pumped,
-  // until every machine's round has ended, for as long as they make
-  // progress.
+  // Turns of 20 ms, each machine's match stepped and every link pumped.
+  // Once every machine has checked its sync points the guests quit from
+  // the in-match menu; the round goes on until every machine's round has
+  // ended, for as long as they make progress.
   std::uint64_t now = 1000;
   std::uint64_t idle_turns = 0;
+  bool quit = false;
   const auto all_ended = [&] {
     return std::ranges::all_of(round, [](const OnlineMachine& m) { return m.match->end().ended; });
   };
@@ -83,14 +116,41 @@ void play_online_round(std::size_t machines) {
       const MatchState& state = m.match->playing().engine.state();
       m.frames[state.frame_block.frame] = pvr::sim::state_checksum(state);
     }
+    if (!quit && std::ranges::all_of(round, [](const OnlineMachine& m) {
+          return sync_points(*m.match).size() >= kSyncPointsPlayed;
+        })) {
+      quit = true;
+      for (std::size_t m = 1; m < machines; ++m) {
+        auto& engine = round[m].match->playing().engine;
+        ASSERT_TRUE(engine.open_menu()) << m;
+        ASSERT_TRUE(engine.quit_round()) << m;
+      }
+    }
+    // A guest whose round has ended leaves the game: its connection closes.
+    for (std::size_t m = 1; m < machines; ++m) {
+      auto& connection = star.guest_ends[m - 1]->connection;
+      if (round[m].match->end().ended && connection.state() == pvr::network::ConnectionState::open) connection.close();
+    }
     now += 20;
     idle_turns = all_steps() == before ? idle_turns + 1 : 0;
   }
-  ASSERT_TRUE(all_ended()) << "the machines stopped stepping";
+  ASSERT_TRUE(quit) << "the machines never reached their sync points";
+  const auto phases = [&] {
+    std::string text;
+    for (const auto& m : round) {
+      const auto& engine = m.match->playing().engine;
+      text += fmt::format(" [step {}, phase {}, reason {}]", m.match->playing().steps, engine.round_end().phase(),
+                          engine.round_end().reason());
+    }
+    return text;
+  };
+  ASSERT_TRUE(all_ended()) << "the machines stopped stepping:" << phases();
 
-  // Every frame two machines both took has the same state, sync points
-  // included.
+  // Every frame two machines both took has the same state, and every
+  // machine checked the same sync points as the host.
+  const auto host_points = sync_points(*round[0].match);
   for (std::size_t m = 1; m < machines; ++m) {
+    SCOPED_TRACE(m);
     std::size_t compared = 0;
     for (const auto& [frame, checksum] : round[m].frames) {
       const auto host = round[0].frames.find(frame);
@@ -99,18 +159,32 @@ void play_online_round(std::size_t machines) {
       ++compared;
     }
     EXPECT_GT(compared, 300u);
+    const auto points = sync_points(*round[m].match);
+    ASSERT_GE(points.size(), kSyncPointsPlayed);
+    ASSERT_GE(host_points.size(), points.size());
+    EXPECT_TRUE(std::equal(points.begin(), points.end(), host_points.begin()));
   }
   for (std::size_t m = 0; m < machines; ++m) {
     const auto& playing = round[m].match->playing();
     EXPECT_EQ(round[m].match->end().how, 0) << m;
     EXPECT_EQ(playing.engine.round_end().phase(), 5) << m;
-    EXPECT_EQ(std::ranges::count(playing.engine.recorded(), kinds::kReport, &InputMessage::kind), 0) << m;
+    // The guests quit; the host's simulation ends the round once their teams
+    // are out.
+    EXPECT_EQ(playing.engine.round_end().reason(), m == 0 ? 3 : 1) << m;
+    // No machine reports a sync disagreement; the host reports only the
+    // loss of the links of the guests that left.
+    for (const InputMessage& report : playing.engine.recorded()) {
+      if (report.kind != kinds::kReport) continue;
+      EXPECT_EQ(m, 0u);
+      EXPECT_EQ(report.words.at(2) & 0xFF, 1u) << "a report other than a link's error";
+    }
     EXPECT_TRUE(playing.engine.fidelity_notes().empty()) << m;
     EXPECT_TRUE(playing.engine.state().fidelity_notes.empty()) << m;
   }
 
   for (std::size_t m = 0; m < machines; ++m) {
     SCOPED_TRACE(m);
+    const std::size_t points = sync_points(*round[m].match).size();
     const auto saved = round[m].match->save_recording();
     ASSERT_TRUE(saved.has_value()) << saved.error();
     ASSERT_TRUE(saved->has_value());
@@ -122,6 +196,9 @@ void play_online_round(std::size_t machines) {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output.find("parted"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("the start checksum agrees"), std::string::npos) << run.output;
+    // The replay checks each of the round's sync points and ends as the round did.
+    EXPECT_EQ(occurrences(run.output, " agrees at frame "), points) << run.output;
+    EXPECT_EQ(run.output.find("before the round ended"), std::string::npos) << run.output;
   }
 }
 

@@ -1,7 +1,7 @@
 /// @file online_play_test.cpp The engine's online play on a scripted
 /// simulation over real sessions: a host and a guest joined by in-memory
-/// links, or one machine whose peers' messages the test files in its
-/// session's inbound queues. The exchange of steps and start checksums, the
+/// links or by stream links over 127.0.0.1, or one machine whose peers'
+/// messages the test files in its session's inbound queues. The exchange of steps and start checksums, the
 /// sync reports, the watch over stalled and backlogged peers, link-error
 /// reports, chat relay, a team whose player left and the end of the round.
 #include <gtest/gtest.h>
@@ -605,17 +605,24 @@ enum class Hostile : std::uint8_t {
   reconnects,
 };
 
-// Held back: once the host drops the third slot (in every one of these
-// cases, within the first frames), the honest guest hears none of the
-// host's steps over its stream link and drops the host when its turn clock
-// runs out, while the host steps on alone. With in-memory links the same
-// drop keeps the others in step (AGuestFloodingTheHostIsDropped...), so the
-// fault lies between the session's drop and the stream links; to be found.
-TEST(OnlinePlay, DISABLED_AHostileGuestOverLoopbackIsDroppedWithinBoundsAndTheOthersPlayOn) {
+// The host's steps reach the honest guest over its stream link in the turn
+// after they are sent, the hostile guest's drop notwithstanding: small sends
+// are not held back for the peer's acknowledgement of earlier ones, which
+// could take longer than the guest's one-second turn clock.
+TEST(OnlinePlay, AHostileGuestOverLoopbackIsDroppedWithinBoundsAndTheOthersPlayOn) {
   Bytes huge_header{std::byte{2}, std::byte{0}, std::byte{0xFF}, std::byte{0xFF}};
   Bytes huge_frame = huge_header;
   huge_frame.resize(0xFFFF, std::byte{0x5A});
-  for (const Hostile hostile : {Hostile::stalls_in_a_huge_frame, Hostile::floods_huge_frames, Hostile::reconnects}) {
+  struct Case {
+    Hostile hostile;
+    /// Why the host drops it: its start checksum never comes (frames too long
+    /// for a packet are read and dropped), or its connection ends.
+    std::int32_t reason;
+  };
+  for (const Case& c : {Case{Hostile::stalls_in_a_huge_frame, pvr::protocol::session::drop_reason::kept_waiting},
+                        Case{Hostile::floods_huge_frames, pvr::protocol::session::drop_reason::kept_waiting},
+                        Case{Hostile::reconnects, pvr::protocol::session::drop_reason::link_closed}}) {
+    const Hostile hostile = c.hostile;
     SCOPED_TRACE(static_cast<int>(hostile));
     pvr::test::LoopbackStar star(2);
     ASSERT_EQ(star.host_ends.size(), 2u);
@@ -636,13 +643,8 @@ TEST(OnlinePlay, DISABLED_AHostileGuestOverLoopbackIsDroppedWithinBoundsAndTheOt
     std::size_t most_buffered = 0;
     std::uint64_t most_unsent = 0;
     std::optional<std::size_t> dropped_at;
-    std::uint64_t idle_frames = 0;
-    const auto stepped = [&] { return host.simulation.steps.size() + guest.simulation.steps.size(); };
-    // Until both have stepped 200 frames past the hostile guest's drop, for
-    // as long as the machines make progress.
     const auto least = [&] { return std::min(host.simulation.steps.size(), guest.simulation.steps.size()); };
-    while (idle_frames < 1000 && (!dropped_at || least() < *dropped_at + 200)) {
-      const std::size_t before = stepped();
+    const auto turn = [&] {
       for (auto& end : star.host_ends) end->pump();
       star.guest_ends[0]->pump();
       switch (hostile) {
@@ -666,19 +668,34 @@ TEST(OnlinePlay, DISABLED_AHostileGuestOverLoopbackIsDroppedWithinBoundsAndTheOt
       if (!dropped_at && host.session->slot_state(2) == pvr::protocol::session::slot_state::gone) {
         dropped_at = host.simulation.steps.size();
       }
-      idle_frames = stepped() == before ? idle_frames + 1 : 0;
+    };
+    // Until both have stepped 200 frames past the hostile guest's drop, for
+    // as long as both machines make progress.
+    std::uint64_t idle_frames = 0;
+    while (idle_frames < 1000 && (!dropped_at || least() < *dropped_at + 200)) {
+      const std::size_t before = least();
+      turn();
+      idle_frames = least() == before ? idle_frames + 1 : 0;
     }
     ASSERT_TRUE(dropped_at.has_value()) << "the hostile guest was never dropped";
+    EXPECT_LE(*dropped_at, 5u) << "the host stepped long before the drop";
     EXPECT_GE(least(), *dropped_at + 200) << "the others' round stopped";
+    EXPECT_EQ(hostile_end.link.close_code(), c.reason);
+    // The host stops moving its cursor, and the guest catches up with it.
+    host.input.counting = false;
+    for (int frame = 0; frame < 1000 && stepped_moves(guest).size() < host.input.counted; ++frame) turn();
+
     // What the host holds for the hostile guest stays within the stream's bounds.
     EXPECT_LE(most_buffered, pvr::protocol::session::FramedStream::kMaxBuffered);
     EXPECT_LE(most_unsent, pvr::protocol::session::StreamLink::kMaxPending);
     // The honest guest steps what the host stepped, in order, and stays.
-    const std::vector<std::uint32_t> host_moves = stepped_moves(host);
-    const std::vector<std::uint32_t> guest_moves = stepped_moves(guest);
-    ASSERT_GE(guest_moves.size() + 2, host_moves.size());
-    EXPECT_TRUE(std::equal(guest_moves.begin(), guest_moves.end(), host_moves.begin()));
+    std::vector<std::uint32_t> all(host.input.counted);
+    std::iota(all.begin(), all.end(), 1u);
+    EXPECT_EQ(stepped_moves(host), all);
+    EXPECT_EQ(stepped_moves(guest), all);
     EXPECT_EQ(host.session->slot_state(1), pvr::protocol::session::slot_state::in_round);
+    EXPECT_EQ(guest.session->slot_state(0), pvr::protocol::session::slot_state::in_round);
+    EXPECT_TRUE(guest.notes().empty());
   }
 }
 
