@@ -168,8 +168,12 @@ class ColumnBits {
     const auto at = static_cast<std::uint32_t>(bits_.size() / 8);
     std::array<std::uint64_t, 8> words{};
     for (std::size_t i = 0; i < 8; ++i) {
-      // Byte c of the turned block holds column c's bits of rows 8 i .. 8 i + 7.
-      const std::uint64_t turned = transpose_bits(utils::load_word(bytes.data() + 8 * i));
+      // Byte c of the turned block holds column c's bits of rows 8 i .. 8 i
+      // + 7. Blocks all clear or all set (most of a mask) turn into
+      // themselves.
+      const std::uint64_t block = utils::load_word(bytes.data() + 8 * i);
+      if (block == 0) continue;
+      const std::uint64_t turned = block == ~std::uint64_t{0} ? block : transpose_bits(block);
       for (std::size_t c = 0; c < 8; ++c) words[c] |= ((turned >> (8 * c)) & 0xFF) << (8 * i);
     }
     bits_.insert(bits_.end(), words.begin(), words.end());
@@ -465,7 +469,10 @@ std::expected<std::vector<LandSpawn>, SpawnFailure> find_spawn_places(LandGenera
   // On the surface, one place at a time. The solid mask doesn't change
   // while the surface is searched.
   std::optional<ColumnBits> columns;
-  if (wanted >= 1 && g.solid_mask.bits == 1) columns.emplace(g.solid_mask);
+  if (wanted >= 1 && g.solid_mask.bits == 1 &&
+      g.solid_mask.pixels.size() >= std::size_t{g.solid_mask.height} * g.solid_mask.stride) {
+    columns.emplace(g.solid_mask);
+  }
   while (wanted >= 1 && count() < wanted) {
     if (g.width == 80) return std::unexpected(SpawnFailure::no_room);
     const i32 w = ((100 - g.water_level) * g.height) / 100;
