@@ -7,7 +7,7 @@
 /// --benchmark_filter for a figure of their own). Beside them, the ratios of
 /// the whole build to the generator alone and to its floor (the same
 /// pictures filled and the land file written once), and of the generator to
-/// the floor of filling its pictures once.
+/// the floor of making and filling its pictures once.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -274,7 +274,17 @@ void BM_BuildLandRatios(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildLandRatios)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-/// The generator on 20 seeds against filling its pictures 20 times.
+/// The floor of a generator alone: its four pictures made fresh at their
+/// sizes, as a generator gets them, every byte filled once.
+FilledPictures fresh_pictures(std::uint8_t v) {
+  return {std::vector<std::uint8_t>(kLandStride * kLandHeight + 32, v),
+          std::vector<std::uint8_t>(kMaskStride * kLandHeight + 32, v),
+          std::vector<std::uint8_t>(kMaskStride * kLandHeight + 32, v),
+          std::vector<std::uint8_t>(kCellStride * kCellRows + 32, v)};
+}
+
+/// The generator on 20 seeds against making and filling its pictures 20
+/// times.
 void BM_GrowLandRatio(benchmark::State& state) {
   std::size_t sink = 0;
   pvr::bench::Ratio ratio;
@@ -287,7 +297,13 @@ void BM_GrowLandRatio(benchmark::State& state) {
           }
         },
         [&] {
-          for (int i = 0; i < 20; ++i) benchmark::DoNotOptimize(fill_pictures(static_cast<std::uint8_t>(i)).land.data());
+          for (int i = 0; i < 20; ++i) {
+            FilledPictures pictures = fresh_pictures(static_cast<std::uint8_t>(i));
+            for (auto* picture : {&pictures.land, &pictures.solid_mask, &pictures.land_mask, &pictures.cells}) {
+              benchmark::DoNotOptimize(picture->data());
+            }
+            benchmark::ClobberMemory();
+          }
         },
         11, 50);
   }

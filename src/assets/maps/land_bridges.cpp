@@ -37,8 +37,11 @@ class CellRuns {
     for (i32 r = std::max(r0, 0); r <= std::min(r1, height_ - 1); ++r) {
       i32* run = runs_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width_ + 1);
       std::uint8_t* full = full_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width_);
+      // An 8-bit map's row is read from its bytes.
+      const std::uint8_t* cells = cells_.bits == 8 ? cells_.pixels.data() + static_cast<std::size_t>(r) * cells_.stride
+                                                   : nullptr;
       for (i32 c = width_ - 1; c >= 0; --c) {
-        const std::uint8_t v = pixel(cells_, c, r);
+        const std::uint8_t v = cells != nullptr ? cells[c] : pixel(cells_, c, r);
         run[c] = v == kCellEmpty ? run[c + 1] + 1 : 0;
         full[c] = v == kCellFull ? 1 : 0;
       }

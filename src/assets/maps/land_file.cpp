@@ -41,6 +41,7 @@ void write_name(utils::ByteWriter& out, const std::string& name) {
 /// test may say no for indices that are set, never yes for one that isn't.
 constexpr std::size_t kMostColourRuns = 4;
 struct ColourRuns {
+  std::size_t count = 0;
 #if defined(__SSE2__)
   __m128i first[kMostColourRuns]{};
   __m128i extent[kMostColourRuns]{};
@@ -51,7 +52,7 @@ struct ColourRuns {
 ColourRuns colour_runs(const std::array<bool, 256>& set) {
   ColourRuns runs;
 #if defined(__SSE2__)
-  std::size_t count = 0;
+  std::size_t& count = runs.count;
   for (std::size_t i = 0; i < 256 && count < kMostColourRuns;) {
     if (!set[i]) {
       ++i;
@@ -71,14 +72,25 @@ ColourRuns colour_runs(const std::array<bool, 256>& set) {
 }
 
 #if defined(__SSE2__)
-/// Whether each of the sixteen bytes from p lies in one of the runs.
-bool all_seen(const ColourRuns& runs, const std::uint8_t* p) {
+/// Not 0 in each byte of the sixteen from p that lies outside every run.
+__m128i outside_runs(const ColourRuns& runs, const std::uint8_t* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Not 0 where a byte lies outside every run.
-  __m128i outside = _mm_set1_epi8(-1);
-  for (std::size_t k = 0; k < kMostColourRuns; ++k) {
+  __m128i outside = _mm_subs_epu8(_mm_sub_epi8(v, runs.first[0]), runs.extent[0]);
+  for (std::size_t k = 1; k < runs.count; ++k) {
     outside = _mm_min_epu8(outside, _mm_subs_epu8(_mm_sub_epi8(v, runs.first[k]), runs.extent[k]));
   }
+  return outside;
+}
+
+/// Whether each of the sixteen bytes from p lies in one of the runs.
+bool all_seen(const ColourRuns& runs, const std::uint8_t* p) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(outside_runs(runs, p), _mm_setzero_si128())) == 0xFFFF;
+}
+
+/// The same of the 64 bytes from p.
+bool all_seen64(const ColourRuns& runs, const std::uint8_t* p) {
+  const __m128i outside = _mm_or_si128(_mm_or_si128(outside_runs(runs, p), outside_runs(runs, p + 16)),
+                                       _mm_or_si128(outside_runs(runs, p + 32), outside_runs(runs, p + 48)));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(outside, _mm_setzero_si128())) == 0xFFFF;
 }
 #endif
@@ -97,6 +109,10 @@ std::optional<ColourRemap> land_colour_remap(const ImgPicture& land, const Palet
     // Sixteen pixels whose colours are all known already are passed over
     // in a few steps; the others are marked one by one.
     for (; x + 16 <= land.width; x += 16) {
+      if (x % 64 == 0 && x + 64 <= land.width && all_seen64(seen, row + x)) {
+        x += 48;
+        continue;
+      }
       if (all_seen(seen, row + x)) continue;
       bool more = false;
       for (std::size_t k = 0; k < 16; ++k) {

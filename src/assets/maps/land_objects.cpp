@@ -190,8 +190,13 @@ class CellFits {
   /// Reads the cells of columns c0 .. c1 - 1 and rows r0 .. r1 - 1 again.
   void read(i32 c0, i32 r0, i32 c1, i32 r1) {
     for (i32 r = std::max(r0, 0); r < std::min(r1, rows_); ++r) {
+      // An 8-bit map's row is read from its bytes.
+      const std::uint8_t* cells = cells_.bits == 8 ? cells_.pixels.data() + static_cast<std::size_t>(r) * cells_.stride
+                                                   : nullptr;
+      std::uint8_t* meets = meets_.data() + static_cast<std::size_t>(r) * stride_;
       for (i32 c = std::max(c0, 0); c < std::min(c1, columns_); ++c) {
-        meets_[static_cast<std::size_t>(r) * stride_ + static_cast<std::size_t>(c)] = cell_meets(cell_at(cells_, c, r));
+        const auto v = cells != nullptr ? static_cast<std::int8_t>(cells[c]) : cell_at(cells_, c, r);
+        meets[c] = cell_meets(v);
       }
     }
   }

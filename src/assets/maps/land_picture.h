@@ -60,6 +60,13 @@ inline std::uint16_t mask_bits16(const std::uint8_t* p) {
 #endif
 }
 
+/// The 1-bit row bytes of 64 8-bit pixels as one number: bit i set where
+/// pixel i is not 0.
+inline std::uint64_t mask_bits64(const std::uint8_t* p) {
+  return std::uint64_t{mask_bits16(p)} | std::uint64_t{mask_bits16(p + 16)} << 16 |
+         std::uint64_t{mask_bits16(p + 32)} << 32 | std::uint64_t{mask_bits16(p + 48)} << 48;
+}
+
 /// A picture of the given depth (1 or 8) and size with every pixel 0: stride
 /// ((bits x width + 7) / 8 + 3) & ~3, and 32 spare zero bytes after the last row.
 ImgPicture blank_picture(std::uint8_t bits, std::uint16_t width, std::uint16_t height);

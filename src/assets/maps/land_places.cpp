@@ -1,6 +1,8 @@
 /// @file land_places.cpp The masks, the cell map, and the spawn places with
 /// the holes carved for them.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -81,13 +83,108 @@ void mark_cells(ImgPicture& cells, i32 r0, i32 c0, i32 c1, i32 r1, std::uint8_t 
 /// that is not empty; none when every one is (cells outside the map read as
 /// empty).
 std::optional<i32> first_blocked_row(const ImgPicture& cells, i32 r0, i32 c0, i32 c1, i32 r1) {
+  const i32 c_begin = std::max(c0, 0);
+  const i32 c_end = std::min<i32>(c1, cells.width);
+  if (cells.bits == 8 && c_begin < c_end) {
+    // The block's cells are read row by row from the cell bytes.
+    for (i32 r = std::max(r0, 0); r < std::min<i32>(r1, cells.height); ++r) {
+      const std::uint8_t* row = cells.pixels.data() + static_cast<std::size_t>(r) * cells.stride;
+      for (i32 c = c_begin; c < c_end; ++c) {
+        if (row[c] != 0) return r;
+      }
+    }
+    return std::nullopt;
+  }
   for (i32 r = std::max(r0, 0); r < std::min<i32>(r1, cells.height); ++r) {
-    for (i32 c = std::max(c0, 0); c < std::min<i32>(c1, cells.width); ++c) {
+    for (i32 c = c_begin; c < c_end; ++c) {
       if (pixel(cells, c, r) != 0) return r;
     }
   }
   return std::nullopt;
 }
+
+/// An 8 x 8 block of bits turned over its diagonal: bit c of byte r moves
+/// to bit r of byte c.
+std::uint64_t transpose_bits(std::uint64_t x) {
+  x = (x & 0xAA55AA55AA55AA55ull) | ((x & 0x00AA00AA00AA00AAull) << 7) | ((x >> 7) & 0x00AA00AA00AA00AAull);
+  x = (x & 0xCCCC3333CCCC3333ull) | ((x & 0x0000CCCC0000CCCCull) << 14) | ((x >> 14) & 0x0000CCCC0000CCCCull);
+  x = (x & 0xF0F0F0F00F0F0F0Full) | ((x & 0x00000000F0F0F0F0ull) << 28) | ((x >> 28) & 0x00000000F0F0F0F0ull);
+  return x;
+}
+
+/// The set pixels of the columns of a 1-bit picture as bits, 64 rows a word
+/// (row r is bit r & 63 of word r / 64). The words are read from the
+/// picture when first asked for, those of eight columns (a byte of each
+/// row) at once: the probes of the spawn search walk up and down columns
+/// near each other, again and again, while the picture stays as it is.
+/// What is kept is at most the picture's own size and a number a block.
+class ColumnBits {
+ public:
+  explicit ColumnBits(const ImgPicture& picture)
+      : picture_(picture),
+        words_((static_cast<std::size_t>(picture.height) + 63) / 64),
+        at_(((static_cast<std::size_t>(picture.width) + 7) / 8) * words_, kNotRead) {}
+
+  /// The first set row of column x in rows r .. end - 1, or end; x inside,
+  /// rows r .. end - 1 inside.
+  i32 next_set(i32 x, i32 r, i32 end) {
+    while (r < end) {
+      const std::uint64_t word = word_of(x, static_cast<std::size_t>(r) >> 6) >> (r & 63);
+      if (word != 0) return std::min(end, r + std::countr_zero(word));
+      r = (r | 63) + 1;
+    }
+    return end;
+  }
+
+  /// The last set row of column x in rows stop .. r, or stop - 1; x inside,
+  /// rows stop .. r inside.
+  i32 last_set(i32 x, i32 r, i32 stop) {
+    while (r >= stop) {
+      const std::uint64_t word = word_of(x, static_cast<std::size_t>(r) >> 6) << (63 - (r & 63));
+      if (word != 0) return std::max(stop - 1, r - std::countl_zero(word));
+      r = (r & ~63) - 1;
+    }
+    return stop - 1;
+  }
+
+ private:
+  static constexpr std::uint32_t kNotRead = ~std::uint32_t{0};
+
+  std::uint64_t word_of(i32 x, std::size_t w) {
+    const auto group = static_cast<std::size_t>(x) >> 3;
+    std::uint32_t& at = at_[group * words_ + w];
+    if (at == kNotRead) at = read_block(group, w);
+    return bits_[std::size_t{at} * 8 + static_cast<std::size_t>(x & 7)];
+  }
+
+  /// Reads the words w of the columns 8 group .. 8 group + 7; gives where
+  /// they are kept.
+  std::uint32_t read_block(std::size_t group, std::size_t w) {
+    const std::size_t first = w * 64;
+    const std::size_t rows = std::min<std::size_t>(64, picture_.height - first);
+    std::array<std::uint8_t, 64> bytes{};
+    const std::uint8_t* from = picture_.pixels.data() + first * picture_.stride + group;
+    for (std::size_t k = 0; k < rows; ++k) bytes[k] = from[k * picture_.stride];
+    const auto at = static_cast<std::uint32_t>(bits_.size() / 8);
+    std::array<std::uint64_t, 8> words{};
+    for (std::size_t i = 0; i < 8; ++i) {
+      // Byte c of the turned block holds column c's bits of rows 8 i .. 8 i
+      // + 7. Blocks all clear or all set (most of a mask) turn into
+      // themselves.
+      const std::uint64_t block = utils::load_word(bytes.data() + 8 * i);
+      if (block == 0) continue;
+      const std::uint64_t turned = block == ~std::uint64_t{0} ? block : transpose_bits(block);
+      for (std::size_t c = 0; c < 8; ++c) words[c] |= ((turned >> (8 * c)) & 0xFF) << (8 * i);
+    }
+    bits_.insert(bits_.end(), words.begin(), words.end());
+    return at;
+  }
+
+  const ImgPicture& picture_;
+  std::size_t words_;
+  std::vector<std::uint32_t> at_;  ///< where each block's eight words are kept, or kNotRead
+  std::vector<std::uint64_t> bits_;
+};
 
 /// The probe of column x: the first row from mid downward (while below low),
 /// then from mid upward to row 21, where a worm of 48 x 48 pixels stands on
@@ -98,7 +195,8 @@ std::optional<i32> first_blocked_row(const ImgPicture& cells, i32 r0, i32 c0, i3
 /// past it whose worms meet that cell row fail too: the walk moves on to
 /// the first row whose worm is clear of it (but no further than the first
 /// probe pixel outside the mask, which must still fail the search).
-std::expected<std::optional<i32>, SpawnFailure> probe_column(const LandGenerator& g, i32 x, i32 mid, i32 low) {
+std::expected<std::optional<i32>, SpawnFailure> probe_column(const LandGenerator& g, ColumnBits* bits, i32 x,
+                                                             i32 mid, i32 low) {
   const ImgPicture& mask = g.solid_mask;
   const i32 mx = x + 20;
   // The rows y whose probe pixel (mx, y + 60) lies inside the mask.
@@ -106,19 +204,30 @@ std::expected<std::optional<i32>, SpawnFailure> probe_column(const LandGenerator
   const i64 first_inside = -60;
   const i64 last_inside = i64{mask.height} - 61;
   const auto inside_row = [&](i64 y) { return column_inside && y >= first_inside && y <= last_inside; };
-  // The probe reads one column of the mask; its bytes lie a stride apart.
-  const std::uint8_t* column = column_inside ? mask.pixels.data() + (static_cast<std::size_t>(mx) >> 3) : nullptr;
-  const auto set_at = [&](i32 y) {
-    if (mask.bits == 1) return ((column[static_cast<std::size_t>(y + 60) * mask.stride] >> (mx & 7)) & 1) != 0;
-    return pixel(mask, mx, y + 60) != 0;
+  // The probe reads one column of the mask: its set rows come from the
+  // column's bits, so that the rows between are passed over at once. Every
+  // row passed over is inside the mask, as the walk one row at a time would
+  // have found.
+  const bool by_bits = bits != nullptr && mask.bits == 1 && column_inside;
+  const auto set_at = [&](i32 y) { return pixel(mask, mx, y + 60) != 0; };
+  // The first row from y on, below end, whose probe pixel is set (or end),
+  // and the last from y back, from stop on (or stop - 1); y inside.
+  const auto next_down = [&](i32 y, i32 end) {
+    if (by_bits) return bits->next_set(mx, y + 60, static_cast<i32>(std::min<i64>(end, last_inside + 1)) + 60) - 60;
+    while (y < end && inside_row(y) && !set_at(y)) ++y;
+    return y;
+  };
+  const auto next_up = [&](i32 y, i32 stop) {
+    if (by_bits) return bits->last_set(mx, y + 60, static_cast<i32>(std::max<i64>(stop, first_inside)) + 60) - 60;
+    while (y >= stop && inside_row(y) && !set_at(y)) --y;
+    return y;
   };
   const auto blocked = [&](i32 y) { return first_blocked_row(g.cells, y / 8, x / 8, (x + 47) / 8, (y + 47) / 8); };
   for (i32 y = mid; y < low;) {
     if (!inside_row(y)) return std::unexpected(SpawnFailure::no_room);
-    if (!set_at(y)) {
-      ++y;
-      continue;
-    }
+    y = next_down(y, low);
+    if (y >= low) break;
+    if (!inside_row(y)) return std::unexpected(SpawnFailure::no_room);
     const auto row = blocked(y);
     if (!row) return y;
     // The worms of rows below 8 (row + 1) still meet that cell row.
@@ -126,10 +235,9 @@ std::expected<std::optional<i32>, SpawnFailure> probe_column(const LandGenerator
   }
   for (i32 y = mid; y >= 21;) {
     if (!inside_row(y)) return std::unexpected(SpawnFailure::no_room);
-    if (!set_at(y)) {
-      --y;
-      continue;
-    }
+    y = next_up(y, 21);
+    if (y < 21) break;
+    if (!inside_row(y)) return std::unexpected(SpawnFailure::no_room);
     const auto row = blocked(y);
     if (!row) return y;
     // The worms of rows from 8 row - 39 up still meet that cell row.
@@ -184,22 +292,6 @@ const Brushes& brushes() {
   return made;
 }
 
-/// Clears bits x0 .. x1 - 1 of a 1-bit row.
-void clear_bits(std::uint8_t* row, i32 x0, i32 x1) {
-  for (i32 x = x0; x < x1;) {
-    if ((x & 7) == 0 && x + 8 <= x1) {
-      const i32 bytes = (x1 - x) / 8;
-      std::memset(row + x / 8, 0, static_cast<std::size_t>(bytes));
-      x += 8 * bytes;
-      continue;
-    }
-    row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(1u << (x & 7)));
-    ++x;
-  }
-}
-
-bool solid_at(const std::uint8_t* row, i32 x) { return ((row[x >> 3] >> (x & 7)) & 1) != 0; }
-
 /// Clears the brush's disc out of the land (where the solid mask is set)
 /// and out of both masks, then edges the hole's ring with the grass
 /// picture's colour at (128, 0). The brush and the ring don't meet, and each
@@ -213,7 +305,8 @@ void carve_hole(LandGenerator& g, const Brushes& b, i32 cx, i32 cy) {
   ImgPicture& solid = g.solid_mask;
   ImgPicture& mask = g.land_mask;
   const bool alike = land.bits == 8 && solid.bits == 1 && mask.bits == 1 && solid.width == land.width &&
-                     mask.width == land.width && solid.height == land.height && mask.height == land.height;
+                     mask.width == land.width && solid.height == land.height && mask.height == land.height &&
+                     land.pixels.size() >= std::size_t{land.height} * land.stride + 8;
   if (!alike) {
     for (const BrushRun& r : b.brush_runs) {
       for (i32 x = left + r.x0; x < left + r.x1; ++x) {
@@ -241,20 +334,43 @@ void carve_hole(LandGenerator& g, const Brushes& b, i32 cx, i32 cy) {
       apply(static_cast<std::size_t>(y), static_cast<i32>(x0), static_cast<i32>(x1));
     }
   };
+  // Eight pixels a step: a byte of the solid mask says which of them are
+  // solid. A word of the land may reach past its width (into the next row,
+  // or the spare bytes after the last), whose bytes are only put back.
+  const auto in_run = [](i32 byte, i32 x0, i32 x1) {
+    const i32 lo = std::max(x0 - 8 * byte, 0);
+    const i32 hi = std::min(x1 - 8 * byte, 8);
+    return static_cast<std::uint8_t>(((1u << hi) - 1) & ~((1u << lo) - 1));
+  };
+  const auto bytes_of = [](std::uint8_t bits) {
+    return utils::non_zero_mask<std::uint64_t>((bits * 0x0101010101010101ull) & 0x8040201008040201ull);
+  };
   each_run(b.brush_runs, [&](std::size_t y, i32 x0, i32 x1) {
     std::uint8_t* land_row = land.pixels.data() + y * land.stride;
     std::uint8_t* solid_row = solid.pixels.data() + y * solid.stride;
-    for (i32 x = x0; x < x1; ++x) {
-      if (solid_at(solid_row, x)) land_row[x] = 0;
+    std::uint8_t* mask_row = mask.pixels.data() + y * mask.stride;
+    for (i32 k = x0 >> 3; k <= (x1 - 1) >> 3; ++k) {
+      const std::uint8_t run = in_run(k, x0, x1);
+      const auto at = static_cast<std::size_t>(k);
+      const std::uint8_t solid_bits = solid_row[at] & run;
+      if (solid_bits != 0) {
+        std::uint8_t* eight = land_row + 8 * at;
+        utils::store_word(eight, utils::load_word(eight) & ~bytes_of(solid_bits));
+      }
+      solid_row[at] = static_cast<std::uint8_t>(solid_row[at] & ~run);
+      mask_row[at] = static_cast<std::uint8_t>(mask_row[at] & ~run);
     }
-    clear_bits(solid_row, x0, x1);
-    clear_bits(mask.pixels.data() + y * mask.stride, x0, x1);
   });
+  const std::uint64_t edges = edge * 0x0101010101010101ull;
   each_run(b.ring_runs, [&](std::size_t y, i32 x0, i32 x1) {
     std::uint8_t* land_row = land.pixels.data() + y * land.stride;
     const std::uint8_t* solid_row = solid.pixels.data() + y * solid.stride;
-    for (i32 x = x0; x < x1; ++x) {
-      if (solid_at(solid_row, x)) land_row[x] = edge;
+    for (i32 k = x0 >> 3; k <= (x1 - 1) >> 3; ++k) {
+      const auto at = static_cast<std::size_t>(k);
+      const std::uint8_t solid_bits = solid_row[at] & in_run(k, x0, x1);
+      if (solid_bits == 0) continue;
+      std::uint8_t* eight = land_row + 8 * at;
+      utils::store_word(eight, utils::choose_bytes(bytes_of(solid_bits), edges, utils::load_word(eight)));
     }
   });
 }
@@ -275,6 +391,7 @@ void copy_mask(LandGenerator& generator, ImgPicture& mask) {
       const i32 bytes = columns / 8;
       i32 b = 0;
       if (in != nullptr) {
+        for (; b + 8 <= bytes; b += 8) utils::store_word(out + b, mask_bits64(in + 8 * b));
         for (; b + 2 <= bytes; b += 2) {
           const std::uint16_t bits = mask_bits16(in + 8 * b);
           out[b] = static_cast<std::uint8_t>(bits);
@@ -349,7 +466,13 @@ std::expected<std::vector<LandSpawn>, SpawnFailure> find_spawn_places(LandGenera
   const auto count = [&] { return static_cast<i64>(places.size()); };
   auto x = static_cast<i32>(next_random(g) >> 16);
 
-  // On the surface, one place at a time.
+  // On the surface, one place at a time. The solid mask doesn't change
+  // while the surface is searched.
+  std::optional<ColumnBits> columns;
+  if (wanted >= 1 && g.solid_mask.bits == 1 &&
+      g.solid_mask.pixels.size() >= std::size_t{g.solid_mask.height} * g.solid_mask.stride) {
+    columns.emplace(g.solid_mask);
+  }
   while (wanted >= 1 && count() < wanted) {
     if (g.width == 80) return std::unexpected(SpawnFailure::no_room);
     const i32 w = ((100 - g.water_level) * g.height) / 100;
@@ -359,7 +482,7 @@ std::expected<std::vector<LandSpawn>, SpawnFailure> find_spawn_places(LandGenera
     std::optional<i32> found;
     for (int tries = 0; tries < 500 && !found; ++tries) {
       x = remainder(g.width / 70 - 20 + x, g.width - 80) + 20;
-      const auto probe = probe_column(g, x, mid, low);
+      const auto probe = probe_column(g, columns ? &*columns : nullptr, x, mid, low);
       if (!probe) return std::unexpected(probe.error());
       found = *probe;
     }

@@ -68,8 +68,8 @@ void edge_run(ImgPicture& land, const GrassEdges& edges, i32 x, i32 t, i32 b, i3
 /// don't meet, so every run gets the edges the walk up its column gives.
 void edge_runs(ImgPicture& land, const GrassEdges& edges, i32 columns, i32 rows, i32 height) {
   std::vector<i32> start(static_cast<std::size_t>(columns), -1);
-  // Bit i of a word set while column 16 w + i is in a run.
-  std::vector<std::uint16_t> in_run(static_cast<std::size_t>(columns) / 16, 0);
+  // Bit i of a word set while column 64 w + i is in a run.
+  std::vector<std::uint64_t> in_run(static_cast<std::size_t>(columns) / 64, 0);
   const auto change = [&](i32 x, i32 y, bool land_pixel) {
     if (land_pixel) {
       start[static_cast<std::size_t>(x)] = y;
@@ -78,21 +78,21 @@ void edge_runs(ImgPicture& land, const GrassEdges& edges, i32 columns, i32 rows,
       start[static_cast<std::size_t>(x)] = -1;
     }
   };
-  const i32 words = columns / 16;
+  const i32 words = columns / 64;
   for (i32 y = 0; y < rows; ++y) {
     const std::uint8_t* row = land.pixels.data() + static_cast<std::size_t>(y) * land.stride;
     for (i32 w = 0; w < words; ++w) {
-      const std::uint16_t now = mask_bits16(row + 16 * w);
-      unsigned changed = now ^ in_run[static_cast<std::size_t>(w)];
+      const std::uint64_t now = mask_bits64(row + 64 * w);
+      std::uint64_t changed = now ^ in_run[static_cast<std::size_t>(w)];
       if (changed == 0) continue;
       in_run[static_cast<std::size_t>(w)] = now;
       while (changed != 0) {
         const int bit = std::countr_zero(changed);
         changed &= changed - 1;
-        change(16 * w + bit, y, ((now >> bit) & 1) != 0);
+        change(64 * w + bit, y, ((now >> bit) & 1) != 0);
       }
     }
-    for (i32 x = 16 * words; x < columns; ++x) {
+    for (i32 x = 64 * words; x < columns; ++x) {
       const bool land_pixel = row[x] != 0;
       if (land_pixel != (start[static_cast<std::size_t>(x)] >= 0)) change(x, y, land_pixel);
     }
