@@ -558,30 +558,36 @@ std::optional<CountedRound> Match::count_round(std::uint32_t random) {
   const Playing& p = *playing_;
   const sim::setup::SettingsRecord& settings = *counting->settings;
   CountedRound counted;
-  counted.next_map_seed =
-      static_cast<std::int32_t>(counting->library_map ? assets::read_img_holes(p.game, *counting->library_map, random).seed
-                                                      : settings.setup_random);
+  counted.next_map_seed = next_map_seed(counting->library_map, settings, p.game, random);
   // A round left before its end, or stopped by the recording or by what
   // the simulation doesn't model, counts nothing.
   if (!p.end.ended || p.end.how != 0) return counted;
 
   const sim::RoundResult result = sim::round_result(p.engine.state(), p.engine.round_end().reason());
-  if (const auto winner = sim::counted_winner(result); winner && *winner >= 0 && *winner < 6) {
-    counted.winner_colour = settings.block.teams[static_cast<std::size_t>(*winner)].slot_alliance;
-  }
+  counted.winner_colour = counted_winner_colour(result, settings);
   auto next = sim::count_round(counting->request, settings, result);
   if (!next) {
     spdlog::warn("the round isn't counted: {}", next.error().text);
     return counted;
   }
-  // Any outcome past the known ones is the match's end.
-  counted.outcome = next->outcome == sim::kBackToSetup  ? RoundOutcome::back_to_setup
-                    : next->outcome == sim::kMatchGoesOn ? RoundOutcome::goes_on
-                                                         : RoundOutcome::over;
+  counted.outcome = round_outcome_of(next->outcome);
   if (counted.outcome != RoundOutcome::back_to_setup) {
     counted.next_round = FinishedRound{std::move(next->record), settings, result};
   }
   spdlog::info("the round is counted: {}", round_outcome_text(counted.outcome));
+  return counted;
+}
+
+std::optional<CountedOnlineRound> Match::count_online_round(std::uint32_t random) {
+  Playing& p = *playing_;
+  if (!p.online || !p.online->session()) return std::nullopt;
+  std::optional<sim::RoundResult> result;
+  if (p.end.ended && p.end.how == 0) result = sim::round_result(p.engine.state(), p.engine.round_end().reason());
+  // The engine lets go of the session before the count destroys it.
+  p.engine.forget_session();
+  CountedOnlineRound counted = p.online->count(result, p.game, random);
+  drop_sound(p);
+  spdlog::info("the online round is over at step {}", p.steps);
   return counted;
 }
 

@@ -125,9 +125,6 @@ struct OfflineCounting {
   std::optional<std::string> library_map;
 };
 
-/// What counting a round decides: 0 back to Match setup, 1 the match goes
-/// on, 2 the match is over.
-enum class RoundOutcome : std::uint8_t { back_to_setup = 0, goes_on = 1, over = 2 };
 /// "back to Match setup", "the match goes on" or "the match is over".
 std::string_view round_outcome_text(RoundOutcome outcome);
 
@@ -227,6 +224,11 @@ class Match {
   /// or a round already counted. A round that didn't end on its own goes
   /// back to Match setup uncounted.
   std::optional<CountedRound> count_round(std::uint32_t random);
+  /// Counts the online round once with 32 random bits: ends its session
+  /// (stepping the match does nothing from here on), counts the round when
+  /// it ended on its own and lets the sound go. None for a match without an
+  /// online round or a round already counted.
+  std::optional<CountedOnlineRound> count_online_round(std::uint32_t random);
   /// Steps a live match with a script in place of the keys (headless tools
   /// and tests): the engine takes the script's messages, the match input
   /// still runs its frames.

@@ -75,6 +75,7 @@ std::expected<Match, std::string> Match::online_round(const match_engine::LobbyR
                                            static_cast<std::int32_t>(loaded->checksum), game_folder,
                                            std::move(loaded->land), nullptr, bindings, std::move(record),
                                            std::make_unique<match_engine::GameSimulation>(), std::move(online));
+  playing->request = request;
   playing->pending_request = request;
   return Match(std::move(playing));
 }

@@ -1,12 +1,12 @@
 /// @file loopback_links.h Stream links of a round's machines over real TCP
 /// connections on 127.0.0.1: a host listening for its guests, each end a
 /// StreamLink whose bytes the pump moves to and from its connection, as a
-/// lobby's runtime does every turn. Header-only: its users link the network
-/// and the session libraries.
+/// lobby's runtime does every turn. Header-only, without a test framework
+/// (benchmarks use it too): its users link the network and the session
+/// libraries, and check that every guest was connected.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "network/socket.h"
 #include "protocol/session/link.h"
 #include "support/progress_wait.h"
+#include "utils/bytes.h"
 
 namespace pvr::test {
 
@@ -23,6 +24,8 @@ struct LinkedConnection {
   explicit LinkedConnection(pvr::network::Connection c) : connection(std::move(c)) {}
   pvr::network::Connection connection;
   pvr::protocol::session::StreamLink link{pvr::protocol::session::FramedStream{}};
+  /// The link's bytes handed to the connection so far.
+  std::uint64_t sent_bytes = 0;
 
   /// One turn, as a round's link pump takes it: received bytes to the link,
   /// a lost connection fails the link; else the link's count of unsent bytes
@@ -36,6 +39,7 @@ struct LinkedConnection {
     }
     link.set_unsent(connection.unsent());
     if (auto outgoing = link.take_outgoing(); !outgoing.empty()) {
+      sent_bytes += outgoing.size();
       connection.send(outgoing);
       connection.poll();
     }
@@ -47,9 +51,10 @@ struct LinkedConnection {
 struct LoopbackStar {
   static constexpr std::uint32_t kLoopbackAddress = 0x7F000001;  // 127.0.0.1
 
+  /// Connects the guests one by one; one that can't be connected ends the
+  /// set-up, leaving fewer host ends than guests.
   explicit LoopbackStar(std::size_t guests) {
     auto listening = pvr::network::open_listening({kLoopbackAddress, 0});
-    EXPECT_TRUE(listening.has_value());
     if (!listening) return;
     server = std::move(*listening);
     const std::uint16_t port = server->local_endpoint().value_or(pvr::network::Endpoint{}).port;
@@ -57,13 +62,13 @@ struct LoopbackStar {
       auto& guest = guest_ends.emplace_back(
           std::make_unique<LinkedConnection>(pvr::network::Connection(pvr::network::ipv4_text(kLoopbackAddress), port)));
       std::optional<pvr::network::Connection> accepted;
-      EXPECT_TRUE(eventually([&] {
+      const bool accepting = eventually([&] {
         guest->connection.poll();
         return (accepted = server->accept()).has_value();
-      }));
-      if (!accepted) return;
+      });
+      if (!accepting || !accepted) return;
+      if (!eventually([&] { return guest->connection.poll() == pvr::network::ConnectionState::open; })) return;
       host_ends.push_back(std::make_unique<LinkedConnection>(std::move(*accepted)));
-      EXPECT_TRUE(eventually([&] { return guest->connection.poll() == pvr::network::ConnectionState::open; }));
     }
   }
 

@@ -299,6 +299,10 @@ bool Engine::quit_round() {
   return true;
 }
 
+void Engine::forget_session() {
+  if (auto* online = std::get_if<OnlineMode>(&mode_)) online->session = nullptr;
+}
+
 void Engine::record_round_end() {
   if (!options_.record) return;
   recorded_.push_back({kinds::kRoundEnd, 0, {static_cast<std::uint32_t>(round_end_.reason()), 0}, 8});

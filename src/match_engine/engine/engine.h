@@ -300,6 +300,9 @@ class Engine {
   bool quit_round();
   /// Records message 22 with the round end's reason when recording.
   void record_round_end();
+  /// The online mode's session is about to go: from here on the engine
+  /// reaches it no more and takes no online step.
+  void forget_session();
   bool message_58_wanted() const { return message_58_wanted_; }
 
  private:

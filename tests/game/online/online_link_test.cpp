@@ -1,6 +1,6 @@
 /// @file online_link_test.cpp The online round's session made from a built
-/// state (its refusals and the players it takes), and the session clock's
-/// steps on the millisecond clock.
+/// state (its refusals and the players it takes), the session clock's steps
+/// on the millisecond clock, and the round's count, which ends the session.
 #include "game/online/online_link.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "match_engine/engine/engine.h"
+#include "sim/setup/make_match_request.h"
 #include "support/fake_link.h"
+#include "support/log_capture.h"
+#include "support/match_request_fixture.h"
+#include "support/temp_dir.h"
 
 namespace pvr::game {
 namespace {
@@ -104,6 +108,86 @@ TEST(RoundSession, TheLoadingProgressGoesOutAtOnce) {
   EXPECT_EQ(online.session(), nullptr);
   EXPECT_EQ(links.owned[0].kind, 1);
   online.tell_loading(50, 20);
+}
+
+/// The online record of a finished round of two teams in two alliances
+/// needing `wins`, over a guest's session; the team in slot 1 is of colour 3.
+struct CountedRecord {
+  explicit CountedRecord(std::uint8_t wins, std::optional<std::string> library = std::nullopt) {
+    sim::setup::MatchRequest request = test::offline_record(2, 2, 9);
+    request.scheme[24] = wins;
+    request.teams[1].colour = 3;
+    auto settings = sim::setup::make_match_request(request);
+    EXPECT_TRUE(settings.has_value());
+    auto made = make_round_session(round_state(2, 1), links.pointers);
+    EXPECT_TRUE(made.has_value());
+    online.emplace(std::move(*made), request,
+                   std::make_unique<sim::setup::SettingsRecord>(settings.value_or(sim::setup::SettingsRecord{})),
+                   std::move(library));
+  }
+  Links links{1};
+  std::optional<OnlineLink> online;
+};
+
+sim::RoundResult won_by(std::int32_t winner, std::int32_t kind = 3, std::uint8_t layout = 0) {
+  sim::RoundResult result;
+  result.outcome = kind;
+  result.winner = winner;
+  result.match_clock = 60000;
+  result.play_clock = 30000;
+  result.result_layout = layout;
+  result.short_round_rule = layout != 0 ? 1 : 0;
+  if (layout != 0) result.match_clock = 10000;
+  return result;
+}
+
+TEST(RoundSession, TheCountEndsTheSessionAndCountsTheRound) {
+  struct Case {
+    const char* what;
+    std::uint8_t wins;
+    std::optional<sim::RoundResult> result;
+    RoundOutcome outcome;
+    std::int32_t winner_colour;
+    bool teams_changed;
+    std::string_view log;
+  };
+  const Case cases[] = {
+      {"a first win of two", 2, won_by(2), RoundOutcome::goes_on, 3, true, ""},
+      {"the match's last win", 1, won_by(2), RoundOutcome::over, 3, true, ""},
+      {"a round without a winner", 2, won_by(0), RoundOutcome::goes_on, -1, false, ""},
+      {"an end that goes back to Match setup", 2, won_by(2, 0), RoundOutcome::back_to_setup, -1, false, ""},
+      {"a round that didn't end on its own", 2, std::nullopt, RoundOutcome::back_to_setup, -1, false, ""},
+      {"a count the set-up refuses", 2, won_by(2, 3, 3), RoundOutcome::back_to_setup, -1, false,
+       "warning|the round isn't counted: a short round's winner from the layout's table\n"},
+  };
+  const test::TempDir folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountedRecord record(c.wins);
+    OnlineLink& online = *record.online;
+    test::LogCapture log;
+    const CountedOnlineRound counted = online.count(c.result, filesystem::GameFolder(folder.path()), 5);
+    EXPECT_EQ(log.text(), c.log);
+    EXPECT_EQ(online.session(), nullptr);
+    EXPECT_EQ(record.links.owned[0].kind, 1) << "the link is back to lobby frames";
+    EXPECT_EQ(counted.outcome, c.outcome);
+    EXPECT_EQ(counted.winner_colour, c.winner_colour);
+    EXPECT_EQ(counted.teams_changed, c.teams_changed);
+    EXPECT_EQ(counted.next_map_seed, static_cast<std::int32_t>(online.settings().setup_random));
+    ASSERT_EQ(counted.next_round.has_value(), c.outcome != RoundOutcome::back_to_setup);
+    if (!counted.next_round) continue;
+    EXPECT_EQ(counted.next_round->settings, online.settings());
+    EXPECT_EQ(counted.next_round->standings.winner, c.result->winner);
+    EXPECT_EQ(counted.next_round->request.teams[1].wins, c.teams_changed ? 1 : 0);
+    EXPECT_EQ(online.request().teams[1].wins, 0) << "the round's own request stays as it was";
+  }
+}
+
+TEST(RoundSession, ALibraryMapsNextSeedIsDrawnFromItsHolesTable) {
+  // The folder holds no holes table: the draw gives back the random bits.
+  CountedRecord record(2, "Tech");
+  const test::TempDir folder;
+  EXPECT_EQ(record.online->count(won_by(2), filesystem::GameFolder(folder.path()), 0x1234).next_map_seed, 0x1234);
 }
 
 }  // namespace

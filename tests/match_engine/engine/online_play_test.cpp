@@ -402,6 +402,38 @@ TEST(OnlinePlay, ATeamWhosePlayerLeftIsSteppedOut) {
   EXPECT_EQ(std::ranges::count(guest.notes(), "a quit team whose worm stays in play"), 1);
 }
 
+TEST(OnlinePlay, ATeamWhosePlayerLeftIsSteppedOutUntilItLeavesPlay) {
+  Machine guest({2, 1}, false, [](pvr::sim::MatchState& state) {
+    state.status.active_last_team = 2;
+    state.team(2).active = 1;
+  });
+  guest.simulation.on_step = [&guest](pvr::sim::MatchState& state, pvr::sim::MatchObserver*) {
+    if (guest.simulation.steps.size() == 3) state.team(2).active = 0;
+  };
+  guest.session->drop_peer(0, 4);
+  EXPECT_EQ(guest.frame(), 0u);
+  EXPECT_EQ(guest.frame(), 3u);
+  EXPECT_EQ(guest.simulation.kinds(), (std::vector<std::vector<std::int32_t>>{{43, 2}, {2}, {2}}));
+  EXPECT_TRUE(guest.notes().empty());
+}
+
+TEST(OnlinePlay, AMissingStartChecksumDropsThePeerOnTheHostAndOnlyTheHostOnAGuest) {
+  // Stalls wait one second (50 frames); no machine hears a start checksum.
+  Machine host({3, 0, 121, 1});
+  Machine guest({3, 1, 121, 1});
+  for (int i = 0; i < 49; ++i) {
+    EXPECT_EQ(host.frame(), 0u);
+    EXPECT_EQ(guest.frame(), 0u);
+  }
+  EXPECT_TRUE(host.link(0).close_codes.empty());
+  host.frame();
+  guest.frame();
+  EXPECT_EQ(host.link(0).close_codes, std::vector<std::int32_t>{4});
+  EXPECT_EQ(host.link(1).close_codes, std::vector<std::int32_t>{4});
+  EXPECT_EQ(guest.link().close_codes, std::vector<std::int32_t>{4});
+  EXPECT_EQ(guest.engine->players()[2].stall_countdown, 50) << "a guest waits on the other guests uncounted";
+}
+
 TEST(OnlinePlay, TheRoundEndsOnceEveryPlayerLeftOrTheEndCountdownRunsOut) {
   for (const bool guest_leaves : {true, false}) {
     SCOPED_TRACE(guest_leaves);

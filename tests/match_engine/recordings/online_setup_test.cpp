@@ -102,6 +102,25 @@ TEST(OnlineRoundSetup, RefusesAComputerTeamAndARoundWithoutTeams) {
   EXPECT_EQ(refused.error().text, std::string_view("a computer team"));
 }
 
+TEST(OnlineRoundSetup, TheFirstRefusalIsTheAnswerForFirstAndLaterRounds) {
+  LobbyRound marked = lobby_round();
+  marked.map_name = "Tech";
+  marked.teams[4] = lobby_team("Bots");
+  marked.teams[4][0] = static_cast<std::uint8_t>(-40);
+  LobbyRound only_computer = lobby_round();
+  only_computer.teams[0][0] = static_cast<std::uint8_t>(-40);
+  struct Case {
+    const LobbyRound* round;
+    std::string_view text;
+  };
+  for (const Case& c : {Case{&marked, "a named map the host marks otherwise than its name"},
+                        Case{&only_computer, "a computer team"}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(round_setup_from_lobby(*c.round, kNoLobbySchemes).error().text, c.text);
+    EXPECT_EQ(online_round_setup(*c.round, kNoLobbySchemes, FinishedRound{}).error().text, c.text);
+  }
+}
+
 TEST(OnlineRoundSetup, NamesKeepTheirRawBytesAtLogicNineOnly) {
   LobbyRound round = lobby_round();
   LobbyTeam& team = round.teams[0];

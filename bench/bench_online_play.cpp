@@ -1,0 +1,342 @@
+/// @file bench_online_play.cpp Three machines of an online round in one
+/// process, a host and two guests over stream links on 127.0.0.1, each
+/// stepping through the engine's online mode as a playing match does: the
+/// online step's own cost per frame per machine (the engine's exchange, the
+/// session's packets and the links' pumping, in the thread's processor
+/// time) beside the simulation's, and the bytes each machine sends a second
+/// of the round's 50 frames. Two rounds: the stand-in folder's round on the
+/// game's simulation, its machine in play aiming, and a busy turn that never
+/// ends, a guest's key every frame relayed by the host, on a simulation that
+/// only counts frames.
+#include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "assets/schemes/builtin_schemes.h"
+#include "controls/actions.h"
+#include "filesystem/game_folder.h"
+#include "game/match.h"
+#include "game/online/online_link.h"
+#include "match_engine/engine/engine.h"
+#include "match_engine/engine/game_simulation.h"
+#include "ratio.h"
+#include "support/fake_link.h"
+#include "support/loopback_links.h"
+#include "support/online_round.h"
+#include "support/recorded_round.h"
+#include "support/standin_folder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace pvr::match_engine;
+using pvr::bench::detail::thread_seconds;
+
+constexpr std::size_t kMachines = 3;
+/// Two minutes of the round, or less when it ends before.
+constexpr std::uint64_t kFrames = 2 * 60 * 50;
+constexpr double kFramesPerSecond = 50;
+
+/// A simulation with the thread's processor time of its work added up: its
+/// steps, checksums and state images.
+class TimedSimulation final : public Simulation {
+  // Above its users: they deduce its type.
+  template <typename Work>
+  auto timed(Work&& work) {
+    const double start = thread_seconds();
+    auto result = work();
+    seconds_ += thread_seconds() - start;
+    return result;
+  }
+  std::unique_ptr<Simulation> inner_;
+  double seconds_ = 0;
+
+ public:
+  explicit TimedSimulation(std::unique_ptr<Simulation> inner) : inner_(std::move(inner)) {}
+  double seconds() const { return seconds_; }
+
+  std::uint64_t step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> messages,
+                           const pvr::sim::StepOptions& options, pvr::sim::MatchObserver* observer) override {
+    return timed([&] { return inner_->step_frame(state, messages, options, observer); });
+  }
+  std::uint32_t state_checksum(const pvr::sim::MatchState& state) override {
+    return timed([&] { return inner_->state_checksum(state); });
+  }
+  RoundStatus round_status(const pvr::sim::MatchState& state) override { return inner_->round_status(state); }
+  bool sync_snapshot_due(const pvr::sim::MatchState& state) override { return inner_->sync_snapshot_due(state); }
+  std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState& state,
+                                                     const pvr::sim::SessionPresence& presence) override {
+    return inner_->pending_inputs(state, presence);
+  }
+  void post_message_117(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) override {
+    inner_->post_message_117(state, observer);
+  }
+  std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState& state, std::uint32_t first,
+                                                std::uint32_t second) override {
+    return inner_->player_of_message(state, first, second);
+  }
+  std::optional<std::uint8_t> player_of_value(pvr::sim::MatchState& state, std::uint32_t first,
+                                              std::uint32_t second) override {
+    return inner_->player_of_value(state, first, second);
+  }
+  void note_player_quit(pvr::sim::MatchState& state, std::int32_t player, std::int32_t value) override {
+    inner_->note_player_quit(state, player, value);
+  }
+  void note_player_state(pvr::sim::MatchState& state, std::int32_t player, std::int32_t player_state) override {
+    inner_->note_player_state(state, player, player_state);
+  }
+  void mark_player_left(pvr::sim::MatchState& state, std::int32_t player) override {
+    inner_->mark_player_left(state, player);
+  }
+  SettingsFacts settings_facts(const pvr::sim::MatchState& state) override { return inner_->settings_facts(state); }
+  pvr::sim::StateImage build_state_image(const pvr::sim::MatchState& state) override {
+    return timed([&] { return inner_->build_state_image(state); });
+  }
+  bool restore_for_instant_replay(pvr::sim::MatchState& state, const pvr::sim::StateImage& image) override {
+    return timed([&] { return inner_->restore_for_instant_replay(state, image); });
+  }
+  void reannounce_objects(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) override {
+    inner_->reannounce_objects(state, observer);
+  }
+  void probe_placement(pvr::sim::MatchState& state, const Placement& placement) override {
+    inner_->probe_placement(state, placement);
+  }
+};
+
+/// Counts frames and takes every message; its round never ends.
+class FrameCounter final : public Simulation {
+ public:
+  explicit FrameCounter(std::int8_t own) {
+    facts_.player_count = kMachines;
+    facts_.local_player = own;
+    facts_.stall_timeout = kSessionTimeout;
+    facts_.backlog_timeout = kSessionTimeout;
+  }
+  std::uint64_t step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> messages,
+                           const pvr::sim::StepOptions&, pvr::sim::MatchObserver*) override {
+    ++state.frame_block.frame;
+    return messages.size();
+  }
+  std::uint32_t state_checksum(const pvr::sim::MatchState&) override { return 0; }
+  RoundStatus round_status(const pvr::sim::MatchState&) override { return {}; }
+  bool sync_snapshot_due(const pvr::sim::MatchState&) override { return false; }
+  std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState&, const pvr::sim::SessionPresence&) override {
+    return {};
+  }
+  void post_message_117(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override {}
+  std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState&, std::uint32_t, std::uint32_t) override {
+    return std::nullopt;
+  }
+  std::optional<std::uint8_t> player_of_value(pvr::sim::MatchState&, std::uint32_t, std::uint32_t) override {
+    return std::nullopt;
+  }
+  void note_player_quit(pvr::sim::MatchState&, std::int32_t, std::int32_t) override {}
+  void note_player_state(pvr::sim::MatchState&, std::int32_t, std::int32_t) override {}
+  void mark_player_left(pvr::sim::MatchState&, std::int32_t) override {}
+  SettingsFacts settings_facts(const pvr::sim::MatchState&) override { return facts_; }
+  pvr::sim::StateImage build_state_image(const pvr::sim::MatchState&) override { return {}; }
+  bool restore_for_instant_replay(pvr::sim::MatchState&, const pvr::sim::StateImage&) override { return false; }
+  void reannounce_objects(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override {}
+  void probe_placement(pvr::sim::MatchState&, const Placement&) override {}
+
+ private:
+  SettingsFacts facts_;
+};
+
+/// The built starting state of each machine, as the online round's factory
+/// makes it from the lobby's description on the stand-in folder.
+struct Starts {
+  pvr::test::TempDir dir;
+  std::array<std::optional<pvr::sim::MatchState>, kMachines> states;
+};
+
+const Starts* starts() {
+  static Starts* made = [] {
+    // The matches' lines would drown the figures.
+    spdlog::set_level(spdlog::level::warn);
+    auto* s = new Starts;
+    const auto game = s->dir.path() / "game";
+    pvr::test::write_standin_folder(game);
+    const auto schemes = pvr::filesystem::read_builtin_schemes(pvr::filesystem::GameFolder(game));
+    if (!schemes) return static_cast<Starts*>(nullptr);
+    for (std::size_t m = 0; m < kMachines; ++m) {
+      // Links in memory only to make the match; the round runs over the
+      // loopback links.
+      std::vector<pvr::test::FakeLink> links(m == 0 ? kMachines - 1 : 1);
+      LobbyRound lobby = pvr::test::online_lobby_round(*schemes, kMachines, static_cast<std::int8_t>(m));
+      lobby.links.clear();
+      for (auto& link : links) lobby.links.push_back(&link);
+      auto match = pvr::game::Match::online_round(lobby, game, *schemes, pvr::controls::default_bindings());
+      if (!match) return static_cast<Starts*>(nullptr);
+      s->states[m] = match->playing().engine.state();
+    }
+    return s;
+  }();
+  return made;
+}
+
+/// The starting state of a busy turn for machine m: logic version 500,
+/// three players, the in-play guest's team in play.
+constexpr std::size_t kInPlay = 2;
+pvr::sim::MatchState busy_start(std::size_t m) {
+  pvr::sim::MatchState state;
+  state.settings.set_i32(0, 500);
+  state.settings.set_byte(288, kMachines);
+  state.settings.set_byte(289, static_cast<std::uint8_t>(m));
+  for (std::size_t j = 0; j < kMachines; ++j) state.settings.set_i32(292 + 4 * j, 500);
+  state.status.active_local = m == kInPlay ? 1 : 0;
+  state.status.active_remote = m == kInPlay ? 0 : 1;
+  state.status.active_last_player = kInPlay;
+  return state;
+}
+
+/// A worm of the team aiming up for a second, then down, a key every frame.
+std::vector<pvr::sim::InputMessage> aiming_keys(const pvr::sim::MatchState& state, std::uint32_t team) {
+  const bool up = state.frame_block.frame % 100 < 50;
+  return {{up ? pvr::sim::kinds::kKeyUp : pvr::sim::kinds::kKeyDown, 0, {team}, 4}};
+}
+
+/// The team in play of the game's simulation aims; none between turns.
+std::vector<pvr::sim::InputMessage> team_in_play_aiming(const pvr::sim::MatchState& state) {
+  const std::uint32_t team = pvr::test::online_team_in_play(state);
+  if (team == 0) return {};
+  return aiming_keys(state, team);
+}
+
+/// The busy turn's team 1 aims.
+std::vector<pvr::sim::InputMessage> first_team_aiming(const pvr::sim::MatchState& state) {
+  return aiming_keys(state, 1);
+}
+
+/// One machine of the round: its timed simulation, session, engine and
+/// aiming worm.
+struct Machine {
+  Machine(std::unique_ptr<Simulation> inner, pvr::test::StepScript script)
+      : simulation(std::move(inner)), input(std::move(script)) {}
+  TimedSimulation simulation;
+  std::unique_ptr<pvr::protocol::session::GameSession> session;
+  std::optional<Engine> engine;
+  pvr::test::ScriptedInput input;
+  std::uint64_t now_ms = 0;
+};
+
+/// What the rounds of a benchmark took, added up.
+struct Figures {
+  double online_seconds = 0;
+  double sim_seconds = 0;
+  std::uint64_t frames = 0;
+  std::array<std::uint64_t, kMachines> sent{};
+};
+
+/// Plays a round from the machines' starting states, each frame each
+/// machine in turn pumping the links, running its session's step and the
+/// engine's online frame, as a playing match's turn does, until every
+/// machine's round is over or for at most `frames` frames. False when the
+/// round's links or sessions didn't set up.
+template <typename MakeSimulation>
+bool play_round(const std::array<pvr::sim::MatchState, kMachines>& states, MakeSimulation make_simulation,
+                const pvr::test::StepScript& script, std::uint64_t frame_limit, benchmark::State& state,
+                Figures& figures) {
+  state.PauseTiming();
+  pvr::test::LoopbackStar star(kMachines - 1);
+  if (star.host_ends.size() != kMachines - 1) return false;
+  std::vector<std::unique_ptr<Machine>> machines;
+  for (std::size_t m = 0; m < kMachines; ++m) {
+    auto& machine = *machines.emplace_back(std::make_unique<Machine>(make_simulation(m), script));
+    auto session = pvr::game::make_round_session(states[m], m == 0 ? star.host_links() : star.guest_links(m - 1));
+    if (!session) return false;
+    machine.session = std::move(*session);
+    EngineOptions options;
+    options.clock = [&machine] { return machine.now_ms * 64 / 1000; };
+    options.record = true;
+    options.count_frames = true;
+    const auto checksum = static_cast<std::int32_t>(make_simulation(m)->state_checksum(states[m]));
+    machine.engine.emplace(machine.simulation, states[m], checksum, std::move(options),
+                           OnlineMode{machine.session.get(), &machine.input});
+  }
+  state.ResumeTiming();
+
+  const auto over = [&] {
+    return std::ranges::all_of(machines, [](const auto& m) { return m->engine->round_end().phase() == 5; });
+  };
+  const double start = thread_seconds();
+  std::uint64_t frames = 0;
+  for (; frames < frame_limit && !over(); ++frames) {
+    for (auto& machine : machines) {
+      star.pump();
+      machine->now_ms += 20;
+      machine->session->step();
+      machine->engine->count_frame();
+      benchmark::DoNotOptimize(machine->engine->set_live_input(&machine->input));
+    }
+  }
+  const double all = thread_seconds() - start;
+  double sim = 0;
+  for (const auto& machine : machines) sim += machine->simulation.seconds();
+  figures.online_seconds += all - sim;
+  figures.sim_seconds += sim;
+  figures.frames += frames;
+  for (const auto& end : star.host_ends) figures.sent[0] += end->sent_bytes;
+  for (std::size_t g = 0; g < star.guest_ends.size(); ++g) figures.sent[g + 1] += star.guest_ends[g]->sent_bytes;
+  return true;
+}
+
+/// The counters: the online step's processor time per frame per machine
+/// (online_per_frame, aimed under 100 us) beside the simulation's
+/// (sim_per_frame), the frames of a round, and each machine's bytes sent a
+/// second of the round (host_bytes_per_s, guest1_..., guest2_...).
+void report(benchmark::State& state, const Figures& figures) {
+  const double machine_frames = static_cast<double>(figures.frames) * kMachines;
+  state.counters["online_per_frame"] = figures.online_seconds / machine_frames;
+  state.counters["sim_per_frame"] = figures.sim_seconds / machine_frames;
+  state.counters["frames"] = static_cast<double>(figures.frames) / static_cast<double>(state.iterations());
+  const double round_seconds = static_cast<double>(figures.frames) / kFramesPerSecond;
+  state.counters["host_bytes_per_s"] = static_cast<double>(figures.sent[0]) / round_seconds;
+  state.counters["guest1_bytes_per_s"] = static_cast<double>(figures.sent[1]) / round_seconds;
+  state.counters["guest2_bytes_per_s"] = static_cast<double>(figures.sent[2]) / round_seconds;
+}
+
+/// The stand-in folder's round of three teams on the game's simulation, to
+/// its end or for two minutes.
+void online_round_loopback(benchmark::State& state) {
+  const Starts* from = starts();
+  if (!from) {
+    state.SkipWithError("the round's matches weren't made");
+    return;
+  }
+  const std::array<pvr::sim::MatchState, kMachines> states{*from->states[0], *from->states[1], *from->states[2]};
+  Figures figures;
+  for (auto _ : state) {
+    if (!play_round(states, [](std::size_t) { return std::make_unique<GameSimulation>(); }, team_in_play_aiming,
+                    kFrames, state, figures)) {
+      state.SkipWithError("the round's links or sessions didn't set up");
+      return;
+    }
+  }
+  report(state, figures);
+}
+BENCHMARK(online_round_loopback)->Unit(benchmark::kMillisecond);
+
+/// A turn of the second guest that lasts two minutes, a key every frame.
+void online_busy_turn_loopback(benchmark::State& state) {
+  const std::array<pvr::sim::MatchState, kMachines> states{busy_start(0), busy_start(1), busy_start(2)};
+  Figures figures;
+  for (auto _ : state) {
+    if (!play_round(states,
+                    [](std::size_t m) { return std::make_unique<FrameCounter>(static_cast<std::int8_t>(m)); },
+                    first_team_aiming, kFrames, state, figures)) {
+      state.SkipWithError("the round's links or sessions didn't set up");
+      return;
+    }
+  }
+  report(state, figures);
+}
+BENCHMARK(online_busy_turn_loopback)->Unit(benchmark::kMillisecond);
+
+}  // namespace
