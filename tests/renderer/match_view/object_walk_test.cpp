@@ -218,6 +218,7 @@ struct WalkRound {
   ScenePictures pictures;
   TeamVisibility visibility;
   RecordingLabels labels;
+  SharedLabelStore label_store{labels};
   ObjectMemory memory;
   DrawList list;
   FrameParts parts;
@@ -236,7 +237,7 @@ struct WalkRound {
     in.state = &state;
     in.view = &view;
     in.pictures = &pictures;
-    in.labels = {&labels, &labels, &labels, &labels};
+    in.labels = {&label_store, &labels};
     in.visibility = &visibility;
     ObjectWalk w(in, memory, list, parts);
     for (const sim::ObjectId child : state.objects.at(state.objects.root_id()).children.ids) w.draw_object(child);
@@ -303,6 +304,30 @@ TEST(ObjectWalk, FailuresCountAgainstTheirParts) {
   EXPECT_EQ(requests_of<WorldPictureRequest>(r.list).size(), 6u);
 }
 
+TEST(ObjectWalk, AsksEachObjectsOwnLabelsAndDropsThemOnceTheObjectIsGone) {
+  WalkRound r;
+  const sim::ObjectId mine = r.add(1, sim::Mine{});
+  sim::Crate crate;
+  crate.spec.kind = 2;
+  const sim::ObjectId crate_id = r.add(1, crate);
+  const sim::ObjectId shot = r.add(1, sim::Projectile{});
+  const sim::ObjectId worm = r.add(1, worm_of_team(1, 1));
+  r.walk();
+  using Asked = std::vector<std::pair<char, sim::ObjectId>>;
+  // Every label store is asked by its object; the crate's two pieces and the
+  // projectile's two pieces share their object's pictures.
+  EXPECT_EQ(r.label_store.asked, (Asked{{'o', mine}, {'o', crate_id}, {'p', shot}, {'w', worm}}));
+  EXPECT_EQ(r.memory.object_picture_ids, (std::set<sim::ObjectId>{mine, crate_id, shot, worm}));
+
+  r.memory.prune(r.state, &r.label_store);
+  EXPECT_TRUE(r.label_store.dropped.empty()) << "every object is still there";
+  r.state.objects.at(mine).dead = 1;
+  r.state.objects.at(worm).dead = 1;
+  r.memory.prune(r.state, &r.label_store);
+  EXPECT_EQ(r.label_store.dropped, (std::vector<sim::ObjectId>{mine, worm}));
+  EXPECT_EQ(r.memory.object_picture_ids, (std::set<sim::ObjectId>{crate_id, shot}));
+}
+
 TEST(ObjectWalk, HiddenWormsDrawNothingAndVotesAreCounted) {
   WalkRound r;
   sim::Worm placing = worm_of_team(1, 1);
@@ -338,7 +363,7 @@ TEST(ObjectWalk, TeamPiecesDrawFromTheCursorState) {
   in.state = &r.state;
   in.view = &r.view;
   in.pictures = &r.pictures;
-  in.labels = {&r.labels, &r.labels, &r.labels, &r.labels};
+  in.labels = {&r.label_store, &r.labels};
   in.visibility = &r.visibility;
   ObjectWalk walk(in, r.memory, r.list, r.parts);
   walk.draw_object(2);
