@@ -69,6 +69,11 @@ mv::LabelPictures& TextLabelStore::worm(sim::ObjectId id) {
   return worm_;
 }
 
+std::optional<mv::WormIconPicture> TextLabelStore::worm_icon(sim::ObjectId id) {
+  mv::WormPictures& pictures = store_.worm(static_cast<std::int32_t>(id));
+  return mv::WormIconPicture{&pictures.worm_picture(), static_cast<std::uint32_t>(pictures.worm_picture_id())};
+}
+
 void TextLabelStore::drop(sim::ObjectId id) { (void)store_.drop(static_cast<std::int32_t>(id)); }
 
 std::expected<mv::PicturePlacement, std::int32_t> ReadyPromptLabels::draw(std::int32_t, const mv::TextStyle& style) {

@@ -40,6 +40,7 @@ class TextLabelStore final : public renderer::match_view::LabelStore {
   renderer::match_view::LabelPictures& projectile(sim::ObjectId id) override;
   renderer::match_view::LabelPictures& worm(sim::ObjectId id) override;
   void drop(sim::ObjectId id) override;
+  std::optional<renderer::match_view::WormIconPicture> worm_icon(sim::ObjectId id) override;
 
  private:
   /// One object's pictures of one kind, as the drawers ask for them.

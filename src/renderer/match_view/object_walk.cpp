@@ -574,8 +574,10 @@ void ObjectWalk::draw_worm_object(sim::ObjectId id, const sim::Worm& b) {
     iv.blink_a = view.colours[kRoleGrey];
     iv.blink_b = view.colours[kRoleWhite];
     iv.fill = view.colours[kRoleBlack];
-    iv.image = in_.pictures->worm_picture_id;
-    if (auto drawn = draw_worm_icon(iv, ws.icon_cache, list_); !drawn) {
+    const std::optional<WormIconPicture> own =
+        in_.labels.objects != nullptr ? in_.labels.objects->worm_icon(id) : std::nullopt;
+    iv.image = own ? own->image : in_.pictures->worm_picture_id;
+    if (auto drawn = draw_worm_icon(iv, ws.icon_cache, list_, own ? own->surface : nullptr); !drawn) {
       parts_.fail(FramePart::worm_icons, static_cast<std::int32_t>(drawn.error()));
     }
   }

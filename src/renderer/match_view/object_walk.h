@@ -45,6 +45,12 @@ struct ScenePictures {
   std::string ready_text;
 };
 
+/// A worm's own picture and the image it is shown as.
+struct WormIconPicture {
+  IndexedSurface* surface = nullptr;
+  std::uint32_t image = 0;
+};
+
 /// The match's text pictures as the walk asks them for an object's labels:
 /// the object is named first, and its own pictures answer (an object's
 /// three kinds of labels are pictures of one holder). A returned store
@@ -58,6 +64,9 @@ class LabelStore {
   virtual LabelPictures& worm(sim::ObjectId id) = 0;
   /// Drops the pictures of an object that is gone.
   virtual void drop(sim::ObjectId id) = 0;
+  /// The worm's own picture its icon is painted into, with its image; none
+  /// without one.
+  virtual std::optional<WormIconPicture> worm_icon(sim::ObjectId) { return std::nullopt; }
 };
 
 /// The label stores of the match's text pictures: the objects' by object,

@@ -40,8 +40,11 @@ class SharedLabelStore final : public LabelStore {
   LabelPictures& projectile(sim::ObjectId id) override { return ask('p', id); }
   LabelPictures& worm(sim::ObjectId id) override { return ask('w', id); }
   void drop(sim::ObjectId id) override { dropped.push_back(id); }
+  std::optional<WormIconPicture> worm_icon(sim::ObjectId) override { return icon; }
 
   std::vector<std::pair<char, sim::ObjectId>> asked;
+  /// Every worm's own icon picture; none at first.
+  std::optional<WormIconPicture> icon;
   std::vector<sim::ObjectId> dropped;
 
  private:

@@ -328,6 +328,34 @@ TEST(ObjectWalk, AsksEachObjectsOwnLabelsAndDropsThemOnceTheObjectIsGone) {
   EXPECT_EQ(r.memory.object_picture_ids, (std::set<sim::ObjectId>{crate_id, shot}));
 }
 
+TEST(ObjectWalk, AWormsIconIsShownAsItsOwnPicture) {
+  WalkRound r;
+  std::vector<std::uint8_t> icon(32 * 32, 4);
+  r.pictures.worm_icons.assign(3, std::nullopt);
+  r.pictures.worm_icons[2] = PictureView{32, 32, 32, icon};
+  r.pictures.worm_picture_id = 7;
+  sim::Worm worm = worm_of_team(1, 1);
+  worm.cue_weapon = 2;
+  worm.hand_cue.value = 0x10000;
+  worm.hand_cue.target = 0x10000;
+  r.add(1, worm);
+  const auto icon_boxes = [&] {
+    std::vector<std::uint32_t> images;
+    for (const auto& p : requests_of<WorldPictureRequest>(r.list)) {
+      if (p.width == 30 && p.height == 30) images.push_back(p.image);
+    }
+    return images;
+  };
+  r.walk();
+  EXPECT_EQ(icon_boxes(), (std::vector<std::uint32_t>{7})) << "without a picture of its own";
+  IndexedSurface own(30, 30);
+  r.label_store.icon = WormIconPicture{&own, 61};
+  r.list = DrawList();
+  r.walk();
+  EXPECT_EQ(icon_boxes(), (std::vector<std::uint32_t>{61}));
+  EXPECT_EQ(own.pixels()[31], 4u) << "the icon painted into the worm's picture from (1, 1)";
+}
+
 TEST(ObjectWalk, HiddenWormsDrawNothingAndVotesAreCounted) {
   WalkRound r;
   sim::Worm placing = worm_of_team(1, 1);
