@@ -26,6 +26,19 @@ class ReadyLabels final : public mv::LabelPictures {
   }
 };
 
+/// Every object's labels from the one store of made pictures.
+class ReadyLabelStore final : public mv::LabelStore {
+ public:
+  explicit ReadyLabelStore(ReadyLabels& labels) : labels_(labels) {}
+  mv::LabelPictures& object(sim::ObjectId) override { return labels_; }
+  mv::LabelPictures& projectile(sim::ObjectId) override { return labels_; }
+  mv::LabelPictures& worm(sim::ObjectId) override { return labels_; }
+  void drop(sim::ObjectId) override {}
+
+ private:
+  ReadyLabels& labels_;
+};
+
 sim::MatchState crowded_round() {
   sim::MatchState state;
   const sim::ObjectId root = state.objects.add_root(sim::Manager{});
@@ -155,7 +168,8 @@ void BM_ObjectWalk(benchmark::State& bench) {
   in.preview = &sim::preview_motion;
   in.view = &view;
   in.pictures = &pictures;
-  in.labels = {&labels, &labels, &labels, &labels};
+  ReadyLabelStore label_store(labels);
+  in.labels = {&label_store, &labels};
   in.visibility = &visibility;
   in.few_labels = false;
   mv::ObjectMemory memory;

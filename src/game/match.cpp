@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "assets/maps/files/map_file.h"
+#include "controls/chat/chat_input.h"
 #include "controls/frame_sounds.h"
 #include "controls/match_input/view_keys_input.h"
 #include "controls/weapon_panel/weapon_panel_input.h"
 #include "filesystem/file_checks.h"
+#include "game/chat/chat_panel.h"
 #include "game/chat/screen_chat_host.h"
 #include "game/loading/match_loading.h"
 #include "game/loading/sim_resources.h"
@@ -63,11 +65,12 @@ controls::ActionBindings without_chat(const controls::ActionBindings& bindings) 
   return copy;
 }
 
-/// The pieces a live match's input drives: the weapon panel and the view
-/// keys.
+/// The pieces a live match's input drives: the weapon panel, the chat line
+/// and the view keys.
 controls::InputPieces live_pieces() {
   controls::InputPieces pieces;
   pieces.panel = std::make_unique<controls::WeaponPanelInput>();
+  pieces.chat = std::make_unique<controls::ChatLineInput>();
   pieces.view = std::make_unique<controls::ViewKeysInput>();
   return pieces;
 }
@@ -77,6 +80,27 @@ controls::InputPieces recording_pieces() {
   controls::InputPieces pieces;
   pieces.view = std::make_unique<controls::ViewKeysInput>();
   return pieces;
+}
+
+/// This machine's teams as the settings block gives them: each team of the
+/// local player as its colour's chat target, in team order, and the mask of
+/// their colours.
+struct OwnTeams {
+  std::vector<std::int32_t> targets;
+  std::uint32_t colours = 0;
+};
+
+OwnTeams own_teams(const sim::setup::SettingsBlock& settings) {
+  OwnTeams own;
+  const std::int8_t me = settings.local_record[0];
+  const std::size_t count = std::min<std::size_t>(settings.team_count, settings.teams.size());
+  for (std::size_t t = 0; t < count; ++t) {
+    const sim::setup::RequestTeam& team = settings.teams[t];
+    if (team.player != me || team.slot_alliance >= controls::kChatColours) continue;
+    own.targets.push_back(controls::kChatFirstColour + team.slot_alliance);
+    own.colours |= 1u << team.slot_alliance;
+  }
+  return own;
 }
 
 /// The interface sounds a match plays: all with priority 8 at full volume.
@@ -398,9 +422,26 @@ void Match::Playing::make_world(std::int32_t width, std::int32_t height, const M
   shown_art = std::move(art);
   heard.world = world.get();
   shown = ShownAs{width, height, look};
-  // A live match's chat line gets its screen: the host measures with the
-  // art's fonts at this size.
-  if (live) make_chat_host(width, height);
+  if (live) set_up_chat(width, height);
+}
+
+void Match::Playing::set_up_chat(std::int32_t width, std::int32_t height) {
+  controls::MatchInput& input = live->input();
+  input.set_caption_height(resources ? resources->chat_font_height() : 0);
+  const std::vector<std::string> names = player_names(request);
+  const std::vector<std::string_view> name_views(names.begin(), names.end());
+  const OwnTeams own = own_teams(settings);
+  const controls::ChatDescription description{.players = name_views,
+                                              .own_player = settings.local_record[0],
+                                              .by_player = online != nullptr,
+                                              .targets = own.targets,
+                                              .colour_mask = own.colours};
+  input.set_up_chat(controls::ChatSettings{.open_lines = 0, .history_lines = -1, .history_open = 0}, description,
+                    height);
+  // The chat line gets its screen: the host measures with the art's fonts
+  // at this size.
+  make_chat_host(width, height);
+  world->set_chat_line(input.chat_line());
 }
 
 std::uint64_t Match::Playing::wall_now() const { return wall_ns ? wall_ns() : sdl::ticks_ns(); }
@@ -417,9 +458,17 @@ std::uint64_t Match::Playing::due_frames(controls::KeyState& keys) {
   while (!end.ended) {
     if (heard.sound) heard.sound->set_fade(engine.round_end().fade());
     live->set_key_state(&keys);
-    // The chat line's hold belongs to the chat line; until it is wired the
-    // input never holds the engine.
-    engine.set_input_hold(false);
+    // While this machine's player types, the engine is held; a recorded
+    // round's pointer motion goes to the open line, not to the round.
+    const bool hold = input.typing();
+    engine.set_input_hold(hold);
+    if (hold && engine.options().record) {
+      const controls::ChatLine* line = input.chat_line();
+      if (line != nullptr && line->pointer_claim != -1 &&
+          input.claims().pointer_claims.rank(line->pointer_claim) == 0) {
+        (void)keys.take_pointer_motion();
+      }
+    }
     const std::uint64_t n = engine.set_live_input(source);
     // What this machine's keys reached is read before the update clears it.
     note_keys(input);

@@ -304,6 +304,10 @@ struct Match::Playing {
   /// Makes the drawn world from the art at that size and look; the old
   /// world goes.
   void make_world(std::int32_t width, std::int32_t height, const MatchLook& look);
+  /// A live match's chat line set up for the world just made: the caption
+  /// height, the players, this machine's teams, the chat host, and the
+  /// world reading the line.
+  void set_up_chat(std::int32_t width, std::int32_t height);
   /// The chat line's screen at the world's size, for a live match whose art
   /// is loaded: it replaces `chat_host` and the input's chat line asks it.
   void make_chat_host(std::int32_t width, std::int32_t height);

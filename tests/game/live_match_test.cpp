@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include "filesystem/game_folder.h"
+#include "controls/chat/chat_line.h"
+#include "game/chat/chat_panel.h"
 #include "game/chat/screen_chat_host.h"
 #include "game/match.h"
 #include "sim/core/message_kinds.h"
 #include "support/file_size_limit.h"
+#include "utils/bytes.h"
 #include "support/log_capture.h"
 #include "support/offline_round.h"
 #include "support/standin_folder.h"
@@ -179,6 +182,59 @@ TEST(LiveMatchChat, ShowingMakesTheChatHostAndResizingRefitsItsLine) {
     match->resize({1280, height, 1024, height, false});
     EXPECT_EQ(p.chat_host->line_width(), line) << height;
   }
+}
+
+TEST(LiveMatchChat, ShowingSetsUpTheLineForTheRoundAndAnOpenLineHoldsTheEngine) {
+  constexpr std::uint8_t kPageDown = 78;  // open_chat
+  constexpr std::uint8_t kPageUp = 75;    // close_chat
+  auto match = offline_match(test::offline_choices(live_schemes(), 5));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  Match::Playing& p = match->playing();
+  match->set_scripted_input(std::make_unique<test::ScriptedInput>(test::StepScript{}));
+  match->draw_by(1);
+  // An offline round has no players of its own: one is named here, as an
+  // online round's are, with a name that runs past a player record's 17
+  // bytes.
+  p.request.players[0].present = true;
+  const std::string_view long_name = "Annabel-Louise-Marie";
+  p.request.players[0].name.assign(utils::bytes_of(long_name).begin(), utils::bytes_of(long_name).end());
+  ASSERT_TRUE(match->show(1280, 720, MatchLook{}).has_value());
+  const controls::ChatLine* line = p.live->input().chat_line();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(p.world->chat_line(), line) << "the world reads the input's line";
+  // This machine's player and its two teams, red and blue: the teams are
+  // the line's colour targets from the table's ninth entry on.
+  ASSERT_EQ(line->player_count, 1u);
+  EXPECT_EQ(line->players[0].name, long_name.substr(0, 17));
+  EXPECT_TRUE(line->players[0].in_use);
+  EXPECT_EQ(line->targets[8], controls::kChatFirstColour + 0);
+  EXPECT_EQ(line->targets[9], controls::kChatFirstColour + 1);
+  EXPECT_EQ(line->targets[10], -1);
+  EXPECT_EQ(line->colour_mask, 0b11u);
+  EXPECT_EQ(line->min_lines, 2) << "one player and two team targets, less one";
+  EXPECT_EQ(line->open_lines, 10) << "a screen 720 high";
+
+  controls::KeyState keys;
+  std::uint64_t now = 1000;
+  match->step(now, keys);
+  for (int i = 0; i < 5; ++i) match->step(now += 20, keys);
+  const std::uint64_t before = p.steps;
+  ASSERT_GT(before, 0u);
+  keys.feed(controls::record::Key{kPageDown, true});
+  match->step(now += 20, keys);
+  keys.feed(controls::record::Key{kPageDown, false});
+  ASSERT_TRUE(line->open);
+  EXPECT_TRUE(p.live->input().typing());
+  const std::uint64_t opened = p.steps;
+  for (int i = 0; i < 10; ++i) match->step(now += 20, keys);
+  EXPECT_EQ(p.steps, opened) << "the open line holds the recording round";
+
+  keys.feed(controls::record::Key{kPageUp, true});
+  match->step(now += 20, keys);
+  keys.feed(controls::record::Key{kPageUp, false});
+  EXPECT_FALSE(line->open);
+  for (int i = 0; i < 5; ++i) match->step(now += 20, keys);
+  EXPECT_GT(p.steps, opened) << "the closed line lets the round go on";
 }
 
 TEST(LiveMatchRecording, ASaveThatFailsKeepsTheRoundForAnotherTry) {

@@ -9,6 +9,7 @@
 
 #include "assets/schemes/builtin_schemes.h"
 #include "game/match.h"
+#include "game/resources/match_resources.h"
 #include "support/log_capture.h"
 #include "support/recorded_round.h"
 #include "support/standin_folder.h"
@@ -90,6 +91,36 @@ TEST(ShownMatch, IsShownOnceAndDrawsItsFramesOnTheCpu) {
   ASSERT_TRUE(zoomed.hud.has_value());
   EXPECT_EQ(cpu_picture(zoomed)->width(), 800);
   EXPECT_EQ((*std::get<const renderer::IndexedSurface*>(*zoomed.hud)).width(), 400);
+}
+
+TEST(ShownMatch, DrawsTheWormsLabelsFromItsTextPictures) {
+  test::LogCapture log;
+  Match match = recording_on_the_cpu();
+  ASSERT_TRUE(match.show(640, 480, {}).has_value());
+  Match::Playing& p = match.playing();
+  ScenePictures scene = p.resources->scene_pictures();
+  ASSERT_NE(scene.text_pictures, nullptr);
+  const renderer::match_view::MatchTextPictures* store = scene.text_pictures->store();
+  ASSERT_NE(store, nullptr);
+  // A new store hands out the numbers 1 to 42 and no more.
+  ASSERT_FALSE(store->image(43).has_value());
+
+  // The round's worms with their labels shown, drawn by the new world.
+  sim::MatchState state = p.engine.state();
+  std::size_t worms = 0;
+  for (auto& node : state.objects) {
+    if (auto* worm = std::get_if<sim::Worm>(&node.body)) {
+      worm->cues[3].set_value(0x10000);
+      ++worms;
+    }
+  }
+  ASSERT_GT(worms, 0u);
+  (void)p.world->draw_frame(state, FrameTimes{});
+  // Each worm's labels are pictures of its own, numbered after the fixed
+  // ones: two numbers for each label picture.
+  EXPECT_TRUE(store->image(43).has_value());
+  EXPECT_TRUE(store->image(static_cast<std::int32_t>(42 + 2 * worms - 1)).has_value());
+  EXPECT_FALSE(log.has("warning|the match's view doesn't draw the worms: the frames go without it")) << log.text();
 }
 
 TEST(ShownMatch, MovesItsDrawingBetweenTheGpuAndTheCpu) {

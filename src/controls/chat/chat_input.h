@@ -16,6 +16,7 @@ class ChatLineInput final : public ChatInput {
   void set_up(const ChatSetUp& set_up) override;
   /// Also keeps the host for the typing that follows.
   void refit(ChatHost* host) override;
+  const ChatLine* line_state() const override { return &line_; }
 
   /// The screen the line asks about glyphs, widths and the clipboard; null
   /// until the match is shown.

@@ -382,6 +382,7 @@ class ViewInput {
 };
 
 class ChatHost;
+struct ChatLine;
 
 /// What set_up_chat gives the chat line: its targets, line counts and
 /// player names.
@@ -430,6 +431,8 @@ class ChatInput {
   virtual void set_up(const ChatSetUp& set_up) = 0;
   /// After a resize: the first shown line back to 0, then keep in view.
   virtual void refit(ChatHost* host) = 0;
+  /// The line's state; none for a line that never opens.
+  virtual const ChatLine* line_state() const { return nullptr; }
 };
 
 }  // namespace pvr::controls

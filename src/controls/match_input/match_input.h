@@ -110,6 +110,12 @@ class MatchInput : public sim::MatchObserver {
   void set_up_chat(const ChatSettings& settings, const ChatDescription& description, std::int32_t screen_height);
   void refit_chat();
   void set_chat_host(ChatHost* host) { chat_host_ = host; }
+  /// The chat line's state, which the match world's chat band reads; none
+  /// without a chat line.
+  const ChatLine* chat_line() const { return chat_->line_state(); }
+  /// The player is typing: the chat line is open and the player is not
+  /// away. A live match holds its engine while this is so.
+  bool typing() const { return chat_->is_open() && !away_; }
   /// The settings the state does not keep.
   void set_switches(const InputSwitches& switches) { switches_ = switches; }
   /// The caption line's height under the panel's grid, in pixels.

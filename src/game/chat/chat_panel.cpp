@@ -66,6 +66,17 @@ std::string_view cut_at_nul(std::string_view text) { return text.substr(0, std::
 
 }  // namespace
 
+std::vector<std::string> player_names(const sim::setup::MatchRequest& request) {
+  const std::size_t players = std::min<std::size_t>(
+      static_cast<std::size_t>(std::ranges::count_if(request.players, &sim::setup::MatchPlayer::present)), kMostNames);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < players; ++i) {
+    const std::string_view name = utils::text_of(request.players[i].name);
+    names.emplace_back(cut_at_nul(name.substr(0, std::min(name.size(), kLongestName))));
+  }
+  return names;
+}
+
 ChatLineView chat_line_view(const controls::ChatLine& line, bool away) {
   ChatLineView view;
   view.open = line.open;
@@ -184,13 +195,7 @@ ChatBandPanel::ChatBandPanel(std::int32_t width, std::int32_t height, const Colo
       scroll_target_(32 * line_height_),
       view_(source.line) {
   if (request_ != nullptr) {
-    const std::size_t players = std::min<std::size_t>(
-        static_cast<std::size_t>(std::ranges::count_if(request_->players, &sim::setup::MatchPlayer::present)),
-        kMostNames);
-    for (std::size_t i = 0; i < players; ++i) {
-      const std::string_view name = utils::text_of(request_->players[i].name);
-      names_.emplace_back(cut_at_nul(name.substr(0, std::min(name.size(), kLongestName))));
-    }
+    names_ = player_names(*request_);
     for (const auto& team : request_->teams) {
       if (!team.present || teams_.size() == kMostTeams) continue;
       teams_.push_back({team.player, team.colour});

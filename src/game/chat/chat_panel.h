@@ -51,6 +51,10 @@ enum class ChatPanelError : std::uint8_t {
   no_font = 2,      ///< a chat font is missing
 };
 
+/// The names of the round's players, at most 13: each present player
+/// record's name up to its first NUL, at most 17 bytes.
+std::vector<std::string> player_names(const sim::setup::MatchRequest& request);
+
 /// The chat line's state as the panel reads it.
 ChatLineView chat_line_view(const controls::ChatLine& line, bool away);
 

@@ -39,7 +39,46 @@ mv::LandArt land_art_of(const MatchArt& art) {
   return land;
 }
 
+/// A rendered text as the drawers place it; the store's failure as its
+/// error number.
+std::expected<mv::PicturePlacement, std::int32_t> placement(const mv::TextResult& drawn) {
+  if (!drawn) return std::unexpected(static_cast<std::int32_t>(drawn.error()));
+  return mv::PicturePlacement{static_cast<std::uint32_t>(drawn->image_id), drawn->width, drawn->height};
+}
+
 }  // namespace
+
+template <typename Pictures>
+std::expected<mv::PicturePlacement, std::int32_t> TextLabelStore::Labels<Pictures>::draw(
+    std::int32_t kind, const mv::TextStyle& style) {
+  return placement(pictures->draw(kind, style));
+}
+
+mv::LabelPictures& TextLabelStore::object(sim::ObjectId id) {
+  object_.pictures = &store_.object(static_cast<std::int32_t>(id));
+  return object_;
+}
+
+mv::LabelPictures& TextLabelStore::projectile(sim::ObjectId id) {
+  projectile_.pictures = &store_.projectile(static_cast<std::int32_t>(id));
+  return projectile_;
+}
+
+mv::LabelPictures& TextLabelStore::worm(sim::ObjectId id) {
+  worm_.pictures = &store_.worm(static_cast<std::int32_t>(id));
+  return worm_;
+}
+
+std::optional<mv::WormIconPicture> TextLabelStore::worm_icon(sim::ObjectId id) {
+  mv::WormPictures& pictures = store_.worm(static_cast<std::int32_t>(id));
+  return mv::WormIconPicture{&pictures.worm_picture(), static_cast<std::uint32_t>(pictures.worm_picture_id())};
+}
+
+void TextLabelStore::drop(sim::ObjectId id) { (void)store_.drop(static_cast<std::int32_t>(id)); }
+
+std::expected<mv::PicturePlacement, std::int32_t> ReadyPromptLabels::draw(std::int32_t, const mv::TextStyle& style) {
+  return placement(store_.draw(style));
+}
 
 std::expected<mv::TextPlacement, std::int32_t> RisingTextStore::draw(std::uint32_t id, std::int32_t font_set,
                                                                      const mv::RisingTextLook& look) {
@@ -84,6 +123,9 @@ std::unique_ptr<ShownArt> make_shown_art(MatchResources& resources) {
       world.hud.board = &store->board();
       world.hud.teams = &store->team_panel();
       shown->pictures.status_picture_id = static_cast<std::uint32_t>(store->teams().status_picture_id());
+      shown->labels = std::make_unique<TextLabelStore>(store->objects());
+      shown->ready = std::make_unique<ReadyPromptLabels>(store->teams());
+      shown->objects.labels = {shown->labels.get(), shown->ready.get()};
     }
   }
   for (std::size_t t = 0; t < world.hud.flags.size(); ++t) {

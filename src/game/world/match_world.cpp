@@ -178,6 +178,7 @@ void MatchWorld::step_phone(const TurnRates& rates) {
 void MatchWorld::update_turn(const sim::MatchState& state, const TurnRates& rates) {
   scene_.update_turn(state, rates.slow_step, energy_toggle_);
   energy_toggle_ = false;
+  if (chat_line_ != nullptr) chat_open_ = chat_line_->open || chat_line_->history_open;
   step_phone(rates);
   if (art_->menus != nullptr) {
     // The boards slide in while the menu is open, the confirmation board

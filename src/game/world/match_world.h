@@ -12,6 +12,7 @@
 
 #include "assets/pictures/palette.h"
 #include "audio/listener.h"
+#include "controls/chat/chat_line.h"
 #include "game/display/world_raster.h"
 #include "game/palette/tints.h"
 #include "renderer/display/display.h"
@@ -146,6 +147,10 @@ class MatchWorld final : public sim::MatchObserver {
   void set_menu_state(std::uint8_t state) { menu_state_ = state; }
   void set_view_held(bool held) { view_held_ = held; }
   void set_chat_open(bool open) { chat_open_ = open; }
+  /// A live match's chat line, read every turn: while it is open or its
+  /// history pinned, the chat counts as open. It outlives the world.
+  void set_chat_line(const controls::ChatLine* line) { chat_line_ = line; }
+  const controls::ChatLine* chat_line() const { return chat_line_; }
   void toggle_view(std::uint8_t which, const sim::MatchState& state);
   void request_energy_toggle() { energy_toggle_ = true; }
   void scroll_view(std::int32_t dx, std::int32_t dy) { camera_.scroll_by(dx, dy); }
@@ -226,6 +231,7 @@ class MatchWorld final : public sim::MatchObserver {
   std::uint8_t menu_state_ = 0;
   PhonePopup phone_;
   bool chat_open_ = false;
+  const controls::ChatLine* chat_line_ = nullptr;
   std::int32_t band_height_ = 0;
   std::int32_t last_hud_view_height_ = 0;
   std::int32_t phase_ = 0;

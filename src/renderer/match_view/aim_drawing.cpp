@@ -197,7 +197,8 @@ void draw_rope_shot(const RopeShotView& v, DrawList& list) {
   if (!pulled) list.push(WorldSpriteRequest{object_layer(4, 0), end_x, end_y, 68, 0x8000 - v.angle});
 }
 
-std::expected<void, DrawError> draw_worm_icon(const WormIconView& v, WormIconCache& cache, DrawList& list) {
+std::expected<void, DrawError> draw_worm_icon(const WormIconView& v, WormIconCache& cache, DrawList& list,
+                                              IndexedSurface* picture) {
   if (v.shown == 0 || v.present == 0 || v.scale == 0) return {};
   const std::int32_t side_moved = tenth_step(v.side, v.side_target * kOne, 655);
   const std::int32_t side = v.side + mul16(static_cast<std::int64_t>(side_moved) - v.side, v.fraction);
@@ -233,6 +234,16 @@ std::expected<void, DrawError> draw_worm_icon(const WormIconView& v, WormIconCac
                            nullptr,
                            draw_mode(DrawMode::opaque)};
     if (auto drawn = draw_picture(box, copy); !drawn) return std::unexpected(drawn.error());
+  }
+  if (picture != nullptr) {
+    // The box is at most 30 x 30, the worm's picture's size.
+    const std::int32_t cw = std::min(w + 2, picture->width());
+    const std::int32_t ch = std::min(h + 2, picture->height());
+    const auto to = picture->pixels();
+    for (std::int32_t y = 0; y < ch; ++y) {
+      std::copy_n(cache.pixels.begin() + static_cast<std::ptrdiff_t>(y) * (w + 2), cw,
+                  to.begin() + static_cast<std::ptrdiff_t>(y) * picture->stride());
+    }
   }
   list.push(WorldPictureRequest{0xD00FF + 4 * v.order, v.x + mul16(mul16(g, 20 * kOne), side),
                                 v.y - 20 * g - 8 * kOne, v.image, w + 2, h + 2, 0});

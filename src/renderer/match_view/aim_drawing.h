@@ -19,8 +19,11 @@ void remember_aim(AimMemory& memory, std::int32_t previous_blend, std::int32_t p
 void draw_aim(const AimView& view, AimMemory& memory, const LandProbe& land, DrawList& list);
 void draw_rope(const RopeView& view, DrawList& list);
 void draw_rope_shot(const RopeShotView& view, DrawList& list);
-/// Paints the icon's picture into the cache when its look changed and
-/// pushes it; the error of a failed copy.
-std::expected<void, DrawError> draw_worm_icon(const WormIconView& view, WormIconCache& cache, DrawList& list);
+/// Paints the icon's picture into the cache when its look changed, copies
+/// it to the top left of the worm's own picture when one is given (the
+/// picture the pushed request shows as the view's image), and pushes it;
+/// the error of a failed copy.
+std::expected<void, DrawError> draw_worm_icon(const WormIconView& view, WormIconCache& cache, DrawList& list,
+                                              IndexedSurface* picture = nullptr);
 
 }  // namespace pvr::renderer::match_view

@@ -242,7 +242,7 @@ FrameParts MatchScene::build_frame(const sim::MatchState& state, const ViewInfo&
     ObjectWalk walk(in, *objects_, list, parts);
     if (const auto* root = state.objects.find(state.objects.root_id())) walk.draw_root(*root);
     side_count_ = walk.side_count();
-    objects_->prune(state);
+    objects_->prune(state, object_art_->labels.objects);
     effects_.prune_popups();
   }
   return parts;

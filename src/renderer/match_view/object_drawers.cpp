@@ -63,6 +63,11 @@ std::int32_t fifth_step(std::int32_t v, std::int32_t t) {
   return static_cast<std::int32_t>(v + (diff < 0 ? -step : step));
 }
 
+/// The object label kinds of a crate: its countdown's four characters and
+/// its contents' ten.
+constexpr std::int32_t kCountdownLabel = 0;
+constexpr std::int32_t kContentsLabel = 1;
+
 }  // namespace
 
 std::uint32_t water_sprite(std::uint32_t sprite) {
@@ -83,7 +88,9 @@ DrawResult draw_crate(const CrateView& v, LabelPictures& pictures, DrawList& lis
     if (blinks && blink_on(v.labels.frames)) column = 6;
     TextStyle style{v.contents == 0 ? std::string("???") : std::string(v.contents_name), column,
                     v.labels.background, v.labels.frame_colour};
-    auto drawn = draw_label(pictures, 0, style, 0xD0200 + 2 * o, v.x, v.y - 32 * kWhole,
+    // The contents' name takes the crate's ten-character picture; the
+    // countdown below keeps its own, so that both show in one frame.
+    auto drawn = draw_label(pictures, kContentsLabel, style, 0xD0200 + 2 * o, v.x, v.y - 32 * kWhole,
                             v.labels.see_through != 0 ? kSpriteSeeThrough : 0, list, 2, 1);
     if (!drawn) return drawn;
   }
@@ -99,8 +106,8 @@ DrawResult draw_crate(const CrateView& v, LabelPictures& pictures, DrawList& lis
       style.column = 0;
       if (blink_on(v.labels.frames)) style.frame = v.labels.blink_colour;
     }
-    return draw_label(pictures, 0, style, object_layer(11, 2 * o), v.x - 24 * kWhole, v.y - 24 * kWhole, 0, list,
-                      2, 1);
+    return draw_label(pictures, kCountdownLabel, style, object_layer(11, 2 * o), v.x - 24 * kWhole,
+                      v.y - 24 * kWhole, 0, list, 2, 1);
   }
   return {};
 }

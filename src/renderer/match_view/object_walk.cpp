@@ -178,10 +178,14 @@ void ObjectMemory::show_state(const sim::MatchState& state, std::int32_t label_m
   }
 }
 
-void ObjectMemory::prune(const sim::MatchState& state) {
+void ObjectMemory::prune(const sim::MatchState& state, LabelStore* labels) {
   drop_gone(projectile_spins, state);
   drop_gone(fire_angles, state);
-  std::erase_if(object_picture_ids, [&](sim::ObjectId id) { return !object_alive(state, id); });
+  std::erase_if(object_picture_ids, [&](sim::ObjectId id) {
+    if (object_alive(state, id)) return false;
+    if (labels != nullptr) labels->drop(id);
+    return true;
+  });
 }
 
 ObjectWalk::ObjectWalk(const WalkInput& input, ObjectMemory& memory, DrawList& list, FrameParts& parts)
@@ -195,6 +199,10 @@ sim::Entity ObjectWalk::preview(sim::ObjectId id, const sim::Entity& entity, boo
 }
 
 LabelPictures& ObjectWalk::store(LabelPictures* p) { return p != nullptr ? *p : missing_labels(); }
+
+LabelPictures& ObjectWalk::labels_of(LabelPictures& (LabelStore::*kind)(sim::ObjectId), sim::ObjectId id) {
+  return in_.labels.objects != nullptr ? (in_.labels.objects->*kind)(id) : missing_labels();
+}
 
 LabelSettings ObjectWalk::labels() const {
   const bool open = false;  // the request carries no open-view flag
@@ -363,7 +371,7 @@ void ObjectWalk::draw_projectile_object(sim::ObjectId id, const sim::Projectile&
   v.black = view.colours[kRoleBlack];
   v.grey = view.colours[kRoleGrey];
   v.white = view.colours[kRoleWhite];
-  LabelPictures& pictures = store(in_.labels.projectile);
+  LabelPictures& pictures = labels_of(&LabelStore::projectile, id);
   if (auto drawn = draw_projectile(v, spin, pictures, list_); !drawn) parts_.fail(FramePart::shots, drawn.error());
   const auto t = b.launch.team;
   const std::int32_t colour =
@@ -398,7 +406,7 @@ void ObjectWalk::draw_crate_object(sim::ObjectId id, const sim::Crate& b) {
   v.countdown = b.fuse_ms;
   v.water = static_cast<std::uint8_t>(e.in_water != 0);
   v.labels = labels();
-  LabelPictures& pictures = store(in_.labels.object);
+  LabelPictures& pictures = labels_of(&LabelStore::object, id);
   if (auto drawn = draw_crate(v, pictures, list_); !drawn) parts_.fail(FramePart::objects, drawn.error());
   const CratePointerView pv{e.x, e.y, v.order, 0, view.origin_x, view.origin_y, view.width, view.height,
                             state.settings.logic_version(), view.colours[kRoleBlack], view.colours[kRoleGrey]};
@@ -422,7 +430,7 @@ void ObjectWalk::draw_mine_object(sim::ObjectId id, const sim::Mine& b) {
   v.dud = static_cast<std::uint8_t>(b.dud != 0);
   v.fraction = in_.view->step_fraction;
   v.labels = labels();
-  if (auto drawn = draw_mine(v, store(in_.labels.object), list_); !drawn) parts_.fail(FramePart::objects, drawn.error());
+  if (auto drawn = draw_mine(v, labels_of(&LabelStore::object, id), list_); !drawn) parts_.fail(FramePart::objects, drawn.error());
 }
 
 void ObjectWalk::draw_team_object(const sim::Team& b) {
@@ -543,7 +551,7 @@ void ObjectWalk::draw_worm_object(sim::ObjectId id, const sim::Worm& b) {
   v.fraction = f;
   v.frames = view.frames;
   memory_.object_picture_ids.insert(id);
-  LabelPictures& pictures = store(in_.labels.worm);
+  LabelPictures& pictures = labels_of(&LabelStore::worm, id);
 
   draw_jet_flames(v, list_);
   const auto k = static_cast<std::size_t>(ws.icon);
@@ -566,8 +574,10 @@ void ObjectWalk::draw_worm_object(sim::ObjectId id, const sim::Worm& b) {
     iv.blink_a = view.colours[kRoleGrey];
     iv.blink_b = view.colours[kRoleWhite];
     iv.fill = view.colours[kRoleBlack];
-    iv.image = in_.pictures->worm_picture_id;
-    if (auto drawn = draw_worm_icon(iv, ws.icon_cache, list_); !drawn) {
+    const std::optional<WormIconPicture> own =
+        in_.labels.objects != nullptr ? in_.labels.objects->worm_icon(id) : std::nullopt;
+    iv.image = own ? own->image : in_.pictures->worm_picture_id;
+    if (auto drawn = draw_worm_icon(iv, ws.icon_cache, list_, own ? own->surface : nullptr); !drawn) {
       parts_.fail(FramePart::worm_icons, static_cast<std::int32_t>(drawn.error()));
     }
   }

@@ -45,12 +45,35 @@ struct ScenePictures {
   std::string ready_text;
 };
 
-/// The label stores of the match's text pictures. A missing store fails
-/// every label with code 0.
+/// A worm's own picture and the image it is shown as.
+struct WormIconPicture {
+  IndexedSurface* surface = nullptr;
+  std::uint32_t image = 0;
+};
+
+/// The match's text pictures as the walk asks them for an object's labels:
+/// the object is named first, and its own pictures answer (an object's
+/// three kinds of labels are pictures of one holder). A returned store
+/// serves until the next call.
+class LabelStore {
+ public:
+  virtual ~LabelStore() = default;
+  /// A crate's or mine's labels.
+  virtual LabelPictures& object(sim::ObjectId id) = 0;
+  virtual LabelPictures& projectile(sim::ObjectId id) = 0;
+  virtual LabelPictures& worm(sim::ObjectId id) = 0;
+  /// Drops the pictures of an object that is gone.
+  virtual void drop(sim::ObjectId id) = 0;
+  /// The worm's own picture its icon is painted into, with its image; none
+  /// without one.
+  virtual std::optional<WormIconPicture> worm_icon(sim::ObjectId) { return std::nullopt; }
+};
+
+/// The label stores of the match's text pictures: the objects' by object,
+/// and the team drawer's ready prompt. A missing store fails every label
+/// with code 0.
 struct LabelStores {
-  LabelPictures* projectile = nullptr;
-  LabelPictures* object = nullptr;
-  LabelPictures* worm = nullptr;
+  LabelStore* objects = nullptr;
   LabelPictures* team = nullptr;
 };
 
@@ -104,8 +127,9 @@ struct ObjectMemory {
   void update(const sim::MatchState& state, std::int32_t label_mode);
   /// Once per 20 ms tick: crate times, worm easing, cursors and spins.
   void show_state(const sim::MatchState& state, std::int32_t label_mode);
-  /// Drops the records of objects gone from the tree.
-  void prune(const sim::MatchState& state);
+  /// Drops the records of objects gone from the tree, and their label
+  /// pictures from the store when one is given.
+  void prune(const sim::MatchState& state, LabelStore* labels = nullptr);
 };
 
 /// Whether the worm is its team's worm in play during the team's turn.
@@ -160,6 +184,8 @@ class ObjectWalk {
  private:
   sim::Entity preview(sim::ObjectId id, const sim::Entity& entity, bool flag = false);
   LabelPictures& store(LabelPictures* p);
+  /// The object's label pictures of a kind from the walk's store.
+  LabelPictures& labels_of(LabelPictures& (LabelStore::*kind)(sim::ObjectId), sim::ObjectId id);
   LabelSettings labels() const;
   void draw_landscape(const sim::Landscape& body);
   void draw_projectile_object(sim::ObjectId id, const sim::Projectile& body);

@@ -250,6 +250,25 @@ TEST(MatchWorld, PhoneShowsForThreeSecondsUnlessTheChatLineIsOpen) {
   EXPECT_EQ(world.phone().level, 0);
 }
 
+TEST(MatchWorld, TheChatLineItIsGivenHidesThePhoneWhileOpenOrPinned) {
+  Round round(640, 600);
+  MatchWorld world(round.art, round.request, round.state, 640, 480, {}, true);
+  controls::ChatLine line;
+  world.set_chat_line(&line);
+  const TurnRates rates = make_turn_rates(20);
+  const auto level_after_turns = [&](bool open, bool pinned) {
+    line.open = open;
+    line.history_open = pinned;
+    world.hear_commands({chat(5, 16)});
+    for (int turn = 0; turn < 10; ++turn) world.update_turn(round.state, rates);
+    return world.phone().level;
+  };
+  EXPECT_EQ(level_after_turns(false, false), 0x10000);
+  EXPECT_EQ(level_after_turns(true, false), 0);
+  EXPECT_EQ(level_after_turns(false, false), 0x10000);
+  EXPECT_EQ(level_after_turns(false, true), 0);
+}
+
 TEST(MatchWorld, TurnRatesFromTheElapsedMilliseconds) {
   struct Case {
     std::int32_t ms;

@@ -196,6 +196,16 @@ TEST(DrawWormIcon, ShrinksAtLeastATenthAndRepaintsOnlyForANewEvenSize) {
   EXPECT_EQ(cache.pixels.at(1), 3u);   // the border, blink counter 0
   EXPECT_EQ(cache.pixels.at(0), 0u);   // a corner
   EXPECT_EQ(cache.pixels.at(27), 4u);  // the icon from (1, 1)
+  // The worm's own picture takes the box at its top left.
+  IndexedSurface own(30, 30);
+  DrawList shown;
+  ASSERT_TRUE(draw_worm_icon(v, cache, shown, &own));
+  for (std::int32_t y = 0; y < 30; ++y) {
+    for (std::int32_t x = 0; x < 30; ++x) {
+      const std::uint8_t painted = x < 26 && y < 26 ? cache.pixels.at(static_cast<std::size_t>(y * 26 + x)) : 0;
+      ASSERT_EQ(own.pixels()[static_cast<std::size_t>(y * 30 + x)], painted) << x << ", " << y;
+    }
+  }
   cache.pixels[27] = 99;
   v.scale = 0xE800;  // 0.906: the same even size, so no repaint
   v.fraction = 0;

@@ -7,6 +7,7 @@
 
 #include "renderer/draw/draw_list.h"
 #include "renderer/match_view/object_views.h"
+#include "renderer/match_view/object_walk.h"
 
 namespace pvr::renderer::match_view {
 
@@ -27,6 +28,31 @@ class RecordingLabels final : public LabelPictures {
   std::vector<Asked> asked;
   std::optional<std::int32_t> failure;
   std::uint32_t next_image = 100;
+};
+
+/// A label store that answers every object with one picture store and
+/// records the objects asked for, by kind ('o' object, 'p' projectile,
+/// 'w' worm), and those dropped.
+class SharedLabelStore final : public LabelStore {
+ public:
+  explicit SharedLabelStore(LabelPictures& pictures) : pictures_(pictures) {}
+  LabelPictures& object(sim::ObjectId id) override { return ask('o', id); }
+  LabelPictures& projectile(sim::ObjectId id) override { return ask('p', id); }
+  LabelPictures& worm(sim::ObjectId id) override { return ask('w', id); }
+  void drop(sim::ObjectId id) override { dropped.push_back(id); }
+  std::optional<WormIconPicture> worm_icon(sim::ObjectId) override { return icon; }
+
+  std::vector<std::pair<char, sim::ObjectId>> asked;
+  /// Every worm's own icon picture; none at first.
+  std::optional<WormIconPicture> icon;
+  std::vector<sim::ObjectId> dropped;
+
+ private:
+  LabelPictures& ask(char kind, sim::ObjectId id) {
+    asked.emplace_back(kind, id);
+    return pictures_;
+  }
+  LabelPictures& pictures_;
 };
 
 /// The requests of one kind in push order.

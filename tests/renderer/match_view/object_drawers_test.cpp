@@ -69,6 +69,19 @@ TEST(DrawCrate, CountdownShowsWholeSecondsInItsColumn) {
   EXPECT_EQ(labels.asked.at(0).style.frame, 9);
 }
 
+TEST(DrawCrate, ContentsAndCountdownAreLabelsOfTheirOwn) {
+  CrateView v = weapon_crate();
+  v.countdown = 5000;
+  RecordingLabels labels;
+  DrawList list;
+  ASSERT_TRUE(draw_crate(v, labels, list));
+  ASSERT_EQ(labels.asked.size(), 2u);
+  EXPECT_EQ(labels.asked[0].style.text, "Bazooka");
+  EXPECT_EQ(labels.asked[1].style.text, "5");
+  EXPECT_NE(labels.asked[0].kind, labels.asked[1].kind) << "one picture would show one text in both places";
+  EXPECT_EQ(labels.asked[0].kind, 1) << "the ten-character picture";
+}
+
 TEST(DrawCrate, ContentsLabelsAndSprites) {
   {
     CrateView v = weapon_crate();

@@ -132,6 +132,7 @@ struct FrameWalk {
   ScenePictures pictures;
   TeamVisibility visibility;
   BarLabels labels;
+  SharedLabelStore label_store{labels};
   ObjectMemory memory;
 
   FrameWalk() {
@@ -146,7 +147,7 @@ struct FrameWalk {
     if (preview) in.preview = &sim::preview_motion;
     in.view = &view;
     in.pictures = &pictures;
-    in.labels = {&labels, &labels, &labels, &labels};
+    in.labels = {&label_store, &labels};
     in.visibility = &visibility;
     DrawList list;
     FrameParts parts;

@@ -218,6 +218,7 @@ struct WalkRound {
   ScenePictures pictures;
   TeamVisibility visibility;
   RecordingLabels labels;
+  SharedLabelStore label_store{labels};
   ObjectMemory memory;
   DrawList list;
   FrameParts parts;
@@ -236,7 +237,7 @@ struct WalkRound {
     in.state = &state;
     in.view = &view;
     in.pictures = &pictures;
-    in.labels = {&labels, &labels, &labels, &labels};
+    in.labels = {&label_store, &labels};
     in.visibility = &visibility;
     ObjectWalk w(in, memory, list, parts);
     for (const sim::ObjectId child : state.objects.at(state.objects.root_id()).children.ids) w.draw_object(child);
@@ -303,6 +304,58 @@ TEST(ObjectWalk, FailuresCountAgainstTheirParts) {
   EXPECT_EQ(requests_of<WorldPictureRequest>(r.list).size(), 6u);
 }
 
+TEST(ObjectWalk, AsksEachObjectsOwnLabelsAndDropsThemOnceTheObjectIsGone) {
+  WalkRound r;
+  const sim::ObjectId mine = r.add(1, sim::Mine{});
+  sim::Crate crate;
+  crate.spec.kind = 2;
+  const sim::ObjectId crate_id = r.add(1, crate);
+  const sim::ObjectId shot = r.add(1, sim::Projectile{});
+  const sim::ObjectId worm = r.add(1, worm_of_team(1, 1));
+  r.walk();
+  using Asked = std::vector<std::pair<char, sim::ObjectId>>;
+  // Every label store is asked by its object; the crate's two pieces and the
+  // projectile's two pieces share their object's pictures.
+  EXPECT_EQ(r.label_store.asked, (Asked{{'o', mine}, {'o', crate_id}, {'p', shot}, {'w', worm}}));
+  EXPECT_EQ(r.memory.object_picture_ids, (std::set<sim::ObjectId>{mine, crate_id, shot, worm}));
+
+  r.memory.prune(r.state, &r.label_store);
+  EXPECT_TRUE(r.label_store.dropped.empty()) << "every object is still there";
+  r.state.objects.at(mine).dead = 1;
+  r.state.objects.at(worm).dead = 1;
+  r.memory.prune(r.state, &r.label_store);
+  EXPECT_EQ(r.label_store.dropped, (std::vector<sim::ObjectId>{mine, worm}));
+  EXPECT_EQ(r.memory.object_picture_ids, (std::set<sim::ObjectId>{crate_id, shot}));
+}
+
+TEST(ObjectWalk, AWormsIconIsShownAsItsOwnPicture) {
+  WalkRound r;
+  std::vector<std::uint8_t> icon(32 * 32, 4);
+  r.pictures.worm_icons.assign(3, std::nullopt);
+  r.pictures.worm_icons[2] = PictureView{32, 32, 32, icon};
+  r.pictures.worm_picture_id = 7;
+  sim::Worm worm = worm_of_team(1, 1);
+  worm.cue_weapon = 2;
+  worm.hand_cue.value = 0x10000;
+  worm.hand_cue.target = 0x10000;
+  r.add(1, worm);
+  const auto icon_boxes = [&] {
+    std::vector<std::uint32_t> images;
+    for (const auto& p : requests_of<WorldPictureRequest>(r.list)) {
+      if (p.width == 30 && p.height == 30) images.push_back(p.image);
+    }
+    return images;
+  };
+  r.walk();
+  EXPECT_EQ(icon_boxes(), (std::vector<std::uint32_t>{7})) << "without a picture of its own";
+  IndexedSurface own(30, 30);
+  r.label_store.icon = WormIconPicture{&own, 61};
+  r.list = DrawList();
+  r.walk();
+  EXPECT_EQ(icon_boxes(), (std::vector<std::uint32_t>{61}));
+  EXPECT_EQ(own.pixels()[31], 4u) << "the icon painted into the worm's picture from (1, 1)";
+}
+
 TEST(ObjectWalk, HiddenWormsDrawNothingAndVotesAreCounted) {
   WalkRound r;
   sim::Worm placing = worm_of_team(1, 1);
@@ -338,7 +391,7 @@ TEST(ObjectWalk, TeamPiecesDrawFromTheCursorState) {
   in.state = &r.state;
   in.view = &r.view;
   in.pictures = &r.pictures;
-  in.labels = {&r.labels, &r.labels, &r.labels, &r.labels};
+  in.labels = {&r.label_store, &r.labels};
   in.visibility = &r.visibility;
   ObjectWalk walk(in, r.memory, r.list, r.parts);
   walk.draw_object(2);
