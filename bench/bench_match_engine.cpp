@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 
+#include "idle_simulation.h"
 #include "match_engine/engine/engine.h"
 #include "protocol/message_codec.h"
 #include "protocol/recording_card.h"
@@ -20,37 +21,7 @@ namespace {
 using namespace pvr::match_engine;
 using pvr::protocol::wagame::RecordedMessage;
 
-/// Takes every message and moves the frame counter; nothing else.
-class IdleSimulation final : public Simulation {
- public:
-  std::uint64_t step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> messages,
-                           const pvr::sim::StepOptions&, pvr::sim::MatchObserver*) override {
-    ++state.frame_block.frame;
-    return messages.size();
-  }
-  std::uint32_t state_checksum(const pvr::sim::MatchState&) override { return 0; }
-  RoundStatus round_status(const pvr::sim::MatchState&) override { return {}; }
-  bool sync_snapshot_due(const pvr::sim::MatchState&) override { return false; }
-  std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState&, const pvr::sim::SessionPresence&) override {
-    return {};
-  }
-  void post_message_117(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override {}
-  std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState&, std::uint32_t, std::uint32_t) override {
-    return std::nullopt;
-  }
-  // Online play only.
-  std::optional<std::uint8_t> player_of_value(pvr::sim::MatchState&, std::uint32_t, std::uint32_t) override {
-    return std::nullopt;
-  }
-  void note_player_quit(pvr::sim::MatchState&, std::int32_t, std::int32_t) override {}
-  void note_player_state(pvr::sim::MatchState&, std::int32_t, std::int32_t) override {}
-  void mark_player_left(pvr::sim::MatchState&, std::int32_t) override {}
-  SettingsFacts settings_facts(const pvr::sim::MatchState&) override { return {}; }
-  pvr::sim::StateImage build_state_image(const pvr::sim::MatchState&) override { return {}; }
-  bool restore_for_instant_replay(pvr::sim::MatchState&, const pvr::sim::StateImage&) override { return false; }
-  void reannounce_objects(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override {}
-  void probe_placement(pvr::sim::MatchState&, const Placement&) override {}
-};
+using pvr::bench::IdleSimulation;
 
 constexpr pvr::protocol::wagame::MessageContext kContext{-1, 100, 20};
 

@@ -23,6 +23,7 @@
 #include "filesystem/game_folder.h"
 #include "game/match.h"
 #include "game/online/online_link.h"
+#include "idle_simulation.h"
 #include "match_engine/engine/engine.h"
 #include "match_engine/engine/game_simulation.h"
 #include "ratio.h"
@@ -109,45 +110,16 @@ class TimedSimulation final : public Simulation {
   }
 };
 
-/// Counts frames and takes every message; its round never ends.
-class FrameCounter final : public Simulation {
- public:
-  explicit FrameCounter(std::int8_t own) {
-    facts_.player_count = kMachines;
-    facts_.local_player = own;
-    facts_.stall_timeout = kSessionTimeout;
-    facts_.backlog_timeout = kSessionTimeout;
-  }
-  std::uint64_t step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> messages,
-                           const pvr::sim::StepOptions&, pvr::sim::MatchObserver*) override {
-    ++state.frame_block.frame;
-    return messages.size();
-  }
-  std::uint32_t state_checksum(const pvr::sim::MatchState&) override { return 0; }
-  RoundStatus round_status(const pvr::sim::MatchState&) override { return {}; }
-  bool sync_snapshot_due(const pvr::sim::MatchState&) override { return false; }
-  std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState&, const pvr::sim::SessionPresence&) override {
-    return {};
-  }
-  void post_message_117(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override {}
-  std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState&, std::uint32_t, std::uint32_t) override {
-    return std::nullopt;
-  }
-  std::optional<std::uint8_t> player_of_value(pvr::sim::MatchState&, std::uint32_t, std::uint32_t) override {
-    return std::nullopt;
-  }
-  void note_player_quit(pvr::sim::MatchState&, std::int32_t, std::int32_t) override {}
-  void note_player_state(pvr::sim::MatchState&, std::int32_t, std::int32_t) override {}
-  void mark_player_left(pvr::sim::MatchState&, std::int32_t) override {}
-  SettingsFacts settings_facts(const pvr::sim::MatchState&) override { return facts_; }
-  pvr::sim::StateImage build_state_image(const pvr::sim::MatchState&) override { return {}; }
-  bool restore_for_instant_replay(pvr::sim::MatchState&, const pvr::sim::StateImage&) override { return false; }
-  void reannounce_objects(pvr::sim::MatchState&, pvr::sim::MatchObserver*) override {}
-  void probe_placement(pvr::sim::MatchState&, const Placement&) override {}
-
- private:
-  SettingsFacts facts_;
-};
+/// The settings facts of a machine of the round whose simulation is idle:
+/// the round's players, this machine's slot and the session's time-outs.
+SettingsFacts idle_facts(std::int8_t own) {
+  SettingsFacts facts;
+  facts.player_count = kMachines;
+  facts.local_player = own;
+  facts.stall_timeout = kSessionTimeout;
+  facts.backlog_timeout = kSessionTimeout;
+  return facts;
+}
 
 /// The built starting state of each machine, as the online round's factory
 /// makes it from the lobby's description on the stand-in folder.
@@ -329,7 +301,9 @@ void online_busy_turn_loopback(benchmark::State& state) {
   Figures figures;
   for (auto _ : state) {
     if (!play_round(states,
-                    [](std::size_t m) { return std::make_unique<FrameCounter>(static_cast<std::int8_t>(m)); },
+                    [](std::size_t m) {
+                      return std::make_unique<pvr::bench::IdleSimulation>(idle_facts(static_cast<std::int8_t>(m)));
+                    },
                     first_team_aiming, kFrames, state, figures)) {
       state.SkipWithError("the round's links or sessions didn't set up");
       return;
