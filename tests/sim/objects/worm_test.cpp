@@ -361,8 +361,11 @@ TEST(WormMessages, TheTurnRaisesTheLabelCuesTheFirstKeyLowersThemAndTheTurnsEndB
     for (std::size_t i = 0; i < 4; ++i) t[i] = w.cues[i].target;
     return t;
   };
-  // Before its turn nothing has raised the cues.
-  EXPECT_EQ(values(), (std::array<std::int32_t, 4>{}));
+  // Before its turn a worm is labelled: a new worm's last two cues stand
+  // at 1.0, and nothing has counted a change.
+  EXPECT_EQ(values(), (std::array{0, 0, kUnit, kUnit}));
+  EXPECT_EQ(targets(), (std::array{0, 0, kUnit, kUnit}));
+  EXPECT_EQ(w.cues[3].value_changes, 0u);
   f.send(kinds::kTurnStart);
   EXPECT_EQ(values(), (std::array{kUnit, kUnit, kUnit, kUnit}));
   EXPECT_EQ(targets(), (std::array{kUnit, kUnit, kUnit, kUnit}));
