@@ -460,18 +460,13 @@ class Reader {
   }
 
   /// A new body of the kind with every byte 0 (a worm's last two display
-  /// cues at 1.0; a fire with no spread in progress, since a spread ends
-  /// within the frame it began in and the image leaves its byte out).
+  /// cues at 1.0, as every new worm has them; a fire with no spread in
+  /// progress, since a spread ends within the frame it began in and the
+  /// image leaves its byte out).
   static ObjectBody zero_body(std::size_t kind) {
     ObjectBody body = make_body(kind, std::make_index_sequence<std::variant_size_v<ObjectBody>>{});
     std::visit([](auto& b) { b.tag = BodyTag{}; }, body);
     if (Entity* entity = entity_in(body)) std::memset(static_cast<void*>(entity), 0, kEntityWords);
-    if (Worm* worm = std::get_if<Worm>(&body)) {
-      for (std::size_t c = 2; c < 4; ++c) {
-        worm->cues[c].value = 0x10000;
-        worm->cues[c].target = 0x10000;
-      }
-    }
     if (Fire* fire = std::get_if<Fire>(&body)) fire->pending = -1;
     return body;
   }

@@ -175,7 +175,7 @@ TEST(WormState, LatchesChangedValuesAndEases) {
   w.cues[3].set_value(16);
   s.latch(w);
   EXPECT_EQ(s.pairs[2].target, 1);
-  EXPECT_EQ(s.pairs[2].current, 0);
+  EXPECT_EQ(s.pairs[2].current, 0x10000);  // as made: a new worm's cue
   EXPECT_EQ(s.pairs[3].current, 16);
   s.pairs[2] = {0, 10000};
   s.pairs[3] = {0, 16};

@@ -1,6 +1,7 @@
 /// @file worm_test.cpp The worm's body, messages, states, poses and health.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -345,6 +346,46 @@ TEST(WormSounds, TheCameraFollowsTheWormByItsPlayAndMotion) {
   w.follow_with_camera(f.state);
   EXPECT_EQ(f.state.status.camera_reason_boxes[2].used, 1u);
   EXPECT_EQ(f.state.status.camera_reason_boxes[2].top, w.entity.y);
+}
+
+TEST(WormMessages, TheTurnRaisesTheLabelCuesTheFirstKeyLowersThemAndTheTurnsEndBringsTheLabelsBack) {
+  WormFixture f;
+  Worm& w = f.worm();
+  const auto values = [&w] {
+    std::array<std::int32_t, 4> v{};
+    for (std::size_t i = 0; i < 4; ++i) v[i] = w.cues[i].value;
+    return v;
+  };
+  const auto targets = [&w] {
+    std::array<std::int32_t, 4> t{};
+    for (std::size_t i = 0; i < 4; ++i) t[i] = w.cues[i].target;
+    return t;
+  };
+  // Before its turn a worm is labelled: a new worm's last two cues stand
+  // at 1.0, and nothing has counted a change.
+  EXPECT_EQ(values(), (std::array{0, 0, kUnit, kUnit}));
+  EXPECT_EQ(targets(), (std::array{0, 0, kUnit, kUnit}));
+  EXPECT_EQ(w.cues[3].value_changes, 0u);
+  f.send(kinds::kTurnStart);
+  EXPECT_EQ(values(), (std::array{kUnit, kUnit, kUnit, kUnit}));
+  EXPECT_EQ(targets(), (std::array{kUnit, kUnit, kUnit, kUnit}));
+  EXPECT_EQ(w.cues[3].value_changes, 1u);
+  EXPECT_EQ(w.cues[3].target_changes, 1u);
+
+  // The first key sends every cue away; the display ticks ease them out.
+  f.send(kinds::kKeyLeft);
+  EXPECT_EQ(targets(), (std::array<std::int32_t, 4>{}));
+  f.send(kinds::kDisplayTick);
+  EXPECT_EQ(w.cues[3].value, kUnit - 3276);
+  for (int tick = 0; tick < 200; ++tick) f.send(kinds::kDisplayTick);
+  EXPECT_EQ(values(), (std::array<std::int32_t, 4>{}));
+
+  // At the turn's end the labels (the last two cues) come back and the
+  // turn's arrow stays away.
+  f.send(kinds::kTurnEnd);
+  EXPECT_EQ(targets(), (std::array{0, 0, kUnit, kUnit}));
+  for (int tick = 0; tick < 200; ++tick) f.send(kinds::kDisplayTick);
+  EXPECT_EQ(values(), (std::array{0, 0, kUnit, kUnit}));
 }
 
 TEST(WormMessages, ANonWormIdThrowsAsTheTreeDoes) {

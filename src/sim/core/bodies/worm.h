@@ -219,7 +219,9 @@ struct Worm {
 
   // Display cues: not hashed, read by the match view only.
   std::uint32_t cue_weapon = 0;
-  std::array<WormCue, 4> cues{};
+  /// A new worm's last two cues (its labels among them) start at 1.0, so
+  /// every worm is labelled from the round's start.
+  std::array<WormCue, 4> cues{{{}, {}, {0x10000, 0x10000}, {0x10000, 0x10000}}};
   WormCue hand_cue{};
   /// Asks for a camera follow in the next frame.
   std::uint8_t refocus = 0;
