@@ -7,6 +7,8 @@
 #include <fmt/ranges.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "assets/maps/files/map_file.h"
 #include "controls/chat/chat_input.h"
 #include "controls/frame_sounds.h"
+#include "controls/match_input/input_context.h"
 #include "controls/match_input/view_keys_input.h"
 #include "controls/weapon_panel/weapon_panel_input.h"
 #include "filesystem/file_checks.h"
@@ -258,7 +261,9 @@ void update_turn(Match::Playing& p, std::uint64_t ticks) {
   const ViewSmoothing smoothing = view_smoothing(p.ticker.elapsed_ms());
   p.elapsed_steps += static_cast<std::uint32_t>(smoothing.elapsed);
   p.world->set_menu_state(p.engine.menu_level());
-  p.world->update_turn(state, make_turn_rates(static_cast<std::int32_t>(p.ticker.elapsed_ms())));
+  const TurnRates rates = make_turn_rates(static_cast<std::int32_t>(p.ticker.elapsed_ms()));
+  p.world->tick_chat(p.last_step_ms, static_cast<std::int32_t>(ticks), rates);
+  p.world->update_turn(state, rates);
 }
 
 /// The in-match menu's frame of a live match, and what it asks applied: the
@@ -442,6 +447,12 @@ void Match::Playing::set_up_chat(std::int32_t width, std::int32_t height) {
   // at this size.
   make_chat_host(width, height);
   world->set_chat_line(input.chat_line());
+  // The chat band's sidebar keeps a row for each of the table's colour
+  // targets.
+  const std::array<std::int32_t, 24> table = controls::chat_target_table(description);
+  std::array<std::int32_t, 16> team_targets{};
+  std::copy(table.begin() + 8, table.end(), team_targets.begin());
+  world->make_chat_panel(team_targets);
 }
 
 std::uint64_t Match::Playing::wall_now() const { return wall_ns ? wall_ns() : sdl::ticks_ns(); }
@@ -511,14 +522,15 @@ void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
                       0);
       }
       for (const controls::UiAction& action : actions) act_live(*p, action);
+      if (p->world) p->world->set_chat_state(input.away());
       note_keys(input);
     }
     update_turn(*p, ticks);
     const std::uint64_t frames = p->due_frames(keys);
     if (frames > 0) p->engine.add_extra_frames(static_cast<std::int32_t>(frames - 1));
-    // The chat lines are the world's to show; the world takes them once it
-    // shows chat.
-    static_cast<void>(p->engine.take_chat_lines());
+    // The turn's chat lines go to the world's phone and chat band.
+    const std::vector<sim::InputMessage> lines = p->engine.take_chat_lines();
+    if (p->world) p->world->hear_commands(lines);
   } else {
     if (!p->end.ended) {
       p->replay_input->take_frame(p->engine.state(), keys, frame_flags(*p, keys));

@@ -2,15 +2,18 @@
 /// factory makes none, the live playing state, stepping it a turn at a
 /// time, the instant replay on the real state image, and its recording
 /// saved once, kept when a save fails and written on a retry as a first
-/// save writes it; its in-match menu and its chat host.
+/// save writes it; its in-match menu, its chat host and its chat band.
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "filesystem/game_folder.h"
 #include "controls/chat/chat_line.h"
 #include "game/chat/chat_panel.h"
 #include "game/chat/screen_chat_host.h"
 #include "game/match.h"
+#include "game/resources/match_resources.h"
 #include "sim/core/message_kinds.h"
 #include "support/file_size_limit.h"
 #include "utils/bytes.h"
@@ -235,6 +238,101 @@ TEST(LiveMatchChat, ShowingSetsUpTheLineForTheRoundAndAnOpenLineHoldsTheEngine) 
   EXPECT_FALSE(line->open);
   for (int i = 0; i < 5; ++i) match->step(now += 20, keys);
   EXPECT_GT(p.steps, opened) << "the closed line lets the round go on";
+}
+
+/// The rows above `rows` of a CPU-drawn frame.
+std::vector<std::uint8_t> top_rows(const MatchFrame& frame, std::int32_t rows) {
+  const auto* const* surface = std::get_if<const renderer::IndexedSurface*>(&frame.main);
+  if (surface == nullptr) return {};
+  const auto pixels = (*surface)->pixels();
+  return {pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(rows) * (*surface)->width()};
+}
+
+TEST(LiveMatchChat, TheChatBandIsMadeOnceAndFollowsTheLineAndTheRoundsChat) {
+  constexpr std::uint8_t kPageDown = 78;  // open_chat
+  auto match = offline_match(test::offline_choices(live_schemes(), 5));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  Match::Playing& p = match->playing();
+  match->set_scripted_input(std::make_unique<test::ScriptedInput>(test::StepScript{}));
+  match->draw_by(1);
+  p.request.players[0].present = true;
+  const std::string_view name = "Ada";
+  p.request.players[0].name.assign(utils::bytes_of(name).begin(), utils::bytes_of(name).end());
+  ASSERT_TRUE(match->show(1280, 720, MatchLook{}).has_value());
+  ChatPanel* const made = p.resources->chat_panel();
+  ASSERT_NE(made, nullptr) << "a live match's chat panel comes with its world";
+  EXPECT_EQ(p.world->chat_panel(), made);
+  auto* panel = dynamic_cast<ChatBandPanel*>(made);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->line_height(), 16) << "a screen 720 high";
+  EXPECT_EQ(panel->chat_width(), 1280 - 300);
+
+  controls::KeyState keys;
+  std::uint64_t now = 1000;
+  match->step(now, keys);
+  for (int i = 0; i < 5; ++i) match->step(now += 20, keys);
+  match->end_fade_in();
+  EXPECT_EQ(p.resources->chat_panel(), made) << "made once, not every turn";
+  EXPECT_EQ(panel->band_height(), 0) << "closed and not pinned";
+  const std::vector<std::uint8_t> closed = top_rows(match->draw(), 182);
+
+  // The opened line slides the band down to its eleven rows of 16 and 6.
+  keys.feed(controls::record::Key{kPageDown, true});
+  match->step(now += 20, keys);
+  keys.feed(controls::record::Key{kPageDown, false});
+  ASSERT_TRUE(p.live->input().chat_line()->open);
+  for (int i = 0; i < 20; ++i) match->step(now += 20, keys);
+  EXPECT_EQ(panel->open_fraction(), 0x10000);
+  EXPECT_EQ(panel->band_height(), 182);
+  const std::vector<std::uint8_t> input_before(panel->input().pixels().begin(), panel->input().pixels().end());
+  const MatchFrame open_frame = match->draw();
+  const std::vector<std::uint8_t> open = top_rows(open_frame, 182);
+  ASSERT_EQ(open.size(), closed.size());
+  EXPECT_NE(open, closed) << "the band lies across the top of the screen";
+  // The band picture's bottom rows are the screen's top 182 rows, under
+  // the open band's top border in white.
+  const auto white = static_cast<std::uint8_t>(p.resources->art().colours[9]);
+  EXPECT_TRUE(std::all_of(open.begin(), open.begin() + 1280, [&](std::uint8_t c) { return c == white; }));
+  const renderer::PictureView band = panel->band();
+  std::int32_t mismatches = 0;
+  for (std::int32_t y = 1; y < 182; ++y) {
+    for (std::int32_t x = 0; x < 1280; ++x) {
+      const std::uint8_t want = band.bytes[static_cast<std::size_t>((y + band.height - 182) * band.stride + x)];
+      if (want != 0 && open[static_cast<std::size_t>(y * 1280 + x)] != want) ++mismatches;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+
+  // Typing reaches the panel's line.
+  for (const char ch : std::string_view("hello")) keys.feed(controls::record::Text{static_cast<unsigned char>(ch)});
+  match->step(now += 20, keys);
+  static_cast<void>(match->draw());
+  EXPECT_NE(std::vector<std::uint8_t>(panel->input().pixels().begin(), panel->input().pixels().end()), input_before);
+
+  // The sent line comes back through the engine as the turn's chat and is
+  // written into the history, and it rings this machine's phone.
+  const std::vector<std::uint8_t> history_before(panel->history().pixels().begin(),
+                                                 panel->history().pixels().end());
+  keys.feed(controls::record::Text{13});
+  match->step(now += 20, keys);
+  EXPECT_NE(std::vector<std::uint8_t>(panel->history().pixels().begin(), panel->history().pixels().end()),
+            history_before);
+  EXPECT_EQ(p.world->phone().countdown, 0x960000u);
+
+  // A narrower screen narrows the band.
+  match->resize({1024, 720, 1024, 720, false});
+  EXPECT_EQ(p.resources->chat_panel(), made);
+  EXPECT_EQ(panel->chat_width(), 1024 - 300);
+  EXPECT_EQ(panel->band().width, 1024);
+  // Zoomed, the band is the HUD's and as wide as it.
+  match->resize({1280, 720, 960, 720, true});
+  EXPECT_EQ(panel->chat_width(), 960 - 300);
+  const MatchFrame zoomed = match->draw();
+  ASSERT_TRUE(zoomed.hud.has_value());
+  const auto* const* hud = std::get_if<const renderer::IndexedSurface*>(&*zoomed.hud);
+  ASSERT_NE(hud, nullptr);
+  const auto hud_top = (*hud)->pixels().first(960);
+  EXPECT_TRUE(std::all_of(hud_top.begin(), hud_top.end(), [&](std::uint8_t c) { return c == white; }));
 }
 
 TEST(LiveMatchRecording, ASaveThatFailsKeepsTheRoundForAnotherTry) {

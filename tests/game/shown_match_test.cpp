@@ -68,6 +68,8 @@ TEST(ShownMatch, IsShownOnceAndDrawsItsFramesOnTheCpu) {
   ASSERT_NE(match.playing().world, nullptr);
   EXPECT_EQ(match.playing().heard.world, match.playing().world.get());
   EXPECT_EQ(match.look(), look);
+  EXPECT_EQ(match.playing().resources->chat_panel(), nullptr) << "a recording has no chat band";
+  EXPECT_EQ(match.playing().world->chat_panel(), nullptr);
   const auto again = match.show(640, 480, look);
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error(), "a match is shown once, before its first step");

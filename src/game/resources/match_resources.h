@@ -119,6 +119,8 @@ class MatchResources final : public renderer::ImageSource {
   std::int32_t chat_font_height() const;
   /// Replaces any chat panel with a new one.
   void make_chat_panel(const ChatPanelSource& chat, std::int32_t width, std::int32_t height);
+  /// None until made, and for a recording.
+  ChatPanel* chat_panel() const { return chat_panel_.get(); }
 
   const MatchArt& art() const { return art_; }
   const MatchWords& words() const { return *words_; }

@@ -148,6 +148,7 @@ std::unique_ptr<ShownArt> make_shown_art(MatchResources& resources) {
   shown->objects.view_bottom = [](const sim::MatchState& state) { return bottom_of(state); };
   world.objects = &shown->objects;
   world.effects = effects;
+  world.chat = &resources;
   return shown;
 }
 

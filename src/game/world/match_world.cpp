@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/chat/chat_panel.h"
+#include "game/resources/match_resources.h"
 #include "renderer/match_view/state_words.h"
 #include "sim/core/message_kinds.h"
 #include "sim/core/object_body.h"
@@ -27,6 +29,8 @@ constexpr std::uint32_t kPhoneSprite = 70;
 /// The resources' pictures of the menu board and the confirmation board.
 constexpr std::uint32_t kMenuImage = 0x80000003;
 constexpr std::uint32_t kConfirmImage = 0x80000004;
+/// The resources' picture of the chat band.
+constexpr std::uint32_t kChatBandImage = 0x80000005;
 
 std::int32_t fixed(std::int32_t whole) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(whole) << 16); }
 
@@ -178,7 +182,6 @@ void MatchWorld::step_phone(const TurnRates& rates) {
 void MatchWorld::update_turn(const sim::MatchState& state, const TurnRates& rates) {
   scene_.update_turn(state, rates.slow_step, energy_toggle_);
   energy_toggle_ = false;
-  if (chat_line_ != nullptr) chat_open_ = chat_line_->open || chat_line_->history_open;
   step_phone(rates);
   if (art_->menus != nullptr) {
     // The boards slide in while the menu is open, the confirmation board
@@ -222,6 +225,10 @@ MatchLook MatchWorld::look() const {
 
 void MatchWorld::resize(std::int32_t width, std::int32_t height, std::int32_t hud_width, std::int32_t hud_height,
                         bool zoomed) {
+  if (ChatPanel* panel = chat_panel()) {
+    const std::int32_t chat_width = zoomed ? hud_width : width;
+    if (chat_width != (zoomed_ ? hud_width_ : width_)) panel->resize(chat_width);
+  }
   width_ = width;
   height_ = height;
   match_raster_.resize(width, height);
@@ -249,6 +256,30 @@ void MatchWorld::forget_pictures() {
   hud_raster_.forget_pictures();
 }
 
+ChatPanel* MatchWorld::chat_panel() const { return art_->chat != nullptr ? art_->chat->chat_panel() : nullptr; }
+
+void MatchWorld::make_chat_panel(const std::array<std::int32_t, 16>& team_targets) {
+  if (art_->chat == nullptr || chat_line_ == nullptr) return;
+  const ChatPanelSource source{chat_line_view(*chat_line_, false), request_, team_targets};
+  if (zoomed_) {
+    art_->chat->make_chat_panel(source, hud_width_, hud_height_);
+  } else {
+    art_->chat->make_chat_panel(source, width_, height_);
+  }
+}
+
+void MatchWorld::set_chat_state(bool away) {
+  if (chat_line_ == nullptr) return;
+  chat_open_ = chat_line_->open || chat_line_->history_open;
+  if (ChatPanel* panel = chat_panel()) panel->update(chat_line_view(*chat_line_, away));
+}
+
+void MatchWorld::tick_chat(std::uint64_t now_ms, std::int32_t steps, const TurnRates& rates) {
+  if (ChatPanel* panel = chat_panel()) {
+    panel->tick(static_cast<std::int64_t>(now_ms), steps, rates.slow_step, rates.approach);
+  }
+}
+
 void MatchWorld::hear_commands(const std::vector<sim::InputMessage>& commands) {
   const auto me = static_cast<std::uint32_t>(static_cast<std::int32_t>(request_->local_player));
   for (const auto& c : commands) {
@@ -258,6 +289,8 @@ void MatchWorld::hear_commands(const std::vector<sim::InputMessage>& commands) {
     const std::uint32_t w2 = word(2);
     if ((w2 >= 16 && w2 <= 21) || w0 == me || w2 == me) phone_.countdown = 0x960000;
   }
+  ChatPanel* panel = chat_panel();
+  if (panel != nullptr && chat_line_ != nullptr) panel->add_commands(commands, chat_line_view(*chat_line_, false));
 }
 
 void MatchWorld::run_on(renderer::Display& display, const renderer::DrawCommand& command) {
@@ -284,14 +317,42 @@ void MatchWorld::place(renderer::Display& display, std::int32_t w, std::int32_t 
   display.set_clip(fixed(x0), fixed(y0), fixed(x0 + vw), fixed(y0 + vh));
 }
 
+void MatchWorld::draw_chat_band(std::int32_t band, std::int32_t hud_vw, std::int32_t hud_vh, std::uint32_t frames) {
+  ChatPanel* panel = chat_panel();
+  if (panel == nullptr) return;
+  const std::int32_t w = zoomed_ ? hud_width_ : width_;
+  const std::int32_t h = zoomed_ ? hud_height_ : height_;
+  renderer::Display& target = band_five();
+  // The band picture's bottom edge lies at the band's height; only the
+  // rows above it show.
+  target.set_origin(fixed(w / 2), fixed(band - panel->band().height / 2));
+  target.set_clip(0, 0, fixed(w), fixed(band));
+  const auto drawn = panel->draw_band(band, frames, kChatBandImage);
+  if (!drawn) {
+    warn_once(chat_logged_, fmt::format("the chat band isn't drawn (chat panel error {})",
+                                        static_cast<std::int32_t>(drawn.error())));
+  } else {
+    run_on(target, drawn->picture);
+    if (drawn->line) {
+      target.set_origin(0, 0);
+      target.set_clip(0, 0, fixed(w), fixed(h));
+      run_on(target, *drawn->line);
+    }
+  }
+  place(target, w, h, hud_vw, hud_vh, band);
+}
+
 WorldFrames MatchWorld::draw_frame(const sim::MatchState& state, const FrameTimes& times) {
   phase_ ^= 1;
   match_display_.set_phase(phase_);
   hud_display_.set_phase(phase_);
 
-  // Without a chat panel there is no chat band.
-  const std::int32_t band = 0;
-  band_height_ = band;
+  // The chat band's height in screen pixels, in match pixels while zoomed.
+  const ChatPanel* panel = chat_panel();
+  const std::int32_t band = panel != nullptr ? panel->band_height() : 0;
+  band_height_ = zoomed_ && hud_height_ > 0
+                     ? static_cast<std::int32_t>(static_cast<std::int64_t>(band) * height_ / hud_height_)
+                     : band;
 
   const std::int32_t vw = std::min(width_, state.land.width);
   const std::int32_t vh = std::min(height_ - band_height_, ((bottom_of(state) - state.land.top_limit) >> 16) & ~1);
@@ -388,7 +449,7 @@ WorldFrames MatchWorld::draw_frame(const sim::MatchState& state, const FrameTime
                                        fixed(hh),
                                    kPhoneSprite, t / 50});
   }
-  // The chat band comes with its piece.
+  draw_chat_band(band, hud_vw, hud_vh, static_cast<std::uint32_t>(info.frames));
   if (art_->menus != nullptr && art_->menu_driver != nullptr &&
       (art_->menus->menu_shown() != 0 || art_->menus->confirm_shown() != 0)) {
     for (const auto& command :

@@ -32,6 +32,9 @@
 
 namespace pvr::game {
 
+class ChatPanel;
+class MatchResources;
+
 /// The settings' match keys that change how a match looks.
 struct MatchLook {
   std::int32_t detail = 5;  ///< 0 to 5
@@ -104,6 +107,9 @@ struct WorldArt {
   const renderer::match_view::ObjectArt* objects = nullptr;
   /// What the scene's effects draw with; without it they keep their own.
   std::optional<renderer::match_view::EffectArt> effects;
+  /// The resources that make and hold the chat panel; without them a match
+  /// has no chat band.
+  MatchResources* chat = nullptr;
 };
 
 /// The phone pop-up of a chat message to this machine.
@@ -147,10 +153,19 @@ class MatchWorld final : public sim::MatchObserver {
   void set_menu_state(std::uint8_t state) { menu_state_ = state; }
   void set_view_held(bool held) { view_held_ = held; }
   void set_chat_open(bool open) { chat_open_ = open; }
-  /// A live match's chat line, read every turn: while it is open or its
-  /// history pinned, the chat counts as open. It outlives the world.
+  /// A live match's chat line, which the chat panel is made from and reads
+  /// its messages with. It outlives the world.
   void set_chat_line(const controls::ChatLine* line) { chat_line_ = line; }
   const controls::ChatLine* chat_line() const { return chat_line_; }
+  /// Has the resources make their chat panel anew from the chat line, for
+  /// the screen (the HUD's while zoomed), with the chat target table's
+  /// entries from 8 on. Nothing without a chat line or resources.
+  void make_chat_panel(const std::array<std::int32_t, 16>& team_targets);
+  /// Once a turn: the chat line counts as open while it is open or its
+  /// history pinned, and the chat panel takes its state and the away flag.
+  void set_chat_state(bool away);
+  /// Once a turn, when the chat panel exists: its blink, scroll and slide.
+  void tick_chat(std::uint64_t now_ms, std::int32_t steps, const TurnRates& rates);
   void toggle_view(std::uint8_t which, const sim::MatchState& state);
   void request_energy_toggle() { energy_toggle_ = true; }
   void scroll_view(std::int32_t dx, std::int32_t dy) { camera_.scroll_by(dx, dy); }
@@ -171,6 +186,8 @@ class MatchWorld final : public sim::MatchObserver {
   void draw_by(bool cpu);
   void end_fade_in();
   void forget_pictures();
+  /// The turn's input messages: the phone pop-up's trigger, then the chat
+  /// panel's history read with the chat line.
   void hear_commands(const std::vector<sim::InputMessage>& commands);
   std::vector<sim::events::SoundPlay> take_sound_requests() { return scene_.take_sound_requests(); }
   /// The camera's shown point, heard as far as the narrower of the window
@@ -191,6 +208,8 @@ class MatchWorld final : public sim::MatchObserver {
   const renderer::match_view::Camera& camera() const { return camera_; }
   renderer::match_view::MatchScene& scene() { return scene_; }
   const renderer::match_view::HudDrawers& hud() const { return hud_; }
+  /// The resources' chat panel; none for a recording or before it is made.
+  ChatPanel* chat_panel() const;
   renderer::match_view::DisplayLandscape& landscape() { return landscape_; }
 
  private:
@@ -200,6 +219,7 @@ class MatchWorld final : public sim::MatchObserver {
   void place(renderer::Display& display, std::int32_t w, std::int32_t h, std::int32_t vw, std::int32_t vh,
              std::int32_t band);
   void warn_once(bool& flag, const std::string& text);
+  void draw_chat_band(std::int32_t band, std::int32_t hud_vw, std::int32_t hud_vh, std::uint32_t frames);
 
   const WorldArt* art_;
   const sim::setup::MatchRequest* request_;
@@ -241,6 +261,7 @@ class MatchWorld final : public sim::MatchObserver {
   bool fill_logged_ = false;
   bool display_logged_ = false;
   bool drain_logged_ = false;
+  bool chat_logged_ = false;
   std::uint32_t parts_logged_ = 0;
 };
 

@@ -259,6 +259,7 @@ TEST(MatchWorld, TheChatLineItIsGivenHidesThePhoneWhileOpenOrPinned) {
   const auto level_after_turns = [&](bool open, bool pinned) {
     line.open = open;
     line.history_open = pinned;
+    world.set_chat_state(false);
     world.hear_commands({chat(5, 16)});
     for (int turn = 0; turn < 10; ++turn) world.update_turn(round.state, rates);
     return world.phone().level;
