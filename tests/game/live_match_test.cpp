@@ -187,21 +187,29 @@ TEST(LiveMatchChat, ShowingMakesTheChatHostAndResizingRefitsItsLine) {
   }
 }
 
-TEST(LiveMatchChat, ShowingSetsUpTheLineForTheRoundAndAnOpenLineHoldsTheEngine) {
-  constexpr std::uint8_t kPageDown = 78;  // open_chat
-  constexpr std::uint8_t kPageUp = 75;    // close_chat
+/// A live offline match on scripted input, drawn by the CPU and shown at
+/// 1280 x 720. An offline round has no players of its own: its first is
+/// named here, as an online round's are.
+std::expected<Match, std::string> shown_named_match(std::string_view name) {
   auto match = offline_match(test::offline_choices(live_schemes(), 5));
-  ASSERT_TRUE(match.has_value()) << match.error();
+  if (!match) return match;
   Match::Playing& p = match->playing();
   match->set_scripted_input(std::make_unique<test::ScriptedInput>(test::StepScript{}));
   match->draw_by(1);
-  // An offline round has no players of its own: one is named here, as an
-  // online round's are, with a name that runs past a player record's 17
-  // bytes.
   p.request.players[0].present = true;
+  p.request.players[0].name.assign(utils::bytes_of(name).begin(), utils::bytes_of(name).end());
+  if (auto shown = match->show(1280, 720, MatchLook{}); !shown) return std::unexpected(shown.error());
+  return match;
+}
+
+TEST(LiveMatchChat, ShowingSetsUpTheLineForTheRoundAndAnOpenLineHoldsTheEngine) {
+  constexpr std::uint8_t kPageDown = 78;  // open_chat
+  constexpr std::uint8_t kPageUp = 75;    // close_chat
+  // A name that runs past a player record's 17 bytes.
   const std::string_view long_name = "Annabel-Louise-Marie";
-  p.request.players[0].name.assign(utils::bytes_of(long_name).begin(), utils::bytes_of(long_name).end());
-  ASSERT_TRUE(match->show(1280, 720, MatchLook{}).has_value());
+  auto match = shown_named_match(long_name);
+  ASSERT_TRUE(match.has_value()) << match.error();
+  Match::Playing& p = match->playing();
   const controls::ChatLine* line = p.live->input().chat_line();
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(p.world->chat_line(), line) << "the world reads the input's line";
@@ -250,15 +258,9 @@ std::vector<std::uint8_t> top_rows(const MatchFrame& frame, std::int32_t rows) {
 
 TEST(LiveMatchChat, TheChatBandIsMadeOnceAndFollowsTheLineAndTheRoundsChat) {
   constexpr std::uint8_t kPageDown = 78;  // open_chat
-  auto match = offline_match(test::offline_choices(live_schemes(), 5));
+  auto match = shown_named_match("Ada");
   ASSERT_TRUE(match.has_value()) << match.error();
   Match::Playing& p = match->playing();
-  match->set_scripted_input(std::make_unique<test::ScriptedInput>(test::StepScript{}));
-  match->draw_by(1);
-  p.request.players[0].present = true;
-  const std::string_view name = "Ada";
-  p.request.players[0].name.assign(utils::bytes_of(name).begin(), utils::bytes_of(name).end());
-  ASSERT_TRUE(match->show(1280, 720, MatchLook{}).has_value());
   ChatPanel* const made = p.resources->chat_panel();
   ASSERT_NE(made, nullptr) << "a live match's chat panel comes with its world";
   EXPECT_EQ(p.world->chat_panel(), made);
