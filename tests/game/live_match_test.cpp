@@ -20,6 +20,7 @@
 #include "support/log_capture.h"
 #include "support/offline_round.h"
 #include "support/standin_folder.h"
+#include "support/standin_game.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged_child.h"
 
@@ -30,18 +31,13 @@ namespace kinds = sim::kinds;
 
 /// The stand-in folder, written once, with a fresh "User\Games" for each
 /// test that saves.
-const std::filesystem::path& live_folder() {
-  static const test::TempDir dir;
-  static const bool written = (test::write_standin_folder(dir.path()), true);
-  (void)written;
-  return dir.path();
+const test::StandinGame& live_game() {
+  static const test::StandinGame game;
+  return game;
 }
 
-const assets::BuiltinSchemes& live_schemes() {
-  static const auto read = filesystem::read_builtin_schemes(filesystem::GameFolder(live_folder()));
-  EXPECT_TRUE(read.has_value());
-  return *read;
-}
+const std::filesystem::path& live_folder() { return live_game().path(); }
+const assets::BuiltinSchemes& live_schemes() { return live_game().schemes(); }
 
 std::expected<Match, std::string> offline_match(const SetupChoices& choices,
                                           const std::filesystem::path& folder = live_folder()) {

@@ -13,6 +13,7 @@
 #include "support/log_capture.h"
 #include "support/recorded_round.h"
 #include "support/standin_folder.h"
+#include "support/standin_game.h"
 #include "support/temp_dir.h"
 #include "support/wagame_fixture.h"
 
@@ -20,18 +21,13 @@ namespace pvr::game {
 namespace {
 
 /// The stand-in folder, written once.
-const std::filesystem::path& standin() {
-  static const test::TempDir dir;
-  static const bool written = (test::write_standin_folder(dir.path()), true);
-  (void)written;
-  return dir.path();
+const test::StandinGame& standin_game() {
+  static const test::StandinGame game;
+  return game;
 }
 
-const assets::BuiltinSchemes& standin_schemes() {
-  static const auto schemes = filesystem::read_builtin_schemes(filesystem::GameFolder(standin()));
-  EXPECT_TRUE(schemes.has_value());
-  return *schemes;
-}
+const std::filesystem::path& standin() { return standin_game().path(); }
+const assets::BuiltinSchemes& standin_schemes() { return standin_game().schemes(); }
 
 const auto kSeedOnly = utils::make_bytes({0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0});
 

@@ -17,23 +17,19 @@
 #include "support/offline_round.h"
 #include "support/online_round.h"
 #include "support/standin_folder.h"
+#include "support/standin_game.h"
 #include "support/temp_dir.h"
 
 namespace pvr::game {
 namespace {
 
-const std::filesystem::path& online_folder() {
-  static const test::TempDir dir;
-  static const bool written = (test::write_standin_folder(dir.path()), true);
-  (void)written;
-  return dir.path();
+const test::StandinGame& online_game() {
+  static const test::StandinGame game;
+  return game;
 }
 
-const assets::BuiltinSchemes& online_schemes() {
-  static const auto read = filesystem::read_builtin_schemes(filesystem::GameFolder(online_folder()));
-  EXPECT_TRUE(read.has_value());
-  return *read;
-}
+const std::filesystem::path& online_folder() { return online_game().path(); }
+const assets::BuiltinSchemes& online_schemes() { return online_game().schemes(); }
 
 std::expected<Match, std::string> online_match(const match_engine::LobbyRound& round,
                                                const std::filesystem::path& folder = online_folder()) {

@@ -13,6 +13,7 @@
 #include "support/offline_round.h"
 #include "support/recorded_round.h"
 #include "support/standin_folder.h"
+#include "support/standin_game.h"
 #include "support/temp_dir.h"
 
 namespace pvr::game {
@@ -20,26 +21,19 @@ namespace {
 
 /// Positions 5 and 700 of Tech's holes table are candidates; Hell's table
 /// is too short to draw from.
-const std::filesystem::path& count_folder() {
-  static const test::TempDir dir;
-  static const bool written = [] {
-    test::write_standin_folder(dir.path());
+const test::StandinGame& count_game() {
+  static const test::StandinGame game([](const test::TempDir& dir) {
     utils::Bytes tech(1840, std::byte{0});
     tech[5] = std::byte{18};
     tech[700] = std::byte{40};
     dir.write("Data/ImgHoles/Tech.bin", tech);
     dir.write("Data/ImgHoles/Hell.bin", utils::Bytes(100, std::byte{40}));
-    return true;
-  }();
-  (void)written;
-  return dir.path();
+  });
+  return game;
 }
 
-const assets::BuiltinSchemes& count_schemes() {
-  static const auto read = filesystem::read_builtin_schemes(filesystem::GameFolder(count_folder()));
-  EXPECT_TRUE(read.has_value());
-  return *read;
-}
+const std::filesystem::path& count_folder() { return count_game().path(); }
+const assets::BuiltinSchemes& count_schemes() { return count_game().schemes(); }
 
 Match offline_round(const SetupChoices& choices) {
   auto match = Match::offline(choices, nullptr, 0, count_folder(), count_schemes(), controls::default_bindings(), {});

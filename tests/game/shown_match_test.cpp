@@ -13,17 +13,18 @@
 #include "support/log_capture.h"
 #include "support/recorded_round.h"
 #include "support/standin_folder.h"
+#include "support/standin_game.h"
 #include "support/temp_dir.h"
 
 namespace pvr::game {
 namespace {
 
-const std::filesystem::path& shown_standin() {
-  static const test::TempDir dir;
-  static const bool written = (test::write_standin_folder(dir.path()), true);
-  (void)written;
-  return dir.path();
+const test::StandinGame& shown_game() {
+  static const test::StandinGame game;
+  return game;
 }
+
+const std::filesystem::path& shown_standin() { return shown_game().path(); }
 
 /// A recording of our own simulation, made once.
 const std::filesystem::path& shown_recording() {
@@ -38,9 +39,8 @@ const std::filesystem::path& shown_recording() {
 }
 
 Match recording_on_the_cpu() {
-  const filesystem::GameFolder folder(shown_standin());
-  static const auto schemes = filesystem::read_builtin_schemes(folder);
-  auto match = Match::from_recording(shown_recording(), shown_standin(), *schemes, controls::default_bindings(), {});
+  auto match = Match::from_recording(shown_recording(), shown_standin(), shown_game().schemes(),
+                                     controls::default_bindings(), {});
   EXPECT_TRUE(match.has_value()) << match.error();
   match->draw_by(1);
   return std::move(*match);

@@ -17,24 +17,20 @@
 #include "protocol/wagame_container.h"
 #include "support/recorded_round.h"
 #include "support/standin_folder.h"
+#include "support/standin_game.h"
 #include "support/temp_dir.h"
 #include "utils/bytes.h"
 
 namespace pvr::game {
 namespace {
 
-const std::filesystem::path& picture_folder() {
-  static const test::TempDir dir;
-  static const bool written = (test::write_standin_folder(dir.path()), true);
-  (void)written;
-  return dir.path();
+const test::StandinGame& picture_game() {
+  static const test::StandinGame game;
+  return game;
 }
 
-const assets::BuiltinSchemes& picture_schemes() {
-  static const auto read = filesystem::read_builtin_schemes(filesystem::GameFolder(picture_folder()));
-  EXPECT_TRUE(read.has_value());
-  return *read;
-}
+const std::filesystem::path& picture_folder() { return picture_game().path(); }
+const assets::BuiltinSchemes& picture_schemes() { return picture_game().schemes(); }
 
 /// A library map's block: kind -2, a seed and the name.
 utils::Bytes library_block(std::string_view name) {
