@@ -1,6 +1,7 @@
 /// @file land_picture.h The picture operations every land phase uses on IMG
 /// pictures: bounds-tested put and read, eight pixels tested at once,
-/// pasting a piece under or over a picture, blank pictures and filled discs.
+/// pasting a piece under or over a picture, blank pictures, filled discs
+/// and blocks of bits turned over their diagonal.
 ///
 /// Nothing here fails: a write outside the picture is dropped and a read
 /// outside gives 0. Pictures are 1-bit (bit x & 7 of byte x >> 3 of a row is
@@ -65,6 +66,15 @@ inline std::uint16_t mask_bits16(const std::uint8_t* p) {
 inline std::uint64_t mask_bits64(const std::uint8_t* p) {
   return std::uint64_t{mask_bits16(p)} | std::uint64_t{mask_bits16(p + 16)} << 16 |
          std::uint64_t{mask_bits16(p + 32)} << 32 | std::uint64_t{mask_bits16(p + 48)} << 48;
+}
+
+/// An 8 x 8 block of bits turned over its diagonal: bit c of byte r moves
+/// to bit r of byte c.
+inline std::uint64_t transpose_bits(std::uint64_t x) {
+  x = (x & 0xAA55AA55AA55AA55ull) | ((x & 0x00AA00AA00AA00AAull) << 7) | ((x >> 7) & 0x00AA00AA00AA00AAull);
+  x = (x & 0xCCCC3333CCCC3333ull) | ((x & 0x0000CCCC0000CCCCull) << 14) | ((x >> 14) & 0x0000CCCC0000CCCCull);
+  x = (x & 0xF0F0F0F00F0F0F0Full) | ((x & 0x00000000F0F0F0F0ull) << 28) | ((x >> 28) & 0x00000000F0F0F0F0ull);
+  return x;
 }
 
 /// A picture of the given depth (1 or 8) and size with every pixel 0: stride

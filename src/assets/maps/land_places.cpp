@@ -103,15 +103,6 @@ std::optional<i32> first_blocked_row(const ImgPicture& cells, i32 r0, i32 c0, i3
   return std::nullopt;
 }
 
-/// An 8 x 8 block of bits turned over its diagonal: bit c of byte r moves
-/// to bit r of byte c.
-std::uint64_t transpose_bits(std::uint64_t x) {
-  x = (x & 0xAA55AA55AA55AA55ull) | ((x & 0x00AA00AA00AA00AAull) << 7) | ((x >> 7) & 0x00AA00AA00AA00AAull);
-  x = (x & 0xCCCC3333CCCC3333ull) | ((x & 0x0000CCCC0000CCCCull) << 14) | ((x >> 14) & 0x0000CCCC0000CCCCull);
-  x = (x & 0xF0F0F0F00F0F0F0Full) | ((x & 0x00000000F0F0F0F0ull) << 28) | ((x >> 28) & 0x00000000F0F0F0F0ull);
-  return x;
-}
-
 /// The set pixels of the columns of a 1-bit picture as bits, 64 rows a word
 /// (row r is bit r & 63 of word r / 64). The words are read from the
 /// picture when first asked for, those of eight columns (a byte of each
