@@ -309,4 +309,12 @@ void place_bridges(LandGenerator& g, std::int32_t count) {
   }
 }
 
+bool bridge_pieces_in_their_cells(const LandGenerator& g) {
+  if (g.bridge_left == nullptr || g.bridge_middle == nullptr || g.bridge_right == nullptr) return true;
+  // A bridge of n middle pieces from cell x takes cells x .. x + 8 n + 15
+  // of its six rows; its pieces start at cells x, x + 8 + 8 i and x + 8 n + 8.
+  return std::ranges::all_of(std::initializer_list<const ImgPicture*>{g.bridge_left, g.bridge_middle, g.bridge_right},
+                             [](const ImgPicture* piece) { return piece->width <= 64 && piece->height <= 48; });
+}
+
 }  // namespace pvr::assets

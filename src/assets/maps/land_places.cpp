@@ -440,6 +440,34 @@ void count_cells(LandGenerator& generator, std::int32_t r0, std::int32_t c0, std
   }
 }
 
+void count_marked_cells(LandGenerator& generator) {
+  ImgPicture& cells = generator.cells;
+  // Bit 7 of each byte of a word of an 8-bit map's row set where its cell
+  // is above full (a count is at most 2).
+  const auto marked = [](std::uint64_t w) {
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    return ((((w & low7) + 0x7D7D7D7D7D7D7D7Dull) | w) & ~low7);
+  };
+  for (i32 r = 0; r < cells.height; ++r) {
+    const std::uint8_t* row = cells.bits == 8 ? cells.pixels.data() + static_cast<std::size_t>(r) * cells.stride
+                                              : nullptr;
+    for (i32 c = 0; c < cells.width;) {
+      if (row != nullptr && c + 8 <= cells.width && marked(utils::load_word(row + c)) == 0) {
+        c += 8;
+        continue;
+      }
+      if (pixel(cells, c, r) <= kCellFull) {
+        ++c;
+        continue;
+      }
+      i32 end = c + 1;
+      while (end < cells.width && pixel(cells, end, r) > kCellFull) ++end;
+      count_cells(generator, r, c, end, r + 1);
+      c = end;
+    }
+  }
+}
+
 std::string_view spawn_failure_text(SpawnFailure failure) {
   switch (failure) {
     case SpawnFailure::no_room: return "no room for the spawn places";
