@@ -47,10 +47,7 @@ std::string coverage_of(const ImgPicture& picture, i32 cell_width, i32 cell_heig
   std::string coverage(static_cast<std::size_t>(cell_width) * cell_height, '0');
   for (i32 i = 0; i < cell_height; ++i) {
     for (i32 j = 0; j < cell_width; ++j) {
-      int k = 0;
-      for (i32 y = 8 * i; y < 8 * i + 8; ++y) {
-        for (i32 x = 8 * j; x < 8 * j + 8; ++x) k += pixel(picture, x, y) != 0;
-      }
+      const i32 k = block_count(picture, j, i);
       coverage[static_cast<std::size_t>(i) * cell_width + j] = k == 64 ? '2' : k > 0 ? '1' : '0';
     }
   }

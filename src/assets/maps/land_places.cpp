@@ -26,27 +26,6 @@ i32 remainder(i32 a, i32 b) {
   return b == -1 ? 0 : a % b;
 }
 
-/// The count of non-zero pixels of the 8 x 8 block at cell (c, r).
-i32 block_count(const ImgPicture& land, i32 c, i32 r) {
-  const i64 x0 = i64{c} * 8;
-  const i64 y0 = i64{r} * 8;
-  i32 k = 0;
-  if (land.bits == 8 && x0 >= 0 && y0 >= 0 && x0 + 8 <= land.width && y0 + 8 <= land.height) {
-    // A byte of the sum per column: at most 8, so none carries.
-    std::uint64_t sum = 0;
-    for (i64 y = y0; y < y0 + 8; ++y) {
-      sum += utils::non_zero_bytes(utils::load_word(land.pixels.data() + static_cast<std::size_t>(y) * land.stride + x0)) >> 7;
-    }
-    return static_cast<i32>((sum * 0x0101010101010101ull) >> 56);
-  }
-  for (i64 y = y0; y < y0 + 8; ++y) {
-    for (i64 x = x0; x < x0 + 8; ++x) {
-      k += pixel(land, static_cast<i32>(x), static_cast<i32>(y)) != 0;
-    }
-  }
-  return k;
-}
-
 /// The counts of non-zero pixels of two 8 x 8 blocks side by side, the
 /// first from p, their rows a stride apart.
 std::pair<i32, i32> two_block_counts(const std::uint8_t* p, std::size_t stride) {
