@@ -206,8 +206,10 @@ std::optional<RemapSteps> remap_steps(const ColourRemap& remap) {
   return steps;
 }
 
-/// One row's colour numbers by the steps, sixteen pixels at a time; the
-/// rest (past the last whole sixteen) by the table.
+/// The colour numbers of width pixels by the steps, sixteen pixels at a
+/// time; the rest (past the last whole sixteen) by the table. to may lie
+/// before row in the same bytes: every byte is read before a write reaches
+/// it.
 void remap_row_by_steps(std::uint8_t* to, const std::uint8_t* row, std::size_t width, const RemapSteps& steps,
                         const std::uint8_t* table) {
   std::size_t x = 0;
@@ -238,7 +240,7 @@ void remap_row_by_steps(std::uint8_t* to, const std::uint8_t* row, std::size_t w
 
 /// The colour numbers of n pixels by the table, eight at a time where
 /// they are all 0 (index 0 is colour 0). to may lie before from in the
-/// same bytes: each byte is read before any byte at or after it is written.
+/// same bytes: every byte is read before a write reaches it.
 void number_by_table(std::uint8_t* to, const std::uint8_t* from, std::size_t n, const std::uint8_t* table) {
   std::size_t x = 0;
   for (; x + 8 <= n; x += 8) {
@@ -309,8 +311,7 @@ void write_img_of(utils::Bytes& out, const ImgPicture& picture, const ColourRema
 /// when every colour the palette handed out is used; when fewer are, or
 /// their numbers aren't their indices, the copied rows are moved into
 /// place and numbered in one more pass. Nothing is appended on an error.
-std::expected<void, LandWriteError> append_land_img(utils::Bytes& out, const ImgPicture& land,
-                                                           const Palette& palette) {
+std::expected<void, LandWriteError> append_land_img(utils::Bytes& out, const ImgPicture& land, const Palette& palette) {
   const std::array<bool, 256> handed_out = handed_out_of(palette);
   const auto most = static_cast<std::size_t>(std::count(handed_out.begin(), handed_out.end(), true));
   const std::size_t start = out.size();
@@ -338,7 +339,9 @@ std::expected<void, LandWriteError> append_land_img(utils::Bytes& out, const Img
   auto* from = reinterpret_cast<std::uint8_t*>(out.data()) + start + room;
   std::uint8_t* to = from - (room - header);
   bool numbered = true;
-  for (std::size_t index = 1; index < 256; ++index) numbered = numbered && (!occurs[index] || remap->table[index] == index);
+  for (std::size_t index = 1; index < 256; ++index) {
+    numbered = numbered && (!occurs[index] || remap->table[index] == index);
+  }
   if (!numbered) {
     // The remap lists every index the land uses: its numbers may be taken by steps.
     const auto steps = remap_steps(*remap);
@@ -386,7 +389,8 @@ std::expected<utils::Bytes, LandWriteError> write_land_file(const LandRecord& re
   }
   // The header's size is written once the land's colours are known.
   const std::size_t header_size = 32 + 8 * record.spawns.size();
-  const std::size_t most_size = header_size + palette_img_header(255) + std::size_t{record.land.height} * record.land.width +
+  const std::size_t most_size = header_size + palette_img_header(255) +
+                                std::size_t{record.land.height} * record.land.width +
                                 img_size(*record.solid_mask, nullptr) + img_size(*record.land_mask, nullptr) + 2 +
                                 record.theme_path.size() + record.water_path.size();
   utils::Bytes reserved;
