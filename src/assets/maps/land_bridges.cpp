@@ -27,14 +27,6 @@ LandError theme_file_error(std::string_view name) { return LandError{LandErrorKi
 /// bits from any column inside are read from two words.
 using RowBits = std::vector<std::uint64_t>;
 
-/// The 64 bits of a row from column c on (c inside the row's words but
-/// the spare).
-std::uint64_t bits_from(const std::uint64_t* bits, i32 c) {
-  const auto w = static_cast<std::size_t>(c) >> 6;
-  const auto shift = static_cast<unsigned>(c & 63);
-  return shift == 0 ? bits[w] : (bits[w] >> shift) | (bits[w + 1] << (64 - shift));
-}
-
 /// Whether bits first .. last of a row are all set.
 bool all_set(const std::uint64_t* bits, i32 first, i32 last) {
   for (i32 c = first; c <= last; c += 64) {

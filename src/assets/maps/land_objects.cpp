@@ -187,14 +187,6 @@ ObjectNeedWords need_words(const LandObject& object) {
   return needs;
 }
 
-/// The 64 bits from bit n of a row of words (n inside the row's words but
-/// its last).
-std::uint64_t bits_at(const std::uint64_t* words, i32 n) {
-  const auto w = static_cast<std::size_t>(n) >> 6;
-  const auto shift = static_cast<unsigned>(n & 63);
-  return shift == 0 ? words[w] : (words[w] >> shift) | (words[w + 1] << (64 - shift));
-}
-
 class CellFits {
  public:
   explicit CellFits(const ImgPicture& cells)
@@ -267,7 +259,7 @@ class CellFits {
         const std::uint64_t* bits = column(cx + j, b);
         for (std::uint64_t rows = needs.columns[static_cast<std::size_t>(j) * kNeedBits + static_cast<std::size_t>(b)];
              rows != 0; rows &= rows - 1) {
-          fit &= bits_at(bits, q0 + std::countr_zero(rows));
+          fit &= bits_from(bits, q0 + std::countr_zero(rows));
         }
       }
     }

@@ -1,7 +1,8 @@
 /// @file land_picture.h The picture operations every land phase uses on IMG
 /// pictures: bounds-tested put and read, eight pixels tested at once,
 /// pasting a piece under or over a picture, blank pictures, filled discs,
-/// 8 x 8 blocks counted and blocks of bits turned over their diagonal.
+/// the pixels of 8 x 8 blocks counted, and bits kept 64 a word read from
+/// any bit or turned over their diagonal 8 x 8 at a time.
 ///
 /// Nothing here fails: a write outside the picture is dropped and a read
 /// outside gives 0. Pictures are 1-bit (bit x & 7 of byte x >> 3 of a row is
@@ -99,6 +100,14 @@ inline std::int32_t block_count(const ImgPicture& picture, std::int32_t c, std::
     }
   }
   return k;
+}
+
+/// The 64 bits from bit n on of bits kept 64 a word (bit n of word n / 64
+/// is bit n & 63): n must lie in a word that has another after it.
+inline std::uint64_t bits_from(const std::uint64_t* words, std::int32_t n) {
+  const auto w = static_cast<std::size_t>(n) >> 6;
+  const auto shift = static_cast<unsigned>(n & 63);
+  return shift == 0 ? words[w] : (words[w] >> shift) | (words[w + 1] << (64 - shift));
 }
 
 /// A picture of the given depth (1 or 8) and size with every pixel 0: stride
