@@ -2,12 +2,17 @@
 #include "assets/maps/land_bridges.h"
 
 #include <algorithm>
+#include <bit>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "assets/maps/land_picture.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pvr::assets {
 namespace {
@@ -17,58 +22,89 @@ using u32 = std::uint32_t;
 
 LandError theme_file_error(std::string_view name) { return LandError{LandErrorKind::theme_file, std::string(name), {}}; }
 
-/// What the bridge search asks of the cells, kept in arrays: for every cell
-/// whether it is full and how many cells from it rightwards along its row
-/// are empty, so that a block of cells is tested by one look per row. The
-/// cells change only where a bridge is made; those rows are counted again.
-class CellRuns {
+/// Bits of cells along a row, 64 columns a word: bit c of word c / 64 is
+/// column c. Rows keep a spare word after their columns, so that the 64
+/// bits from any column inside are read from two words.
+using RowBits = std::vector<std::uint64_t>;
+
+/// Whether bits first .. last of a row are all set.
+bool all_set(const std::uint64_t* bits, i32 first, i32 last) {
+  for (i32 c = first; c <= last; c += 64) {
+    const i32 n = std::min(last - c + 1, 64);
+    const std::uint64_t want = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    if ((bits_from(bits, c) & want) != want) return false;
+  }
+  return true;
+}
+
+/// What the bridge search asks of the cells, kept as bits: for every row
+/// which cells are empty and which full, so that a block of cells is tested
+/// by a few words per row. The cells change only where a bridge is made;
+/// those rows are read again.
+class CellBits {
  public:
-  explicit CellRuns(const ImgPicture& cells)
+  explicit CellBits(const ImgPicture& cells)
       : cells_(cells),
         width_(cells.width),
         height_(cells.height),
-        runs_(static_cast<std::size_t>(width_ + 1) * static_cast<std::size_t>(height_), 0),
-        full_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0) {
+        words_((static_cast<std::size_t>(width_) + 63) / 64 + 1),
+        empty_(words_ * static_cast<std::size_t>(height_), 0),
+        full_(words_ * static_cast<std::size_t>(height_), 0) {
     count_rows(0, height_ - 1);
   }
 
-  /// Counts rows r0 .. r1 again.
+  /// Reads rows r0 .. r1 again. Columns past the map read as empty.
   void count_rows(i32 r0, i32 r1) {
+    const auto columns = static_cast<std::size_t>(width_);
     for (i32 r = std::max(r0, 0); r <= std::min(r1, height_ - 1); ++r) {
-      i32* run = runs_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width_ + 1);
-      std::uint8_t* full = full_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width_);
-      // An 8-bit map's row is read from its bytes.
+      std::uint64_t* empty = empty_.data() + static_cast<std::size_t>(r) * words_;
+      std::uint64_t* full = full_.data() + static_cast<std::size_t>(r) * words_;
+      std::fill(empty, empty + words_, 0);
+      std::fill(full, full + words_, 0);
+      // An 8-bit map's row is read from its bytes, sixteen cells a step.
       const std::uint8_t* cells = cells_.bits == 8 ? cells_.pixels.data() + static_cast<std::size_t>(r) * cells_.stride
                                                    : nullptr;
-      for (i32 c = width_ - 1; c >= 0; --c) {
-        const std::uint8_t v = cells != nullptr ? cells[c] : pixel(cells_, c, r);
-        run[c] = v == kCellEmpty ? run[c + 1] + 1 : 0;
-        full[c] = v == kCellFull ? 1 : 0;
+      std::size_t c = 0;
+#if defined(__SSE2__)
+      if (cells != nullptr) {
+        const __m128i none = _mm_set1_epi8(static_cast<char>(kCellEmpty));
+        const __m128i whole = _mm_set1_epi8(static_cast<char>(kCellFull));
+        for (; c + 16 <= columns; c += 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + c));
+          const auto shift = static_cast<unsigned>(c & 63);
+          empty[c >> 6] |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, none)))} << shift;
+          full[c >> 6] |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, whole)))} << shift;
+        }
       }
+#endif
+      for (; c < columns; ++c) {
+        const std::uint8_t v = cells != nullptr ? cells[c] : pixel(cells_, static_cast<i32>(c), r);
+        const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+        if (v == kCellEmpty) empty[c >> 6] |= bit;
+        if (v == kCellFull) full[c >> 6] |= bit;
+      }
+      empty[columns >> 6] |= ~std::uint64_t{0} << (columns & 63);
+      std::fill(empty + (columns >> 6) + 1, empty + words_, ~std::uint64_t{0});
     }
   }
 
-  /// ground_at of every column for row y, 1 or 0.
-  void ground_row(i32 y, std::vector<std::uint8_t>& out) const {
-    out.assign(static_cast<std::size_t>(width_), 0);
+  /// The columns with full cells in rows y + 3 .. y + 5 (none when a row
+  /// lies outside the map).
+  void ground_row(i32 y, RowBits& out) const {
+    out.assign(words_, 0);
     if (y + 3 < 0 || y + 5 >= height_) return;
-    const auto w = static_cast<std::size_t>(width_);
-    const std::uint8_t* full = full_.data() + static_cast<std::size_t>(y + 3) * w;
-    for (std::size_t c = 0; c < w; ++c) out[c] = full[c] & full[c + w] & full[c + 2 * w];
+    const std::uint64_t* full = full_.data() + static_cast<std::size_t>(y + 3) * words_;
+    for (std::size_t w = 0; w < words_; ++w) out[w] = full[w] & full[w + words_] & full[w + 2 * words_];
   }
 
-  /// For every column, how many columns from it rightwards hold only empty
-  /// cells in rows r0 .. r1 (rows outside the map read as empty).
-  void clear_columns(i32 r0, i32 r1, std::vector<i32>& out) {
-    const auto w = static_cast<std::size_t>(width_);
-    clear_.assign(w, 1);
-    std::uint8_t* clear = clear_.data();
+  /// The columns whose cells are all empty in rows r0 .. r1 (rows outside
+  /// the map read as empty, columns past it too).
+  void clear_columns(i32 r0, i32 r1, RowBits& out) const {
+    out.assign(words_, ~std::uint64_t{0});
     for (i32 r = std::max(r0, 0); r <= std::min(r1, height_ - 1); ++r) {
-      const i32* run = runs_.data() + static_cast<std::size_t>(r) * (w + 1);
-      for (std::size_t c = 0; c < w; ++c) clear[c] &= run[c] != 0 ? 1 : 0;
+      const std::uint64_t* empty = empty_.data() + static_cast<std::size_t>(r) * words_;
+      for (std::size_t w = 0; w < words_; ++w) out[w] &= empty[w];
     }
-    out.assign(w + 1, 0);
-    for (std::size_t c = w; c-- > 0;) out[c] = clear[c] != 0 ? out[c + 1] + 1 : 0;
   }
 
   /// Whether every cell of columns c0 .. c1 and rows r0 .. r1 is empty
@@ -77,11 +113,8 @@ class CellRuns {
     const i32 first = std::max(c0, 0);
     const i32 last = std::min(c1, width_ - 1);
     if (first > last) return true;
-    const auto row_length = static_cast<std::size_t>(width_ + 1);
     for (i32 r = std::max(r0, 0); r <= std::min(r1, height_ - 1); ++r) {
-      if (runs_[static_cast<std::size_t>(r) * row_length + static_cast<std::size_t>(first)] < last - first + 1) {
-        return false;
-      }
+      if (!all_set(empty_.data() + static_cast<std::size_t>(r) * words_, first, last)) return false;
     }
     return true;
   }
@@ -90,9 +123,9 @@ class CellRuns {
   const ImgPicture& cells_;
   i32 width_;
   i32 height_;
-  std::vector<i32> runs_;          ///< width + 1 a row, the last 0
-  std::vector<std::uint8_t> full_;  ///< 1 for a full cell
-  std::vector<std::uint8_t> clear_;  ///< clear_columns' room
+  std::size_t words_;                ///< a row's words, the spare one included
+  std::vector<std::uint64_t> empty_;  ///< set for an empty cell, and past the columns
+  std::vector<std::uint64_t> full_;   ///< set for a full cell
 };
 
 void make_bridge(LandGenerator& g, i32 x, i32 cy, i32 n) {
@@ -109,23 +142,26 @@ void make_bridge(LandGenerator& g, i32 x, i32 cy, i32 n) {
 }
 
 /// What a bridge search along one row of cells asks of its columns, read
-/// once for the row: ground under each column, and for each column how
-/// many columns from it rightwards are clear three cells above and below.
+/// once for the row: ground under each column, the columns clear three
+/// cells above and below, and the ground columns whose columns 8 .. 15 to
+/// the right are clear (a bridge's first test; from the other columns none
+/// starts).
 struct BridgeRow {
-  std::vector<std::uint8_t> ground;
-  std::vector<i32> clear_run;
+  RowBits ground;
+  RowBits clear;
+  RowBits starts;
 };
 
 /// A bridge from ground at cell x, row cy, to the next ground to the right,
 /// over clear cells and a clear triangle under its middle.
-bool try_bridge(LandGenerator& g, CellRuns& runs, const BridgeRow& row, i32 x, i32 cy) {
+bool try_bridge(LandGenerator& g, CellBits& map, const BridgeRow& row, i32 x, i32 cy) {
   const ImgPicture& cells = g.cells;
   const i32 columns = cells.width;
-  const auto ground = [&](i32 c) { return c >= 0 && c < columns && row.ground[static_cast<std::size_t>(c)] != 0; };
-  // Columns c .. c + 7 in rows cy - 3 .. cy + 3 (columns past the map are clear).
-  const auto clear_block = [&](i32 c) {
-    return c >= columns || row.clear_run[static_cast<std::size_t>(c)] >= std::min(8, columns - c);
+  const auto ground = [&](i32 c) {
+    return c >= 0 && c < columns && ((row.ground[static_cast<std::size_t>(c) >> 6] >> (c & 63)) & 1) != 0;
   };
+  // Columns c .. c + 7 in rows cy - 3 .. cy + 3 (columns past the map are clear).
+  const auto clear_block = [&](i32 c) { return c >= columns || (bits_from(row.clear.data(), c) & 0xFF) == 0xFF; };
   if (!ground(x)) return false;
   i32 n = 1;
   bool found = false;
@@ -143,10 +179,10 @@ bool try_bridge(LandGenerator& g, CellRuns& runs, const BridgeRow& row, i32 x, i
   // columns whose h passes j: i from j + 1 to span - j - 1.
   const i32 span = 8 * n;
   for (i32 j = 0; j < span / 2; ++j) {
-    if (!runs.clear(x + 8 + j + 1, x + 8 + span - j - 1, cy + j, cy + j)) return false;
+    if (!map.clear(x + 8 + j + 1, x + 8 + span - j - 1, cy + j, cy + j)) return false;
   }
   make_bridge(g, x, cy, n);
-  runs.count_rows(cy, cy + 5);
+  map.count_rows(cy, cy + 5);
   return true;
 }
 
@@ -211,7 +247,7 @@ void place_bridges(LandGenerator& g, std::int32_t count) {
   const u32 across = static_cast<u32>((g.width - 192) / 8);
   const u32 down = static_cast<u32>((g.height - 64) / 8);
   if (across == 0 || down == 0) return;
-  CellRuns runs(g.cells);
+  CellBits map(g.cells);
   BridgeRow row;
   // A try scans every column of its row, from wherever it starts: a row
   // that gave no bridge gives none again until a bridge changes the cells
@@ -223,15 +259,38 @@ void place_bridges(LandGenerator& g, std::int32_t count) {
       const auto cx = static_cast<i32>(short_random(g) % across);
       const auto cy = static_cast<i32>(short_random(g) % down);
       if (no_bridge[static_cast<std::size_t>(cy)] != 0) continue;
-      // A bridge starts only on ground: the other starts are passed over.
-      runs.ground_row(cy, row.ground);
-      runs.clear_columns(cy - 3, cy + 3, row.clear_run);
-      const auto tried = [&](i32 x) {
-        return row.ground[static_cast<std::size_t>(x)] != 0 && try_bridge(g, runs, row, x, cy);
-      };
+      // A bridge starts only where it may: the other columns are passed
+      // over, the starts found from their bits.
+      map.ground_row(cy, row.ground);
+      map.clear_columns(cy - 3, cy + 3, row.clear);
+      row.starts.assign(row.ground.size(), 0);
+      for (std::size_t w = 0; w + 1 < row.ground.size(); ++w) {
+        std::uint64_t clear = ~std::uint64_t{0};
+        for (i32 k = 8; k < 16; ++k) clear &= bits_from(row.clear.data(), 64 * static_cast<i32>(w) + k);
+        row.starts[w] = row.ground[w] & clear;
+      }
       bool made = false;
-      for (i32 x = std::min(cx, columns - 1); x >= 0 && !made; --x) made = tried(x);
-      for (i32 x = cx; x < columns && !made; ++x) made = tried(x);
+      // Leftwards from min(cx, columns - 1), then rightwards from cx.
+      for (i32 w = std::min(cx, columns - 1) >> 6; w >= 0 && !made; --w) {
+        std::uint64_t bits = row.starts[static_cast<std::size_t>(w)];
+        const i32 from = std::min(cx, columns - 1) - 64 * w;
+        if (from < 63) bits &= (std::uint64_t{2} << from) - 1;
+        while (bits != 0 && !made) {
+          const int bit = 63 - std::countl_zero(bits);
+          bits &= ~(std::uint64_t{1} << bit);
+          made = try_bridge(g, map, row, 64 * w + bit, cy);
+        }
+      }
+      for (i32 w = cx >> 6; 64 * w < columns && !made; ++w) {
+        std::uint64_t bits = row.starts[static_cast<std::size_t>(w)];
+        const i32 from = cx - 64 * w;
+        if (from > 0) bits &= ~((std::uint64_t{1} << from) - 1);
+        while (bits != 0 && !made) {
+          const int bit = std::countr_zero(bits);
+          bits &= bits - 1;
+          made = try_bridge(g, map, row, 64 * w + bit, cy);
+        }
+      }
       if (made) {
         const auto end = std::min<std::size_t>(no_bridge.size(), static_cast<std::size_t>(cy) + 9);
         std::fill(no_bridge.begin(), no_bridge.begin() + static_cast<std::ptrdiff_t>(end), 0);
@@ -240,6 +299,14 @@ void place_bridges(LandGenerator& g, std::int32_t count) {
       no_bridge[static_cast<std::size_t>(cy)] = 1;
     }
   }
+}
+
+bool bridge_pieces_in_their_cells(const LandGenerator& g) {
+  if (g.bridge_left == nullptr || g.bridge_middle == nullptr || g.bridge_right == nullptr) return true;
+  // A bridge of n middle pieces from cell x takes cells x .. x + 8 n + 15
+  // of its six rows; its pieces start at cells x, x + 8 + 8 i and x + 8 n + 8.
+  return std::ranges::all_of(std::initializer_list<const ImgPicture*>{g.bridge_left, g.bridge_middle, g.bridge_right},
+                             [](const ImgPicture* piece) { return piece->width <= 64 && piece->height <= 48; });
 }
 
 }  // namespace pvr::assets

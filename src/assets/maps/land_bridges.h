@@ -69,4 +69,9 @@ std::expected<ThemePieces, LandError> load_theme_pieces(const DirArchive& archiv
 /// of full ground. Nothing without all three bridge pieces.
 void place_bridges(LandGenerator& generator, std::int32_t count);
 
+/// Whether every bridge piece lies inside the cells the bridge phase marks
+/// taken under its bridge: none is wider than 64 pixels or taller than 48
+/// (or a piece is missing, and no bridge is made).
+bool bridge_pieces_in_their_cells(const LandGenerator& generator);
+
 }  // namespace pvr::assets

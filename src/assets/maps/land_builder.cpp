@@ -121,7 +121,16 @@ std::expected<utils::Bytes, LandError> build(const LandParams& params, const Dir
   place_bridges(g, bridges);
   g.seed = static_cast<u32>(params.object_seed);
   place_objects(g, object_count);
-  count_cells(g, 0, 0, kCellColumns, kCellRows);
+  // The bridge phase counted every cell; since then the land has changed
+  // only under cells that a bridge or an object took, covered or counted
+  // again, so the cells marked taken or covered are all that need counting
+  // again. Bridge pieces larger than the cells their bridge takes change
+  // the land outside them: then every cell is counted.
+  if (bridge_pieces_in_their_cells(g)) {
+    count_marked_cells(g);
+  } else {
+    count_cells(g, 0, 0, kCellColumns, kCellRows);
+  }
   auto places = find_spawn_places(g, kGeneratedCarvedPlaces, params.spawn_places);
   if (!places) return std::unexpected(spawn_error(places.error()));
   return write_land(g, palette, cavern, params.water_level, kGeneratedCarvedPlaces, std::move(*places),

@@ -97,35 +97,46 @@ bool all_seen64(const ColourRuns& runs, const std::uint8_t* p) {
 
 }  // namespace
 
-std::optional<ColourRemap> land_colour_remap(const ImgPicture& land, const Palette& palette) {
-  if (!holds_its_rows(land)) return std::nullopt;
-  std::array<bool, 256> occurs{};
-  occurs[0] = true;  // index 0 is never listed
-  ColourRuns seen = colour_runs(occurs);
-  for (std::size_t y = 0; y < land.height; ++y) {
-    const std::uint8_t* row = land.pixels.data() + y * land.stride;
-    std::size_t x = 0;
+namespace {
+
+/// Marks the colours of a row of width pixels in occurs; seen holds the
+/// runs of the colours marked so far.
+void mark_row_colours(const std::uint8_t* row, std::size_t width, std::array<bool, 256>& occurs, ColourRuns& seen) {
+  std::size_t x = 0;
 #if defined(__SSE2__)
-    // Sixteen pixels whose colours are all known already are passed over
-    // in a few steps; the others are marked one by one.
-    for (; x + 16 <= land.width; x += 16) {
-      if (x % 64 == 0 && x + 64 <= land.width && all_seen64(seen, row + x)) {
-        x += 48;
-        continue;
-      }
-      if (all_seen(seen, row + x)) continue;
-      bool more = false;
-      for (std::size_t k = 0; k < 16; ++k) {
-        more = more || !occurs[row[x + k]];
-        occurs[row[x + k]] = true;
-      }
-      if (more) seen = colour_runs(occurs);
+  // Sixteen pixels whose colours are all known already are passed over
+  // in a few steps; the others are marked one by one.
+  for (; x + 16 <= width; x += 16) {
+    if (x % 64 == 0 && x + 64 <= width && all_seen64(seen, row + x)) {
+      x += 48;
+      continue;
     }
-#endif
-    for (; x < land.width; ++x) occurs[row[x]] = true;
+    if (all_seen(seen, row + x)) continue;
+    bool more = false;
+    for (std::size_t k = 0; k < 16; ++k) {
+      more = more || !occurs[row[x + k]];
+      occurs[row[x + k]] = true;
+    }
+    if (more) seen = colour_runs(occurs);
   }
+#else
+  (void)seen;
+#endif
+  for (; x < width; ++x) occurs[row[x]] = true;
+}
+
+/// The indices the palette has handed out, 0 aside.
+std::array<bool, 256> handed_out_of(const Palette& palette) {
   std::array<bool, 256> handed_out{};
   for (std::size_t i = 0; i < palette.handed_out_count; ++i) handed_out[palette.handed_out[i]] = true;
+  handed_out[0] = false;
+  return handed_out;
+}
+
+/// The remap of the colours that occur, numbered from 1 in index order;
+/// none when one of them isn't handed out.
+std::optional<ColourRemap> remap_of(const std::array<bool, 256>& occurs, const Palette& palette) {
+  const std::array<bool, 256> handed_out = handed_out_of(palette);
   ColourRemap remap;
   for (std::size_t index = 1; index < 256; ++index) {
     if (!occurs[index]) continue;
@@ -136,11 +147,33 @@ std::optional<ColourRemap> land_colour_remap(const ImgPicture& land, const Palet
   return remap;
 }
 
+/// Index 0 and the colours that occur, marked from every row of the land.
+std::array<bool, 256> colours_of(const ImgPicture& land) {
+  std::array<bool, 256> occurs{};
+  occurs[0] = true;  // index 0 is never listed
+  ColourRuns seen = colour_runs(occurs);
+  for (std::size_t y = 0; y < land.height; ++y) {
+    mark_row_colours(land.pixels.data() + y * land.stride, land.width, occurs, seen);
+  }
+  return occurs;
+}
+
+}  // namespace
+
+std::optional<ColourRemap> land_colour_remap(const ImgPicture& land, const Palette& palette) {
+  if (!holds_its_rows(land)) return std::nullopt;
+  return remap_of(colours_of(land), palette);
+}
+
 namespace {
+
+/// The header of an IMG with a palette of that many colours: magic, size,
+/// depth, colour count, the colours, width and height.
+constexpr std::size_t palette_img_header(std::size_t colours) { return 4 + 4 + 2 + 2 + 3 * colours + 2 + 2; }
 
 /// The bytes write_img appends for a picture.
 std::size_t img_size(const ImgPicture& picture, const ColourRemap* remap) {
-  const std::size_t header = 4 + 4 + 2 + (remap != nullptr ? 2 + 3 * remap->colours.size() : 0) + 2 + 2;
+  const std::size_t header = remap != nullptr ? palette_img_header(remap->colours.size()) : 4 + 4 + 2 + 2 + 2;
   const std::size_t row = remap != nullptr ? picture.width : row_length(picture);
   return header + std::size_t{picture.height} * row;
 }
@@ -173,8 +206,10 @@ std::optional<RemapSteps> remap_steps(const ColourRemap& remap) {
   return steps;
 }
 
-/// One row's colour numbers by the steps, sixteen pixels at a time; the
-/// rest (past the last whole sixteen) by the table.
+/// The colour numbers of width pixels by the steps, sixteen pixels at a
+/// time; the rest (past the last whole sixteen) by the table. to may lie
+/// before row in the same bytes: every byte is read before a write reaches
+/// it.
 void remap_row_by_steps(std::uint8_t* to, const std::uint8_t* row, std::size_t width, const RemapSteps& steps,
                         const std::uint8_t* table) {
   std::size_t x = 0;
@@ -203,19 +238,26 @@ void remap_row_by_steps(std::uint8_t* to, const std::uint8_t* row, std::size_t w
   for (; x < width; ++x) to[x] = table[row[x]];
 }
 
-/// write_img; listed_only says that the remap lists every index the
-/// picture uses (as land_colour_remap's of the same picture does), so that
-/// its colour numbers may be taken by steps.
-void write_img_of(utils::Bytes& out, const ImgPicture& picture, const ColourRemap* remap, bool listed_only) {
-  // The IMG is written in one pass into room made for it at once: the
-  // header in place, the rows appended (so that no byte is zeroed first).
-  const std::size_t start = out.size();
-  const std::size_t size = img_size(picture, remap);
-  const std::size_t row = remap != nullptr ? picture.width : row_length(picture);
-  const std::size_t header = size - std::size_t{picture.height} * row;
-  out.reserve(start + size);
-  out.resize(start + header);
-  const std::span<std::byte> img(out.data() + start, header);
+/// The colour numbers of n pixels by the table, eight at a time where
+/// they are all 0 (index 0 is colour 0). to may lie before from in the
+/// same bytes: every byte is read before a write reaches it.
+void number_by_table(std::uint8_t* to, const std::uint8_t* from, std::size_t n, const std::uint8_t* table) {
+  std::size_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, from + x, 8);
+    if (eight == 0) {
+      std::memset(to + x, 0, 8);
+      continue;
+    }
+    for (std::size_t k = 0; k < 8; ++k) to[x + k] = table[from[x + k]];
+  }
+  for (; x < n; ++x) to[x] = table[from[x]];
+}
+
+/// Writes an IMG's header (all but its rows) into img: its magic, the
+/// whole IMG's size, the depth, the remap's colours and the size.
+void put_img_header(std::span<std::byte> img, const ImgPicture& picture, const ColourRemap* remap, std::size_t size) {
   std::size_t at = 0;
   const auto u16 = [&](std::uint16_t value) {
     utils::store_u16(img, at, value);
@@ -235,45 +277,91 @@ void write_img_of(utils::Bytes& out, const ImgPicture& picture, const ColourRema
   }
   u16(picture.width);
   u16(picture.height);
-  const auto append = [&](const std::uint8_t* bytes, std::size_t length) {
-    const auto* from = reinterpret_cast<const std::byte*>(bytes);
-    out.insert(out.end(), from, from + length);
-  };
+}
+
+void append_bytes(utils::Bytes& out, const std::uint8_t* bytes, std::size_t length) {
+  const auto* from = reinterpret_cast<const std::byte*>(bytes);
+  out.insert(out.end(), from, from + length);
+}
+
+void write_img_of(utils::Bytes& out, const ImgPicture& picture, const ColourRemap* remap) {
+  // The IMG is written in one pass into room made for it at once: the
+  // header in place, the rows appended (so that no byte is zeroed first).
+  const std::size_t start = out.size();
+  const std::size_t size = img_size(picture, remap);
+  const std::size_t row = remap != nullptr ? picture.width : row_length(picture);
+  const std::size_t header = size - std::size_t{picture.height} * row;
+  out.reserve(start + size);
+  out.resize(start + header);
+  put_img_header(std::span<std::byte>(out.data() + start, header), picture, remap, size);
   if (remap == nullptr) {
-    for (std::size_t y = 0; y < picture.height; ++y) append(picture.pixels.data() + y * picture.stride, row);
+    for (std::size_t y = 0; y < picture.height; ++y) append_bytes(out, picture.pixels.data() + y * picture.stride, row);
     return;
   }
   // Each row's colour numbers are made in a row of room, then appended.
   std::vector<std::uint8_t> numbers(row);
-  std::uint8_t* to = numbers.data();
-  const std::uint8_t* table = remap->table.data();
-  const auto steps = listed_only ? remap_steps(*remap) : std::nullopt;
   for (std::size_t y = 0; y < picture.height; ++y) {
-    const std::uint8_t* from = picture.pixels.data() + y * picture.stride;
-    if (steps) {
-      remap_row_by_steps(to, from, picture.width, *steps, table);
-    } else {
-      std::size_t x = 0;
-      // Index 0 is colour 0: empty land is copied eight pixels at a time.
-      for (; x + 8 <= picture.width; x += 8) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, from + x, 8);
-        if (eight == 0) {
-          std::memset(to + x, 0, 8);
-          continue;
-        }
-        for (std::size_t k = 0; k < 8; ++k) to[x + k] = table[from[x + k]];
-      }
-      for (; x < picture.width; ++x) to[x] = table[from[x]];
-    }
-    append(to, row);
+    number_by_table(numbers.data(), picture.pixels.data() + y * picture.stride, picture.width, remap->table.data());
+    append_bytes(out, numbers.data(), row);
   }
+}
+
+/// Appends the land's IMG with the colours it uses. Its rows are copied
+/// into the file while their colours are found, at the place they take
+/// when every colour the palette handed out is used; when fewer are, or
+/// their numbers aren't their indices, the copied rows are moved into
+/// place and numbered in one more pass. Nothing is appended on an error.
+std::expected<void, LandWriteError> append_land_img(utils::Bytes& out, const ImgPicture& land, const Palette& palette) {
+  const std::array<bool, 256> handed_out = handed_out_of(palette);
+  const auto most = static_cast<std::size_t>(std::count(handed_out.begin(), handed_out.end(), true));
+  const std::size_t start = out.size();
+  const std::size_t pixels = std::size_t{land.height} * land.width;
+  const std::size_t room = palette_img_header(most);
+  out.reserve(start + room + pixels);
+  out.resize(start + room);
+  std::array<bool, 256> occurs{};
+  occurs[0] = true;  // index 0 is never listed
+  ColourRuns seen = colour_runs(occurs);
+  for (std::size_t y = 0; y < land.height; ++y) {
+    const std::uint8_t* row = land.pixels.data() + y * land.stride;
+    mark_row_colours(row, land.width, occurs, seen);
+    append_bytes(out, row, land.width);
+  }
+  const auto remap = remap_of(occurs, palette);
+  const auto refused = [&](LandWriteError error) {
+    out.resize(start);
+    return std::unexpected(error);
+  };
+  if (!remap) return refused(LandWriteError::colour_not_handed_out);
+  // The land's picture is read back with at most 254 colours.
+  if (remap->colours.size() > kMaxLandColours) return refused(LandWriteError::too_many_colours);
+  const std::size_t header = palette_img_header(remap->colours.size());
+  auto* from = reinterpret_cast<std::uint8_t*>(out.data()) + start + room;
+  std::uint8_t* to = from - (room - header);
+  bool numbered = true;
+  for (std::size_t index = 1; index < 256; ++index) {
+    numbered = numbered && (!occurs[index] || remap->table[index] == index);
+  }
+  if (!numbered) {
+    // The remap lists every index the land uses: its numbers may be taken by steps.
+    const auto steps = remap_steps(*remap);
+    if (steps) {
+      remap_row_by_steps(to, from, pixels, *steps, remap->table.data());
+    } else {
+      number_by_table(to, from, pixels, remap->table.data());
+    }
+  } else if (to != from) {
+    std::memmove(to, from, pixels);
+  }
+  out.resize(out.size() - (room - header));
+  put_img_header(std::span<std::byte>(out.data() + start, header), land, &*remap, header + pixels);
+  return {};
 }
 
 }  // namespace
 
 void write_img(utils::Bytes& out, const ImgPicture& picture, const ColourRemap* remap) {
-  write_img_of(out, picture, remap, false);
+  write_img_of(out, picture, remap);
 }
 
 std::string_view land_write_error_text(LandWriteError error) {
@@ -299,30 +387,30 @@ std::expected<utils::Bytes, LandWriteError> write_land_file(const LandRecord& re
   if (record.theme_path.size() > kMaxLandName || record.water_path.size() > kMaxLandName) {
     return std::unexpected(LandWriteError::name_too_long);
   }
-  const auto remap = land_colour_remap(record.land, palette);
-  if (!remap) return std::unexpected(LandWriteError::colour_not_handed_out);
-  // The land's picture is read back with at most 254 colours.
-  if (remap->colours.size() > kMaxLandColours) return std::unexpected(LandWriteError::too_many_colours);
-
-  // Every part's size is known here: the file is made in a buffer sized once.
-  const std::size_t size = 32 + 8 * record.spawns.size() + img_size(record.land, &*remap) +
-                           img_size(*record.solid_mask, nullptr) + img_size(*record.land_mask, nullptr) + 2 +
-                           record.theme_path.size() + record.water_path.size();
+  // The header's size is written once the land's colours are known.
+  const std::size_t header_size = 32 + 8 * record.spawns.size();
+  const std::size_t most_size = header_size + palette_img_header(255) +
+                                std::size_t{record.land.height} * record.land.width +
+                                img_size(*record.solid_mask, nullptr) + img_size(*record.land_mask, nullptr) + 2 +
+                                record.theme_path.size() + record.water_path.size();
   utils::Bytes reserved;
-  reserved.reserve(size);
+  reserved.reserve(most_size);
   utils::ByteWriter header(std::move(reserved));
-  header.u32(kLandMagic).u32(static_cast<std::uint32_t>(size)).u32(record.land.width).u32(record.land.height);
+  header.u32(kLandMagic).u32(0).u32(record.land.width).u32(record.land.height);
   header.u32(record.cavern).i32(record.water_level).u32(record.carved_places);
   header.u32(static_cast<std::uint32_t>(record.spawns.size()));
   for (const auto& spawn : record.spawns) header.i32(spawn.x).i32(spawn.y);
   utils::Bytes out = header.take();
-  write_img_of(out, record.land, &*remap, true);
+  const auto land = append_land_img(out, record.land, palette);
+  if (!land) return std::unexpected(land.error());
   write_img(out, *record.solid_mask, nullptr);
   write_img(out, *record.land_mask, nullptr);
   utils::ByteWriter names(std::move(out));
   write_name(names, record.theme_path);
   write_name(names, record.water_path);
-  return names.take();
+  utils::Bytes file = names.take();
+  utils::store_u32(file, 4, static_cast<std::uint32_t>(file.size()));
+  return file;
 }
 
 std::expected<std::string, LandReadKind> read_land_name(utils::ByteReader& reader) {

@@ -128,6 +128,10 @@ void copy_masks(LandGenerator& generator);
 /// Counts the cells of rows r0 .. r1 - 1 and columns c0 .. c1 - 1 again from
 /// the land: empty, partly or full.
 void count_cells(LandGenerator& generator, std::int32_t r0, std::int32_t c0, std::int32_t c1, std::int32_t r1);
+/// Counts again the cells that read as neither empty, partly nor full
+/// (taken, or covered): the same as counting every cell where the others
+/// hold their land's count already.
+void count_marked_cells(LandGenerator& generator);
 
 /// Why the spawn places could not be found.
 enum class SpawnFailure : std::uint8_t {

@@ -3,6 +3,7 @@
 #include "assets/maps/land_objects.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -46,10 +47,7 @@ std::string coverage_of(const ImgPicture& picture, i32 cell_width, i32 cell_heig
   std::string coverage(static_cast<std::size_t>(cell_width) * cell_height, '0');
   for (i32 i = 0; i < cell_height; ++i) {
     for (i32 j = 0; j < cell_width; ++j) {
-      int k = 0;
-      for (i32 y = 8 * i; y < 8 * i + 8; ++y) {
-        for (i32 x = 8 * j; x < 8 * j + 8; ++x) k += pixel(picture, x, y) != 0;
-      }
+      const i32 k = block_count(picture, j, i);
       coverage[static_cast<std::size_t>(i) * cell_width + j] = k == 64 ? '2' : k > 0 ? '1' : '0';
     }
   }
@@ -142,8 +140,10 @@ void set_object(LandGenerator& g, const LandObject& object, i32 cx, i32 cy) {
 
 /// What each cell of the map can take, as bits, kept beside the cells so
 /// that eight cells of an object's row are tested in a few steps: a cell
-/// meets a need when its bits and the need's bit meet. The cells change
-/// only where an object is set; that block is read again.
+/// meets a need when its bits and the need's bit meet. Each need bit is
+/// also kept column by column, a bit a row, so that the rows an object
+/// fits at along a column are found 64 at a time. The cells change only
+/// where an object is set; that block is read again.
 constexpr std::uint8_t kMeetsEmpty = 1;  // need '0'
 constexpr std::uint8_t kMeetsAny = 2;    // need '1'
 constexpr std::uint8_t kMeetsFull = 4;   // need '2'
@@ -155,22 +155,33 @@ std::uint8_t need_bit(char need) {
 }
 
 /// An object's needs as need bits, eight cells a word, its rows one after
-/// the other; bytes past its width are 0 (met by anything).
+/// the other; bytes past its width are 0 (met by anything). For an object
+/// of at most 64 rows also, for each column and each need bit, the rows
+/// of the column with that need (bit i for row i), column by column.
 struct ObjectNeedWords {
   i32 words_per_row = 0;
   std::vector<std::uint64_t> words;
+  std::vector<std::uint64_t> columns;  ///< 3 a column, by need bit; empty for a taller object
 };
+
+constexpr int kNeedBits = 3;
 
 ObjectNeedWords need_words(const LandObject& object) {
   ObjectNeedWords needs;
   needs.words_per_row = (object.cell_width + 7) / 8;
   needs.words.assign(static_cast<std::size_t>(needs.words_per_row) * static_cast<std::size_t>(object.cell_height), 0);
+  const bool by_columns = object.cell_height <= 64;
+  if (by_columns) needs.columns.assign(static_cast<std::size_t>(object.cell_width) * kNeedBits, 0);
   for (i32 i = 0; i < object.cell_height; ++i) {
     for (i32 j = 0; j < object.cell_width; ++j) {
       const char need = object.needs[static_cast<std::size_t>(i) * static_cast<std::size_t>(object.cell_width) +
                                      static_cast<std::size_t>(j)];
       std::uint64_t& word = needs.words[static_cast<std::size_t>(i * needs.words_per_row + j / 8)];
       word |= std::uint64_t{need_bit(need)} << (8 * (j % 8));
+      if (by_columns) {
+        const auto bit = static_cast<std::size_t>(std::countr_zero(need_bit(need)));
+        needs.columns[static_cast<std::size_t>(j) * kNeedBits + bit] |= std::uint64_t{1} << i;
+      }
     }
   }
   return needs;
@@ -183,20 +194,40 @@ class CellFits {
         columns_(cells.width),
         rows_(cells.height),
         stride_(static_cast<std::size_t>(columns_) + 8),
-        meets_(stride_ * static_cast<std::size_t>(rows_), 0) {
+        meets_(stride_ * static_cast<std::size_t>(rows_), 0),
+        column_words_((static_cast<std::size_t>(rows_) + 63) / 64 + 1),
+        column_bits_(column_words_ * kNeedBits * static_cast<std::size_t>(columns_), 0) {
     read(0, 0, columns_, rows_);
   }
 
   /// Reads the cells of columns c0 .. c1 - 1 and rows r0 .. r1 - 1 again.
   void read(i32 c0, i32 r0, i32 c1, i32 r1) {
-    for (i32 r = std::max(r0, 0); r < std::min(r1, rows_); ++r) {
+    const i32 c_begin = std::max(c0, 0);
+    const i32 c_end = std::min(c1, columns_);
+    const i32 r_begin = std::max(r0, 0);
+    const i32 r_end = std::min(r1, rows_);
+    for (i32 r = r_begin; r < r_end; ++r) {
       // An 8-bit map's row is read from its bytes.
       const std::uint8_t* cells = cells_.bits == 8 ? cells_.pixels.data() + static_cast<std::size_t>(r) * cells_.stride
                                                    : nullptr;
       std::uint8_t* meets = meets_.data() + static_cast<std::size_t>(r) * stride_;
-      for (i32 c = std::max(c0, 0); c < std::min(c1, columns_); ++c) {
+      for (i32 c = c_begin; c < c_end; ++c) {
         const auto v = cells != nullptr ? static_cast<std::int8_t>(cells[c]) : cell_at(cells_, c, r);
         meets[c] = cell_meets(v);
+      }
+    }
+    if (c_begin == 0 && r_begin == 0 && c_end == columns_ && r_end == rows_) {
+      turn_all();
+      return;
+    }
+    for (i32 c = c_begin; c < c_end; ++c) {
+      for (i32 r = r_begin; r < r_end; ++r) {
+        const std::uint8_t met = meets_[static_cast<std::size_t>(r) * stride_ + static_cast<std::size_t>(c)];
+        const std::uint64_t bit = std::uint64_t{1} << (r & 63);
+        for (int b = 0; b < kNeedBits; ++b) {
+          std::uint64_t& word = column(c, b)[static_cast<std::size_t>(r) >> 6];
+          word = ((met >> b) & 1) != 0 ? word | bit : word & ~bit;
+        }
       }
     }
   }
@@ -215,10 +246,66 @@ class CellFits {
     return true;
   }
 
+  /// The rows q of the 64 from q0 at which the object (of its needs'
+  /// columns) fits with its top left cell at (cx, q), as bits; cx keeps it
+  /// inside the map's columns, q0 is a multiple of 64 inside its rows.
+  /// Rows where the object would pass the map's last row read as not
+  /// fitting.
+  std::uint64_t fitting_rows(const ObjectNeedWords& needs, i32 cx, i32 q0) const {
+    std::uint64_t fit = ~std::uint64_t{0};
+    const auto width = static_cast<i32>(needs.columns.size() / kNeedBits);
+    for (i32 j = 0; j < width && fit != 0; ++j) {
+      for (int b = 0; b < kNeedBits; ++b) {
+        const std::uint64_t* bits = column(cx + j, b);
+        for (std::uint64_t rows = needs.columns[static_cast<std::size_t>(j) * kNeedBits + static_cast<std::size_t>(b)];
+             rows != 0; rows &= rows - 1) {
+          fit &= bits_from(bits, q0 + std::countr_zero(rows));
+        }
+      }
+    }
+    return fit;
+  }
+
  private:
   static std::uint8_t cell_meets(std::int8_t v) {
     if (v == kCellTaken || v < 0) return 0;
     return static_cast<std::uint8_t>(kMeetsAny | (v == kCellEmpty ? kMeetsEmpty : 0) | (v == kCellFull ? kMeetsFull : 0));
+  }
+
+  /// The rows of column c whose cells meet need bit b (bit r for row r;
+  /// rows past the map meet nothing).
+  std::uint64_t* column(i32 c, int b) {
+    return column_bits_.data() + (static_cast<std::size_t>(c) * kNeedBits + static_cast<std::size_t>(b)) * column_words_;
+  }
+  const std::uint64_t* column(i32 c, int b) const {
+    return column_bits_.data() + (static_cast<std::size_t>(c) * kNeedBits + static_cast<std::size_t>(b)) * column_words_;
+  }
+
+  /// Every column's bits from the whole map, eight rows by eight columns
+  /// at a time: a byte of each row for each need bit, the block turned.
+  void turn_all() {
+    std::fill(column_bits_.begin(), column_bits_.end(), 0);
+    for (i32 r8 = 0; r8 < rows_; r8 += 8) {
+      for (i32 c8 = 0; c8 < columns_; c8 += 8) {
+        std::uint64_t blocks[kNeedBits] = {};
+        for (i32 k = 0; k < 8 && r8 + k < rows_; ++k) {
+          const std::uint64_t word = utils::load_word(meets_.data() + static_cast<std::size_t>(r8 + k) * stride_ +
+                                                      static_cast<std::size_t>(c8));
+          for (int b = 0; b < kNeedBits; ++b) {
+            // Bit i of the byte is bit b of cell i.
+            const std::uint64_t byte = (((word >> b) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
+            blocks[b] |= byte << (8 * k);
+          }
+        }
+        for (int b = 0; b < kNeedBits; ++b) {
+          if (blocks[b] == 0) continue;
+          const std::uint64_t turned = transpose_bits(blocks[b]);
+          for (i32 c = 0; c < 8 && c8 + c < columns_; ++c) {
+            column(c8 + c, b)[static_cast<std::size_t>(r8) >> 6] |= ((turned >> (8 * c)) & 0xFF) << (r8 & 63);
+          }
+        }
+      }
+    }
   }
 
   const ImgPicture& cells_;
@@ -226,6 +313,8 @@ class CellFits {
   i32 rows_;
   std::size_t stride_;  ///< the columns and 8 spare bytes, so that a word read at any column stays inside
   std::vector<std::uint8_t> meets_;
+  std::size_t column_words_;  ///< words of a column's bits: its rows, and a spare word of 0
+  std::vector<std::uint64_t> column_bits_;
 };
 
 /// Slides the object from (cx, cy) toward the direction until it fits or
@@ -234,13 +323,33 @@ bool try_place(LandGenerator& g, CellFits& map, const LandObject& object, const 
                i32 cy, std::uint8_t direction) {
   const i32 columns = g.cells.width;
   const i32 rows = g.cells.height;
+  const auto set_at = [&](i32 x, i32 y) {
+    set_object(g, object, x, y);
+    map.read(x, y, x + object.cell_width, y + object.cell_height);
+    return true;
+  };
+  if (cx < 0 || cy < 0 || cx + object.cell_width > columns || cy + object.cell_height > rows) return false;
+  if (direction >= 2 && !needs.columns.empty()) {
+    // Up or down a column: the rows it fits at are found 64 at a time,
+    // from the start toward the direction (rows past the map fit nowhere).
+    if (direction == 3) {
+      for (i32 q0 = cy & ~63; q0 < rows; q0 += 64) {
+        std::uint64_t fit = map.fitting_rows(needs, cx, q0);
+        if (q0 < cy) fit &= ~std::uint64_t{0} << (cy - q0);
+        if (fit != 0) return set_at(cx, q0 + std::countr_zero(fit));
+      }
+      return false;
+    }
+    for (i32 q0 = cy & ~63; q0 >= 0; q0 -= 64) {
+      std::uint64_t fit = map.fitting_rows(needs, cx, q0);
+      if (cy - q0 < 63) fit &= (std::uint64_t{2} << (cy - q0)) - 1;
+      if (fit != 0) return set_at(cx, q0 + 63 - std::countl_zero(fit));
+    }
+    return false;
+  }
   while (true) {
     if (cx < 0 || cy < 0 || cx + object.cell_width > columns || cy + object.cell_height > rows) return false;
-    if (map.fits(needs, cx, cy, object.cell_height)) {
-      set_object(g, object, cx, cy);
-      map.read(cx, cy, cx + object.cell_width, cy + object.cell_height);
-      return true;
-    }
+    if (map.fits(needs, cx, cy, object.cell_height)) return set_at(cx, cy);
     switch (direction) {
       case 0: --cx; break;
       case 1: ++cx; break;

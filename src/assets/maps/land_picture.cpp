@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pvr::assets {
 namespace {
 
@@ -20,7 +24,29 @@ void paste(ImgPicture& picture, std::int32_t x, std::int32_t y, const ImgPicture
     for (std::int64_t row = std::max(y, 0); row < row_end; ++row) {
       const std::uint8_t* from = piece.pixels.data() + static_cast<std::size_t>(row - y) * piece.stride;
       std::uint8_t* to = picture.pixels.data() + static_cast<std::size_t>(row) * picture.stride;
-      for (std::int64_t column = column_begin; column < column_end; ++column) {
+      std::int64_t column = column_begin;
+#if defined(__SSE2__)
+      // Sixteen columns a step: the piece's pixels that are not 0 (and,
+      // under, land on a 0) are chosen; a 1-bit picture gets their bits.
+      const __m128i none = _mm_setzero_si128();
+      for (; column + 16 <= column_end; column += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + (column - x)));
+        const __m128i empty = _mm_cmpeq_epi8(p, none);
+        if (picture.bits == 1) {
+          const auto set = static_cast<std::uint32_t>(~_mm_movemask_epi8(empty) & 0xFFFF) << (column & 7);
+          for (std::size_t k = 0; k < 3; ++k) {
+            const auto bits = static_cast<std::uint8_t>(set >> (8 * k));
+            if (bits != 0) to[(column >> 3) + static_cast<std::int64_t>(k)] |= bits;
+          }
+          continue;
+        }
+        __m128i* at = reinterpret_cast<__m128i*>(to + column);
+        const __m128i old = _mm_loadu_si128(at);
+        const __m128i kept = over ? empty : _mm_or_si128(empty, _mm_xor_si128(_mm_cmpeq_epi8(old, none), _mm_set1_epi8(-1)));
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(kept, old), _mm_andnot_si128(kept, p)));
+      }
+#endif
+      for (; column < column_end; ++column) {
         const std::uint8_t p = from[column - x];
         if (p == 0) continue;
         if (picture.bits == 1) {

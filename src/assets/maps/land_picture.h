@@ -1,6 +1,8 @@
 /// @file land_picture.h The picture operations every land phase uses on IMG
 /// pictures: bounds-tested put and read, eight pixels tested at once,
-/// pasting a piece under or over a picture, blank pictures and filled discs.
+/// pasting a piece under or over a picture, blank pictures, filled discs,
+/// the pixels of 8 x 8 blocks counted, and bits kept 64 a word read from
+/// any bit or turned over their diagonal 8 x 8 at a time.
 ///
 /// Nothing here fails: a write outside the picture is dropped and a read
 /// outside gives 0. Pictures are 1-bit (bit x & 7 of byte x >> 3 of a row is
@@ -65,6 +67,47 @@ inline std::uint16_t mask_bits16(const std::uint8_t* p) {
 inline std::uint64_t mask_bits64(const std::uint8_t* p) {
   return std::uint64_t{mask_bits16(p)} | std::uint64_t{mask_bits16(p + 16)} << 16 |
          std::uint64_t{mask_bits16(p + 32)} << 32 | std::uint64_t{mask_bits16(p + 48)} << 48;
+}
+
+/// An 8 x 8 block of bits turned over its diagonal: bit c of byte r moves
+/// to bit r of byte c.
+inline std::uint64_t transpose_bits(std::uint64_t x) {
+  x = (x & 0xAA55AA55AA55AA55ull) | ((x & 0x00AA00AA00AA00AAull) << 7) | ((x >> 7) & 0x00AA00AA00AA00AAull);
+  x = (x & 0xCCCC3333CCCC3333ull) | ((x & 0x0000CCCC0000CCCCull) << 14) | ((x >> 14) & 0x0000CCCC0000CCCCull);
+  x = (x & 0xF0F0F0F00F0F0F0Full) | ((x & 0x00000000F0F0F0F0ull) << 28) | ((x >> 28) & 0x00000000F0F0F0F0ull);
+  return x;
+}
+
+/// The count of non-zero pixels of the 8 x 8 block at cell (c, r): pixels
+/// 8 c .. 8 c + 7 of rows 8 r .. 8 r + 7, those outside reading 0.
+inline std::int32_t block_count(const ImgPicture& picture, std::int32_t c, std::int32_t r) {
+  const std::int64_t x0 = std::int64_t{c} * 8;
+  const std::int64_t y0 = std::int64_t{r} * 8;
+  if (picture.bits == 8 && x0 >= 0 && y0 >= 0 && x0 + 8 <= picture.width && y0 + 8 <= picture.height) {
+    // A byte of the sum per column: at most 8, so none carries.
+    std::uint64_t sum = 0;
+    for (std::int64_t y = y0; y < y0 + 8; ++y) {
+      sum += utils::non_zero_bytes(
+                 utils::load_word(picture.pixels.data() + static_cast<std::size_t>(y) * picture.stride + x0)) >>
+             7;
+    }
+    return static_cast<std::int32_t>((sum * 0x0101010101010101ull) >> 56);
+  }
+  std::int32_t k = 0;
+  for (std::int64_t y = y0; y < y0 + 8; ++y) {
+    for (std::int64_t x = x0; x < x0 + 8; ++x) {
+      k += pixel(picture, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)) != 0;
+    }
+  }
+  return k;
+}
+
+/// The 64 bits from bit n on of bits kept 64 a word (bit n of word n / 64
+/// is bit n & 63): n must lie in a word that has another after it.
+inline std::uint64_t bits_from(const std::uint64_t* words, std::int32_t n) {
+  const auto w = static_cast<std::size_t>(n) >> 6;
+  const auto shift = static_cast<unsigned>(n & 63);
+  return shift == 0 ? words[w] : (words[w] >> shift) | (words[w + 1] << (64 - shift));
 }
 
 /// A picture of the given depth (1 or 8) and size with every pixel 0: stride

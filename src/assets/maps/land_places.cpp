@@ -26,27 +26,6 @@ i32 remainder(i32 a, i32 b) {
   return b == -1 ? 0 : a % b;
 }
 
-/// The count of non-zero pixels of the 8 x 8 block at cell (c, r).
-i32 block_count(const ImgPicture& land, i32 c, i32 r) {
-  const i64 x0 = i64{c} * 8;
-  const i64 y0 = i64{r} * 8;
-  i32 k = 0;
-  if (land.bits == 8 && x0 >= 0 && y0 >= 0 && x0 + 8 <= land.width && y0 + 8 <= land.height) {
-    // A byte of the sum per column: at most 8, so none carries.
-    std::uint64_t sum = 0;
-    for (i64 y = y0; y < y0 + 8; ++y) {
-      sum += utils::non_zero_bytes(utils::load_word(land.pixels.data() + static_cast<std::size_t>(y) * land.stride + x0)) >> 7;
-    }
-    return static_cast<i32>((sum * 0x0101010101010101ull) >> 56);
-  }
-  for (i64 y = y0; y < y0 + 8; ++y) {
-    for (i64 x = x0; x < x0 + 8; ++x) {
-      k += pixel(land, static_cast<i32>(x), static_cast<i32>(y)) != 0;
-    }
-  }
-  return k;
-}
-
 /// The counts of non-zero pixels of two 8 x 8 blocks side by side, the
 /// first from p, their rows a stride apart.
 std::pair<i32, i32> two_block_counts(const std::uint8_t* p, std::size_t stride) {
@@ -101,15 +80,6 @@ std::optional<i32> first_blocked_row(const ImgPicture& cells, i32 r0, i32 c0, i3
     }
   }
   return std::nullopt;
-}
-
-/// An 8 x 8 block of bits turned over its diagonal: bit c of byte r moves
-/// to bit r of byte c.
-std::uint64_t transpose_bits(std::uint64_t x) {
-  x = (x & 0xAA55AA55AA55AA55ull) | ((x & 0x00AA00AA00AA00AAull) << 7) | ((x >> 7) & 0x00AA00AA00AA00AAull);
-  x = (x & 0xCCCC3333CCCC3333ull) | ((x & 0x0000CCCC0000CCCCull) << 14) | ((x >> 14) & 0x0000CCCC0000CCCCull);
-  x = (x & 0xF0F0F0F00F0F0F0Full) | ((x & 0x00000000F0F0F0F0ull) << 28) | ((x >> 28) & 0x00000000F0F0F0F0ull);
-  return x;
 }
 
 /// The set pixels of the columns of a 1-bit picture as bits, 64 rows a word
@@ -446,6 +416,34 @@ void count_cells(LandGenerator& generator, std::int32_t r0, std::int32_t c0, std
       }
     }
     for (; c < c_end; ++c) put(cells, c, r, cell_of(block_count(land, c, r)));
+  }
+}
+
+void count_marked_cells(LandGenerator& generator) {
+  ImgPicture& cells = generator.cells;
+  // Bit 7 of each byte of a word of an 8-bit map's row set where its cell
+  // is above full (a count is at most 2).
+  const auto marked = [](std::uint64_t w) {
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    return ((((w & low7) + 0x7D7D7D7D7D7D7D7Dull) | w) & ~low7);
+  };
+  for (i32 r = 0; r < cells.height; ++r) {
+    const std::uint8_t* row = cells.bits == 8 ? cells.pixels.data() + static_cast<std::size_t>(r) * cells.stride
+                                              : nullptr;
+    for (i32 c = 0; c < cells.width;) {
+      if (row != nullptr && c + 8 <= cells.width && marked(utils::load_word(row + c)) == 0) {
+        c += 8;
+        continue;
+      }
+      if (pixel(cells, c, r) <= kCellFull) {
+        ++c;
+        continue;
+      }
+      i32 end = c + 1;
+      while (end < cells.width && pixel(cells, end, r) > kCellFull) ++end;
+      count_cells(generator, r, c, end, r + 1);
+      c = end;
+    }
   }
 }
 

@@ -3,12 +3,14 @@
 /// pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "assets/maps/land_builder.h"
 #include "assets/maps/land_file.h"
+#include "assets/maps/land_objects.h"
 #include "assets/maps/land_picture.h"
 #include "support/dir_writer.h"
 #include "support/img_writer.h"
@@ -228,6 +230,40 @@ TEST(LandBuilder, OnADrawing) {
   DrawnPicture lying = drawing;
   lying.pixels.pop_back();
   EXPECT_EQ(build_land_on_drawing(p, builder_theme(), lying).error().kind, LandErrorKind::drawing_size);
+}
+
+// The builder counts again only the cells marked after the bridge phase
+// counted them all: every other cell must still hold its land's count.
+TEST(LandBuilder, BridgesAndObjectsLeaveTheirUnmarkedCellsCounted) {
+  Palette palette(1, 255);
+  const auto texture = load_theme_picture(builder_theme(), "text.img", palette);
+  const auto pieces = load_theme_pieces(builder_theme(), kGeneratedCarvedPlaces, palette);
+  const auto objects = load_land_objects(builder_theme(), palette);
+  ASSERT_TRUE(texture && pieces && objects);
+  for (const std::int32_t seed : {1234, 77, -9}) {
+    LandGenerator g = make_land_generator(kLandWidth, kLandHeight, seed & 1, 0);
+    seed_outline(g, seed);
+    ASSERT_TRUE(make_outline(g, shape_polygon(seed & 1, 1), (seed & 1) != 0, kMaxOutlinePoints));
+    g.texture = &*texture;
+    g.grass = &*pieces->grass;
+    g.bridge_left = &*pieces->bridge_left;
+    g.bridge_middle = &*pieces->bridge_middle;
+    g.bridge_right = &*pieces->bridge_right;
+    g.objects = *objects;
+    assets::texture(g);
+    grass_edges(g, -1);
+    copy_masks(g);
+    g.seed = static_cast<std::uint32_t>(seed);
+    place_bridges(g, 32);
+    place_objects(g, 32);
+    ASSERT_TRUE(bridge_pieces_in_their_cells(g));
+    EXPECT_TRUE(std::any_of(g.cells.pixels.begin(), g.cells.pixels.end(), [](std::uint8_t v) { return v > kCellFull; }))
+        << seed;
+    LandGenerator counted = g;
+    count_cells(counted, 0, 0, kCellColumns, kCellRows);
+    count_marked_cells(g);
+    EXPECT_TRUE(g.cells.pixels == counted.cells.pixels) << seed;
+  }
 }
 
 TEST(RandomLevel, FromTheSeed) {

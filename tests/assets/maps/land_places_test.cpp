@@ -86,6 +86,21 @@ TEST(LandCells, CountsBlocksInTheGivenRange) {
   EXPECT_EQ(picture_rows(g.cells), (Rows{".12", "21."}));
 }
 
+TEST(LandCells, CountsTheMarkedCellsAgain) {
+  LandGenerator g = make_land_generator(96, 16, 0, 0);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 64; x < 96; ++x) put(g.land, x, y, 4);  // cells 8..11 of row 0 full
+  }
+  put(g.land, 66, 12, 7);  // cell (8, 1): one pixel
+  // Taken and covered cells are counted; the others are left as they read,
+  // right or not.
+  g.cells = picture_from_rows(8, {"3.1.....3222", "...2....3.21"});
+  put(g.cells, 9, 0, kCellFull | kCellCovered);
+  put(g.cells, 11, 1, kCellEmpty | kCellCovered);
+  count_marked_cells(g);
+  EXPECT_EQ(picture_rows(g.cells), (Rows{"..1.....2222", "...2....1.2."}));
+}
+
 TEST(SpawnSort, EqualXSwapOnEveryPass) {
   using Places = std::vector<LandSpawn>;
   struct Case {
