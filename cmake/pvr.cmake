@@ -30,16 +30,20 @@ macro(pvr_test_code_options)
   endif()
 endmacro()
 
-# pvr_module(NAME [DEPS targets...] [PRIVATE_DEPS targets...])
+# pvr_module(NAME [DEPS targets...] [PRIVATE_DEPS targets...] [HOT])
 # Makes the static library pvr_NAME from every .cpp file of the calling
 # directory. Headers are included by their path below src/: "utils/bytes.h",
 # or "assets/maps/land_file.h" for the library of a sub-folder (named after
 # its path, pvr_assets_maps). A library declares every pvr_ library whose
 # headers it includes, in DEPS or PRIVATE_DEPS; the layers test checks that
 # against every #include of src/ and against the layer order in
-# cmake/layers.txt.
+# cmake/layers.txt. A HOT library is one that the end-to-end tests spend
+# most of their time in (the simulation steps hundreds of thousands of
+# frames, replays draw and hash every frame): the sanitizer build compiles it
+# at -O1, with every check, which runs its tests in half the time or less for
+# a few seconds more of compiling.
 function(pvr_module name)
-  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(M "HOT" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     # A directory whose first sources are still to come.
@@ -49,6 +53,9 @@ function(pvr_module name)
   add_library(pvr_${name} STATIC ${sources})
   target_include_directories(pvr_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(pvr_${name} PUBLIC ${M_DEPS} PRIVATE pvr_warnings ${M_PRIVATE_DEPS})
+  if(M_HOT AND PVR_SANITIZE)
+    target_compile_options(pvr_${name} PRIVATE -O1)
+  endif()
   set_property(GLOBAL APPEND PROPERTY PVR_MODULES pvr_${name})
 endfunction()
 
