@@ -30,16 +30,20 @@ macro(pvr_test_code_options)
   endif()
 endmacro()
 
-# pvr_module(NAME [DEPS targets...] [PRIVATE_DEPS targets...])
+# pvr_module(NAME [DEPS targets...] [PRIVATE_DEPS targets...] [HOT])
 # Makes the static library pvr_NAME from every .cpp file of the calling
 # directory. Headers are included by their path below src/: "utils/bytes.h",
 # or "assets/maps/land_file.h" for the library of a sub-folder (named after
 # its path, pvr_assets_maps). A library declares every pvr_ library whose
 # headers it includes, in DEPS or PRIVATE_DEPS; the layers test checks that
 # against every #include of src/ and against the layer order in
-# cmake/layers.txt.
+# cmake/layers.txt. A HOT library is one that the end-to-end tests spend
+# most of their time in (the simulation steps hundreds of thousands of
+# frames, replays draw and hash every frame): the sanitizer build compiles it
+# at -O1, with every check, which runs its tests in half the time or less for
+# a few seconds more of compiling.
 function(pvr_module name)
-  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(M "HOT" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     # A directory whose first sources are still to come.
@@ -49,6 +53,9 @@ function(pvr_module name)
   add_library(pvr_${name} STATIC ${sources})
   target_include_directories(pvr_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(pvr_${name} PUBLIC ${M_DEPS} PRIVATE pvr_warnings ${M_PRIVATE_DEPS})
+  if(M_HOT AND PVR_SANITIZE)
+    target_compile_options(pvr_${name} PRIVATE -O1)
+  endif()
   set_property(GLOBAL APPEND PROPERTY PVR_MODULES pvr_${name})
 endfunction()
 
@@ -113,25 +120,83 @@ function(pvr_write_library_list file)
   file(WRITE ${file} "${text}")
 endfunction()
 
-# pvr_test(NAME [DEPS targets...] [LABELS labels...] [LONG])
+# pvr_shared_objects(OUT TARGET SOURCES...)
+# The object files that the sanitizer build PVR_TEST_CODE_FROM compiles for
+# its target TARGET of the calling directory from SOURCES (absolute paths),
+# named as CMake names them there: one a batch of
+# CMAKE_UNITY_BUILD_BATCH_SIZE sources in a unity build, else one a source.
+# They are collected for the target pvr_shared_test_code, which builds that
+# tree first.
+function(pvr_shared_objects out target)
+  file(RELATIVE_PATH dir ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  set(dir ${PVR_TEST_CODE_FROM}/${dir}/CMakeFiles/${target}.dir)
+  set(objects "")
+  if(CMAKE_UNITY_BUILD)
+    list(LENGTH ARGN count)
+    math(EXPR last "(${count} + ${CMAKE_UNITY_BUILD_BATCH_SIZE} - 1) / ${CMAKE_UNITY_BUILD_BATCH_SIZE} - 1")
+    foreach(batch RANGE ${last})
+      list(APPEND objects ${dir}/Unity/unity_${batch}_cxx.cxx.o)
+    endforeach()
+  else()
+    foreach(source IN LISTS ARGN)
+      file(RELATIVE_PATH source ${CMAKE_CURRENT_SOURCE_DIR} ${source})
+      list(APPEND objects ${dir}/${source}.o)
+    endforeach()
+  endif()
+  set_source_files_properties(${objects} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set_property(GLOBAL APPEND PROPERTY PVR_SHARED_TEST_OBJECTS ${objects})
+  set(${out} ${objects} PARENT_SCOPE)
+endfunction()
+
+# pvr_link_shared_test_code(TARGET)
+# Makes the program TARGET, made of objects of pvr_shared_objects, wait for
+# them and link the run-time of their AddressSanitizer checks; the libraries
+# it links are this build's own.
+function(pvr_link_shared_test_code target)
+  target_link_options(${target} PRIVATE -fsanitize=address)
+  add_dependencies(${target} pvr_shared_test_code)
+endfunction()
+
+# pvr_test_program(TARGET SOURCES...)
+# Makes the executable TARGET of test code (tests/ and fuzz/) from SOURCES
+# (absolute paths): compiled here, or, with PVR_TEST_CODE_FROM, linked from
+# that sanitizer build's objects of the same target.
+function(pvr_test_program target)
+  if(PVR_TEST_CODE_FROM)
+    pvr_shared_objects(objects ${target} ${ARGN})
+    add_executable(${target} ${objects})
+    pvr_link_shared_test_code(${target})
+  else()
+    add_executable(${target} ${ARGN})
+  endif()
+endfunction()
+
+# pvr_test(NAME [DEPS targets...] [LABELS labels...] [ENVIRONMENT NAME=VALUE...] [LONG])
 # Makes the test program test_NAME from every .cpp file of the calling
 # directory and registers it with CTest. Tests that need a display, or must
 # run alone, say so with LABELS. A LONG test takes far more time than the
 # others and is started first, so that a parallel run doesn't end waiting
-# for it alone (CTest knows no earlier times in a clean build).
+# for it alone (CTest knows no earlier times in a clean build). Every test
+# gets PVR_SOURCE_DIR in its environment, and what ENVIRONMENT adds: the
+# paths of the programs and files of the build that it runs or reads
+# (generator expressions allowed), so that no test code holds a path of one
+# build.
 function(pvr_test name)
-  cmake_parse_arguments(T "LONG" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "LONG" "" "DEPS;LABELS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  add_executable(test_${name} ${sources})
+  pvr_test_program(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} pvr_test_support GTest::gtest GTest::gtest_main pvr_warnings)
   if(TARGET pvr_test_headers)
     target_precompile_headers(test_${name} REUSE_FROM pvr_test_headers)
   endif()
   add_test(NAME ${name} COMMAND test_${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "PVR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(T_ENVIRONMENT)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${T_ENVIRONMENT})
+  endif()
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -4,7 +4,10 @@
 #   scripts/build.sh test      the program, tests, fuzz replays and tools with
 #                              the sanitizers (build/test)
 #   scripts/build.sh bench     everything optimised, benchmarks included
-#                              (build/bench)
+#                              (build/bench); with PVR_TEST_CODE_FROM set to
+#                              a sanitizer build (build/test), its tests link
+#                              that build's test code instead of compiling
+#                              their own (scripts/test.sh does this)
 #   scripts/build.sh tsan      the tests of the sound, whose audio thread
 #                              mixes while the main thread drives, and of
 #                              the match loader, whose worker loads while
@@ -25,7 +28,15 @@ case "$kind" in
   *) echo "build.sh: release, test, bench or tsan" >&2; exit 2 ;;
 esac
 dir="$root/build/$kind"
-if [ ! -f "$dir/build.ninja" ]; then
+# A configured build is configured again only when the test code it is to
+# link comes from elsewhere than before.
+share=
+if [ "$kind" = bench ] && [ -n "${PVR_TEST_CODE_FROM:-}" ]; then
+  share=$(realpath "$PVR_TEST_CODE_FROM")
+  options+=("-DPVR_TEST_CODE_FROM=$share")
+fi
+if [ ! -f "$dir/build.ninja" ] ||
+   { [ -n "$share" ] && ! grep -qxF "PVR_TEST_CODE_FROM:PATH=$share" "$dir/CMakeCache.txt"; }; then
   cmake -S "$root" -B "$dir" -G Ninja "${options[@]}" >/dev/null
 fi
 if [ "$kind" = tsan ]; then

@@ -4,7 +4,10 @@
 # (an audio thread mixing while the main thread drives) with
 # ThreadSanitizer, then builds everything
 # optimised (the benchmarks' build, warnings as errors as in every build) and
-# runs the tests again there, all but those that need a display. Tests that
+# runs the tests again there, all but those that need a display: the tests'
+# own code, compiled without optimisation in both builds, is compiled once,
+# in the sanitizer build, and the optimised build's tests link it with their
+# optimised libraries and the run-time of its AddressSanitizer checks. Tests that
 # need a display get a virtual one (Xvfb); the GPU runs on Mesa's software
 # Vulkan driver. Arguments go to both CTest runs.
 set -euo pipefail
@@ -31,5 +34,5 @@ echo "test: the sound's and the match loader's threads under ThreadSanitizer"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$root/build/tsan" --output-on-failure -R '^(sound|game_loader)$'
 
 echo "test: the optimised build"
-"$root/scripts/build.sh" bench
+PVR_TEST_CODE_FROM="$root/build/test" "$root/scripts/build.sh" bench
 ctest --test-dir "$root/build/bench" --output-on-failure -j "$jobs" --label-exclude display "$@"

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "layers/layer_check.h"
+#include "support/built_paths.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST(Layers, SourceTreeFollowsItsDeclarations) {
   const char* source_dir = std::getenv("PVR_SOURCE_DIR");
   ASSERT_NE(source_dir, nullptr) << "PVR_SOURCE_DIR names the project's folder";
   const fs::path root = source_dir;
-  const auto units = pvr::tests::parse_build_units(read_text(PVR_LIBRARY_LIST));
+  const auto units = pvr::tests::parse_build_units(read_text(pvr::test::built_path("PVR_LIBRARY_LIST")));
   ASSERT_TRUE(units.has_value()) << units.error();
   const auto table = pvr::tests::parse_layer_table(read_text(root / "cmake/layers.txt"));
   ASSERT_TRUE(table.has_value()) << table.error();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/built_paths.h"
 #include "support/progress_wait.h"
 #include "support/temp_dir.h"
 
@@ -36,6 +37,7 @@ class PellivarRun : public ::testing::Test {
   // Starts the program; with_display keeps DISPLAY (the virtual one), else
   // the program runs without a display, where the error box fails at once.
   pid_t start(std::vector<std::string> args, bool with_display, const fs::path& output) {
+    const char* program = pvr::test::built_path("PVR_PELLIVAR_PROGRAM");
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("HOME", home.path().c_str(), 1);
@@ -48,10 +50,10 @@ class PellivarRun : public ::testing::Test {
       freopen(output.c_str(), "w", stdout);
       freopen((output.string() + ".err").c_str(), "w", stderr);
       std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(PELLIVAR_PROGRAM));
+      argv.push_back(const_cast<char*>(program));
       for (auto& arg : args) argv.push_back(arg.data());
       argv.push_back(nullptr);
-      execv(PELLIVAR_PROGRAM, argv.data());
+      execv(program, argv.data());
       _exit(127);
     }
     return pid;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "startup/version.h"
+#include "support/built_paths.h"
 #include "support/progress_wait.h"
 #include "support/temp_dir.h"
 
@@ -81,12 +82,13 @@ TEST(OpenLogFiles, FailsWithoutTouchingTheLoggerWhereNoFileCanBeMade) {
 pid_t start_log_writer(const fs::path& folder, const char* level) {
   int out[2];
   if (pipe(out) != 0) return -1;
+  const char* program = pvr::test::built_path("PVR_LOG_WRITER_PROGRAM");
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    execl(LOG_WRITER_PROGRAM, LOG_WRITER_PROGRAM, folder.c_str(), level, static_cast<char*>(nullptr));
+    execl(program, program, folder.c_str(), level, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);

@@ -8,12 +8,13 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "support/built_paths.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 int run_tool(const std::string& arguments) {
-  const std::string command = std::string(FIXTURE_FOLDER_PROGRAM) + " " + arguments + " >/dev/null 2>&1";
+  const std::string command = std::string(pvr::test::built_path("PVR_FIXTURE_FOLDER_PROGRAM")) + " " + arguments + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

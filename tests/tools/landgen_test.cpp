@@ -14,7 +14,7 @@ namespace {
 
 using pvr::test::ToolRun;
 
-ToolRun run_landgen(const std::string& arguments) { return pvr::test::run_tool(LANDGEN_PROGRAM, arguments); }
+ToolRun run_landgen(const std::string& arguments) { return pvr::test::run_tool(pvr::test::built_path("PVR_LANDGEN_PROGRAM"), arguments); }
 
 TEST(LandgenSaveMap, SavesALandFilesPictureAndReadsItBack) {
   const pvr::test::TempDir dir;

@@ -192,7 +192,7 @@ void play_online_round(std::size_t machines) {
     EXPECT_NE(name.find("[Online"), std::string::npos) << name;
     const auto path = pvr::match_engine::recording_path(pvr::filesystem::GameFolder(game), name);
     ASSERT_TRUE(path.has_value());
-    const auto run = pvr::test::run_tool(REPLAY_PROGRAM, "'" + path->string() + "' --game-dir '" + game.string() + "'");
+    const auto run = pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"), "'" + path->string() + "' --game-dir '" + game.string() + "'");
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output.find("parted"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("the start checksum agrees"), std::string::npos) << run.output;

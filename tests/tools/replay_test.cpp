@@ -32,7 +32,7 @@ TEST(Replay, PlaysOwnRecordingToItsEnd) {
   const auto file = dir.write("round.WAgame", recorded->file);
   const std::string arguments = file.string() + " --game-dir " + (dir.path() / "game").string();
 
-  const auto run = pvr::test::run_tool(REPLAY_PROGRAM, arguments);
+  const auto run = pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"), arguments);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output.find("parts from its recording"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("start checksum "), std::string::npos) << run.output;
@@ -42,7 +42,7 @@ TEST(Replay, PlaysOwnRecordingToItsEnd) {
   }
   EXPECT_EQ(replay_count_of(run.output, ": checksum "), 0u) << "per-frame checksums only when asked";
 
-  const auto with_sums = pvr::test::run_tool(REPLAY_PROGRAM, arguments + " --checksums");
+  const auto with_sums = pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"), arguments + " --checksums");
   EXPECT_EQ(with_sums.exit_code, 0);
   EXPECT_GE(replay_count_of(with_sums.output, ": checksum "), recorded->steps);
 }
@@ -99,7 +99,7 @@ TEST(Replay, WritesEveryNthDrawnFrameAsAPicture) {
   ASSERT_TRUE(recorded.has_value()) << recorded.error();
   const auto file = dir.write("round.WAgame", recorded->file);
   const auto frames = dir.path() / "frames";
-  const auto run = pvr::test::run_tool(REPLAY_PROGRAM, file.string() + " --game-dir " + (dir.path() / "game").string() +
+  const auto run = pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"), file.string() + " --game-dir " + (dir.path() / "game").string() +
                                                            " --frames " + frames.string() + " --every 25");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   std::size_t written = 0;
@@ -117,7 +117,7 @@ TEST(Replay, WritesEveryNthDrawnFrameAsAPicture) {
   EXPECT_GE(written, 2u);
   EXPECT_TRUE(std::filesystem::exists(frames / "frame_000000.png"));
   EXPECT_TRUE(std::filesystem::exists(frames / "frame_000025.png"));
-  EXPECT_EQ(pvr::test::run_tool(REPLAY_PROGRAM, file.string() + " --game-dir " + (dir.path() / "game").string() +
+  EXPECT_EQ(pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"), file.string() + " --game-dir " + (dir.path() / "game").string() +
                                                     " --frames " + frames.string() + " --every 0")
                 .exit_code,
             2);
@@ -127,10 +127,10 @@ TEST(Replay, SaysWhyARecordingDoesntPlay) {
   const pvr::test::TempDir dir;
   pvr::test::write_standin_folder(dir.path());
   const auto file = dir.write_text("text.WAgame", "not a recording");
-  const auto run = pvr::test::run_tool(REPLAY_PROGRAM, file.string() + " --game-dir " + dir.path().string());
+  const auto run = pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"), file.string() + " --game-dir " + dir.path().string());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.output.find("isn't played: not a .WAgame file (WA's error -2)"), std::string::npos) << run.output;
-  EXPECT_EQ(pvr::test::run_tool(REPLAY_PROGRAM, file.string()).exit_code, 2) << "no game folder";
+  EXPECT_EQ(pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"), file.string()).exit_code, 2) << "no game folder";
 }
 
 }  // namespace

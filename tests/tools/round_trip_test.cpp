@@ -129,7 +129,7 @@ TEST(RoundTrip, ScriptedOfflineRoundsSaveAndReplayWithNoParting) {
     EXPECT_GE(heard.steps, live_steps);
 
     // Through pvr-replay.
-    const auto run = pvr::test::run_tool(REPLAY_PROGRAM, "'" + path.string() + "' --game-dir '" + game.string() + "'");
+    const auto run = pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"), "'" + path.string() + "' --game-dir '" + game.string() + "'");
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output.find("parted"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("the start checksum agrees"), std::string::npos) << run.output;

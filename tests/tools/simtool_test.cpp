@@ -15,7 +15,7 @@ namespace {
 
 using pvr::test::ToolRun;
 
-ToolRun run_simtool(const std::string& arguments) { return pvr::test::run_tool(SIMTOOL_PROGRAM, arguments); }
+ToolRun run_simtool(const std::string& arguments) { return pvr::test::run_tool(pvr::test::built_path("PVR_SIMTOOL_PROGRAM"), arguments); }
 
 TEST(SimtoolStep, StepsTheRoundOverTheScriptAndPrintsCountersAndNotes) {
   const pvr::test::TempDir dir;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/built_paths.h"
+
 namespace pvr::test {
 
 struct ToolRun {
