@@ -187,15 +187,25 @@ TEST(MenuSound, AudioThreadMixesWhileTheMenuPlays) {
   const Bytes second = pvr::test::wav16(22050, 2, Samples(96, -500));
   std::atomic<bool> stop = false;
   std::atomic<int> chunks = 0;
+  std::atomic<int> steps = 0;
   std::thread audio([&] {
     Samples chunk(2048);
+    int heard = -1;
     while (!stop) {
+      // A device asks again only once it has played: here, once the main
+      // thread has taken another step. Mixing back to back would hold the
+      // mutex nearly all the time and keep the main thread waiting on it.
+      const int now = steps;
+      if (now == heard) {
+        std::this_thread::yield();
+        continue;
+      }
+      heard = now;
       menu.mix(chunk);
       ++chunks;
-      std::this_thread::yield();  // a device asks again only once it has played
     }
   });
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 1000; ++i, ++steps) {
     ASSERT_TRUE(menu.play_sample(i % 2 == 0 ? first : second));
     menu.play_ui_sound(static_cast<std::uint8_t>(i % 5));
     if (i % 7 == 0) menu.start_music();
@@ -206,7 +216,10 @@ TEST(MenuSound, AudioThreadMixesWhileTheMenuPlays) {
     if (i % 13 == 0) menu.stop_sample();
     (void)menu.sample_playing();
   }
-  while (chunks < 10) std::this_thread::yield();
+  while (chunks < 10) {
+    ++steps;
+    std::this_thread::yield();
+  }
   stop = true;
   audio.join();
   EXPECT_GE(chunks, 10);
