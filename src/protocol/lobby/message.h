@@ -73,6 +73,9 @@ enum class MessageId : std::uint16_t {
   owner_colour_step = 50,
 };
 
+/// The u16 on the wire of a message id.
+constexpr std::uint16_t id_of(MessageId id) { return static_cast<std::uint16_t>(id); }
+
 /// What every message decoder reports. It checks the length its fixed fields
 /// need first, then its numbers, then its texts; the first failure decides.
 enum class MessageError : std::uint8_t {
