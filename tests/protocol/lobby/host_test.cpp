@@ -152,6 +152,24 @@ TEST(LobbyHost, NamesAndDetailsAreRefusedForEachReason) {
   EXPECT_EQ(lobby.host.take_refusals().at(0).kind, RefusalKind::name_taken);
 }
 
+TEST(LobbyHost, TheNewestHundredRefusalsAreKept) {
+  LobbySettings settings = test::plain_settings();
+  settings.player_limit = 1;
+  Lobby lobby(settings);
+  for (int i = 0; i < 150; ++i) {
+    const std::size_t slot = lobby.connect();
+    lobby.send(slot, make_join_request("P" + std::to_string(i), "extern", version_block(500)));
+    EXPECT_EQ(lobby.ids(slot), std::vector<std::uint16_t>{M(MessageId::game_full)});
+    lobby.service();
+    ASSERT_EQ(lobby.host.slot(slot).state, SlotState::free);
+  }
+  const auto refusals = lobby.host.take_refusals();
+  ASSERT_EQ(refusals.size(), kMaxRefusals);
+  EXPECT_EQ(refusals.front().name, "P50");
+  EXPECT_EQ(refusals.back().name, "P149");
+  EXPECT_EQ(refusals.back().kind, RefusalKind::full);
+}
+
 TEST(LobbyHost, ThePasswordPathAsksAndChecksAndAGameThatFilledUpRefuses) {
   LobbySettings settings = test::plain_settings();
   settings.password = "sesame";
