@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assets/schemes/scheme_file.h"
-#include "bench/ratio.h"
+#include "ratio.h"
 #include "protocol/lobby/catalogue.h"
 #include "protocol/lobby/chat.h"
 #include "protocol/lobby/host.h"
@@ -83,14 +83,27 @@ std::size_t decode(const Bytes& message, Records& out) {
   }
 }
 
-/// The floor: the same bytes copied into records of the same sizes.
+/// The floor: the same bytes copied into fresh records of the same sizes,
+/// as a decoder that gives its record as a value must make them.
 std::size_t copy_floor(const Bytes& message, Records& out) {
   switch (static_cast<MessageId>(read_message_id(message).value_or(0xFFFF))) {
-    case MessageId::player_list: std::memcpy(out.list.players.data(), message.data() + 8, 13 * kLobbyPlayerBytes); return 1;
-    case MessageId::team_place: std::memcpy(out.place.team.data(), message.data() + 8, kLobbyTeamBytes); return 1;
-    case MessageId::add_team: out.team.message.assign(message.begin(), message.begin() + kAddTeamBytes); return 1;
-    case MessageId::chat: out.chat.text.assign(reinterpret_cast<const char*>(message.data()) + 2, message.size() - 3); return 1;
-    case MessageId::map_piece: out.piece.bytes.assign(message.begin() + 16, message.end()); return 1;
+    case MessageId::player_list: {
+      PlayerList list;
+      std::memcpy(list.players.data(), message.data() + 8, 13 * kLobbyPlayerBytes);
+      out.list = list;
+      return 1;
+    }
+    case MessageId::team_place: {
+      TeamPlace place;
+      std::memcpy(place.team.data(), message.data() + 8, kLobbyTeamBytes);
+      out.place = place;
+      return 1;
+    }
+    case MessageId::add_team: out.team.message = Bytes(message.begin(), message.begin() + kAddTeamBytes); return 1;
+    case MessageId::chat:
+      out.chat.text = std::string(reinterpret_cast<const char*>(message.data()) + 2, message.size() - 3);
+      return 1;
+    case MessageId::map_piece: out.piece.bytes = Bytes(message.begin() + 16, message.end()); return 1;
     default: return 0;
   }
 }

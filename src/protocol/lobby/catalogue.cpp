@@ -234,10 +234,13 @@ Message make_answer_list(const std::array<std::uint8_t, kLobbyPlayers>& back) {
 }
 
 Decoded<std::optional<std::int32_t>> read_details_asked(ByteView message) {
-  if (message.size() < 8) return std::optional<std::int32_t>();
-  const std::int32_t version = i32_at(message, 4);
-  if (version < 59) return fail(MessageError::out_of_range);
-  return std::optional<std::int32_t>(version);
+  // Made in place: a copied empty optional trips g++ 12's maybe-uninitialized.
+  Decoded<std::optional<std::int32_t>> version(std::in_place);
+  if (message.size() < 8) return version;
+  const std::int32_t number = i32_at(message, 4);
+  if (number < 59) return fail(MessageError::out_of_range);
+  version->emplace(number);
+  return version;
 }
 
 Decoded<JoinRequest> read_join_request(ByteView message) {
@@ -296,8 +299,8 @@ Decoded<TeamPlace> read_team_place(ByteView message) {
     return fail(MessageError::out_of_range);
   }
   const auto record = team.view();
-  if (!text_in_field(record, LobbyTeam::kName, 16) || !text_in_field(record, LobbyTeam::kSoundBank, 64) ||
-      !text_in_field(record, LobbyTeam::kFanfare, 64)) {
+  if (!text_view_in_field(record, LobbyTeam::kName, 16) || !text_view_in_field(record, LobbyTeam::kSoundBank, 64) ||
+      !text_view_in_field(record, LobbyTeam::kFanfare, 64)) {
     return fail(MessageError::unterminated_text);
   }
   return place;
@@ -374,7 +377,9 @@ Decoded<AddTeam> read_add_team(ByteView message) {
   if (message.size() < kAddTeamBytes) return fail(MessageError::too_short);
   auto name = needed_text(message, 8, 16);
   if (!name) return fail(name.error());
-  if (!text_in_field(message, 162, 64) || !text_in_field(message, 228, 64)) return fail(MessageError::unterminated_text);
+  if (!text_view_in_field(message, 162, 64) || !text_view_in_field(message, 228, 64)) {
+    return fail(MessageError::unterminated_text);
+  }
   AddTeam team;
   team.owner = utils::get_u32(message, 4);
   team.name = *std::move(name);

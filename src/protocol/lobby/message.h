@@ -122,6 +122,8 @@ Message make_step(std::uint16_t id, std::uint32_t place, std::int32_t step);
 /// The text at `offset`: the bytes up to a NUL found among the `width` + 1
 /// bytes from there (fewer where the bytes end sooner); none without one.
 std::optional<std::string> text_in_field(utils::ByteView bytes, std::size_t offset, std::size_t width);
+/// The same text viewed in the bytes (no copy).
+std::optional<std::string_view> text_view_in_field(utils::ByteView bytes, std::size_t offset, std::size_t width);
 /// Reads a text field by its reading window.
 std::optional<std::string> read_text(utils::ByteView bytes, std::size_t offset, TextField field);
 /// Writes a text up to its first NUL and at most the field's limit at

@@ -20,8 +20,8 @@ bool LobbyPlayer::is_valid(std::int32_t version) const {
   if ((*this)[kPresent] != 1 || (*this)[kBack] > 1 || (*this)[kReady] > 1) return false;
   if (mark() < 1 || mark() > 50) return false;
   const auto record = view();
-  const auto name_text = text_in_field(record, kName, 16);
-  if (!name_text || !text_in_field(record, kExtension, 48) || !text_in_field(record, kRemark, 40)) return false;
+  const auto name_text = text_view_in_field(record, kName, 16);
+  if (!name_text || !text_view_in_field(record, kExtension, 48) || !text_view_in_field(record, kRemark, 40)) return false;
   return version < 121 || is_lobby_name(*name_text);
 }
 
