@@ -285,6 +285,56 @@ TEST(LobbyHostRounds, AMatchStartsCountsItsRoundsAndComesBack) {
   EXPECT_EQ(lobby.host.places()[1].wins(), 0);
 }
 
+TEST(LobbyHostRounds, OldGuestsGetWhatTheirVersionNeedsAroundARound) {
+  LobbySettings settings = test::plain_settings();
+  settings.map.data = Bytes(6000, std::byte{1});
+  settings.scheme_block[5] = 2;  // more than a guest below 121 takes
+  Lobby lobby(settings);
+  ASSERT_TRUE(lobby.host.add_team(0, team_block("Reds")));
+  const std::size_t old = lobby.connect();
+  lobby.send(old, make_join_request("Old", "extern", version_block(100)));
+  lobby.take(old);
+  lobby.send(old, make_join_details("Old", {}, 1, "", 0));
+  const auto admitted = lobby.take(old);
+  ASSERT_EQ(admitted.size(), 4u);
+  EXPECT_EQ(test::id_of_message(admitted[2]), M(MessageId::scheme));
+  EXPECT_EQ(admitted[3], make_step(M(MessageId::worms_step), 0, 0)) << "a guest of 120 or lower";
+  for (int i = 0; i < 3; ++i) {
+    lobby.service();
+    lobby.drain();
+  }
+  lobby.host.toggle_ready();
+  lobby.send(old, make_ready(1, 1));
+  lobby.drain();
+  ASSERT_TRUE(lobby.host.start_match(4));
+  const auto started = lobby.take(old);
+  ASSERT_EQ(started.size(), 3u);
+  EXPECT_EQ(test::id_of_message(started[0]), M(MessageId::scheme));
+  EXPECT_EQ(started[1], make_ready(1, 1));
+  EXPECT_EQ(started[2], make_round_start(4, true, 100));
+
+  lobby.host.round_over(game::RoundOutcome::over, std::nullopt, lobby.now);
+  lobby.send(old, make_number_message(M(MessageId::answer), 1));
+  lobby.drain();
+  // A named map is told again to guests below 134 on the way back.
+  ASSERT_TRUE(lobby.host.back_to_lobby());
+  lobby.drain();
+  LobbyMap tech;
+  tech.kind = 1;
+  const Bytes field = name_field("Tech", true);
+  std::copy(field.begin(), field.end(), tech.name.begin());
+  lobby.host.set_map(tech);
+  EXPECT_EQ(lobby.ids(old), std::vector<std::uint16_t>{M(MessageId::named_map)});
+  lobby.host.toggle_ready();
+  lobby.send(old, make_ready(1, 1));
+  ASSERT_TRUE(lobby.host.start_match(5));
+  lobby.host.round_over(game::RoundOutcome::over, std::nullopt, lobby.now);
+  lobby.send(old, make_number_message(M(MessageId::answer), 1));
+  lobby.drain();
+  ASSERT_TRUE(lobby.host.back_to_lobby());
+  EXPECT_EQ(lobby.ids(old), (std::vector<std::uint16_t>{M(MessageId::back_to_lobby), M(MessageId::named_map)}));
+}
+
 TEST(LobbyHostRounds, SlowPlayersKeepTheMatchFromGoingBackBetweenRounds) {
   Lobby lobby;
   const std::size_t old = lobby.join("Old", 66);
