@@ -545,6 +545,14 @@ TEST(LobbyHost, AfterARoundALeaverStaysUntilEveryoneElseHasAnswered) {
 }
 
 TEST(LobbyHost, AskingForAnswersWithEveryoneBackClearsTheFlagQuietly) {
+  Lobby alone;
+  ASSERT_TRUE(alone.host.add_team(0, test::team_block("Reds")));
+  ASSERT_TRUE(alone.host.start_match(1));
+  alone.host.round_over(game::RoundOutcome::goes_on, 0, alone.now);
+  EXPECT_TRUE(alone.host.answers_pending());
+  EXPECT_FALSE(alone.host.ask_answers());
+  EXPECT_FALSE(alone.host.answers_pending());
+
   PlayedRound round;
   Lobby& lobby = round.lobby;
   round.end(game::RoundOutcome::over);
@@ -552,7 +560,7 @@ TEST(LobbyHost, AskingForAnswersWithEveryoneBackClearsTheFlagQuietly) {
   lobby.send(round.bob, make_number_message(M(MessageId::answer), 1));
   lobby.send(round.ann, make_number_message(M(MessageId::answer), 2));
   lobby.drain();
-  // The answers cleared it already; a flag set again is cleared by asking.
+  // The answers cleared it already.
   EXPECT_FALSE(lobby.host.answers_pending());
   EXPECT_FALSE(lobby.host.ask_answers());
   EXPECT_TRUE(lobby.take(round.bob).empty());
