@@ -125,8 +125,10 @@ void Host::dispatch(std::size_t slot, const Message& message, std::int64_t now) 
   }
   if (guest.state != SlotState::in_lobby || !message_id) return;
   const auto kind = static_cast<MessageId>(*message_id);
+  // What makes the host send to every guest is taken at most so often a
+  // second; an answer does too (its answer list goes to everybody).
   const bool relayed = kind == MessageId::chat || kind == MessageId::ready || kind == MessageId::add_team ||
-                       kind == MessageId::team_removed;
+                       kind == MessageId::team_removed || kind == MessageId::answer;
   switch (phase_) {
     case HostPhase::lobby:
       if (relayed && !take_relayed(slot, now)) return;
@@ -146,8 +148,9 @@ void Host::dispatch(std::size_t slot, const Message& message, std::int64_t now) 
       }
       break;
     case HostPhase::match_over:
+      if (relayed && !take_relayed(slot, now)) return;
       if (kind == MessageId::answer) on_answer(slot, message);
-      if (kind == MessageId::chat && take_relayed(slot, now)) on_chat(slot, message);
+      if (kind == MessageId::chat) on_chat(slot, message);
       break;
     default: break;
   }

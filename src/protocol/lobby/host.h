@@ -50,8 +50,8 @@ inline constexpr std::int64_t kWrongPasswordDelayMs = 2'000;
 inline constexpr std::size_t kPasswordGuesses = 5;
 inline constexpr std::int64_t kPasswordWindowMs = 600'000;
 inline constexpr std::int64_t kPasswordLockMs = 600'000;
-/// The most relayed messages (chat, ready, add_team, team_removed) taken
-/// from one slot in a second; further ones of that second are dropped.
+/// The most relayed messages (chat, ready, add_team, team_removed, answer)
+/// taken from one slot in a second; further ones of that second are dropped.
 inline constexpr std::uint32_t kMaxRelayedPerSecond = 20;
 
 /// The map a hosted game uses.
