@@ -31,4 +31,15 @@ std::optional<std::uint32_t> read_ipv4(std::string_view text) {
   return address;
 }
 
+bool is_private_address(std::uint32_t address) {
+  return (address >> 24) == 10 || (address >> 20) == 0xAC1 || (address >> 16) == 0xC0A8 || (address >> 16) == 0xA9FE;
+}
+
+std::optional<std::uint32_t> first_public_address(std::span<const std::uint32_t> addresses) {
+  for (const std::uint32_t address : addresses) {
+    if (!is_private_address(address) && (address >> 24) != 127) return address;
+  }
+  return std::nullopt;
+}
+
 }  // namespace pvr::network

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,10 @@ std::string ipv4_text(std::uint32_t address);
 /// Exactly four decimal parts of 0 to 255 separated by single dots, without
 /// leading zeros (a lone 0 is fine); none for any other text.
 std::optional<std::uint32_t> read_ipv4(std::string_view text);
+
+/// 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16 or 169.254.0.0/16 (host byte order).
+bool is_private_address(std::uint32_t address);
+/// The first address that is neither private nor in 127.0.0.0/8.
+std::optional<std::uint32_t> first_public_address(std::span<const std::uint32_t> addresses);
 
 }  // namespace pvr::network

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "filesystem/game_folder.h"
+#include "game/round/round_outcome.h"
 #include "match_engine/recordings/online_setup.h"
 #include "protocol/session/game_session.h"
 #include "protocol/session/link.h"
@@ -22,10 +23,6 @@
 #include "sim/setup/settings_record.h"
 
 namespace pvr::game {
-
-/// What counting a round decides: 0 back to Match setup, 1 the match goes
-/// on, 2 the match is over.
-enum class RoundOutcome : std::uint8_t { back_to_setup = 0, goes_on = 1, over = 2 };
 
 /// The outcome of the simulation's count: 0 back to Match setup, 1 the
 /// match goes on, anything else the match's end.

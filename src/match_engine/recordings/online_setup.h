@@ -16,6 +16,7 @@
 #include "assets/schemes/scheme_file.h"
 #include "match_engine/recordings/round_setup.h"
 #include "match_engine/recordings/setup_error.h"
+#include "protocol/lobby/records.h"
 #include "protocol/session/link.h"
 #include "sim/core/round_result.h"
 #include "sim/setup/match_request.h"
@@ -24,29 +25,9 @@
 
 namespace pvr::match_engine {
 
-/// One of the lobby's 13 player records (120 bytes, numbers little-endian):
-///   0    name, NUL-ended within 16 bytes
-///   17   version text, within 48 bytes
-///   66   third text, within 40 bytes
-///   108  i16 number
-///   110  u8 value
-///   112  i32 game version
-///   116  present flag
-///   119  u8 extra
-using LobbyPlayer = std::array<std::uint8_t, 120>;
-
-/// One of the lobby's 6 team records (3,451 bytes):
-///   0    computer skill (negative: a computer team) or player; 1 colour; 2 wins
-///   3    team name (17 bytes)
-///   20   speech bank name, within 64 bytes
-///   85   fanfare name, within 64 bytes
-///   150  speech bank flag; 151 fanfare flag
-///   152  worms; 153 handicap; 154 no-stock byte
-///   155  8 worm names, 17 bytes apart
-///   291  place id; 292 present flag; 293 special weapon; 294 grave
-///   295  flag palette (1,024); 1319 flag picture (340)
-///   1659 grave palette (1,024); 2683 grave picture (768)
-using LobbyTeam = std::array<std::uint8_t, 3451>;
+/// The lobby's player and team records, as the lobby's messages carry them.
+using pvr::protocol::lobby::LobbyPlayer;
+using pvr::protocol::lobby::LobbyTeam;
 
 /// A finished round the next one of its match is made from.
 struct FinishedRound {

@@ -40,6 +40,9 @@ inline constexpr std::int32_t kOwnExtensionVersion = 500;
 inline constexpr std::uint32_t kStampMask = 0;
 inline constexpr std::uint32_t kStampLowMask = 0;
 inline constexpr std::uint32_t kStampHighMask = 0;
+/// The fixed stamp base the lobby games make their own records with (a
+/// placeholder as the masks are).
+inline constexpr std::uint32_t kStampBase = 0;
 
 /// What a record reads as; each value keeps its "absent" default when no
 /// entry gives it.

@@ -44,11 +44,17 @@ Message make_step(std::uint16_t id, std::uint32_t place, std::int32_t step) {
 }
 
 std::optional<std::string> text_in_field(utils::ByteView bytes, std::size_t offset, std::size_t width) {
+  const auto text = text_view_in_field(bytes, offset, width);
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<std::string_view> text_view_in_field(utils::ByteView bytes, std::size_t offset, std::size_t width) {
   if (offset >= bytes.size()) return std::nullopt;
   const auto window = bytes.subspan(offset, std::min(width + 1, bytes.size() - offset));
   const auto end = std::find(window.begin(), window.end(), std::byte{0});
   if (end == window.end()) return std::nullopt;
-  return std::string(utils::text_of(window.first(static_cast<std::size_t>(end - window.begin()))));
+  return utils::text_of(window.first(static_cast<std::size_t>(end - window.begin())));
 }
 
 std::optional<std::string> read_text(utils::ByteView bytes, std::size_t offset, TextField field) {

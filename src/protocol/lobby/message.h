@@ -73,6 +73,9 @@ enum class MessageId : std::uint16_t {
   owner_colour_step = 50,
 };
 
+/// The u16 on the wire of a message id.
+constexpr std::uint16_t id_of(MessageId id) { return static_cast<std::uint16_t>(id); }
+
 /// What every message decoder reports. It checks the length its fixed fields
 /// need first, then its numbers, then its texts; the first failure decides.
 enum class MessageError : std::uint8_t {
@@ -119,6 +122,8 @@ Message make_step(std::uint16_t id, std::uint32_t place, std::int32_t step);
 /// The text at `offset`: the bytes up to a NUL found among the `width` + 1
 /// bytes from there (fewer where the bytes end sooner); none without one.
 std::optional<std::string> text_in_field(utils::ByteView bytes, std::size_t offset, std::size_t width);
+/// The same text viewed in the bytes (no copy).
+std::optional<std::string_view> text_view_in_field(utils::ByteView bytes, std::size_t offset, std::size_t width);
 /// Reads a text field by its reading window.
 std::optional<std::string> read_text(utils::ByteView bytes, std::size_t offset, TextField field);
 /// Writes a text up to its first NUL and at most the field's limit at

@@ -1,0 +1,307 @@
+/// @file host.h The hosting side of the lobby protocol: the state of a
+/// hosted game before, between and after its rounds, as its guests and the
+/// host's own player see it.
+///
+/// The Host owns no socket and reads no clock. Its owner hands each new
+/// connection to accept_guest, feeds what it reads into receive, writes out
+/// what take_outgoing gives after every turn, calls service at most every
+/// 10 ms and ask_answers every 2000 ms while answers are pending, and turns
+/// the host player's actions into calls. Every call that may act on time
+/// takes the owner's "now" (milliseconds of the main loop's clock). The
+/// owner closes a connection whose slot is free or gone once its outgoing
+/// bytes are written. Main thread only.
+///
+/// What a guest can make it hold is bounded: 6 slots, 7 players, 6 places,
+/// 100 chat lines, 100 refusals, one copy of the map for the pieces, the
+/// framed stream's own bound per slot (a slot whose stream lost bytes is
+/// gone) and kMaxOutgoing queued bytes per slot (past it the slot is gone).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/schemes/scheme_file.h"
+#include "game/round/round_outcome.h"
+#include "protocol/lobby/catalogue.h"
+#include "protocol/lobby/chat.h"
+#include "protocol/lobby/extension.h"
+#include "protocol/session/frame.h"
+
+namespace pvr::protocol::lobby {
+
+inline constexpr std::size_t kGuestSlots = 6;
+/// The most chat lines and refusals kept; the oldest goes first.
+inline constexpr std::size_t kMaxChatLines = 100;
+inline constexpr std::size_t kMaxRefusals = 100;
+/// A slot whose queued outgoing bytes would pass this is gone.
+inline constexpr std::size_t kMaxOutgoing = 1 << 20;
+/// A joining slot that receives no joining message for this long is gone.
+inline constexpr std::int64_t kJoinWaitMs = 44'000;
+/// The answer to a wrong password waits this long.
+inline constexpr std::int64_t kWrongPasswordDelayMs = 2'000;
+/// This many wrong passwords from one address within kPasswordWindowMs lock
+/// the address's join requests out for kPasswordLockMs (loopback excepted).
+inline constexpr std::size_t kPasswordGuesses = 5;
+inline constexpr std::int64_t kPasswordWindowMs = 600'000;
+inline constexpr std::int64_t kPasswordLockMs = 600'000;
+/// The most relayed messages (chat, ready, add_team, team_removed, answer)
+/// taken from one slot in a second; further ones of that second are dropped.
+inline constexpr std::uint32_t kMaxRelayedPerSecond = 20;
+
+/// The map a hosted game uses.
+struct LobbyMap {
+  /// The 34-byte map name field (name_field).
+  std::array<std::byte, kNameFieldBytes> name{};
+  /// Non-zero for a named library map.
+  std::uint8_t kind = 0;
+  /// The map file.
+  utils::Bytes data;
+  /// The lowest guest version that can take data; -4 stands for 322.
+  std::int32_t need = -1;
+  /// Sent instead of data to a guest below the need; may be empty.
+  utils::Bytes fallback;
+};
+
+/// What the hosting side hands the Host.
+struct LobbySettings {
+  std::string name;
+  ExtensionSource extension_source;
+  std::uint32_t mark = 1;
+  std::uint8_t trailer = 0;
+  /// "extern", or the game's WormNET id in decimal.
+  std::string game_key = "extern";
+  std::uint8_t key_required = 0;
+  std::optional<std::string> password;
+  /// The most players, the host included.
+  std::uint64_t player_limit = 7;
+  /// Worm count of a team put in a place; 0 and 0xFFFFFFFF read as 3.
+  std::uint32_t team_worms = 3;
+  std::int32_t scheme_number = -1;
+  std::uint8_t scheme_edited = 0;
+  assets::SchemeBlock scheme_block{};
+  /// The lowest guest version that can play the scheme; -4 stands for 322.
+  std::int32_t scheme_need = -7;
+  LobbyMap map;
+};
+
+enum class HostPhase : std::uint8_t { lobby = 0, playing = 1, between_rounds = 2, match_over = 3, ended = 4 };
+
+enum class SlotState : std::uint8_t {
+  free = 0,
+  connected = 1,       ///< a join_request is expected
+  password_asked = 2,  ///< a password is expected
+  accepted = 3,        ///< its join_details are expected
+  in_lobby = 4,
+  gone = 5,            ///< its connection is to be closed
+};
+
+enum class RefusalKind : std::uint8_t {
+  full = 0,
+  not_from_list = 1,
+  bad_name = 2,
+  name_taken = 3,
+  bad_details = 4,
+  wrong_password = 5,
+  too_old = 6,
+};
+
+struct Refusal {
+  std::string name;
+  /// Network byte order: the first octet in the lowest byte.
+  std::uint32_t address = 0;
+  RefusalKind kind = RefusalKind::full;
+  /// "a.b.c.d".
+  std::string dotted_address() const;
+};
+
+/// One guest connection.
+struct GuestSlot {
+  SlotState state = SlotState::free;
+  session::FramedStream stream;
+  utils::Bytes outgoing;
+  /// Network byte order: the first octet in the lowest byte.
+  std::uint32_t address = 0;
+  /// -4 without a version block, -3 for a block below 16,000,000.
+  std::int32_t version = 0;
+  std::int32_t player = -1;
+  std::string name;
+  /// The next map byte to send in pieces; -1 for none.
+  std::int64_t map_position = -1;
+  bool ended = false;
+  bool left_notice = false;
+  /// When the slot last got a joining message (or was accepted).
+  std::int64_t joining_since = 0;
+  /// When the answer to a wrong password goes out; the slot waits till then.
+  std::optional<std::int64_t> answer_due;
+  /// The relayed messages taken in the second that started at relay_second.
+  std::int64_t relay_second = 0;
+  std::uint32_t relayed = 0;
+};
+
+struct PlaceTeam {
+  std::size_t place = 0;
+  LobbyTeam team{};
+};
+
+/// A guest player below what the round needs.
+struct BehindPlayer {
+  std::uint64_t player = 0;
+  bool below_map = false;
+  bool below_scheme = false;
+  friend bool operator==(const BehindPlayer&, const BehindPlayer&) = default;
+};
+
+struct RoundCheck {
+  /// 1 every present player is ready; -1 the host is alone and not ready;
+  /// 0 otherwise, and always 0 when no place is filled.
+  std::int32_t readiness = 0;
+  /// The logic version the round would use.
+  std::int32_t version = 0;
+  std::vector<BehindPlayer> behind;
+  bool mixed = false;
+};
+
+class Host {
+ public:
+  Host(LobbySettings settings, const SchemeSource& schemes);
+
+  // Connections.
+
+  /// In phase 0 the lowest free slot takes the connection; none otherwise.
+  std::optional<std::size_t> accept_guest(std::uint32_t address, std::int64_t now);
+  void receive(std::size_t slot, utils::ByteView bytes, std::int64_t now);
+  void connection_ended(std::size_t slot);
+  utils::Bytes take_outgoing(std::size_t slot);
+  /// For each slot, the bytes its connection still has to send.
+  void service(const std::array<std::size_t, kGuestSlots>& pending, std::int64_t now);
+  bool ask_answers();
+  std::vector<Refusal> take_refusals();
+
+  // The host player.
+
+  /// A chat line in chat-line form.
+  void say(std::string_view line);
+  bool may_toggle_ready() const;
+  void toggle_ready();
+  void send_away(std::size_t player);
+  std::vector<std::size_t> left_players(bool with_notice) const;
+
+  // Team places (phase 0 only).
+
+  std::vector<PlaceTeam> teams() const;
+  bool add_team(std::uint8_t team_number, utils::ByteView team_block);
+  bool remove_team(std::size_t place);
+  void step_colour(std::size_t place, std::int32_t step);
+  void step_handicap(std::size_t place, std::int32_t step);
+  void step_worms(std::size_t place, std::int32_t step);
+  std::uint8_t colour_for(std::uint8_t owner) const;
+  std::size_t alliance_count() const;
+
+  // Map and scheme.
+
+  void set_map(LobbyMap map);
+  void send_map(std::size_t slot);
+  void send_map_piece(std::size_t slot);
+  void send_scheme(std::size_t slot);
+
+  // Rounds.
+
+  RoundCheck round_check() const;
+  bool start_match(std::int32_t seed);
+  bool start_next_round(std::int32_t seed);
+  bool can_start_next() const;
+  session::FramedStream take_stream(std::size_t slot);
+  void give_back_stream(std::size_t slot, session::FramedStream stream);
+  /// After the owner has given the streams back; phase 1 only.
+  void round_over(game::RoundOutcome outcome, std::optional<std::uint8_t> winner_colour, std::int64_t now);
+  void end_match();
+  bool enough_sides() const;
+  bool all_back() const;
+  std::vector<std::size_t> slow_players() const;
+  bool can_go_back() const;
+  bool back_to_lobby();
+
+  // Read access.
+
+  const LobbySettings& settings() const { return settings_; }
+  const std::array<LobbyPlayer, kLobbyPlayers>& players() const { return players_; }
+  const std::array<LobbyTeam, kTeamPlaces>& places() const { return places_; }
+  const std::deque<ChatLine>& chat() const { return chat_; }
+  const GuestSlot& slot(std::size_t index) const { return slots_.at(index); }
+  HostPhase phase() const { return phase_; }
+  bool answers_pending() const { return answers_pending_; }
+  std::uint64_t player_count() const { return player_count_; }
+  std::uint64_t team_count() const { return team_count_; }
+  std::int32_t round_version() const { return round_version_; }
+  /// The map bytes being sent in pieces.
+  const utils::Bytes& map_piece_buffer() const { return map_pieces_; }
+
+ private:
+  struct AddressRecord {
+    std::uint32_t address = 0;
+    std::deque<std::int64_t> wrong;
+    std::int64_t locked_until = 0;
+    bool lock_noted = false;
+  };
+
+  void read_frames(std::size_t slot, std::int64_t now);
+  void dispatch(std::size_t slot, const Message& message, std::int64_t now);
+  void on_join_request(std::size_t slot, const Message& message, std::int64_t now);
+  void on_password(std::size_t slot, const Message& message, std::int64_t now);
+  void on_join_details(std::size_t slot, const Message& message);
+  void accept_join(std::size_t slot);
+  void admit(std::size_t slot, const JoinDetails& details, const utils::Bytes& extension, std::size_t index);
+  void on_chat(std::size_t slot, const Message& message);
+  void on_ready(std::size_t slot, const Message& message);
+  void on_answer(std::size_t slot, const Message& message);
+  void on_add_team(std::size_t slot, const Message& message);
+  void on_team_removed(std::size_t slot, const Message& message);
+  bool take_relayed(std::size_t slot, std::int64_t now);
+
+  void send_to(std::size_t slot, utils::ByteView message);
+  void send_to_all(utils::ByteView message);
+  void send_to_others(utils::ByteView message, std::size_t slot);
+  void queue(std::size_t slot, utils::ByteView frame);
+  void refuse(std::size_t slot, MessageId id);
+  void note_refusal(std::size_t slot, RefusalKind kind, std::string name);
+  void keep_chat(ChatLine line);
+  void unready_host();
+  void clear_ready();
+  void send_answer_list();
+  void remove_player(std::size_t index);
+  void empty_place(std::size_t place);
+  void free_slot(std::size_t slot);
+  bool in_lobby(std::size_t slot) const;
+  bool name_present(std::string_view name) const;
+  std::optional<std::size_t> first_free_place() const;
+  std::uint8_t worms_of_new_team() const;
+  std::int32_t version_of(std::size_t player) const;
+  std::optional<std::size_t> slot_of(std::size_t player) const;
+  AddressRecord* address_record(std::uint32_t address);
+  void note_wrong_password(std::uint32_t address, std::int64_t now);
+
+  LobbySettings settings_;
+  const SchemeSource* schemes_;
+  std::array<GuestSlot, kGuestSlots> slots_{};
+  std::array<LobbyPlayer, kLobbyPlayers> players_{};
+  std::array<LobbyTeam, kTeamPlaces> places_{};
+  std::uint64_t player_count_ = 1;
+  std::uint64_t team_count_ = 0;
+  std::deque<ChatLine> chat_;
+  std::deque<Refusal> refusals_;
+  utils::Bytes map_pieces_;
+  HostPhase phase_ = HostPhase::lobby;
+  std::int32_t round_version_ = 0;
+  std::uint64_t colours_at_start_ = 0;
+  bool answers_pending_ = false;
+  /// Addresses that gave wrong passwords lately; at most kMaxAddressRecords.
+  std::deque<AddressRecord> addresses_;
+};
+
+}  // namespace pvr::protocol::lobby

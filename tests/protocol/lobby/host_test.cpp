@@ -1,0 +1,576 @@
+/// @file host_test.cpp The lobby host driven by scripted guests: slots,
+/// joining and its refusals, chat, ready marks, answers after a round and
+/// players leaving, and what hostile guests get.
+#include "protocol/lobby/host.h"
+
+#include <gtest/gtest.h>
+
+#include "host_fixture.h"
+
+namespace pvr::protocol::lobby {
+namespace {
+namespace host_test {
+
+using test::address;
+using test::Lobby;
+using test::version_block;
+using utils::Bytes;
+constexpr auto M = [](MessageId message_id) { return id_of(message_id); };
+
+TEST(LobbyHost, SixSlotsAtMostAndOnlyInTheLobby) {
+  Lobby lobby;
+  for (std::size_t i = 0; i < kGuestSlots; ++i) EXPECT_EQ(lobby.host.accept_guest(address(198, 51, 100, 1), 0), i);
+  EXPECT_EQ(lobby.host.accept_guest(address(198, 51, 100, 1), 0), std::nullopt);
+  lobby.host.connection_ended(4);
+  lobby.host.connection_ended(2);
+  lobby.service();
+  EXPECT_EQ(lobby.host.accept_guest(address(198, 51, 100, 1), 0), 2u);
+  EXPECT_EQ(lobby.host.accept_guest(address(198, 51, 100, 1), 0), 4u);
+
+  Lobby playing;
+  playing.join("Bob");
+  ASSERT_TRUE(playing.host.add_team(0, test::team_block("Reds")));
+  playing.host.toggle_ready();
+  playing.send(0, make_ready(1, 1));
+  ASSERT_TRUE(playing.host.start_match(1));
+  EXPECT_EQ(playing.host.accept_guest(address(198, 51, 100, 1), 0), std::nullopt);
+}
+
+TEST(LobbyHost, TheVersionBlockDecidesTheGuestsVersion) {
+  Lobby lobby;
+  const std::size_t old = lobby.connect();
+  Bytes old_form = make_join_request("Bob", "extern", version_block(500));
+  old_form.resize(kOldJoinRequestBytes);
+  lobby.send(old, old_form);
+  EXPECT_EQ(lobby.host.slot(old).state, SlotState::gone);
+  EXPECT_EQ(lobby.host.slot(old).version, -4);
+  EXPECT_TRUE(lobby.take(old).empty());
+
+  const std::size_t low = lobby.connect();
+  lobby.send(low, make_join_request("Ann", "extern", version_block(-1)));  // 15,999,999
+  EXPECT_EQ(lobby.host.slot(low).version, -3);
+  EXPECT_EQ(lobby.host.slot(low).state, SlotState::gone);
+  EXPECT_TRUE(lobby.take(low).empty());
+
+  const std::size_t good = lobby.connect();
+  lobby.send(good, make_join_request("Cid", "extern", version_block(59)));
+  EXPECT_EQ(lobby.host.slot(good).version, 59);
+  EXPECT_EQ(lobby.host.slot(good).state, SlotState::accepted);
+  const auto answer = lobby.take(good);
+  ASSERT_EQ(answer.size(), 1u);
+  EXPECT_EQ(answer[0], utils::make_bytes({8, 0, 0, 0, 0xF4, 0x01, 0, 0}));
+
+  const auto refusals = lobby.host.take_refusals();
+  ASSERT_EQ(refusals.size(), 2u);
+  EXPECT_EQ(refusals[0].kind, RefusalKind::too_old);
+  EXPECT_EQ(refusals[0].name, "Bob");
+  EXPECT_EQ(refusals[0].dotted_address(), "198.51.100.7");
+  EXPECT_EQ(refusals[1].kind, RefusalKind::too_old);
+  EXPECT_TRUE(lobby.host.take_refusals().empty());
+}
+
+TEST(LobbyHost, TheGameKeyIsNeededFromVersion160OrWhenTheGameSaysSo) {
+  struct Case {
+    std::string what;
+    std::int32_t version;
+    std::string key;
+    std::string game_key;
+    bool key_required;
+    bool joins;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"159 without a key", 159, "", "77", false, true},
+           {"160 without a key", 160, "", "extern", false, false},
+           {"160 with extern", 160, "extern", "extern", false, true},
+           {"160 with extern to a listed game", 160, "extern", "77", false, false},
+           {"159 without a key where one is required", 159, "", "extern", true, false},
+           {"159 with a wrong key", 159, "78", "77", false, false},
+       }) {
+    LobbySettings settings = test::plain_settings();
+    settings.game_key = c.game_key;
+    settings.key_required = c.key_required ? 1 : 0;
+    Lobby lobby(settings);
+    const std::size_t slot = lobby.connect();
+    lobby.send(slot, make_join_request("Bob", c.key, version_block(c.version)));
+    const auto ids = lobby.ids(slot);
+    if (c.joins) {
+      EXPECT_EQ(ids, std::vector<std::uint16_t>{M(MessageId::details_asked)}) << c.what;
+    } else {
+      EXPECT_EQ(ids, (std::vector<std::uint16_t>{M(MessageId::not_from_list), M(MessageId::game_full)})) << c.what;
+      EXPECT_EQ(lobby.host.slot(slot).state, SlotState::gone) << c.what;
+      ASSERT_EQ(lobby.host.take_refusals().size(), 1u);
+    }
+  }
+}
+
+TEST(LobbyHost, NamesAndDetailsAreRefusedForEachReason) {
+  struct Case {
+    std::string what;
+    std::string request_name;
+    std::string details_name;
+    std::uint8_t mark;
+    std::optional<RefusalKind> kind;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"good details", "Bob", "Bob", 1, std::nullopt},
+           {"mark 50", "Bob", "Bob", 50, std::nullopt},
+           {"another player's details", "Bob", "Rob", 1, RefusalKind::bad_details},
+           {"mark 0", "Bob", "Bob", 0, RefusalKind::bad_details},
+           {"mark 51", "Bob", "Bob", 51, RefusalKind::bad_details},
+           {"a name with a blank", "Bo b", "", 1, RefusalKind::bad_name},
+           {"no name", "", "", 1, RefusalKind::bad_name},
+           {"the host's name", "Host", "", 1, RefusalKind::name_taken},
+       }) {
+    Lobby lobby;
+    const std::size_t slot = lobby.connect(address(203, 0, 113, 9));
+    lobby.send(slot, make_join_request(c.request_name, "extern", version_block(500)));
+    if (lobby.host.slot(slot).state == SlotState::accepted) {
+      lobby.take(slot);
+      lobby.send(slot, make_join_details(c.details_name, {}, c.mark, "", 0));
+    }
+    const auto ids = lobby.ids(slot);
+    if (!c.kind) {
+      EXPECT_EQ(lobby.host.slot(slot).state, SlotState::in_lobby) << c.what;
+      continue;
+    }
+    EXPECT_EQ(ids, std::vector<std::uint16_t>{M(MessageId::name_refused)}) << c.what;
+    EXPECT_EQ(lobby.host.slot(slot).state, SlotState::gone) << c.what;
+    const auto refusals = lobby.host.take_refusals();
+    ASSERT_EQ(refusals.size(), 1u) << c.what;
+    EXPECT_EQ(refusals[0].kind, *c.kind) << c.what;
+    EXPECT_EQ(refusals[0].dotted_address(), "203.0.113.9");
+  }
+
+  // A name taken by a player admitted while this guest was joining.
+  Lobby lobby;
+  const std::size_t late = lobby.connect();
+  lobby.send(late, make_join_request("Bob", "extern", version_block(500)));
+  lobby.join("Bob");
+  lobby.take(late);
+  lobby.send(late, make_join_details("Bob", {}, 1, "", 0));
+  EXPECT_EQ(lobby.ids(late), std::vector<std::uint16_t>{M(MessageId::name_refused)});
+  EXPECT_EQ(lobby.host.take_refusals().at(0).kind, RefusalKind::name_taken);
+}
+
+TEST(LobbyHost, TheNewestHundredRefusalsAreKept) {
+  LobbySettings settings = test::plain_settings();
+  settings.player_limit = 1;
+  Lobby lobby(settings);
+  for (int i = 0; i < 150; ++i) {
+    const std::size_t slot = lobby.connect();
+    lobby.send(slot, make_join_request("P" + std::to_string(i), "extern", version_block(500)));
+    EXPECT_EQ(lobby.ids(slot), std::vector<std::uint16_t>{M(MessageId::game_full)});
+    lobby.service();
+    ASSERT_EQ(lobby.host.slot(slot).state, SlotState::free);
+  }
+  const auto refusals = lobby.host.take_refusals();
+  ASSERT_EQ(refusals.size(), kMaxRefusals);
+  EXPECT_EQ(refusals.front().name, "P50");
+  EXPECT_EQ(refusals.back().name, "P149");
+  EXPECT_EQ(refusals.back().kind, RefusalKind::full);
+}
+
+TEST(LobbyHost, ThePasswordPathAsksAndChecksAndAGameThatFilledUpRefuses) {
+  LobbySettings settings = test::plain_settings();
+  settings.password = "sesame";
+  settings.player_limit = 2;
+  Lobby lobby(settings);
+  const std::size_t slot = lobby.connect();
+  lobby.send(slot, make_join_request("Bob", "extern", version_block(500)));
+  EXPECT_EQ(lobby.ids(slot), std::vector<std::uint16_t>{M(MessageId::password_asked)});
+  lobby.send(slot, make_password("sesame"));
+  EXPECT_EQ(lobby.ids(slot), std::vector<std::uint16_t>{M(MessageId::details_asked)});
+  // Another guest takes the last place first.
+  lobby.join("Ann");
+  lobby.send(slot, make_join_details("Bob", {}, 1, "", 0));
+  EXPECT_EQ(lobby.ids(slot), std::vector<std::uint16_t>{M(MessageId::game_full)});
+  const auto refusals = lobby.host.take_refusals();
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].kind, RefusalKind::full);
+  EXPECT_EQ(refusals[0].name, "Bob");
+}
+
+TEST(LobbyHost, AWrongPasswordIsAnsweredLateAndGuessingLocksTheAddressOut) {
+  LobbySettings settings = test::plain_settings();
+  settings.password = "sesame";
+  Lobby lobby(settings);
+  const std::uint32_t guesser = address(198, 51, 100, 66);
+  const auto guess = [&](std::uint32_t from) {
+    const std::size_t slot = lobby.connect(from);
+    lobby.send(slot, make_join_request("Eve", "extern", version_block(500)));
+    lobby.take(slot);
+    lobby.send(slot, make_password("guess"));
+    return slot;
+  };
+  const std::size_t first = guess(guesser);
+  EXPECT_TRUE(lobby.take(first).empty());
+  lobby.now += kWrongPasswordDelayMs - 1;
+  lobby.service();
+  EXPECT_TRUE(lobby.take(first).empty());
+  EXPECT_EQ(lobby.host.slot(first).state, SlotState::password_asked);
+  lobby.now += 1;
+  lobby.service();
+  EXPECT_EQ(lobby.ids(first), std::vector<std::uint16_t>{M(MessageId::wrong_password)});
+  EXPECT_EQ(lobby.host.slot(first).state, SlotState::gone);
+  lobby.service();
+  EXPECT_EQ(lobby.host.slot(first).state, SlotState::free);
+
+  for (int i = 1; i < 5; ++i) {
+    const std::size_t slot = guess(guesser);
+    lobby.now += kWrongPasswordDelayMs;
+    lobby.service();
+    lobby.take(slot);
+    lobby.service();
+  }
+  EXPECT_EQ(lobby.host.take_refusals().size(), 5u);
+  // Locked: requests are dropped without an answer, the first one told upstream.
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t slot = lobby.connect(guesser);
+    lobby.send(slot, make_join_request("Eve", "extern", version_block(500)));
+    EXPECT_TRUE(lobby.take(slot).empty());
+    EXPECT_EQ(lobby.host.slot(slot).state, SlotState::gone);
+    lobby.service();
+  }
+  const auto locked = lobby.host.take_refusals();
+  ASSERT_EQ(locked.size(), 1u);
+  EXPECT_EQ(locked[0].kind, RefusalKind::wrong_password);
+  // Another address still joins; the lock ends after ten minutes.
+  const std::size_t other = lobby.connect(address(198, 51, 100, 67));
+  lobby.send(other, make_join_request("Ann", "extern", version_block(500)));
+  EXPECT_EQ(lobby.ids(other), std::vector<std::uint16_t>{M(MessageId::password_asked)});
+  lobby.host.connection_ended(other);
+  lobby.service();
+  lobby.now += kPasswordLockMs;
+  const std::size_t later = lobby.connect(guesser);
+  lobby.send(later, make_join_request("Eve", "extern", version_block(500)));
+  EXPECT_EQ(lobby.ids(later), std::vector<std::uint16_t>{M(MessageId::password_asked)});
+  lobby.host.connection_ended(later);
+  lobby.service();
+
+  // Loopback guests (relayed ones) are never locked out.
+  for (int i = 0; i < 7; ++i) {
+    const std::size_t slot = guess(address(127, 0, 0, 1));
+    lobby.now += kWrongPasswordDelayMs;
+    lobby.service();
+    lobby.take(slot);
+    lobby.service();
+  }
+  const std::size_t relayed = lobby.connect(address(127, 0, 0, 1));
+  lobby.send(relayed, make_join_request("Eve", "extern", version_block(500)));
+  EXPECT_EQ(lobby.ids(relayed), std::vector<std::uint16_t>{M(MessageId::password_asked)});
+}
+
+TEST(LobbyHost, AJoiningSlotThatStaysSilentIsLetGo) {
+  Lobby lobby;
+  const std::size_t silent = lobby.connect();
+  const std::size_t slow = lobby.connect();
+  lobby.now += kJoinWaitMs - 10;
+  lobby.send(slow, make_join_request("Bob", "extern", version_block(500)));
+  lobby.send(silent, make_ready(1, 1));  // not a joining message: the wait goes on
+  lobby.now += 10;
+  lobby.service();
+  EXPECT_EQ(lobby.host.slot(silent).state, SlotState::free);
+  EXPECT_EQ(lobby.host.slot(slow).state, SlotState::accepted);
+  lobby.now += kJoinWaitMs;
+  lobby.service();
+  lobby.take(slow);
+  lobby.service();
+  EXPECT_EQ(lobby.host.slot(slow).state, SlotState::free);
+}
+
+TEST(LobbyHost, AnAdmittedGuestGetsTheLobbyInOrderAndTheOthersHearOfIt) {
+  LobbySettings settings = test::plain_settings();
+  settings.scheme_number = 3;
+  Lobby lobby(settings);
+  const std::size_t bob = lobby.join("Bob");
+  ASSERT_TRUE(lobby.host.add_team(0, test::team_block("Reds")));
+  ASSERT_TRUE(lobby.host.add_team(1, test::team_block("Blues")));
+  lobby.drain();
+  const std::size_t ann = lobby.connect(address(192, 0, 2, 1));
+  lobby.send(ann, make_join_request("Ann", "extern", version_block(500)));
+  lobby.take(ann);
+  lobby.send(ann, make_join_details("Ann", {}, 7, "hi", 3));
+  const auto got = lobby.take(ann);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(test::id_of_message(got[0]), M(MessageId::player_list));
+  const auto list = read_player_list(got[0], 500);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->receiver, 2u);
+  EXPECT_EQ(list->player_count, 3);
+  EXPECT_EQ(list->team_count, 2);
+  EXPECT_EQ(list->players[2].name(), "Ann");
+  EXPECT_EQ(list->players[2].mark(), 7);
+  EXPECT_EQ(list->players[2].slot(), ann);
+  EXPECT_EQ(list->players[2][LobbyPlayer::kTrailer], 3);
+  EXPECT_EQ(read_extension(list->players[2].view().subspan(LobbyPlayer::kExtension, 49)).version, 500);
+  EXPECT_EQ(read_team_place(got[1]).value().place, 0u);
+  EXPECT_EQ(read_team_place(got[2]).value().place, 1u);
+  EXPECT_EQ(read_builtin_scheme(got[3]).value(), 3u);
+  EXPECT_EQ(test::id_of_message(got[4]), M(MessageId::map_data));
+  const auto heard = lobby.take(bob);
+  ASSERT_EQ(heard.size(), 1u);
+  const auto joined = read_player_joined(heard[0]);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->name, "Ann");
+  EXPECT_EQ(joined->slot, ann);
+  EXPECT_EQ(joined->remark, "hi");
+}
+
+TEST(LobbyHost, ChatIsRelayedByItsKindAndPrivateLinesReachOnlyTheirRecipient) {
+  Lobby lobby;
+  const std::size_t bob = lobby.join("Bob");
+  const std::size_t ann = lobby.join("Ann");
+  const std::size_t cid = lobby.join("Cid");
+  lobby.drain();
+  const auto heard = [&](std::size_t slot) { return lobby.take(slot).size(); };
+
+  lobby.send(bob, make_chat("GLB:Ann:ALL:not me"));
+  lobby.send(bob, make_chat("SYS:Bob:ALL:waves"));
+  lobby.send(bob, make_chat("GLB:Bob:Ann:to one"));
+  lobby.send(bob, make_chat("XYZ:Bob:ALL:odd"));
+  EXPECT_EQ(heard(ann) + heard(cid) + heard(bob), 0u);
+  EXPECT_TRUE(lobby.host.chat().empty());
+
+  lobby.send(bob, make_chat("GLB:Bob:ALL:hello"));
+  lobby.send(bob, make_chat("SYS:Bob:ALL:Bob waves"));
+  EXPECT_EQ(heard(ann), 2u);
+  EXPECT_EQ(heard(cid), 2u);
+  EXPECT_EQ(heard(bob), 0u);
+  EXPECT_EQ(lobby.host.chat().size(), 2u);
+
+  lobby.send(bob, make_chat("PRV:Bob:Ann:psst"));
+  const auto private_line = lobby.take(ann);
+  ASSERT_EQ(private_line.size(), 1u);
+  EXPECT_EQ(read_chat(private_line[0]).value().text, "psst");
+  EXPECT_EQ(heard(cid), 0u);
+  EXPECT_EQ(lobby.host.chat().size(), 2u) << "a line between two guests isn't the host's";
+  lobby.send(bob, make_chat("PRV:Bob:Host:to the host"));
+  EXPECT_EQ(heard(ann) + heard(cid), 0u);
+  EXPECT_EQ(lobby.host.chat().back().text, "to the host");
+
+  lobby.host.say("PRV:Host:Cid:just you");
+  EXPECT_EQ(heard(cid), 1u);
+  EXPECT_EQ(heard(ann) + heard(bob), 0u);
+  EXPECT_EQ(lobby.host.chat().back().text, "just you");
+  lobby.host.say("GLB:Host:ALL:everyone");
+  EXPECT_EQ(heard(ann) + heard(bob) + heard(cid), 3u);
+
+  for (int i = 0; i < 150; ++i) {
+    lobby.now += 1000;
+    lobby.host.say("GLB:Host:ALL:" + std::to_string(i));
+  }
+  EXPECT_EQ(lobby.host.chat().size(), kMaxChatLines);
+  EXPECT_EQ(lobby.host.chat().back().text, "149");
+}
+
+TEST(LobbyHost, AFlooderIsReadButNotRelayedPastItsShareOfASecond) {
+  Lobby lobby;
+  const std::size_t bob = lobby.join("Bob");
+  const std::size_t ann = lobby.join("Ann");
+  lobby.drain();
+  Bytes burst;
+  for (int i = 0; i < 50; ++i) {
+    const Bytes frame = session::make_frame(1, make_chat("GLB:Bob:ALL:spam"));
+    burst.insert(burst.end(), frame.begin(), frame.end());
+  }
+  lobby.host.receive(bob, burst, lobby.now);
+  EXPECT_EQ(lobby.take(ann).size(), kMaxRelayedPerSecond);
+  lobby.now += 999;
+  lobby.send(bob, make_chat("GLB:Bob:ALL:still spam"));
+  EXPECT_TRUE(lobby.take(ann).empty());
+  lobby.now += 1;
+  lobby.send(bob, make_chat("GLB:Bob:ALL:a new second"));
+  EXPECT_EQ(lobby.take(ann).size(), 1u);
+}
+
+TEST(LobbyHost, HostileStreamsLoseTheirSlot) {
+  Lobby lobby;
+  const std::size_t bob = lobby.join("Bob");
+  const std::size_t ann = lobby.join("Ann");
+  lobby.drain();
+  // An over-long frame is dropped and reading goes on.
+  Bytes long_frame = {std::byte{1}, std::byte{0}, std::byte{0xFF}, std::byte{0xFF}};
+  long_frame.resize(0xFFFF, std::byte{'x'});
+  const Bytes chat = session::make_frame(1, make_chat("GLB:Bob:ALL:after"));
+  long_frame.insert(long_frame.end(), chat.begin(), chat.end());
+  lobby.host.receive(bob, long_frame, lobby.now);
+  EXPECT_EQ(lobby.take(ann).size(), 1u);
+  EXPECT_EQ(lobby.host.slot(bob).state, SlotState::in_lobby);
+
+  // More unread bytes than the stream holds: the slot is gone.
+  const Bytes partial(session::FramedStream::kMaxBuffered, std::byte{1});
+  lobby.host.receive(ann, Bytes{std::byte{1}, std::byte{0}, std::byte{0xFF}, std::byte{0xFF}}, lobby.now);
+  lobby.host.receive(ann, partial, lobby.now);
+  EXPECT_EQ(lobby.host.slot(ann).state, SlotState::gone);
+
+  // Joining messages shorter than 2 bytes, undecodable or misplaced.
+  const std::size_t tiny = lobby.connect();
+  lobby.send(tiny, utils::make_bytes({4}));
+  EXPECT_EQ(lobby.host.slot(tiny).state, SlotState::gone);
+  lobby.host.connection_ended(tiny);
+  lobby.service();
+  const std::size_t cut = lobby.connect();
+  lobby.send(cut, make_sized_message(M(MessageId::join_request), 100));
+  EXPECT_EQ(lobby.host.slot(cut).state, SlotState::gone);
+  lobby.host.connection_ended(cut);
+  lobby.service();
+  const std::size_t early = lobby.connect();
+  lobby.send(early, make_join_details("Cid", {}, 1, "", 0));
+  EXPECT_EQ(lobby.host.slot(early).state, SlotState::gone);
+  EXPECT_TRUE(lobby.take(early).empty());
+  EXPECT_TRUE(lobby.host.take_refusals().empty());
+}
+
+TEST(LobbyHost, AGuestThatReadsNothingIsLetGoPastItsQueue) {
+  Lobby lobby;
+  const std::size_t bob = lobby.join("Bob");
+  const std::size_t ann = lobby.join("Ann");
+  lobby.drain();
+  const std::string line = "GLB:Host:ALL:" + std::string(400, 'x');
+  std::size_t said = 0;
+  while (lobby.host.slot(bob).state == SlotState::in_lobby && said < 10'000) {
+    lobby.host.say(line);
+    lobby.take(ann);
+    ++said;
+  }
+  EXPECT_EQ(lobby.host.slot(bob).state, SlotState::gone);
+  EXPECT_LE(lobby.host.slot(bob).outgoing.size(), kMaxOutgoing);
+  EXPECT_EQ(lobby.host.slot(ann).state, SlotState::in_lobby);
+}
+
+TEST(LobbyHost, ReadyMarksFollowTheirOwnersAndWaitForTheMap) {
+  LobbySettings settings = test::plain_settings();
+  settings.map.data = Bytes(6000, std::byte{1});
+  Lobby lobby(settings);
+  const std::size_t bob = lobby.join("Bob");
+  const std::size_t ann = lobby.join("Ann");
+  lobby.send(bob, make_ready(1, 1));
+  EXPECT_FALSE(lobby.host.players()[1].ready()) << "still receiving map pieces";
+  // One piece a service once the outgoing bytes have gone.
+  lobby.drain();
+  for (int i = 0; i < 2; ++i) {
+    lobby.service();
+    lobby.drain();
+  }
+  EXPECT_EQ(lobby.host.slot(bob).map_position, -1);
+  lobby.send(bob, make_ready(1, 2));  // Ann's record, not Bob's
+  EXPECT_FALSE(lobby.host.players()[2].ready());
+  lobby.send(bob, make_ready(7, 1));
+  EXPECT_EQ(lobby.host.players()[1][LobbyPlayer::kReady], 1);
+  const auto relayed = lobby.take(ann);
+  ASSERT_EQ(relayed.size(), 1u);
+  EXPECT_EQ(read_ready(relayed[0]).value().player, 1u);
+  EXPECT_EQ(read_ready(relayed[0]).value().ready, 1u);
+  EXPECT_EQ(lobby.take(bob).size(), 1u) << "the sender hears its own mark";
+
+  EXPECT_FALSE(lobby.host.may_toggle_ready()) << "no team yet";
+  ASSERT_TRUE(lobby.host.add_team(0, test::team_block("Reds")));
+  EXPECT_FALSE(lobby.host.players()[1].ready()) << "a team change clears every mark";
+  lobby.drain();
+  lobby.host.toggle_ready();
+  EXPECT_TRUE(lobby.host.players()[0].ready());
+  EXPECT_EQ(read_ready(lobby.take(ann).at(0)).value().ready, 1u);
+}
+
+TEST(LobbyHost, SendingAwayActsOnGuestsInTheLobbyOnly) {
+  Lobby lobby;
+  const std::size_t bob = lobby.join("Bob");
+  const std::size_t ann = lobby.join("Ann");
+  lobby.drain();
+  lobby.host.send_away(0);
+  lobby.host.send_away(13);
+  EXPECT_TRUE(lobby.take(bob).empty());
+  lobby.host.send_away(1);
+  EXPECT_EQ(lobby.ids(bob), std::vector<std::uint16_t>{M(MessageId::sent_away)});
+  EXPECT_EQ(lobby.host.slot(bob).state, SlotState::gone);
+  lobby.service();
+  EXPECT_EQ(lobby.ids(ann), std::vector<std::uint16_t>{M(MessageId::player_left)});
+  EXPECT_FALSE(lobby.host.players()[1].present());
+  EXPECT_EQ(lobby.host.player_count(), 2u);
+  EXPECT_EQ(lobby.host.slot(bob).state, SlotState::free);
+}
+
+/// A lobby of the host and two guests with a team each, in its first round.
+struct PlayedRound {
+  Lobby lobby;
+  std::size_t bob = 0;
+  std::size_t ann = 0;
+
+  PlayedRound() {
+    bob = lobby.join("Bob");
+    ann = lobby.join("Ann");
+    EXPECT_TRUE(lobby.host.add_team(0, test::team_block("Reds")));
+    lobby.send(bob, make_add_team(1, 0, test::team_block("Blues")));
+    lobby.send(ann, make_add_team(2, 0, test::team_block("Greens")));
+    lobby.host.toggle_ready();
+    lobby.send(bob, make_ready(1, 1));
+    lobby.send(ann, make_ready(1, 2));
+    EXPECT_TRUE(lobby.host.start_match(5));
+    lobby.drain();
+  }
+
+  void end(game::RoundOutcome outcome, std::optional<std::uint8_t> winner = std::nullopt) {
+    lobby.host.round_over(outcome, winner, lobby.now);
+  }
+};
+
+TEST(LobbyHost, AfterARoundALeaverStaysUntilEveryoneElseHasAnswered) {
+  PlayedRound round;
+  Lobby& lobby = round.lobby;
+  round.end(game::RoundOutcome::goes_on);
+  EXPECT_EQ(lobby.host.phase(), HostPhase::between_rounds);
+  EXPECT_TRUE(lobby.host.answers_pending());
+  EXPECT_TRUE(lobby.host.ask_answers());
+  EXPECT_EQ(lobby.ids(round.ann), std::vector<std::uint16_t>{M(MessageId::answer_asked)});
+  lobby.drain();
+
+  lobby.host.connection_ended(round.bob);
+  lobby.service();
+  EXPECT_TRUE(lobby.host.players()[1].present()) << "shown until Ann has answered";
+  EXPECT_TRUE(lobby.take(round.ann).empty());
+  EXPECT_EQ(lobby.host.left_players(false), std::vector<std::size_t>{1});
+
+  lobby.send(round.ann, make_number_message(M(MessageId::answer), 1));  // not her index
+  EXPECT_TRUE(lobby.take(round.ann).empty());
+  lobby.send(round.ann, make_number_message(M(MessageId::answer), 2));
+  EXPECT_EQ(lobby.ids(round.ann), std::vector<std::uint16_t>{M(MessageId::answer_list)});
+  EXPECT_FALSE(lobby.host.answers_pending());
+  lobby.service();
+  EXPECT_FALSE(lobby.host.players()[1].present());
+  EXPECT_EQ(lobby.ids(round.ann), (std::vector<std::uint16_t>{M(MessageId::player_left), M(MessageId::answer_list)}));
+  EXPECT_EQ(lobby.host.team_count(), 2u);
+
+  EXPECT_FALSE(lobby.host.ask_answers());
+  EXPECT_TRUE(lobby.take(round.ann).empty());
+}
+
+TEST(LobbyHost, AskingForAnswersWithEveryoneBackClearsTheFlagQuietly) {
+  Lobby alone;
+  ASSERT_TRUE(alone.host.add_team(0, test::team_block("Reds")));
+  ASSERT_TRUE(alone.host.start_match(1));
+  alone.host.round_over(game::RoundOutcome::goes_on, 0, alone.now);
+  EXPECT_TRUE(alone.host.answers_pending());
+  EXPECT_FALSE(alone.host.ask_answers());
+  EXPECT_FALSE(alone.host.answers_pending());
+
+  PlayedRound round;
+  Lobby& lobby = round.lobby;
+  round.end(game::RoundOutcome::over);
+  EXPECT_EQ(lobby.host.phase(), HostPhase::match_over);
+  lobby.send(round.bob, make_number_message(M(MessageId::answer), 1));
+  lobby.send(round.ann, make_number_message(M(MessageId::answer), 2));
+  lobby.drain();
+  // The answers cleared it already.
+  EXPECT_FALSE(lobby.host.answers_pending());
+  EXPECT_FALSE(lobby.host.ask_answers());
+  EXPECT_TRUE(lobby.take(round.bob).empty());
+  // After the match chat keeps its rules.
+  lobby.send(round.bob, make_chat("PRV:Bob:Ann:after"));
+  lobby.send(round.bob, make_chat("GLB:Ann:ALL:forged"));
+  EXPECT_EQ(lobby.take(round.ann).size(), 1u);
+  EXPECT_TRUE(lobby.host.chat().empty());
+}
+
+}  // namespace host_test
+}  // namespace
+}  // namespace pvr::protocol::lobby
