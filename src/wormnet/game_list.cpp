@@ -22,6 +22,22 @@ WormnetSettings wormnet_settings_of(const JoinListConfig& config) {
   return settings;
 }
 
+RoomRow room_row_of(const Channel& channel) {
+  RoomRow room{utf8_text(channel.name), utf8_text(channel.topic), channel.users, {}, channel.games_read};
+  for (const GameEntry& entry : channel.games) {
+    if (entry.listed != 1) continue;
+    // A port that would wrap to another one leaves the game out.
+    const auto port = entry.port();
+    if (!port) continue;
+    room.games.push_back(GameRow{utf8_text(entry.name), utf8_text(entry.host), room.name, room.topic,
+                                 entry.country_code().value_or(std::string{}), entry.password != 0, false,
+                                 std::string(entry.host_address()), *port, entry.game_id});
+  }
+  std::stable_sort(room.games.begin(), room.games.end(),
+                   [](const GameRow& a, const GameRow& b) { return a.game_id > b.game_id; });
+  return room;
+}
+
 LanFinder::LanFinder(network::Endpoint broadcast) : broadcast_(broadcast) {}
 
 bool LanFinder::update(std::int64_t now) {
@@ -114,21 +130,7 @@ void GameList::rebuild_rooms() {
   client_text_ = utf8_text(client.error_text());
   rooms_.clear();
   if (last_reason_ != PassReason::read) return;
-  for (const Channel& channel : client.rooms()) {
-    RoomRow room{utf8_text(channel.name), utf8_text(channel.topic), channel.users, {}, channel.games_read};
-    for (const GameEntry& entry : channel.games) {
-      if (entry.listed != 1) continue;
-      // A port that would wrap to another one leaves the game out.
-      const auto port = entry.port();
-      if (!port) continue;
-      room.games.push_back(GameRow{utf8_text(entry.name), utf8_text(entry.host), room.name, room.topic,
-                                   entry.country_code().value_or(std::string{}), entry.password != 0, false,
-                                   std::string(entry.host_address()), *port, entry.game_id});
-    }
-    std::stable_sort(room.games.begin(), room.games.end(),
-                     [](const GameRow& a, const GameRow& b) { return a.game_id > b.game_id; });
-    rooms_.push_back(std::move(room));
-  }
+  for (const Channel& channel : client.rooms()) rooms_.push_back(room_row_of(channel));
 }
 
 void GameList::rebuild_rows() {

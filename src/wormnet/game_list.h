@@ -60,6 +60,10 @@ enum class ListStatus : std::uint8_t {
 /// nick made from the player's name ("Worm" for an empty one).
 WormnetSettings wormnet_settings_of(const JoinListConfig& config);
 
+/// A room's row: its games listed as 1 with a port that doesn't wrap, by
+/// game id, highest first, equal ids in the order read.
+RoomRow room_row_of(const Channel& channel);
+
 /// A game announced on the local network; the address and the announced
 /// port together name it.
 struct LanEntry {

@@ -111,6 +111,8 @@ class WormnetClient {
   const std::string& error_text() const { return error_text_; }
   const std::vector<Channel>& rooms() const { return rooms_; }
   const std::string& current_nick() const { return current_nick_; }
+  /// The login lines were queued on the current IRC connection.
+  bool logged_in() const { return state_ == ClientState::irc && logged_in_; }
   const std::optional<IrcServer>& irc_server() const { return irc_server_; }
   /// -1 before the first room list.
   std::int64_t rooms_read_at() const { return rooms_read_; }
