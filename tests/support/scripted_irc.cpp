@@ -66,6 +66,15 @@ void ScriptedIrc::talk(int fd) {
   std::string pending;
   int refused = 0;
   std::string nick = "*";
+  bool nick_taken = false;
+  bool user_seen = false;
+  bool welcomed = false;
+  const auto welcome = [&] {
+    if (nick_taken && user_seen && !welcomed) {
+      welcomed = true;
+      send_text(fd, ":irc.test.invalid 001 " + nick + " :Welcome\r\n");
+    }
+  };
   while (!stop_) {
     pollfd watched{fd, POLLIN, 0};
     if (::poll(&watched, 1, 20) <= 0) continue;
@@ -86,9 +95,13 @@ void ScriptedIrc::talk(int fd) {
         if (refused < refused_nicks_) {
           ++refused;
           send_text(fd, ":irc.test.invalid 433 * " + nick + " :Nickname already in use\r\n");
+        } else {
+          nick_taken = true;
+          welcome();
         }
       } else if (line.starts_with("USER ")) {
-        send_text(fd, ":irc.test.invalid 001 " + nick + " :Welcome\r\n");
+        user_seen = true;
+        welcome();
       } else if (line == "list") {
         std::string reply = ":irc.test.invalid 321 " + nick + " Channel :Users  Name\r\n";
         for (const ScriptedRoom& room : rooms_) {
