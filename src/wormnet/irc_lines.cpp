@@ -74,16 +74,27 @@ std::optional<std::string> next_irc_line(IrcLineBuffer& buffer) {
   for (;;) {
     const std::size_t waiting = buffer.pending_.size() - buffer.head_;
     const char* start = buffer.pending_.data() + buffer.head_;
-    const void* found = buffer.scan_ < waiting ? std::memchr(start + buffer.scan_, '\n', waiting - buffer.scan_) : nullptr;
+    const void* found = nullptr;
+    const std::size_t unsearched = waiting - buffer.scan_;
+    if (unsearched >= 16) {
+      found = std::memchr(start + buffer.scan_, '\n', unsearched);
+    } else {
+      // Bytes that come a few at a time: a call of memchr costs more than a look.
+      for (const char* at = start + buffer.scan_; at < start + waiting; ++at) {
+        if (*at == '\n') {
+          found = at;
+          break;
+        }
+      }
+    }
     if (found == nullptr) {
+      // The taken lines before head_ go at the next append.
       if (waiting >= IrcLineBuffer::kDiscardAt) {
         buffer.pending_.clear();
+        buffer.head_ = 0;
         buffer.discarding_ = true;
-      } else {
-        buffer.pending_.erase(0, buffer.head_);
       }
-      buffer.head_ = 0;
-      buffer.scan_ = buffer.pending_.size();
+      buffer.scan_ = buffer.pending_.size() - buffer.head_;
       return std::nullopt;
     }
     const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
