@@ -86,7 +86,9 @@ WormnetDirectory::WormnetDirectory() {
 WormnetDirectory::~WormnetDirectory() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  for (const int fd : held_) close(fd);
+  for (const int fd : held_) {
+    if (fd >= 0) close(fd);
+  }
   if (listen_fd_ >= 0) close(listen_fd_);
 }
 
@@ -123,6 +125,21 @@ int WormnetDirectory::count(std::string_view path_prefix) const {
   const std::lock_guard lock(mutex_);
   return static_cast<int>(std::count_if(paths_.begin(), paths_.end(),
                                         [&](const std::string& path) { return path.starts_with(path_prefix); }));
+}
+
+std::size_t WormnetDirectory::held() const {
+  const std::lock_guard lock(mutex_);
+  return held_.size();
+}
+
+bool WormnetDirectory::answer_held(std::size_t index, const std::string& body) {
+  const std::lock_guard lock(mutex_);
+  if (index >= held_.size() || held_[index] < 0) return false;
+  send_all(held_[index], "HTTP/1.0 200 OK\r\n\r\n" + body);
+  shutdown(held_[index], SHUT_WR);
+  close(held_[index]);
+  held_[index] = -1;
+  return true;
 }
 
 void WormnetDirectory::serve() {
@@ -164,6 +181,7 @@ void WormnetDirectory::answer(int fd) {
     reply = reply_to(path, keep_open, answer_none, reset_after);
   }
   if (answer_none) {
+    const std::lock_guard lock(mutex_);
     held_.push_back(fd);
     return;
   }
@@ -177,6 +195,7 @@ void WormnetDirectory::answer(int fd) {
   }
   send_all(fd, reply);
   if (keep_open) {
+    const std::lock_guard lock(mutex_);
     held_.push_back(fd);
     return;
   }

@@ -64,6 +64,11 @@ class WormnetDirectory {
   std::vector<std::string> requests() const;
   /// How many requests had a path beginning with the prefix.
   int count(std::string_view path_prefix) const;
+  /// Requests held without an answer (no_answer) or kept open so far.
+  std::size_t held() const;
+  /// Answers the index-th held request at last with status 200 and the
+  /// body, and closes its connection; false when there is no such request.
+  bool answer_held(std::size_t index, const std::string& body);
 
  private:
   void serve();

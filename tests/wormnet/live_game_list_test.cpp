@@ -213,5 +213,62 @@ TEST(GameList, NinthRefusedNickAgainstTheScriptedServer) {
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "QUIT"), lines.end());
 }
 
+TEST(GameList, LateReplyToAReplacedRequestIsNeverDelivered) {
+  ScriptedIrc irc({{"#A", 1, "00 A"}});
+  WormnetDirectory directory;
+  directory.set_irc("127.0.0.1", irc.port(), "pw");
+  directory.set_fault(WormnetDirectory::Fault::no_answer, "GameList");
+  TestClock clock;
+  WormnetDriver driver(settings_for(directory));
+  driver.refresh(clock.now());
+  ASSERT_TRUE(pvr::test::eventually([&] {
+    driver.tick(clock.now());
+    return directory.held() == 1;
+  }));
+  // The directory holds the pass up until it ends by its time limit.
+  clock.offset += WormnetClient::kPassTimeLimit;
+  driver.tick(clock.now());
+  ASSERT_TRUE(driver.take_finished());
+  EXPECT_EQ(driver.client().reason(), PassReason::pass_timed_out);
+  // The next pass's request replaces the one still out.
+  driver.refresh(clock.now());
+  ASSERT_TRUE(pvr::test::eventually([&] {
+    driver.tick(clock.now());
+    return directory.held() == 2;
+  }));
+  ASSERT_TRUE(directory.answer_held(0, "<GAME Late h 1.2.3.4 0 1 0 1>"));
+  for (int i = 0; i < 20; ++i) driver.tick(clock.now());
+  EXPECT_TRUE(driver.busy());
+  ASSERT_TRUE(directory.answer_held(1, "<GAME Fresh h 1.2.3.4 0 1 0 2>"));
+  ASSERT_TRUE(run_pass(driver, clock));
+  ASSERT_EQ(driver.client().reason(), PassReason::read);
+  ASSERT_EQ(driver.client().rooms().at(0).games.size(), 1u);
+  EXPECT_EQ(driver.client().rooms()[0].games[0].name, "Fresh");
+}
+
+TEST(GameList, FloodsOfCookiesAndGamesAreBounded) {
+  ScriptedIrc irc({{"#A", 1, "00 A"}, {"#B", 1, "01 B"}});
+  WormnetDirectory directory;
+  directory.set_irc("127.0.0.1", irc.port(), "pw");
+  directory.set_fault(WormnetDirectory::Fault::cookie_flood, "Login");
+  TestClock clock;
+  WormnetDriver driver(settings_for(directory));
+  driver.refresh(clock.now());
+  ASSERT_TRUE(run_pass(driver, clock));
+  ASSERT_EQ(driver.client().reason(), PassReason::read);
+  const std::string last = directory.requests().back();
+  const std::size_t cookies = last.find("\r\nCookie: ");
+  ASSERT_NE(cookies, std::string::npos);
+  const std::string line = last.substr(cookies + 2, last.find("\r\n", cookies + 2) - cookies - 2);
+  EXPECT_EQ(std::count(line.begin(), line.end(), '='), static_cast<long>(kMaxCookies));
+
+  directory.set_fault(WormnetDirectory::Fault::tag_flood, "GameList");
+  clock.offset += WormnetClient::kRetryAfter;
+  ASSERT_TRUE(run_pass(driver, clock));
+  ASSERT_EQ(driver.client().reason(), PassReason::read);
+  EXPECT_EQ(driver.client().rooms()[0].games.size(), kMaxGamesPerRoom);
+  EXPECT_EQ(driver.client().rooms()[1].games.size(), kMaxGamesPerRoom);
+}
+
 }  // namespace
 }  // namespace pvr::wormnet::test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "live_support.h"
 #include "support/log_capture.h"
 #include "wormnet/game_announcer.h"
@@ -156,7 +158,12 @@ TEST(LivePass, InspircdListsTheRooms) {
   driver.refresh(clock.now());
   ASSERT_TRUE(run_pass(driver, clock));
   EXPECT_EQ(driver.client().reason(), PassReason::read) << daemon.log();
-  EXPECT_EQ(room_names(driver.client()), (std::vector<std::string>{"#AnythingGoes", "#Beginners"}));
+  // inspircd puts the room's modes ("[+nt] ") before the topic in its list,
+  // so both rooms read as order 0 and stay in the server's order.
+  auto names = room_names(driver.client());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"#AnythingGoes", "#Beginners"}));
+  EXPECT_EQ(directory.count("GameList.asp"), 2);
 }
 
 TEST(LivePass, AnnouncedGameIsReadBackAndClosed) {
