@@ -1,14 +1,21 @@
 /// @file bench_wormnet.cpp WormNET's text side and a whole pass: IRC line
 /// cutting and parsing beside a memchr line splitter, the game-list reader
 /// beside a plain tag splitter, and the client's own time for a pass of 200
-/// rooms of 50 games each, fed in memory, and for an idle driver's tick.
+/// rooms of 50 games each, fed in memory and over loopback, and for an idle
+/// driver's tick.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include <chrono>
+#include <ctime>
+#include <thread>
+
 #include "ratio.h"
+#include "support/scripted_irc.h"
+#include "support/wormnet_directory.h"
 #include "wormnet/http.h"
 #include "wormnet/irc_lines.h"
 #include "wormnet/wormnet_client.h"
@@ -123,6 +130,42 @@ void WholePassInMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(WholePassInMemory)->Unit(benchmark::kMillisecond);
+
+double thread_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+/// The same pass over loopback against the scripted IRC server and the
+/// stand-in directory, which run on threads of their own: the processor time
+/// of this thread is the client's and its driver's alone.
+void WholePassOnLoopback(benchmark::State& state) {
+  std::vector<pvr::test::ScriptedRoom> rooms;
+  pvr::test::WormnetDirectory directory;
+  for (int i = 0; i < 200; ++i) {
+    rooms.push_back({"#Room" + std::to_string(i), 3, "05 Topic"});
+    for (int g = 1; g <= 50; ++g) {
+      directory.add_game("Room" + std::to_string(i), pvr::test::DirectoryGame{"Game " + std::to_string(g), "Host",
+                                                                            "10.0.0.1", 0, 1, 0, g, 0});
+    }
+  }
+  pvr::test::ScriptedIrc irc(rooms);
+  directory.set_irc("127.0.0.1", irc.port(), "pw");
+  for (auto _ : state) {
+    WormnetDriver driver(WormnetSettings{"127.0.0.1", directory.port(), "Worm", {}});
+    const double start = thread_ms();
+    std::int64_t now = 0;
+    driver.refresh(now);
+    while (!driver.take_finished()) {
+      driver.tick(++now);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    state.counters["pass_cpu_ms"] = thread_ms() - start;
+    if (driver.client().reason() != PassReason::read) state.SkipWithError("the pass failed");
+  }
+}
+BENCHMARK(WholePassOnLoopback)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void IdleDriverTick(benchmark::State& state) {
   WormnetDriver driver(WormnetSettings{"127.0.0.1", 80, "Worm", {}});
