@@ -238,16 +238,23 @@ std::optional<Endpoint> Socket::local_endpoint() const {
 bool Socket::allow_broadcast() { return is_open() && os::enable_broadcast(handle_); }
 
 std::optional<Datagram> Socket::receive_from() {
+  std::uint32_t reads_left = kReadsPerReceive;
+  return receive_from(reads_left);
+}
+
+std::optional<Datagram> Socket::receive_from(std::uint32_t& reads_left) {
   if (!is_open()) return std::nullopt;
   // One byte more than the largest datagram kept, so that a longer one shows.
   utils::Bytes buffer(kMaxDatagramBytes + 1);
-  for (;;) {
+  while (reads_left > 0) {
     const DatagramResult received = os::receive_datagram(handle_, buffer);
     if (received.result.status != IoStatus::done) return std::nullopt;
+    --reads_left;
     if (received.result.bytes > kMaxDatagramBytes) continue;
     buffer.resize(received.result.bytes);
     return Datagram{received.sender.value_or(Endpoint{}), std::move(buffer)};
   }
+  return std::nullopt;
 }
 
 bool Socket::send_to(Endpoint to, utils::ByteView bytes) {

@@ -44,6 +44,9 @@ struct Datagram {
 
 /// Longer datagrams are skipped by Socket::receive_from.
 inline constexpr std::size_t kMaxDatagramBytes = 2048;
+/// Datagrams one Socket::receive_from reads at most, skipped ones included,
+/// so that no sender can keep a call reading.
+inline constexpr std::uint32_t kReadsPerReceive = 64;
 
 /// Why a socket did not open.
 enum class OpenError : std::uint8_t {
@@ -136,8 +139,12 @@ class Socket {
   std::optional<Endpoint> local_endpoint() const;
   bool allow_broadcast();
   /// The next datagram of at most kMaxDatagramBytes; longer ones are skipped
-  /// and the next read at once. None when nothing waits or the read failed.
+  /// and the next read at once, up to kReadsPerReceive reads. None when
+  /// nothing waits, the read failed or only long ones were read.
   std::optional<Datagram> receive_from();
+  /// The same within a budget of reads shared by several calls: every
+  /// datagram read, kept or skipped, takes one; none once it is 0.
+  std::optional<Datagram> receive_from(std::uint32_t& reads_left);
   /// True only when every byte went out; a datagram that would block is not
   /// sent.
   bool send_to(Endpoint to, utils::ByteView bytes);

@@ -122,5 +122,31 @@ TEST(Socket, ReadsOnAfterADatagramWasRefused) {
   EXPECT_EQ(got->bytes, socket_filled(5, 9));
 }
 
+TEST(Socket, SkippedDatagramsCountTowardTheReadsOfACall) {
+  auto receiver = open_datagram({kLoopback, 0});
+  auto sender = open_datagram({kLoopback, 0});
+  ASSERT_TRUE(receiver && sender);
+  const Endpoint to = *receiver->local_endpoint();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(sender->send_to(to, socket_filled(3000, 1)));
+  ASSERT_TRUE(sender->send_to(to, socket_filled(10, 2)));
+  // Wait until all six are in: the last one is readable once the budget
+  // covers the five long ones.
+  std::uint32_t reads_left = 0;
+  ASSERT_TRUE(eventually([&] {
+    int waiting = 0;
+    return ioctl(receiver->handle(), FIONREAD, &waiting) == 0 && waiting > 0;
+  }));
+  reads_left = 3;
+  EXPECT_FALSE(receiver->receive_from(reads_left).has_value());
+  EXPECT_EQ(reads_left, 0u) << "three long datagrams took the three reads";
+  EXPECT_FALSE(receiver->receive_from(reads_left).has_value()) << "no reads left";
+  std::optional<Datagram> got;
+  ASSERT_TRUE(eventually([&] {
+    reads_left = 3;
+    return (got = receiver->receive_from(reads_left)).has_value();
+  }));
+  EXPECT_EQ(got->bytes, socket_filled(10, 2));
+}
+
 }  // namespace
 }  // namespace pvr::network

@@ -12,6 +12,7 @@
 #include "network/endpoint.h"
 #include "network/name_lookup.h"
 #include "startup/settings/settings.h"
+#include "wormnet/join_list_config.h"
 
 namespace pvr::startup {
 
@@ -19,9 +20,9 @@ namespace pvr::startup {
 /// servers' names are not built in: these are placeholders under the reserved
 /// ".invalid" domain, which never resolves, and the player names the real
 /// servers with --wormnet and --wormnat.
-inline constexpr std::string_view kDefaultWormnetHost = "wormnet.invalid";
+inline constexpr std::string_view kDefaultWormnetHost = pvr::wormnet::kDefaultWormnetHost;
 inline constexpr std::string_view kDefaultWormnatHost = "wormnat.invalid";
-inline constexpr std::uint16_t kDefaultWormnetPort = 80;
+inline constexpr std::uint16_t kDefaultWormnetPort = pvr::wormnet::kDefaultWormnetPort;
 inline constexpr std::uint16_t kDefaultWormnatPort = 9301;
 
 /// How hosted online games reach the outside world. Moved, never copied.
@@ -44,20 +45,8 @@ struct NetworkConfig {
   NetworkConfig& operator=(const NetworkConfig&) = delete;
 };
 
-/// Where the list of games to join comes from. Moved, never copied.
-struct JoinListConfig {
-  std::string wormnet_host;
-  std::uint16_t wormnet_port = kDefaultWormnetPort;
-  std::string nick;
-  pvr::network::Endpoint lan_broadcast{0xFFFFFFFF, 17012};
-  bool find_lan_games = true;
-
-  JoinListConfig() = default;
-  JoinListConfig(JoinListConfig&&) = default;
-  JoinListConfig& operator=(JoinListConfig&&) = default;
-  JoinListConfig(const JoinListConfig&) = delete;
-  JoinListConfig& operator=(const JoinListConfig&) = delete;
-};
+/// Where the list of games to join comes from.
+using JoinListConfig = pvr::wormnet::JoinListConfig;
 
 /// Everything the application is created from.
 struct AppStart {

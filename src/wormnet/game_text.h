@@ -1,0 +1,14 @@
+/// @file game_text.h The texts WormNET and the local network carry are the
+/// game's 8-bit text; the pages show UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pvr::wormnet {
+
+/// Game text to UTF-8, with byte 160 (the no-break space the service puts
+/// in names) read as a plain space.
+std::string utf8_text(std::string_view game_text);
+
+}  // namespace pvr::wormnet
