@@ -777,7 +777,11 @@ void Team::take_target(Team& t, const Message& message, ObjectRef self) {
 }
 
 void drop_from_team_lists(ObjectRef self, ObjectId team_object, std::uint32_t worm) {
-  Team& t = std::get<Team>(self.tree().at(team_object).body);
+  // A worm set down under another kind of parent (a test's small world) has
+  // no turn lists to leave.
+  Team* team = std::get_if<Team>(&self.tree().at(team_object).body);
+  if (team == nullptr) return;
+  Team& t = *team;
   const auto w = static_cast<std::int32_t>(worm);
   drop_first(t.worm_bag, t.bag_count, w);
   drop_first(t.drawn, t.drawn_count, w);

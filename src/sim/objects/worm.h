@@ -43,7 +43,8 @@ bool match_over(const MatchState& state);
 /// The team object drops the worm's number from its turn list (the worm bag)
 /// and its waiting list (the worms drawn), the first entry of each with the
 /// order kept; an emptied turn list takes the waiting list. Throws the
-/// tree's errors for a missing object or one that is not a Team.
+/// tree's error for a missing object; a parent that is not a Team has no
+/// lists to change.
 void drop_from_team_lists(ObjectRef self, ObjectId team_object, std::uint32_t worm);
 /// The weapon's traits say it aims at a point or with a direction.
 bool weapon_aims(const MatchState& state, std::uint32_t weapon);

@@ -171,7 +171,7 @@ TEST(ScriptedRounds, AWormThatDiesLeavesItsTeamsTurnLists) {
   sim::MatchState state = scripted_round(spec);
   TurnScript script(spec.plans);
   std::int32_t deaths = 0;
-  for (std::uint32_t f = 0; f < kRoundFrames && deaths < 2; ++f) {
+  for (std::uint32_t f = 0; f < kRoundFrames; ++f) {
     step_scripted(state, script);
     deaths = 0;
     for (std::int32_t t = 1; t <= static_cast<std::int32_t>(spec.teams.size()); ++t) {
