@@ -978,7 +978,7 @@ std::expected<Match, std::string> Match::offline(const SetupChoices& choices, co
   const sim::MatchState& made = loaded->built->state;
   if (stages.initialised && stages.initialised->state.land.scheme_value == 0 && made.land.scheme_value > 0) {
     std::int32_t worms = 0;
-    const sim::setup::SettingsBlock& block = loaded->built->settings.block;
+    const sim::setup::SettingsBlock& block = loaded->built->settings;
     for (std::size_t t = 0; t < std::min<std::size_t>(block.team_count, block.teams.size()); ++t) {
       worms += block.teams[t].worm_count;
     }

@@ -105,7 +105,7 @@ TEST(OfflineMatch, IsALiveMatchThatRecordsItsRound) {
 }
 
 TEST(OfflineMatch, OnAPictureMapWithoutSpawnPlacesThePlayersPlaceTheirWorms) {
-  // A picture of sky alone: no place for a worm to stand.
+  // A picture of sky alone that carves no spawn place: no place for a worm.
   assets::PngPicture picture;
   picture.width = 640;
   picture.height = 320;
@@ -115,7 +115,8 @@ TEST(OfflineMatch, OnAPictureMapWithoutSpawnPlacesThePlayersPlaceTheirWorms) {
   const auto halves = assets::write_png_map(picture);
   ASSERT_TRUE(halves.has_value());
   SetupChoices choices = test::offline_choices(live_schemes(), 5);
-  choices.map = assets::write_picture_map(assets::LevelInfo{.land_seed = 5, .object_seed = 6}, *halves);
+  choices.map =
+      assets::write_picture_map(assets::LevelInfo{.land_seed = 5, .object_seed = 6, .spawn_places = 0}, *halves);
   test::LogCapture log;
   auto match = offline_match(choices);
   ASSERT_TRUE(match.has_value()) << match.error();
