@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one of the project's builds.
-#   scripts/build.sh release   the program, optimised (build/release)
+#   scripts/build.sh release   the program and its tools (pvr-replay,
+#                              pvr-landgen, pvr-wagame-dump and the other
+#                              developer tools), optimised (build/release)
 #   scripts/build.sh test      the program, tests, fuzz replays and tools with
 #                              the sanitizers (build/test)
 #   scripts/build.sh bench     everything optimised, benchmarks included

@@ -973,6 +973,18 @@ std::expected<Match, std::string> Match::offline(const SetupChoices& choices, co
   spdlog::info("{} of {} teams starts on {}, scheme {}",
                finished ? fmt::format("round {}", round_index + 1) : std::string("a match"), choices.places.size(),
                map_choice_text(choices.map), choices.scheme_name);
+  // A map with fewer spawn places than the round has worms leaves the worms
+  // to their players, who place each at the start of its first turn.
+  const sim::MatchState& made = loaded->built->state;
+  if (stages.initialised && stages.initialised->state.land.scheme_value == 0 && made.land.scheme_value > 0) {
+    std::int32_t worms = 0;
+    const sim::setup::SettingsBlock& block = loaded->built->settings;
+    for (std::size_t t = 0; t < std::min<std::size_t>(block.team_count, block.teams.size()); ++t) {
+      worms += block.teams[t].worm_count;
+    }
+    spdlog::warn("{} has {} spawn places for {} worms: the players place their worms", map_choice_text(choices.map),
+                 stages.initialised->state.places.size(), worms);
+  }
   auto sound = load_sound_told(request, loaded->built->settings, folder, steps);
 
   RoundRecord record;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "assets/maps/files/map_file.h"
+#include "assets/maps/files/png_writer.h"
 #include "filesystem/game_folder.h"
 #include "controls/chat/chat_line.h"
 #include "game/chat/chat_panel.h"
@@ -100,6 +102,42 @@ TEST(OfflineMatch, IsALiveMatchThatRecordsItsRound) {
   EXPECT_NE(counting->settings, nullptr);
   EXPECT_EQ(counting->request, p.round_record->request);
   EXPECT_FALSE(match->take_counting().has_value()) << "counted once";
+}
+
+TEST(OfflineMatch, OnAPictureMapWithoutSpawnPlacesThePlayersPlaceTheirWorms) {
+  // A picture of sky alone that carves no spawn place: no place for a worm.
+  assets::PngPicture picture;
+  picture.width = 640;
+  picture.height = 320;
+  picture.colour_count = 2;
+  picture.palette[1] = {120, 90, 40};
+  picture.pixels.assign(std::size_t{picture.width} * picture.height, 0);
+  const auto halves = assets::write_png_map(picture);
+  ASSERT_TRUE(halves.has_value());
+  SetupChoices choices = test::offline_choices(live_schemes(), 5);
+  choices.map =
+      assets::write_picture_map(assets::LevelInfo{.land_seed = 5, .object_seed = 6, .spawn_places = 0}, *halves);
+  test::LogCapture log;
+  auto match = offline_match(choices);
+  ASSERT_TRUE(match.has_value()) << match.error();
+  EXPECT_TRUE(log.has("warning|a map file has 0 spawn places for 6 worms: the players place their worms"))
+      << log.text();
+  const sim::MatchState& state = match->playing().engine.state();
+  std::int32_t waiting = 0;
+  for (const sim::ObjectTree::Node& node : state.objects) {
+    const auto* worm = std::get_if<sim::Worm>(&node.body);
+    if (worm == nullptr) continue;
+    ++waiting;
+    EXPECT_EQ(worm->entity.state, 100);
+    EXPECT_EQ(worm->awaiting_placement, 1u);
+    EXPECT_EQ(worm->entity.y, static_cast<std::int32_t>(0xD8F00000u)) << "above the map until placed";
+  }
+  EXPECT_EQ(waiting, 6);
+
+  // A map with room for every worm makes no such line.
+  log.clear();
+  ASSERT_TRUE(offline_match(test::offline_choices(live_schemes(), 5)).has_value());
+  EXPECT_EQ(log.text().find("spawn places for"), std::string::npos) << log.text();
 }
 
 TEST(LiveMatchStepping, HeldTakesNoStepAndATurnOfThreeFramesCarriesTwo) {

@@ -69,6 +69,8 @@ struct ScriptedRoundSpec {
   /// Crates drop between turns (weapon, health and utility crates, at most
   /// five on the land at once).
   bool crates = false;
+  /// Each team's next worm is drawn from its bag (worm selection mode 2).
+  bool random_worm_order = false;
   /// Turns the round reaches within its frames.
   std::int32_t turns = 4;
   /// Played in turn order, from the first again after the last.
@@ -84,6 +86,7 @@ inline constexpr std::size_t kScriptWeaponCrateOption = 448;
 inline constexpr std::size_t kScriptHealthCrateOption = 449;
 inline constexpr std::size_t kScriptUtilityCrateOption = 450;
 inline constexpr std::size_t kScriptCrateLimitOption = 496;
+inline constexpr std::size_t kScriptWormSelectionOption = 429;
 
 /// A floor with hills, a pit and a pillar: every 96 pixels a 24-pixel hill.
 inline sim::setup::Level scripted_round_level(const SetupRoundSpec& spec) {
@@ -160,6 +163,7 @@ inline sim::MatchState scripted_round(const ScriptedRoundSpec& round) {
   spec.options.emplace_back(kScriptReadyTimeOption, 0);
   spec.options.emplace_back(457, 1);
   for (std::size_t k = 0; k < 4; ++k) spec.options.emplace_back(604 + k, k == 0 ? 1 : 0);
+  if (round.random_worm_order) spec.options.emplace_back(kScriptWormSelectionOption, 2);
   if (round.crates) {
     spec.options.emplace_back(kScriptWeaponCrateOption, 40);
     spec.options.emplace_back(kScriptHealthCrateOption, 30);

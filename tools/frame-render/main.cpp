@@ -7,11 +7,18 @@
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "assets/maps/files/png_writer.h"
 #include "filesystem/game_folder.h"
 #include "renderer/cpu/surface_raster.h"
 #include "renderer/display/scene/display_scene.h"
+
+namespace {
+
+constexpr std::string_view kUsage = "usage: pvr-frame-render [--width 320 --height 200] [--sprites 24] --out frame.png\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   cxxopts::Options options("pvr-frame-render", "Draws the display's scripted match frame and writes it as a PNG.");
@@ -30,7 +37,7 @@ int main(int argc, char** argv) {
     scene_options.screen_height = args["height"].as<std::int32_t>();
     scene_options.sprites = args["sprites"].as<std::int32_t>();
     if (scene_options.screen_width <= 0 || scene_options.screen_height <= 0 || scene_options.sprites < 0) {
-      fmt::print(stderr, "pvr-frame-render: the size and the sprite count must be positive\n");
+      fmt::print(stderr, "pvr-frame-render: the size and the sprite count must be positive\n{}", kUsage);
       return 2;
     }
     const auto scene = pvr::test::make_display_scene(scene_options);
@@ -64,8 +71,11 @@ int main(int argc, char** argv) {
     }
     fmt::print("{}: {} x {}, {} commands\n", out, surface.width(), surface.height(), run.commands);
     return 0;
+  } catch (const cxxopts::exceptions::exception& e) {
+    fmt::print(stderr, "pvr-frame-render: {}\n{}", e.what(), kUsage);
+    return 2;
   } catch (const std::exception& e) {
     fmt::print(stderr, "pvr-frame-render: {}\n", e.what());
-    return 2;
+    return 1;
   }
 }

@@ -28,6 +28,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/archives/dir_archive.h"
@@ -218,6 +219,19 @@ void save_map_and_read_back(const cxxopts::ParseResult& args) {
   fmt::print("\n");
 }
 
+
+constexpr std::string_view kUsage =
+    "usage: pvr-landgen [--seed N] [--theme T.dir] --out land.png\n"
+    "       pvr-landgen --build --theme T.dir [--seed N] [--objects P] [--bridges P] [--land-out land.dat] --out land.png\n"
+    "       pvr-landgen --drawn map.bin [--build --theme T.dir] --out drawing.png\n"
+    "       pvr-landgen --land land.dat --out land.png\n"
+    "       pvr-landgen --save-map NAME --game-folder G [--land land.dat] [--replace]\n";
+
+/// A usage error: the usage goes with it.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,9 +258,10 @@ int main(int argc, char** argv) {
   try {
     const auto args = options.parse(argc, argv);
     if (args.count("help") != 0) {
-      fmt::print("{}", options.help());
+      fmt::print("{}{}", kUsage, options.help());
       return 0;
     }
+    if (!args.unmatched().empty()) throw UsageError(fmt::format("\"{}\" is not an option", args.unmatched().front()));
     const std::string out = args["out"].as<std::string>();
     if (args.count("save-map") != 0) {
       save_map_and_read_back(args);
@@ -259,7 +274,7 @@ int main(int argc, char** argv) {
     std::optional<DrawnPicture> drawing;
     if (args.count("drawn") != 0) drawing = read_drawing(args["drawn"].as<std::string>());
     if (args.count("build") != 0) {
-      if (args.count("theme") == 0) throw std::runtime_error("--build needs --theme");
+      if (args.count("theme") == 0) throw UsageError("--build needs --theme");
       auto archive = read_dir_archive(read_input(args["theme"].as<std::string>()));
       if (!archive) throw std::runtime_error("the theme is not a DIR archive");
       LandParams params;
@@ -321,6 +336,12 @@ int main(int argc, char** argv) {
     for (const auto& p : *places) fmt::print(" ({}, {})", p.x, p.y);
     fmt::print("\n");
     write_output(out, land_png(g.land, palette));
+  } catch (const cxxopts::exceptions::exception& e) {
+    fmt::print(stderr, "pvr-landgen: {}\n{}", e.what(), kUsage);
+    return 2;
+  } catch (const UsageError& e) {
+    fmt::print(stderr, "pvr-landgen: {}\n{}", e.what(), kUsage);
+    return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pvr-landgen: %s\n", e.what());
     return 1;

@@ -2,6 +2,7 @@
 /// its end on the game's simulation, printing each sync check of the
 /// recording against the replay and how the round ended.
 ///   pvr-replay FILE.WAgame --game-dir DIR [--checksums] [--frames DIR [--every N]]
+///   pvr-replay --help
 /// With --checksums it prints the sync checksum of the state after every
 /// display frame. With --frames the match is shown at 640 x 480, drawn by
 /// the CPU, turn by turn on a clock of 20 ms turns, and every Nth drawn
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "assets/maps/files/png_writer.h"
 #include "assets/schemes/builtin_schemes.h"
@@ -137,25 +139,31 @@ int replay(const std::string& file, const std::string& game_dir, bool checksums,
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr std::string_view kUsage =
+      "usage: pvr-replay FILE.WAgame --game-dir DIR [--checksums] [--frames DIR [--every N]]\n";
   cxxopts::Options options("pvr-replay", "Plays a recording headless and prints its sync checks");
   options.add_options()("game-dir", "the game folder", cxxopts::value<std::string>())(
       "checksums", "print the state's checksum after every frame")(
       "frames", "write the drawn frames as PNG pictures to this folder", cxxopts::value<std::string>())(
       "every", "write every Nth drawn frame", cxxopts::value<std::uint64_t>()->default_value("1"))(
-      "file", "the recording", cxxopts::value<std::string>());
+      "file", "the recording", cxxopts::value<std::string>())("h,help", "this text");
   options.parse_positional({"file"});
   options.positional_help("FILE.WAgame");
   try {
     const auto args = options.parse(argc, argv);
-    if (!args.count("file") || !args.count("game-dir")) {
-      fmt::print(stderr, "usage: pvr-replay FILE.WAgame --game-dir DIR [--checksums] [--frames DIR [--every N]]\n");
+    if (args.count("help") != 0) {
+      fmt::print("{}{}", kUsage, options.help());
+      return 0;
+    }
+    if (!args.count("file") || !args.count("game-dir") || !args.unmatched().empty()) {
+      fmt::print(stderr, "{}", kUsage);
       return 2;
     }
     std::optional<FramePictures> pictures;
     if (args.count("frames")) {
       pictures = FramePictures{args["frames"].as<std::string>(), args["every"].as<std::uint64_t>()};
       if (pictures->every == 0) {
-        fmt::print(stderr, "pvr-replay: --every takes a number from 1 up\n");
+        fmt::print(stderr, "pvr-replay: --every takes a number from 1 up\n{}", kUsage);
         return 2;
       }
     }
@@ -165,7 +173,7 @@ int main(int argc, char** argv) {
     return replay(args["file"].as<std::string>(), args["game-dir"].as<std::string>(), args.count("checksums") > 0,
                   pictures);
   } catch (const cxxopts::exceptions::exception& e) {
-    fmt::print(stderr, "pvr-replay: {}\n", e.what());
+    fmt::print(stderr, "pvr-replay: {}\n{}", e.what(), kUsage);
     return 2;
   } catch (const std::exception& e) {
     fmt::print(stderr, "pvr-replay: {}\n", e.what());

@@ -1,6 +1,8 @@
 /// @file main.cpp pvr-rml-render: lays out an interface document with the
 /// three interface fonts and writes what it shows as a PNG. Pictures of the
-/// document are read from files; "picture:" sources show nothing.
+/// document are read from files; "picture:" sources show nothing. Exits 0
+/// when the picture is written, 1 when a font, the document or the picture
+/// fails, 2 on a usage error.
 #include <SDL3/SDL.h>
 #include <SDL3_image/SDL_image.h>
 #include <cxxopts.hpp>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "rml/core.h"
 #include "rml/support/cpu_render.h"
@@ -39,6 +42,9 @@ std::optional<pvr::test::RgbaPicture> load_picture(const std::string& path) {
   return picture;
 }
 
+constexpr std::string_view kUsage =
+    "usage: pvr-rml-render DOCUMENT OUTPUT.png [--width W] [--height H] [--dp R] [--fonts DIR]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,14 +60,18 @@ int main(int argc, char** argv) {
   options.positional_help("DOCUMENT OUTPUT.png");
   try {
     const auto args = options.parse(argc, argv);
-    if (args.count("help") != 0 || args.count("document") == 0 || args.count("output") == 0) {
+    if (args.count("help") != 0) {
       fmt::print("{}", options.help());
-      return args.count("help") != 0 ? 0 : 2;
+      return 0;
+    }
+    if (args.count("document") == 0 || args.count("output") == 0 || !args.unmatched().empty()) {
+      fmt::print(stderr, "{}", kUsage);
+      return 2;
     }
     const int width = args["width"].as<int>();
     const int height = args["height"].as<int>();
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
-      fmt::print(stderr, "pvr-rml-render: the size must be from 1 to 16384 pixels a side\n");
+      fmt::print(stderr, "pvr-rml-render: the size must be from 1 to 16384 pixels a side\n{}", kUsage);
       return 2;
     }
     PrintingSystem system;
@@ -71,7 +81,11 @@ int main(int argc, char** argv) {
     Rml::Initialise();
     pvr::test::TestFonts fonts;
     if (!fonts.load(args["fonts"].as<std::string>())) {
+      // A picture drawn without its fonts would show no text: none is written.
       fmt::print(stderr, "pvr-rml-render: the fonts of {} don't load\n", args["fonts"].as<std::string>());
+      Rml::Shutdown();
+      Rml::SetSystemInterface(nullptr);
+      return 1;
     }
     Rml::Context* context = Rml::CreateContext("main", {width, height}, &render);
     context->SetDensityIndependentPixelRatio(args["dp"].as<float>());
@@ -87,8 +101,11 @@ int main(int argc, char** argv) {
     Rml::Shutdown();
     Rml::SetSystemInterface(nullptr);
     return result;
+  } catch (const cxxopts::exceptions::exception& error) {
+    fmt::print(stderr, "pvr-rml-render: {}\n{}", error.what(), kUsage);
+    return 2;
   } catch (const std::exception& error) {
     fmt::print(stderr, "pvr-rml-render: {}\n", error.what());
-    return 2;
+    return 1;
   }
 }

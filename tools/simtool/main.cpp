@@ -346,6 +346,9 @@ int main(int argc, char** argv) {
                    pvr::sim::fixed_atan2(sin, cos) & 0xFFFF);
       }
     }
+  } catch (const cxxopts::exceptions::exception& e) {
+    fmt::print(stderr, "pvr-simtool: {}\nusage: pvr-simtool [COMMAND] [OPTION...] (--help lists them)\n", e.what());
+    return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pvr-simtool: %s\n", e.what());
     return 2;

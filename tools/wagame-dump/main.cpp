@@ -1,10 +1,14 @@
-/// @file main.cpp Prints a `.WAgame` recording: its container, its header
-/// block and every decoded message of its body.
-///   wagame-dump FILE
+/// @file main.cpp pvr-wagame-dump: prints a `.WAgame` recording: its
+/// container, its header block and every decoded message of its body.
+///   pvr-wagame-dump FILE
+///   pvr-wagame-dump --help
+/// Exits 0 when the whole recording reads, 1 when it doesn't, 2 on a usage
+/// error.
 #include <fmt/format.h>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "filesystem/file_checks.h"
@@ -73,11 +77,22 @@ void print_message(const MessageView& m) {
   fmt::print("{:>8}: kind {:>3}, {:>4} bytes:{}\n", m.body_offset, m.kind, m.length(), words);
 }
 
+constexpr std::string_view kUsage = "usage: pvr-wagame-dump FILE\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: wagame-dump FILE\n");
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (first == "--help" || first == "-h")) {
+    fmt::print("{}Prints a .WAgame recording: its container, its header block and every decoded message of its "
+               "body.\n",
+               kUsage);
+    return 0;
+  }
+  // An option before or in place of the file is a usage error; a file whose
+  // name begins with "-" is named as "./-name".
+  if (argc != 2 || first.starts_with('-')) {
+    fmt::print(stderr, "{}", kUsage);
     return 2;
   }
   const auto file = pvr::filesystem::read_file_capped(argv[1]);

@@ -165,7 +165,8 @@ void Team::receive(Team& body, const Message& message, ObjectRef self) {
   }
 }
 
-// The kinds below handle no message yet.
+// The kinds below answer through their rules in the step's KindRules, and
+// take no message when the step carries none.
 void Landscape::receive(Landscape& body, const Message& message, ObjectRef self) {
   if (const KindRules* rules = self.context().rules; rules != nullptr && rules->landscape != nullptr) {
     rules->landscape(body, message, self);

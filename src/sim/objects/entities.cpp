@@ -169,9 +169,9 @@ bool push(ObjectRef self, ObjectId id, std::int32_t dx, std::int32_t dy, std::in
   return true;
 }
 
-// The worm and the mine answer with their own rules; the other kinds' own
-// answers (the projectile's and the others') come with their rules, and until
-// then each answers with the shared rule its neighbours use.
+// Each kind answers with its own rule where it has one (the worm, the mine,
+// the strike worm, the shots, arrows and timed charges); every other kind
+// answers with the shared rule of the Entity.
 
 void add_speed(ObjectRef self, ObjectId id, std::int32_t dx, std::int32_t dy) {
   ObjectTree::Node* node = live_node(self.state(), id);

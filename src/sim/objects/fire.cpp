@@ -19,8 +19,6 @@ namespace pvr::sim {
 
 namespace {
 
-Fire& fire_body(MatchState& state, ObjectId id) { return std::get<Fire>(state.objects.at(id).body); }
-
 /// Message 2 to the fire from itself, the observer told first.
 void run_frame_of(ObjectRef self, ObjectId id) {
   Message message;
@@ -61,7 +59,7 @@ void register_fire(MatchState& state, ObjectId id, std::optional<ObjectRef> call
     if (!caller || giver != caller->id()) {
       remove_fire(state, giver);
     } else if (state.settings.logic_version() < 60) {
-      Fire& spreading = fire_body(state, giver);
+      Fire& spreading = fire_at(state.objects, giver);
       if (spreading.pending < 0) {
         spreading.put_out = 1;
       } else if ((spreading.y >> 16) < state.frame_block.water_level) {
@@ -72,18 +70,18 @@ void register_fire(MatchState& state, ObjectId id, std::optional<ObjectRef> call
         }
       }
     } else {
-      fire_body(state, giver).life = 0;
+      fire_at(state.objects, giver).life = 0;
     }
     // The list may have been brought to its length again meanwhile.
     if (index >= list.size()) return;
     slot = list.begin() + static_cast<std::ptrdiff_t>(index);
   }
   *slot = id;
-  Fire& fire = fire_body(state, id);
+  Fire& fire = fire_at(state.objects, id);
   fire.list_index = static_cast<std::int32_t>(slot - list.begin());
   fire.registered_frame = state.frame_block.frame;
   if (caller) {
-    const Fire& spreading = fire_body(state, caller->id());
+    const Fire& spreading = fire_at(state.objects, caller->id());
     if (spreading.put_out != 0 && spreading.pending >= 0) {
       fire.pending = spreading.pending;
       run_frame_of(*caller, id);
@@ -340,7 +338,7 @@ void burn_objects(Fire& fire, ObjectRef self) {
   push.payload = words;
   push.length = static_cast<std::int32_t>(words.size() * 4);
   self.context().deliver_message(target, push);
-  Fire& after = fire_body(state, self.id());
+  Fire& after = fire_at(state.objects, self.id());
   after.burn_delay = static_cast<std::int32_t>(state.draw_main_random() & 0x7F) + 100;
   fire_particles(self, after, 1, 1);
   if (after.spec.steady != 0) {
@@ -352,7 +350,7 @@ void burn_objects(Fire& fire, ObjectRef self) {
 /// The fire's life, its removal, the land it burns and its flicker.
 void burn_step(ObjectRef self, bool moved) {
   MatchState& state = self.state();
-  Fire& fire = fire_body(state, self.id());
+  Fire& fire = fire_at(state.objects, self.id());
   const bool steady = fire.spec.steady != 0;
   if (!steady && !moved) fire.life = wrap32(std::int64_t{fire.life} - fire.decay);
   if (fire.life <= 0 || fire.put_out != 0) {
@@ -415,7 +413,7 @@ void make_child(FireSpec& spec, ObjectRef self) {
 /// The fire spreads once: children carry one generation less.
 void spread(ObjectRef self, bool moved) {
   MatchState& state = self.state();
-  Fire& fire = fire_body(state, self.id());
+  Fire& fire = fire_at(state.objects, self.id());
   fire.put_out = 0;
   FireSpec child = fire.spec;
   child.x = fire.x;
@@ -428,9 +426,9 @@ void spread(ObjectRef self, bool moved) {
     make_child(child, self);
     child.side = 1;
   }
-  fire_body(state, self.id()).pending = static_cast<std::int8_t>(moved ? 1 : 0);
+  fire_at(state.objects, self.id()).pending = static_cast<std::int8_t>(moved ? 1 : 0);
   make_child(child, self);
-  Fire& after = fire_body(state, self.id());
+  Fire& after = fire_at(state.objects, self.id());
   after.pending = -1;
   after.spread_timer = -1;
   after.spec.spreads = 0;
@@ -438,7 +436,7 @@ void spread(ObjectRef self, bool moved) {
 
 void fire_frame(ObjectRef self) {
   MatchState& state = self.state();
-  Fire& fire = fire_body(state, self.id());
+  Fire& fire = fire_at(state.objects, self.id());
   if (fire.pending >= 0) {
     const bool moved = fire.pending != 0;
     fire.pending = -1;
@@ -457,7 +455,7 @@ void fire_frame(ObjectRef self) {
   if (fire.burn_delay != 0) fire.burn_delay = std::max(0, fire.burn_delay - 20);
   const auto phase = wrap32(std::int64_t{static_cast<std::int32_t>(state.frame_block.frame)} + fire.spec.spreads);
   if (fire.burn_delay == 0 && phase % 16 != 0) burn_objects(fire, self);
-  Fire& now = fire_body(state, self.id());
+  Fire& now = fire_at(state.objects, self.id());
   if (now.spread_timer >= 0 && now.life >= 0x1999 && now.spec.spreads > 0) {
     now.spread_timer += 20;
     if (now.spread_timer >= now.spec.spread_delay) {
@@ -537,5 +535,7 @@ void fire_spray(MatchState& state, std::int32_t x, std::int32_t y, const ShotSpe
                       .team = team};
   create_fire(state, spec, std::nullopt);
 }
+
+Fire& fire_at(ObjectTree& tree, ObjectId id) { return std::get<Fire>(tree.at(id).body); }
 
 }  // namespace pvr::sim

@@ -45,4 +45,8 @@ void sync_fire_list(MatchState& state, ObjectId except);
 /// Takes a fire out of the list and out of the round.
 void remove_fire(MatchState& state, ObjectId id);
 
+/// The Fire body of an object: the tree's std::out_of_range for a missing id,
+/// std::bad_variant_access for another kind.
+Fire& fire_at(ObjectTree& tree, ObjectId id);
+
 }  // namespace pvr::sim

@@ -28,22 +28,6 @@ bool living(const MatchState& state, std::int32_t t) { return in_play(state, t) 
 
 std::int32_t worm_count(const MatchState& state, std::int32_t t) { return std::clamp(state.team(t).worm_count, 0, 8); }
 
-enum class SideTest : std::uint8_t { Every, WithPlayer, UnmarkedComputer };
-
-std::int32_t count_living_alliances(const MatchState& state, SideTest test) {
-  std::array<bool, kSides> seen{};
-  for (std::int32_t t = 1; t <= team_limit(state); ++t) {
-    if (!living(state, t)) continue;
-    const MatchSettings& s = state.settings;
-    const bool passes = test == SideTest::Every        ? true
-                        : test == SideTest::WithPlayer ? s.team_player(entry(t)) >= 0
-                                                       : s.team_player(entry(t)) < 0 && s.team_slot_flag(entry(t)) == 0;
-    const std::uint8_t a = s.team_alliance(entry(t));
-    if (passes && a < kSides) seen[a] = true;
-  }
-  return static_cast<std::int32_t>(std::count(seen.begin(), seen.end(), true));
-}
-
 void clear_turn_statistics(Manager& body) {
   body.turn_kills = 0;
   body.turn_damage = 0;
@@ -115,6 +99,20 @@ bool say_reaction(Manager& body, ObjectRef self) {
 
 }  // namespace
 
+std::int32_t count_living_alliances(const MatchState& state, TeamTest test) {
+  std::array<bool, kSides> seen{};
+  for (std::int32_t t = 1; t <= team_limit(state); ++t) {
+    if (!living(state, t)) continue;
+    const MatchSettings& s = state.settings;
+    const bool passes = test == TeamTest::Every        ? true
+                        : test == TeamTest::WithPlayer ? s.team_player(entry(t)) >= 0
+                                                       : s.team_player(entry(t)) < 0 && s.team_slot_flag(entry(t)) == 0;
+    const std::uint8_t a = s.team_alliance(entry(t));
+    if (passes && a < kSides) seen[a] = true;
+  }
+  return static_cast<std::int32_t>(std::count(seen.begin(), seen.end(), true));
+}
+
 bool Manager::match_over(const Manager& body, const MatchState& state) {
   if (state.outcome != 0) return true;
   const MatchSettings& settings = state.settings;
@@ -124,10 +122,10 @@ bool Manager::match_over(const Manager& body, const MatchState& state) {
       if (logic(state) >= 52 && settings.alliance_count() == 1) return count_sides(state) < 1;
       return count_sides(state) < 2;
     case 2:
-      return count_living_alliances(state, SideTest::WithPlayer) < 1 ||
-             count_living_alliances(state, SideTest::UnmarkedComputer) < 1;
+      return count_living_alliances(state, TeamTest::WithPlayer) < 1 ||
+             count_living_alliances(state, TeamTest::UnmarkedWithoutPlayer) < 1;
     case 3:
-      return count_living_alliances(state, SideTest::WithPlayer) < 1;
+      return count_living_alliances(state, TeamTest::WithPlayer) < 1;
     default:
       return true;
   }
@@ -140,7 +138,7 @@ bool match_over(const MatchState& state) {
   return manager != nullptr && Manager::match_over(*manager, state);
 }
 
-std::int32_t Manager::count_sides(const MatchState& state) { return count_living_alliances(state, SideTest::Every); }
+std::int32_t Manager::count_sides(const MatchState& state) { return count_living_alliances(state, TeamTest::Every); }
 
 bool Manager::react_to_turn(Manager& body, ObjectRef self) {
   MatchState& state = self.state();

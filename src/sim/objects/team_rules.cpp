@@ -54,6 +54,17 @@ std::int32_t frozen_word(const WormRecord* worm) { return worm != nullptr ? worm
 
 void tell_turn_state(const Team& t, ObjectRef self) { self.context().emit(events::TeamTurnState{t.team}); }
 
+/// Drops the first entry of worm from the first count entries of the list,
+/// the later ones moved up in their order; the slot past the new count keeps
+/// its old number, as a draw from the bag leaves it.
+void drop_first(std::array<std::int32_t, Team::kBagSize>& list, std::int32_t& count, std::int32_t worm) {
+  const auto end = list.begin() + std::clamp(count, 0, static_cast<std::int32_t>(Team::kBagSize));
+  const auto at = std::find(list.begin(), end, worm);
+  if (at == end) return;
+  std::copy(at + 1, end, at);
+  count -= 1;
+}
+
 /// The team's alliance word in the weapon drop flags: the alliance's turns.
 void count_alliance_turn(MatchState& state, std::int32_t team) {
   const auto row = static_cast<std::size_t>(std::clamp(state.stock_row(team), 0, 5));
@@ -763,6 +774,23 @@ void Team::take_target(Team& t, const Message& message, ObjectRef self) {
   rebuilt.payload = std::span<const std::uint32_t>(words).first(std::max<std::size_t>(n, 5));
   rebuilt.reply = {};
   self.broadcast_to_children(rebuilt);
+}
+
+void drop_from_team_lists(ObjectRef self, ObjectId team_object, std::uint32_t worm) {
+  // A worm set down under another kind of parent (a test's small world) has
+  // no turn lists to leave.
+  Team* team = std::get_if<Team>(&self.tree().at(team_object).body);
+  if (team == nullptr) return;
+  Team& t = *team;
+  const auto w = static_cast<std::int32_t>(worm);
+  drop_first(t.worm_bag, t.bag_count, w);
+  drop_first(t.drawn, t.drawn_count, w);
+  if (t.bag_count == 0 && t.drawn_count > 0) {
+    const std::int32_t n = std::min(t.drawn_count, static_cast<std::int32_t>(Team::kBagSize));
+    std::copy_n(t.drawn.begin(), n, t.worm_bag.begin());
+    t.bag_count = n;
+    t.drawn_count = 0;
+  }
 }
 
 }  // namespace pvr::sim

@@ -17,29 +17,6 @@ namespace {
 /// A picture of the game data with bit 23 set.
 constexpr std::int32_t star(std::int32_t picture) { return picture + 0x800000; }
 
-struct PoseLink {
-  std::int32_t from;
-  std::int32_t to;
-  std::uint32_t flags;  ///< bit 0 eased to the middle first; bit 1 only from logic 95
-};
-
-constexpr std::array<PoseLink, 63> kPoseLinks{{
-    {478, star(475), 0}, {480, star(475), 0}, {479, star(475), 0}, {481, star(475), 0}, {472, star(475), 0},
-    {475, star(475), 0}, {362, star(362), 0}, {365, 368, 0},        {361, star(358), 0}, {263, star(391), 0},
-    {266, star(394), 0}, {242, star(448), 0}, {415, star(412), 0}, {381, star(409), 0}, {284, star(409), 0},
-    {409, star(409), 0}, {385, star(409), 0}, {412, star(412), 0}, {424, star(418), 0}, {418, star(418), 0},
-    {334, star(334), 0}, {167, star(331), 0}, {168, star(331), 0}, {169, star(331), 0}, {170, star(331), 0},
-    {388, star(388), 0}, {340, star(340), 0}, {343, star(343), 0}, {346, star(346), 0}, {349, star(349), 0},
-    {352, star(352), 0}, {358, star(358), 0}, {337, star(337), 0}, {307, star(307), 0}, {310, star(310), 0},
-    {406, star(397), 0}, {397, star(397), 0}, {400, star(397), 0}, {328, star(328), 0},
-    {516, star(494), 1}, {564, star(488), 1}, {525, star(436), 1}, {528, star(439), 1}, {531, star(442), 1},
-    {534, star(445), 1}, {685, star(691), 1}, {688, star(694), 1}, {543, star(491), 1}, {558, star(500), 1},
-    {570, star(503), 1}, {591, 427, 1},        {522, 433, 1},        {519, star(430), 1}, {537, star(482), 1},
-    {540, 485, 1},        {576, star(313), 1}, {579, star(316), 1}, {582, star(319), 1}, {585, star(322), 1},
-    {588, star(325), 1}, {143, star(304), 1},
-    {179, star(301), 2}, {469, star(469), 2},
-}};
-
 constexpr std::array<std::int32_t, 16> kFidgetPictures{182, 191, 194, 197, 200, 203, 206, 209,
                                                        212, 215, 218, 226, 229, 232, 235, 238};
 
@@ -68,6 +45,23 @@ constexpr std::array<Weighted, 13> kIdlePictures{{{191, 50},
 
 }  // namespace
 
+const std::array<PoseLink, 63> pose_links{{
+    {478, star(475), 0}, {480, star(475), 0}, {479, star(475), 0}, {481, star(475), 0}, {472, star(475), 0},
+    {475, star(475), 0}, {362, star(362), 0}, {365, 368, 0},        {361, star(358), 0}, {263, star(391), 0},
+    {266, star(394), 0}, {242, star(448), 0}, {415, star(412), 0}, {381, star(409), 0}, {284, star(409), 0},
+    {409, star(409), 0}, {385, star(409), 0}, {412, star(412), 0}, {424, star(418), 0}, {418, star(418), 0},
+    {334, star(334), 0}, {167, star(331), 0}, {168, star(331), 0}, {169, star(331), 0}, {170, star(331), 0},
+    {388, star(388), 0}, {340, star(340), 0}, {343, star(343), 0}, {346, star(346), 0}, {349, star(349), 0},
+    {352, star(352), 0}, {358, star(358), 0}, {337, star(337), 0}, {307, star(307), 0}, {310, star(310), 0},
+    {406, star(397), 0}, {397, star(397), 0}, {400, star(397), 0}, {328, star(328), 0},
+    {516, star(494), 1}, {564, star(488), 1}, {525, star(436), 1}, {528, star(439), 1}, {531, star(442), 1},
+    {534, star(445), 1}, {685, star(691), 1}, {688, star(694), 1}, {543, star(491), 1}, {558, star(500), 1},
+    {570, star(503), 1}, {591, 427, 1},        {522, 433, 1},        {519, star(430), 1}, {537, star(482), 1},
+    {540, 485, 1},        {576, star(313), 1}, {579, star(316), 1}, {582, star(319), 1}, {585, star(322), 1},
+    {588, star(325), 1}, {143, star(304), 1},
+    {179, star(301), 2}, {469, star(469), 2},
+}};
+
 RestPose Worm::choose_rest_pose(const MatchState& state) const {
   if (pose_lock != 0) return {241, 0};
   if (state.team(static_cast<std::int32_t>(team)).out != 0) return {242, 448};
@@ -87,16 +81,16 @@ void Worm::keep_rest_pose(MatchState& state) {
   const RestPose rest = choose_rest_pose(state);
   const std::int32_t lv = logic(state);
   if ((rest.lead_in != 0 && c == rest.lead_in) || c == rest.picture) return;
-  if (std::any_of(kPoseLinks.begin(), kPoseLinks.end(),
+  if (std::any_of(pose_links.begin(), pose_links.end(),
                   [&](const PoseLink& l) { return counts(l, lv) && l.to == c; })) {
     if (static_cast<std::int32_t>(static_cast<std::uint32_t>(p) & 0xFFFF0000u) >= 0x10000) {
       animation.queue(rest.picture, 0, state);
     }
     return;
   }
-  const auto eased = std::find_if(kPoseLinks.begin(), kPoseLinks.end(),
+  const auto eased = std::find_if(pose_links.begin(), pose_links.end(),
                                   [&](const PoseLink& l) { return l.from == c && (l.flags & 1) != 0; });
-  if (eased != kPoseLinks.end()) {
+  if (eased != pose_links.end()) {
     if (p == 0x8000) {
       animation.queue(eased->to, 0, state);
     } else if (std::abs(p - 0x8000) < 1820) {
@@ -106,7 +100,7 @@ void Worm::keep_rest_pose(MatchState& state) {
     }
     return;
   }
-  if (std::any_of(kPoseLinks.begin(), kPoseLinks.end(),
+  if (std::any_of(pose_links.begin(), pose_links.end(),
                   [&](const PoseLink& l) { return counts(l, lv) && l.from == c; })) {
     return;
   }
@@ -118,7 +112,7 @@ void Worm::keep_rest_pose(MatchState& state) {
 
 void Worm::leave_pose(std::int32_t picture, MatchState& state) {
   const std::int32_t lv = logic(state);
-  for (const PoseLink& link : kPoseLinks) {
+  for (const PoseLink& link : pose_links) {
     if (link.from == picture && (link.flags & 1) == 0 && counts(link, lv)) {
       animation.clear();
       animation.queue(link.to, 0, state);

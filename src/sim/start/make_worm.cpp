@@ -1,6 +1,9 @@
 /// @file make_worm.cpp A worm as a round starts with it: its place and its
 /// body.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <variant>
 
 #include "sim/core/drop_points.h"
@@ -23,12 +26,31 @@ std::int32_t shift_up(std::int32_t v) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 16);
 }
 
-/// The collision mask of a worm that stands in the round.
-std::uint32_t normal_mask(const MatchState& state) {
-  std::uint32_t mask = 0x420CC6;
+/// A worm's collision mask from its base: 0x20 more when objects collide
+/// from level 2 on, and 0x10 more from level 8.
+std::uint32_t worm_mask(const MatchState& state, std::uint32_t base) {
+  std::uint32_t mask = base;
   if (state.land.object_collision_level >= 2) mask += 0x20;
   if (state.land.object_collision_level >= 8) mask += 0x10;
   return mask;
+}
+
+/// The mask of a worm that stands in the round, and the one its teleport
+/// places it with.
+std::uint32_t normal_mask(const MatchState& state) { return worm_mask(state, 0x420CC6); }
+std::uint32_t teleport_mask(const MatchState& state) { return worm_mask(state, 0x21CCE); }
+
+/// The worm block's copy of the worm's set-up entry: its first 26 bytes,
+/// its worm flag and the 13 bytes after it, then whether the team has no
+/// session player.
+void copy_entry(Worm& body, const RequestTeam& team_entry, const WormEntry& entry) {
+  const auto bytes = std::bit_cast<std::array<std::uint8_t, sizeof(WormEntry)>>(entry);
+  constexpr std::size_t kFlagAt = offsetof(WormEntry, worm_flag);
+  static_assert(kFlagAt == 26 && sizeof(WormEntry) == kFlagAt + 1 + 13);
+  std::copy_n(bytes.begin(), body.entry_head.size(), body.entry_head.begin());
+  body.entry_worm_flag = entry.worm_flag;
+  std::copy_n(bytes.begin() + kFlagAt + 1, body.entry_tail.size(), body.entry_tail.begin());
+  body.without_player = team_entry.player < 0 ? 1 : 0;
 }
 
 /// The name up to its first zero within 17 bytes, zero-padded.
@@ -55,7 +77,7 @@ void fill_worm_block(MatchState& state, Worm& body, const RequestTeam& team_entr
   body.walk_start_frame = frame;
   body.facing_frame = frame;
   body.action_value_a = 0x800000;
-  body.teleport_mask = 0x21CCE;
+  body.teleport_mask = teleport_mask(state);
   body.normal_mask = normal_mask(state);
   body.aim_angle = 0x8000;
   body.aim_angle_eased = 0x8000;
@@ -77,15 +99,19 @@ void fill_worm_block(MatchState& state, Worm& body, const RequestTeam& team_entr
   body.target_health = body.shown_health;
 }
 
-/// The worm's first state: 100 waiting to be placed (pinned), else 101
-/// standing; the state is kept in the Entity and the worm's record.
-void enter_start_state(MatchState& state, Worm& body, std::int32_t team, std::int32_t worm, bool placing) {
-  const std::int32_t s = placing ? 100 : 101;
-  body.entity.state = s;
+/// The worm's first state: 100 waiting for its player to place it (pinned),
+/// else 101 standing in its rest pose.
+void enter_start_state(StepContext& context, ObjectId id, bool placing) {
+  Worm& body = std::get<Worm>(context.tree.at(id).body);
   if (placing) {
+    body.enter_state(100, ObjectRef(context, id));
+    body.awaiting_placement = 1;
     body.entity.pinned = 1;
+  } else {
+    body.enter_state(101, ObjectRef(context, id));
+    body.keep_rest_pose(context.state);
+    body.awaiting_placement = 0;
   }
-  state.worm(team, worm).state() = s;
 }
 
 }  // namespace
@@ -122,8 +148,8 @@ std::expected<WormStart, SetupFailure> worm_start(MatchState& state, const Setti
 std::expected<ObjectId, SetupFailure> make_worm(StepContext& context, ObjectId team_object,
                                                 const SettingsBlock& settings, std::int32_t team, std::int32_t worm) {
   MatchState& state = context.state;
-  const WormEntry& entry =
-      settings.teams.at(static_cast<std::size_t>(team - 1)).worms.at(static_cast<std::size_t>(worm - 1));
+  const RequestTeam& team_entry = settings.teams.at(static_cast<std::size_t>(team - 1));
+  const WormEntry& entry = team_entry.worms.at(static_cast<std::size_t>(worm - 1));
   const auto start = worm_start(state, settings, team, entry);
   if (!start) {
     return std::unexpected(start.error());
@@ -132,15 +158,17 @@ std::expected<ObjectId, SetupFailure> make_worm(StepContext& context, ObjectId t
   Worm body;
   body.tag = BodyTag{static_cast<std::uint8_t>(team * 16 + worm), kClassWorm};
   body.entity = Entity(state, kWormLayer, kWormShape);
-  fill_worm_block(state, body, settings.teams.at(static_cast<std::size_t>(team - 1)), entry, team, worm, start->x,
-                  start->y);
+  copy_entry(body, team_entry, entry);
+  fill_worm_block(state, body, team_entry, entry, team, worm, start->x, start->y);
   const ObjectId id = state.objects.add_child(team_object, body);
   list_entity(state, id, kWormLayer);
-  const std::int32_t handle = handles_take(state);
-  handles_bring_forward(state, handle);
-  state.worm(team, worm).words[38] = 0;
-
   Worm& made = std::get<Worm>(state.objects.at(id).body);
+  made.entity_handle = handles_take(state);
+  handles_bring_forward(state, made.entity_handle);
+  WormRecord& record = state.worm(team, worm);
+  record.words[38] = 0;
+  int_to_text(std::clamp(record.health(), 0, 9999), made.health_text);
+
   Entity& e = made.entity;
   e.collision_mask = 2;
   place_entity(state, id, start->x, start->y);
@@ -163,7 +191,7 @@ std::expected<ObjectId, SetupFailure> make_worm(StepContext& context, ObjectId t
       y = static_cast<std::int32_t>(static_cast<std::uint32_t>(y) + 0x10000u);
     }
   }
-  enter_start_state(state, made, team, worm, start->placing);
+  enter_start_state(context, id, start->placing);
   if (settings.options.logic_version() >= 93) {
     bag_worm(std::get<Team>(state.objects.at(team_object).body), worm);
   }

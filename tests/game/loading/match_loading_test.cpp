@@ -97,10 +97,10 @@ TEST(MatchLoading, EveryKindOfMapStartsFromTheStandinFolder) {
     std::uint32_t checksum;
   };
   const Case cases[] = {
-      {"random map", random_round(1234), 0x7AB7FB29},
-      {"library map", library_round("Tech", 99), 0x6195E997},
-      {"map file", file_round(seeded_file(5)), 0xB19089BC},
-      {"drawn map", file_round(drawn_file()), 0x6C1B050D},
+      {"random map", random_round(1234), 0x5D7A3506},
+      {"library map", library_round("Tech", 99), 0x9B72CC59},
+      {"map file", file_round(seeded_file(5)), 0x9452C399},
+      {"drawn map", file_round(drawn_file()), 0x4EDD3EEA},
   };
   for (const Case& c : cases) {
     const auto loaded = load(c.round, standin());

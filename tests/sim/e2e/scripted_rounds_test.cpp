@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <cstdlib>
@@ -153,6 +154,43 @@ TEST(ScriptedRounds, EveryFramesChecksumIsTheGoldenOneHoweverTheRoundIsPlayed) {
   std::stringstream golden;
   golden << file.rdbuf();
   EXPECT_EQ(lines, golden.str());
+}
+
+/// The worm numbers of a team's turn list (its bag) and waiting list (the
+/// worms drawn since the bag was last filled), within their counts.
+std::vector<std::int32_t> listed(const std::array<std::int32_t, sim::Team::kBagSize>& list, std::int32_t count) {
+  return {list.begin(), list.begin() + std::clamp<std::int32_t>(count, 0, sim::Team::kBagSize)};
+}
+
+TEST(ScriptedRounds, AWormThatDiesLeavesItsTeamsTurnLists) {
+  // Strikes on worms of little health in random worm order: worms die while
+  // the bags are drawn from.
+  ScriptedRoundSpec spec = e2e_rounds()[1];
+  spec.random_worm_order = true;
+  spec.health = 15;
+  sim::MatchState state = scripted_round(spec);
+  TurnScript script(spec.plans);
+  std::int32_t deaths = 0;
+  for (std::uint32_t f = 0; f < kRoundFrames; ++f) {
+    step_scripted(state, script);
+    deaths = 0;
+    for (std::int32_t t = 1; t <= static_cast<std::int32_t>(spec.teams.size()); ++t) {
+      const sim::ObjectId team_object = state.objects.find_by_tag(static_cast<std::uint8_t>(t), sim::kClassTeam);
+      ASSERT_NE(team_object, 0u);
+      const auto& team = std::get<sim::Team>(state.objects.at(team_object).body);
+      const std::vector<std::int32_t> bag = listed(team.worm_bag, team.bag_count);
+      const std::vector<std::int32_t> drawn = listed(team.drawn, team.drawn_count);
+      for (std::int32_t w = 1; w <= spec.teams[static_cast<std::size_t>(t - 1)]; ++w) {
+        // A living worm stands in one of its team's lists, a removed one in
+        // neither.
+        const bool living = state.worm_object(t, w) != 0;
+        if (!living) ++deaths;
+        const auto in = [w](const std::vector<std::int32_t>& list) { return std::ranges::count(list, w); };
+        EXPECT_EQ(in(bag) + in(drawn), living ? 1 : 0) << "frame " << f << ", team " << t << ", worm " << w;
+      }
+    }
+  }
+  EXPECT_GE(deaths, 2) << "the round's strikes kill worms";
 }
 
 }  // namespace

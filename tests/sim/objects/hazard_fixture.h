@@ -19,7 +19,7 @@ struct HazardFixture : WeaponFixture {
     fire_listener = add_hazard_kit(state);
   }
 
-  Fire& fire(ObjectId id) { return std::get<Fire>(state.objects.at(id).body); }
+  Fire& fire(ObjectId id) { return fire_at(state.objects, id); }
   Mine& mine(ObjectId id) { return std::get<Mine>(state.objects.at(id).body); }
   OilDrum& drum(ObjectId id) { return std::get<OilDrum>(state.objects.at(id).body); }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -293,6 +296,110 @@ TEST(BuildObjects, WormsAreMadeStandingWithTheirTeamsBag) {
   EXPECT_EQ(state.worm(1, 1).state(), 101);
   EXPECT_EQ(state.layers[2].ids, (std::vector<ObjectId>{5, 6, 8, 9}));
   EXPECT_EQ(state.handles.live_count, 4u);
+}
+
+/// Little-endian words and bytes of a worm's 584-byte block.
+std::uint32_t block_u32(const Worm& worm, std::size_t at) {
+  const auto bytes = worm.block_bytes();
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+std::vector<std::uint8_t> block_run(const Worm& worm, std::size_t at, std::size_t n) {
+  const auto bytes = worm.block_bytes();
+  return {bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + n)};
+}
+std::string block_text(const Worm& worm, std::size_t at, std::size_t n) {
+  const std::vector<std::uint8_t> run = block_run(worm, at, n);
+  return std::string(run.begin(), std::find(run.begin(), run.end(), 0));
+}
+
+/// The request of a crafted team: team 1 of one worm with every byte of its
+/// entry telling, team 2 of one worm of health h2; team 1's player p1.
+SettingsRecord crafted_request(const SetupRoundSpec& spec, std::int8_t p1, std::uint16_t h2) {
+  SettingsRecord request = test::setup_round_request(spec);
+  RequestTeam& first = request.block.teams[0];
+  first.player = p1;
+  WormEntry& e = first.worms[0];
+  e.health = 200;
+  e.spare = 0xA1;
+  e.word = 0xB2C3D4E5;
+  e.half = 0xF607;
+  e.worm_flag = 0x5A;
+  e.byte = 0x18;
+  e.poison = 0x2939;
+  e.spare_b = 0x4A;
+  request.block.teams[1].worms[0].health = h2;
+  return request;
+}
+
+TEST(MakeWorm, TheBlockHoldsItsEntryAndTheCreationValues) {
+  struct Case {
+    std::int8_t player;
+    std::uint16_t health;
+    std::uint8_t collision_level;
+    std::uint32_t extra;  // added to both masks
+  };
+  for (const Case c : {Case{-1, 12000, 1, 0}, Case{0, 200, 2, 0x20}, Case{0, 0, 8, 0x30}}) {
+    SetupRoundSpec spec;
+    spec.teams = {1, 1};
+    spec.spawns = spawn_row(2);
+    auto built = build_match(crafted_request(spec, c.player, c.health), test::setup_round_level(spec),
+                             test::setup_round_shapes(), {0, 1});
+    init_world(*built);
+    built->state.land.object_collision_level = c.collision_level;
+    ASSERT_TRUE(build_objects(*built).has_value());
+    const MatchState& state = built->state;
+    const Worm& first = std::get<Worm>(state.objects.at(state.worm_object(1, 1)).body);
+    const Worm& second = std::get<Worm>(state.objects.at(state.worm_object(2, 1)).body);
+    const std::string at = "player " + std::to_string(c.player) + ", level " + std::to_string(c.collision_level);
+
+    // Bytes 20 to 45: the entry's first 26 (health, spare, name, word,
+    // half); 46 its worm flag; 47 to 59 the 13 after it; 60 the player test.
+    std::vector<std::uint8_t> head{200, 0, 0xA1, 'W', '1', '1'};
+    head.resize(20, 0);
+    for (const std::uint8_t b : {0xE5, 0xD4, 0xC3, 0xB2, 0x07, 0xF6}) head.push_back(b);
+    EXPECT_EQ(block_run(first, 20, 26), head) << at;
+    EXPECT_EQ(block_run(first, 46, 1), std::vector<std::uint8_t>{0x5A}) << at;
+    const std::vector<std::uint8_t> tail{0x18, 0x39, 0x29, 0, 0x4A, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(block_run(first, 47, 13), tail) << at;
+    EXPECT_EQ(block_u32(first, 60), c.player < 0 ? 1u : 0u) << at;
+    EXPECT_EQ(block_u32(second, 60), 0u) << at;
+
+    // The health text, clamped to 9999, beside the label's 16.16 health.
+    EXPECT_EQ(block_text(first, 534, 9), "200") << at;
+    EXPECT_EQ(block_text(second, 534, 9), c.health > 9999 ? "9999" : std::to_string(c.health)) << at;
+    EXPECT_EQ(block_u32(second, 124), static_cast<std::uint32_t>(c.health) << 16) << at;
+    EXPECT_EQ(block_u32(first, 76), 0x2939u) << "poison";
+
+    // Both masks take the collision level's additions.
+    EXPECT_EQ(block_u32(first, 148), 0x21CCEu + c.extra) << at;
+    EXPECT_EQ(block_u32(first, 376), 0x420CC6u + c.extra) << at;
+    EXPECT_EQ(first.entity.collision_mask, 0x420CC6u + c.extra) << at;
+
+    // Standing worms don't wait for their players; each holds its own
+    // entity handle.
+    EXPECT_EQ(block_u32(first, 268), 0u) << at;
+    EXPECT_EQ(first.entity.state, 101) << at;
+    EXPECT_NE(first.entity_handle, second.entity_handle) << at;
+    EXPECT_EQ(block_u32(first, 92), static_cast<std::uint32_t>(first.entity_handle)) << at;
+    EXPECT_EQ(state.handles.depth[static_cast<std::size_t>(second.entity_handle)], 0)
+        << "the last worm made is brought to the front";
+    EXPECT_NE(state.handles.depth[static_cast<std::size_t>(first.entity_handle)], 0) << at;
+  }
+}
+
+TEST(MakeWorm, AWormItsPlayerPlacesWaitsForIt) {
+  SetupRoundSpec spec;
+  spec.spawns = spawn_row(3);
+  const BuiltMatch built = built_round(spec);
+  for (const ObjectId id : ids_of(built.state, K::Worm)) {
+    const Worm& worm = std::get<Worm>(built.state.objects.at(id).body);
+    EXPECT_EQ(worm.entity.state, 100);
+    EXPECT_EQ(worm.awaiting_placement, 1u);
+    EXPECT_EQ(block_u32(worm, 268), 1u);
+    EXPECT_EQ(worm.entity.pinned, 1);
+    EXPECT_EQ(block_text(worm, 534, 9), "100");
+  }
 }
 
 TEST(BuildObjects, TheManagerStartsTheTurnOrder) {

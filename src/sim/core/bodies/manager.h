@@ -297,4 +297,12 @@ PVR_SIM_MANAGER_AT(announce_flag, 416);
 #undef PVR_SIM_MANAGER_AT
 static_assert(sizeof(Manager) == 420);
 
+/// Which teams count_living_alliances counts: every team, the teams with a
+/// session player, or the teams without one whose slot flag is clear.
+enum class TeamTest : std::uint8_t { Every, WithPlayer, UnmarkedWithoutPlayer };
+
+/// The alliances 0 to 5 with a team in play, of health above 0, that passes
+/// the test, among teams 1 to min(team count, 6).
+std::int32_t count_living_alliances(const MatchState& state, TeamTest test);
+
 }  // namespace pvr::sim

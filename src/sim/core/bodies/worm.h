@@ -4,7 +4,9 @@
 ///
 /// The block's fields stand right after the Entity in the order and at the
 /// offsets of the outside game's worm block (checked below, relative to
-/// `team`), so the image copies them as bytes. Reserved bytes stay zero.
+/// `team`), so the image copies them as bytes. Bytes 20 to 63 hold a copy of
+/// the worm's set-up entry that no rule reads; the other reserved bytes
+/// stay zero.
 /// Positions and speeds are 16.16; angles 0x10000 a turn. The rules that
 /// use the body live with the object kinds; the core only dispatches to them
 /// (see KindRules in message.h).
@@ -80,9 +82,13 @@ struct Worm {
   std::int32_t in_play = 0;
   std::int32_t turn_over = 0;
   std::int32_t team_colour = 0;
-  std::array<std::uint8_t, 26> reserved_20{};
-  std::uint8_t reserved_46 = 0;
-  std::array<std::uint8_t, 17> reserved_47{};
+  /// Copied at creation from the worm's set-up entry: its first 26 bytes,
+  /// its worm flag and the 13 bytes after it; then 1 when the team has no
+  /// session player. Hashed, read by no rule.
+  std::array<std::uint8_t, 26> entry_head{};
+  std::uint8_t entry_worm_flag = 0;
+  std::array<std::uint8_t, 13> entry_tail{};
+  std::uint32_t without_player = 0;
   std::uint32_t drowning_counted = 0;
   std::uint32_t end_mark = 0;
   std::uint32_t poison_sources = 0;
@@ -320,8 +326,8 @@ struct Worm {
   void begin_teleport(ObjectRef self);
   void teleport_frame(ObjectRef self);
 
-  // Where the worm meets the weapons' rules, which come with their own
-  // work; each of these does nothing yet.
+  // Aiming and the weapon selection, the power charge, and the poses of a
+  // readied weapon (states 103 to 107).
   void take_aim(std::int32_t old_state, ObjectRef self);
   void select_weapon(std::uint32_t weapon, bool tell, ObjectRef self);
   void charge_power(ObjectRef self);
@@ -392,9 +398,10 @@ PVR_WORM_BLOCK_AT(worm, 4);
 PVR_WORM_BLOCK_AT(in_play, 8);
 PVR_WORM_BLOCK_AT(turn_over, 12);
 PVR_WORM_BLOCK_AT(team_colour, 16);
-PVR_WORM_BLOCK_AT(reserved_20, 20);
-PVR_WORM_BLOCK_AT(reserved_46, 46);
-PVR_WORM_BLOCK_AT(reserved_47, 47);
+PVR_WORM_BLOCK_AT(entry_head, 20);
+PVR_WORM_BLOCK_AT(entry_worm_flag, 46);
+PVR_WORM_BLOCK_AT(entry_tail, 47);
+PVR_WORM_BLOCK_AT(without_player, 60);
 PVR_WORM_BLOCK_AT(drowning_counted, 64);
 PVR_WORM_BLOCK_AT(end_mark, 68);
 PVR_WORM_BLOCK_AT(poison_sources, 72);
