@@ -152,7 +152,7 @@ controls::FrameFlags frame_flags(const Match::Playing& p, controls::KeyState& ke
   flags.online = p.online != nullptr;
   flags.replay_request = p.live && p.engine.replay_pending();
   flags.drag_threshold = keys.motion.dx == 0 && keys.motion.dy == 0 ? 256 : 0;
-  flags.camera_hold = 0;
+  flags.camera_hold = p.world ? static_cast<std::uint32_t>(p.world->camera().hold()) : 0;
   flags.round_phase = static_cast<std::uint32_t>(p.engine.round_end().phase());
   return flags;
 }
@@ -228,6 +228,13 @@ void act_recording(Match::Playing& p, const controls::UiAction& action) {
         }
       },
       action);
+}
+
+/// What the input's view keys hold every turn, handed to the world: the
+/// camera lock (kept while the chat line is open) and the held view.
+void hand_view_marks(MatchWorld& world, const controls::MatchInput& input) {
+  world.set_camera_lock(input.view_marks().camera_lock_held);
+  world.set_view_held(input.view_marks().view_held);
 }
 
 /// The world's queued sound reports, handed to the sound as one-shot
@@ -522,7 +529,10 @@ void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
                       0);
       }
       for (const controls::UiAction& action : actions) act_live(*p, action);
-      if (p->world) p->world->set_chat_state(input.away());
+      if (p->world) {
+        hand_view_marks(*p->world, input);
+        p->world->set_chat_state(input.away());
+      }
       note_keys(input);
     }
     update_turn(*p, ticks);
@@ -530,11 +540,19 @@ void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
     if (frames > 0) p->engine.add_extra_frames(static_cast<std::int32_t>(frames - 1));
     // The turn's chat lines go to the world's phone and chat band.
     const std::vector<sim::InputMessage> lines = p->engine.take_chat_lines();
-    if (p->world) p->world->hear_commands(lines);
+    if (p->world) {
+      p->world->hear_commands(lines);
+      // The weapon panel's picture follows the panel's changes of the turn.
+      controls::MatchInput& input = p->live->input();
+      if (auto* panel = dynamic_cast<controls::WeaponPanelInput*>(&input.panel())) {
+        p->world->draw_weapon_panel_picture(p->engine.state(), panel->panel(), input.claims().pointer_claims);
+      }
+    }
   } else {
     if (!p->end.ended) {
       p->replay_input->take_frame(p->engine.state(), keys, frame_flags(*p, keys));
       for (const controls::UiAction& action : p->replay_input->take_ui_actions()) act_recording(*p, action);
+      if (p->world) hand_view_marks(*p->world, *p->replay_input);
       note_keys(*p->replay_input);
     }
     if (p->play_again_wanted) {

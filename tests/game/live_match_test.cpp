@@ -165,6 +165,73 @@ TEST(LiveMatchStepping, HeldTakesNoStepAndATurnOfThreeFramesCarriesTwo) {
   EXPECT_GT(p.steps, 4u);
 }
 
+TEST(LiveMatchStepping, EachTurnRepaintsTheWeaponPanelAndHandsTheViewKeysToTheWorld) {
+  constexpr std::uint8_t kHome = 74;  // camera_lock
+  constexpr std::uint8_t kSecondary = 1;
+  auto match = offline_match(test::offline_choices(live_schemes(), 5));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  Match::Playing& p = match->playing();
+  match->draw_by(1);
+  ASSERT_TRUE(match->show(640, 480, {}).has_value());
+  match->end_fade_in();
+  const auto team_in_play = [&] {
+    return p.engine.state().objects.manager_at(p.engine.state().objects.root_id()).current_team;
+  };
+  controls::KeyState keys;
+  std::uint64_t now = 1000;
+  EXPECT_FALSE(p.resources->weapon_panel_overlay().has_value()) << "not painted before a turn of the match";
+  match->step(now, keys);
+  ASSERT_TRUE(p.resources->weapon_panel_overlay().has_value()) << "every turn repaints the panel's picture";
+  EXPECT_EQ(p.resources->weapon_panel_overlay()->slide, 0);
+
+  // The camera lock while its key is held, and off again the turn after.
+  keys.feed(controls::record::Key{kHome, true});
+  match->step(now += 20, keys);
+  EXPECT_TRUE(p.world->camera_locked());
+  keys.feed(controls::record::Key{kHome, false});
+  match->step(now += 20, keys);
+  EXPECT_FALSE(p.world->camera_locked());
+
+  // A right click in this machine's team's turn opens the panel: its
+  // picture is repainted as it slides in, and the frames show it.
+  for (int turn = 0; turn < 500 && team_in_play() == 0; ++turn) match->step(now += 20, keys);
+  ASSERT_NE(team_in_play(), 0);
+  for (int turn = 0; turn < 100 && !p.live->input().panel().is_open(); ++turn) {
+    keys.feed(controls::record::MouseButton{kSecondary, true});
+    match->step(now += 20, keys);
+    keys.feed(controls::record::MouseButton{kSecondary, false});
+    match->step(now += 20, keys);
+  }
+  ASSERT_TRUE(p.live->input().panel().is_open());
+  for (int turn = 0; turn < 100 && p.resources->weapon_panel_overlay()->slide != 0x10000; ++turn) {
+    match->step(now += 20, keys);
+  }
+  const auto overlay = p.resources->weapon_panel_overlay();
+  ASSERT_TRUE(overlay.has_value());
+  EXPECT_TRUE(overlay->open);
+  EXPECT_EQ(overlay->slide, 0x10000);
+  EXPECT_EQ(p.resources->weapon_panel_shown(), 0x10000);
+  ASSERT_GT(overlay->width, 0);
+  const renderer::PictureView panel = p.resources->weapon_panel_view();
+  const MatchFrame frame = match->draw();
+  const auto* const* surface = std::get_if<const renderer::IndexedSurface*>(&frame.main);
+  ASSERT_NE(surface, nullptr);
+  // The picture lies at the view's bottom right, 12 pixels in from the
+  // right and 24 up from the bottom; its grey border shows there.
+  const std::int32_t left = 320 + (320 - (overlay->width - 1) / 2 - 12) - overlay->width / 2;
+  const std::int32_t top = 240 + (240 - (overlay->height - 1) / 2 - 24) - overlay->height / 2;
+  std::int32_t same = 0;
+  std::int32_t border = 0;
+  for (std::int32_t x = 1; x < overlay->width - 1; ++x) {
+    const std::uint8_t painted = panel.bytes[static_cast<std::size_t>(x)];
+    if (painted == 0) continue;
+    ++border;
+    if ((*surface)->at(left + x, top) == painted) ++same;
+  }
+  EXPECT_GT(border, 0);
+  EXPECT_EQ(same, border) << "the panel's top border in the frame";
+}
+
 TEST(LiveMatchMenu, ThePauseKeyOpensAndClosesTheMenuAndItsClaimsFollow) {
   constexpr std::uint8_t kEscape = 41;
   auto match = offline_match(test::offline_choices(live_schemes(), 5));

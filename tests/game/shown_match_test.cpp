@@ -245,5 +245,22 @@ TEST(ShownMatch, SteppingPlaysAgainWhenAsked) {
   EXPECT_NE(match.playing().world, nullptr);
 }
 
+TEST(ShownMatch, EachTurnOfARecordingHandsItsCameraLockToTheWorld) {
+  constexpr std::uint8_t kHome = 74;  // camera_lock
+  Match match = recording_on_the_cpu();
+  ASSERT_TRUE(match.show(640, 480, {}).has_value());
+  controls::KeyState keys;
+  std::uint64_t now = 1000;
+  match.step(now, keys);
+  EXPECT_FALSE(match.playing().world->camera_locked());
+  keys.feed(controls::record::Key{kHome, true});
+  match.step(now += 20, keys);
+  EXPECT_TRUE(match.playing().world->camera_locked());
+  keys.feed(controls::record::Key{kHome, false});
+  match.step(now += 20, keys);
+  EXPECT_FALSE(match.playing().world->camera_locked());
+  EXPECT_FALSE(match.playing().resources->weapon_panel_overlay().has_value()) << "a recording has no weapon panel";
+}
+
 }  // namespace
 }  // namespace pvr::game

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "game/view_makers/menu_text_boards.h"
+#include "sim/objects/placement.h"
 
 namespace pvr::game {
 namespace {
@@ -14,6 +15,8 @@ namespace mv = renderer::match_view;
 /// The land art's colour roles: the grey and black of the border stripes.
 constexpr std::size_t kGreyRole = 7;
 constexpr std::size_t kBlackRole = 8;
+/// The theme's falling debris ("debris.spr").
+constexpr std::uint32_t kDebrisSprite = 622;
 
 renderer::PictureView picture_view(const assets::ImgPicture& picture) {
   const std::size_t rows = std::min<std::size_t>(picture.pixels.size(), std::size_t{picture.height} * picture.stride);
@@ -115,6 +118,12 @@ std::unique_ptr<ShownArt> make_shown_art(MatchResources& resources) {
   effects.wind_bar_id = static_cast<std::uint32_t>(scene.spare_id);
   effects.wind_left = scene.wind_left;
   effects.wind_right = scene.wind_right;
+  // The waves' and the sky's colours are the sky gradient's, row by row.
+  effects.wave_bytes = resources.sky_column();
+  // The map shows falling debris when its theme gave the debris sprite;
+  // the state keeps no fallout word, so the debris are always the theme's.
+  effects.debris = art.sprites != nullptr && art.sprites->static_sprite(kDebrisSprite) != nullptr;
+  effects.fallout = false;
   if (scene.text_pictures != nullptr) {
     if (mv::MatchTextPictures* store = scene.text_pictures->store()) {
       shown->popups = std::make_unique<RisingTextStore>(store->popups());
@@ -146,9 +155,11 @@ std::unique_ptr<ShownArt> make_shown_art(MatchResources& resources) {
   }
   shown->objects.pictures = &shown->pictures;
   shown->objects.view_bottom = [](const sim::MatchState& state) { return bottom_of(state); };
+  // Objects are drawn moved by the part of the step that has passed.
+  shown->objects.preview = &sim::preview_motion;
   world.objects = &shown->objects;
   world.effects = effects;
-  world.chat = &resources;
+  world.resources = &resources;
   return shown;
 }
 

@@ -179,8 +179,14 @@ void MatchWorld::step_phone(const TurnRates& rates) {
   phone_.level = ease(phone_.level, target, rates.fast_step, rates.approach);
 }
 
+void MatchWorld::draw_weapon_panel_picture(const sim::MatchState& state, controls::WeaponPanel& panel,
+                                           const controls::ClaimList& pointer_claims) {
+  if (art_->resources != nullptr) art_->resources->draw_weapon_panel(state, panel, pointer_claims);
+}
+
 void MatchWorld::update_turn(const sim::MatchState& state, const TurnRates& rates) {
-  scene_.update_turn(state, rates.slow_step, energy_toggle_);
+  const std::int32_t panel_shown = art_->resources != nullptr ? art_->resources->weapon_panel_shown() : 0;
+  scene_.update_turn(state, rates.slow_step, energy_toggle_, panel_shown);
   energy_toggle_ = false;
   step_phone(rates);
   if (art_->menus != nullptr) {
@@ -256,15 +262,17 @@ void MatchWorld::forget_pictures() {
   hud_raster_.forget_pictures();
 }
 
-ChatPanel* MatchWorld::chat_panel() const { return art_->chat != nullptr ? art_->chat->chat_panel() : nullptr; }
+ChatPanel* MatchWorld::chat_panel() const {
+  return art_->resources != nullptr ? art_->resources->chat_panel() : nullptr;
+}
 
 void MatchWorld::make_chat_panel(const std::array<std::int32_t, 16>& team_targets) {
-  if (art_->chat == nullptr || chat_line_ == nullptr) return;
+  if (art_->resources == nullptr || chat_line_ == nullptr) return;
   const ChatPanelSource source{chat_line_view(*chat_line_, false), request_, team_targets};
   if (zoomed_) {
-    art_->chat->make_chat_panel(source, hud_width_, hud_height_);
+    art_->resources->make_chat_panel(source, hud_width_, hud_height_);
   } else {
-    art_->chat->make_chat_panel(source, width_, height_);
+    art_->resources->make_chat_panel(source, width_, height_);
   }
 }
 
@@ -389,6 +397,7 @@ WorldFrames MatchWorld::draw_frame(const sim::MatchState& state, const FrameTime
   info.centre_y = centre_.y;
   info.cursor_x = cursor_.x;
   info.cursor_y = cursor_.y;
+  if (art_->resources != nullptr) info.panel = art_->resources->weapon_panel_overlay();
   last_hud_view_height_ = hud_vh;
 
   renderer::DrawList list(renderer::kDrawListBudget);

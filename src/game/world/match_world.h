@@ -13,6 +13,8 @@
 #include "assets/pictures/palette.h"
 #include "audio/listener.h"
 #include "controls/chat/chat_line.h"
+#include "controls/claim_list.h"
+#include "controls/weapon_panel/weapon_panel.h"
 #include "game/display/world_raster.h"
 #include "game/palette/tints.h"
 #include "renderer/display/display.h"
@@ -107,9 +109,9 @@ struct WorldArt {
   const renderer::match_view::ObjectArt* objects = nullptr;
   /// What the scene's effects draw with; without it they keep their own.
   std::optional<renderer::match_view::EffectArt> effects;
-  /// The resources that make and hold the chat panel; without them a match
-  /// has no chat band.
-  MatchResources* chat = nullptr;
+  /// The resources that make and hold the chat panel and the weapon panel's
+  /// picture; without them a match has no chat band and no weapon panel.
+  MatchResources* resources = nullptr;
 };
 
 /// The phone pop-up of a chat message to this machine.
@@ -150,8 +152,16 @@ class MatchWorld final : public sim::MatchObserver {
   void update_turn(const sim::MatchState& state, const TurnRates& rates);
   WorldFrames draw_frame(const sim::MatchState& state, const FrameTimes& times);
 
+  /// Once a turn of a live match: the weapon panel's picture repaints what
+  /// the panel's hover changes name and takes its overlay, which the frames
+  /// show from then on. Nothing without resources.
+  void draw_weapon_panel_picture(const sim::MatchState& state, controls::WeaponPanel& panel,
+                                 const controls::ClaimList& pointer_claims);
   void set_menu_state(std::uint8_t state) { menu_state_ = state; }
+  /// The input holds the view, handed over every turn: the camera doesn't
+  /// follow while it is held.
   void set_view_held(bool held) { view_held_ = held; }
+  bool view_held() const { return view_held_; }
   void set_chat_open(bool open) { chat_open_ = open; }
   /// A live match's chat line, which the chat panel is made from and reads
   /// its messages with. It outlives the world.
@@ -173,8 +183,8 @@ class MatchWorld final : public sim::MatchObserver {
     scene_.team_action(state, team, x);
   }
   void cancel_phone() { phone_.countdown = 0; }
-  /// The input's camera lock: a locked camera is carried into the world
-  /// of a recording played again.
+  /// The input's camera lock, handed over every turn: a locked camera is
+  /// carried into the world of a recording played again.
   void set_camera_lock(bool locked) { camera_locked_ = locked; }
   bool camera_locked() const { return camera_locked_; }
   void set_worm_labels(std::int32_t mode) { worm_labels_ = mode; }

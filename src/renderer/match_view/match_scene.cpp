@@ -192,15 +192,16 @@ void MatchScene::show_state(const sim::MatchState& state) {
   if (auto failed = effects_.show_state(state, detail_, sound_requests_)) keep_weather_error(*failed);
 }
 
-void MatchScene::update_turn(const sim::MatchState& state, std::int32_t slow_step, bool energy_toggle) {
+void MatchScene::update_turn(const sim::MatchState& state, std::int32_t slow_step, bool energy_toggle,
+                             std::int32_t panel_shown) {
   drawers_->turn(state, slow_step, energy_toggle);
   for (const auto& node : state.objects) {
     if (node.dead != 0) continue;
     const auto* team = std::get_if<sim::Team>(&node.body);
     if (team == nullptr || team->team < 1 || team->team > 6) continue;
     const auto t = static_cast<std::size_t>(team->team);
-    const bool shown = (team_flags(state, team->team) & 0xFFu) != 0 && visibility_.visible[t] != 0 &&
-                       state.status.sync_replaying == 0;
+    const bool shown = panel_shown == 0 && (team_flags(state, team->team) & 0xFFu) != 0 &&
+                       visibility_.visible[t] != 0 && state.status.sync_replaying == 0;
     objects_->cursors[t].move_strip(shown ? 0x10000 : 0, slow_step);
   }
 }
@@ -219,6 +220,13 @@ FrameParts MatchScene::build_frame(const sim::MatchState& state, const ViewInfo&
     const auto part = static_cast<FramePart>(p);
     if (part == FramePart::board_line) continue;
     if (auto error = drawers_->draw(part, state, view, list)) parts.fail(part, *error);
+    // The weapon panel follows the teams' panel, placed in the HUD's view.
+    if (part == FramePart::teams_panel && view.panel) {
+      PanelOverlay overlay = *view.panel;
+      overlay.view_width = view.hud_width;
+      overlay.view_height = view.previous_hud_view_height;
+      draw_weapon_panel(overlay, list);
+    }
   }
   if (object_art_ != nullptr && object_art_->pictures != nullptr) {
     sim::MatchState copy = state;

@@ -16,6 +16,7 @@
 #include "renderer/draw/draw_commands.h"
 #include "renderer/draw/draw_list.h"
 #include "renderer/match_view/display_land.h"
+#include "renderer/match_view/panel_overlay.h"
 #include "renderer/match_view/scene_effects.h"
 #include "sim/core/event.h"
 #include "sim/core/match_state.h"
@@ -74,6 +75,8 @@ struct ViewInfo {
   std::int32_t centre_y = 0;
   std::int32_t cursor_x = 0;
   std::int32_t cursor_y = 0;
+  /// The weapon panel's picture; none while it has not been painted.
+  std::optional<PanelOverlay> panel;
 };
 
 inline constexpr std::size_t kFrameParts = 15;
@@ -155,7 +158,10 @@ class MatchScene {
   void hear_land_change(const sim::events::LandChanged& event, const DisplayLand& land);
   void update(const sim::MatchState& state);
   void show_state(const sim::MatchState& state);
-  void update_turn(const sim::MatchState& state, std::int32_t slow_step, bool energy_toggle);
+  /// Once a turn: the HUD's fades and the teams' strips, which hide while
+  /// the weapon panel is shown (`panel_shown`, its 16.16 slide target).
+  void update_turn(const sim::MatchState& state, std::int32_t slow_step, bool energy_toggle,
+                   std::int32_t panel_shown = 0);
   FrameParts build_frame(const sim::MatchState& state, const ViewInfo& view, DrawList& list);
   /// Team t's cursor turns toward the side of the map x lies on.
   void team_action(const sim::MatchState& state, std::int32_t team, std::int32_t x);

@@ -96,7 +96,9 @@ std::expected<void, std::int32_t> push_land_pieces(const LandInput& in, DrawList
 void push_sky(std::int32_t tint, std::int32_t colour, bool near, DrawList& list) {
   const std::int32_t depth = whole(near ? 4 : 100);
   list.push(SkyRequest{depth, static_cast<std::uint32_t>(tint), near});
-  list.push(FillRequest{0x1AFC18, static_cast<std::uint32_t>(colour), kNoLow, kNoLow, kNoLow, whole(-256), depth});
+  // Everything above the sky's top, unbounded on three sides: its right
+  // edge is the open high end, as the water's bottom is.
+  list.push(FillRequest{0x1AFC18, static_cast<std::uint32_t>(colour), kNoLow, kNoLow, kNoHigh, whole(-256), depth});
 }
 
 DecorRecord decor_record(const sim::Decor& body) {

@@ -36,7 +36,17 @@ TEST(ShownArt, PointsAtTheResourcesPieces) {
   EXPECT_EQ(art.objects, &shown->objects);
   EXPECT_EQ(shown->objects.pictures, &shown->pictures);
 
+  EXPECT_EQ(art.resources, &resources);
+  EXPECT_TRUE(static_cast<bool>(shown->objects.preview)) << "objects are drawn moved by the step's fraction";
+
   ASSERT_TRUE(art.effects.has_value());
+  // The waves and the sky take the sky gradient's colours; the debris fall
+  // when the theme gave their sprite.
+  ASSERT_FALSE(resources.sky_column().empty());
+  EXPECT_EQ(art.effects->wave_bytes.data(), resources.sky_column().data());
+  EXPECT_EQ(art.effects->wave_bytes.size(), resources.sky_column().size());
+  EXPECT_EQ(art.effects->debris, resources.art().sprites->static_sprite(622) != nullptr);
+  EXPECT_FALSE(art.effects->fallout);
   EXPECT_EQ(art.effects->wind_bar_id, image_ids::kSpare);
   ASSERT_NE(art.effects->wind_bar, nullptr);
   EXPECT_EQ(resources.image(static_cast<std::int32_t>(image_ids::kSpare))->bytes.data(),

@@ -113,6 +113,39 @@ TEST(MatchScene, FrameBuildReportsKeptErrorsOnceAndDrawsNothingWithoutAManager) 
   EXPECT_EQ(parts.errors[14], 114);
 }
 
+TEST(MatchScene, FrameBuildPlacesTheWeaponPanelInTheHudView) {
+  constexpr std::uint32_t kPanel = 0x80000002;
+  const auto panel_pictures = [&](const DrawList& list) {
+    std::vector<ScreenPictureRequest> found;
+    for (const DrawRequest& r : list.requests()) {
+      if (const auto* p = std::get_if<ScreenPictureRequest>(&r); p != nullptr && p->image == kPanel) found.push_back(*p);
+    }
+    return found;
+  };
+  MatchScene scene({});
+  ViewInfo view;
+  view.hud_width = 800;
+  view.hud_height = 520;
+  view.previous_hud_view_height = 500;
+  DrawList unpainted;
+  (void)scene.build_frame(state_with_manager(), view, unpainted);
+  EXPECT_TRUE(panel_pictures(unpainted).empty()) << "no picture before the panel is painted";
+
+  // Shown whole, at the bottom right of the HUD view as it was last frame.
+  PanelOverlay overlay;
+  overlay.slide = 0x10000;
+  overlay.width = 177;
+  overlay.height = 100;
+  overlay.image = kPanel;
+  view.panel = overlay;
+  DrawList painted;
+  (void)scene.build_frame(state_with_manager(), view, painted);
+  const auto shown = panel_pictures(painted);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].x, (400 - 88 - 12) << 16);
+  EXPECT_EQ(shown[0].y, (250 - 49 - 24) << 16);
+}
+
 TEST(MatchScene, TeamActionTurnsTheCursorTowardTheSideOfTheMap) {
   sim::MatchState state = state_with_manager();
   state.land.right_limit = 1000 << 16;

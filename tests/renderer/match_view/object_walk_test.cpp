@@ -71,7 +71,14 @@ TEST(LandPieces, ByDetailLevel) {
     EXPECT_EQ(waves[1].time, (0x3333 * -1) & 0xFFFF);
     const auto sky = requests_of<SkyRequest>(list).at(0);
     EXPECT_EQ(sky.depth, 100 * kPx);
-    EXPECT_EQ(requests_of<FillRequest>(list).at(0).layer, 0x1AFC18);
+    // Above the sky's top, the whole width: no bound left, right or up
+    // (the list holds the open ends as -32,768.0 and 32,767.0).
+    const auto above = requests_of<FillRequest>(list).at(0);
+    EXPECT_EQ(above.layer, 0x1AFC18);
+    EXPECT_EQ(above.x0, static_cast<std::int32_t>(0x80000000u));
+    EXPECT_EQ(above.y0, static_cast<std::int32_t>(0x80000000u));
+    EXPECT_EQ(above.x1, 32'767 * kPx);
+    EXPECT_EQ(above.y1, -256 * kPx);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "controls/claim_list.h"
 #include "controls/weapon_panel/weapon_panel.h"
 #include "renderer/draw/draw_list.h"
+#include "renderer/match_view/panel_overlay.h"
 #include "renderer/pictures/surface.h"
 #include "sim/core/match_state.h"
 
@@ -66,23 +67,6 @@ struct PanelArt {
   std::vector<std::string> weapon_names;
   /// Font 15's line height, 0 without it; the panel's reset takes the same.
   std::int32_t caption_height = 0;
-};
-
-/// Where and how the scene draws the picture.
-struct PanelOverlay {
-  std::int32_t slide = 0;  ///< 16.16
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::uint32_t image = 0;
-  std::int32_t view_width = 0;              ///< set by the scene
-  std::int32_t view_height = 0;             ///< set by the scene
-  std::int32_t claim = -1;                  ///< the panel's pointer claim, -1 none
-  std::span<const std::int32_t> claim_ids;  ///< the pointer claims by rank
-  std::int32_t pointer_x = 0;               ///< 16.16 panel pixels
-  std::int32_t pointer_y = 0;
-  bool open = false;
-  std::int32_t team = 0;  ///< 0 none
-  std::uint8_t team_colour = 0;
 };
 
 /// What a repaint paints from, made at the start of one that has events.
@@ -184,10 +168,5 @@ class WeaponPanelPicture {
   std::vector<std::int32_t> claim_ids_;
   std::int32_t shown_target_ = 0;
 };
-
-/// The overlay's draw requests: the picture at layer 2 and, while the panel
-/// owns the pointer and is open, its pointer sprites at layer 1. Nothing
-/// when the slide is 0.
-void draw_weapon_panel(const PanelOverlay& overlay, DrawList& list);
 
 }  // namespace pvr::renderer::match_view
