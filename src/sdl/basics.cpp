@@ -204,6 +204,7 @@ void on_sdl_log(void*, int, int priority, const char* message) {
 }
 
 std::string box_lines(std::string_view text, std::size_t width) {
+  width = std::max<std::size_t>(width, 1);
   std::string out;
   std::size_t start = 0;
   for (;;) {

@@ -63,7 +63,7 @@ void on_sdl_log(void* user_data, int category, int priority, const char* message
 inline constexpr std::size_t kBoxLineLength = 64;
 /// A text in lines of at most `width` characters (of UTF-8), broken at its
 /// spaces, which go at the breaks, a longer word at `width`; the text's own
-/// line breaks stay.
+/// line breaks stay. A width of 0 counts as 1.
 std::string box_lines(std::string_view text, std::size_t width);
 
 /// Shows a modal error box with no parent window, its text in lines of

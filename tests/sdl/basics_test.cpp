@@ -49,6 +49,7 @@ TEST(BoxLines, BreaksAtSpacesKeepsLineBreaksAndCutsOnlyOverlongWords) {
       {"\u00e9t\u00e9 \u00e9t\u00e9", 3, "\u00e9t\u00e9\n\u00e9t\u00e9"},
       {"\u00e9\u00e9\u00e9\u00e9\u00e9", 2, "\u00e9\u00e9\n\u00e9\u00e9\n\u00e9"},
       {"", 5, ""},
+      {"ab c", 0, "a\nb\nc"},
   };
   for (const auto& c : cases) EXPECT_EQ(pvr::sdl::box_lines(c.text, c.width), c.expected) << c.text;
 }

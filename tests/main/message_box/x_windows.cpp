@@ -2,6 +2,7 @@
 #include "x_windows.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace pvr::test {
 
@@ -35,10 +36,13 @@ std::optional<WindowPlace> XWindows::find(const std::string& title) const {
   for (unsigned i = 0; i < count && !found; ++i) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
-    char* name = nullptr;
-    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-      if (title == name) found = WindowPlace{attributes.x, attributes.width};
-      XFree(name);
+    // The name's bytes as they are: SDL gives it as UTF-8, which
+    // XFetchName doesn't take.
+    XTextProperty name{};
+    if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr) {
+      const std::string text(reinterpret_cast<const char*>(name.value), name.nitems);
+      if (text == title) found = WindowPlace{attributes.x, attributes.width};
+      XFree(name.value);
     }
   }
   if (children != nullptr) XFree(children);
