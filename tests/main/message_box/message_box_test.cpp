@@ -38,6 +38,8 @@ class PrivateXServer {
     if (pipe(ends) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      // The server ends with the test, however the test ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(ends[0]);
       const std::string fd = std::to_string(ends[1]);
       const std::string screen = std::to_string(kScreenWidth) + "x768x24";
@@ -114,8 +116,9 @@ class MessageBox : public ::testing::TestWithParam<BoxCase> {
 
   TempDir home;
 
+  const char* program = pvr::test::built_path("PVR_PELLIVAR_PROGRAM");
+
   pid_t start(const std::string& display, const std::vector<std::string>& args) {
-    const char* program = pvr::test::built_path("PVR_PELLIVAR_PROGRAM");
     const auto output = home.path() / "out.txt";
     const pid_t pid = fork();
     if (pid == 0) {
