@@ -10,7 +10,11 @@
 # found back into fuzz/corpus/NAME (small files only), puts each crashing
 # input, minimised, in fuzz/regressions/NAME (the replay tests run both
 # folders), and at the end prints executions, edges and crashes per target.
-# Set CMAKE_BUILD_PARALLEL_LEVEL to limit the build's jobs.
+# Set CMAKE_BUILD_PARALLEL_LEVEL to limit the build's jobs. A checkout in
+# /tmp or /var/tmp minimises too: afl-cmin refuses those folders, since
+# others may plant files there, unless AFL_ALLOW_TMP is set, and the script
+# sets it for its own work folders (build/fuzz/campaign/NAME, made afresh
+# and open to no one else).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=300
@@ -20,7 +24,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --time) seconds=${2:?"--time SECONDS"}; shift 2 ;;
     --jobs) jobs=${2:?"--jobs N"}; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -122,6 +126,7 @@ campaign() {
   local corpus="$root/fuzz/corpus/$name" regressions="$root/fuzz/regressions/$name"
   rm -rf "$work"
   mkdir -p "$work/in" "$work/built"
+  chmod 700 "$work"
   "$dir/fuzz/${name}_replay" --write-seeds "$work/built"
   local file
   for file in "$corpus"/* "$regressions"/* "$work/built"/*; do
@@ -142,7 +147,9 @@ campaign() {
   for file in "$work/out/default/queue"/id:* "$corpus"/*; do
     [ -f "$file" ] && [ "$(stat -c %s "$file")" -le $most_bytes ] && cp "$file" "$work/all/$(sha1sum "$file" | cut -c1-16)"
   done
-  if AFL_KEEP_TRACES=1 afl-cmin -e -m none -t 10000 -i "$work/all" -o "$work/min" -- "$program" >"$work/cmin.log" 2>&1; then
+  # The folders afl-cmin works in are the campaign's own (above), wherever
+  # the checkout is.
+  if AFL_ALLOW_TMP=1 AFL_KEEP_TRACES=1 afl-cmin -e -m none -t 10000 -i "$work/all" -o "$work/min" -- "$program" >"$work/cmin.log" 2>&1; then
     rm -rf "$corpus"
     mkdir -p "$corpus"
     local built

@@ -3,8 +3,15 @@
 
 #include <SDL3/SDL.h>
 #include <fmt/format.h>
+#include <pthread.h>
 #include <spdlog/spdlog.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "filesystem/text.h"
@@ -37,6 +44,88 @@ spdlog::level::level_enum level_of_priority(int priority) {
 
 void SDLCALL sdl_log_output(void* user_data, int category, SDL_LogPriority priority, const char* message) {
   on_sdl_log(user_data, category, static_cast<int>(priority), message);
+}
+
+// On X11, SDL shows a message box from a forked child and waits for it. The
+// child is a copy of the one thread that shows the box, in a program that
+// has others (the log's flusher among them). SDL ends the child without the
+// destructors and exit handlers it copied, but Xlib ends a child that loses
+// its display through exit(): the copied log would then wait for ever for a
+// flusher the child doesn't have, and the program for the child. So a child
+// forked while this thread shows a box leaves at once with its exit code,
+// however it ends, and dies with the program. The child keeps the state of
+// the thread that forked it, this flag included.
+thread_local bool showing_box = false;
+thread_local pid_t box_parent = 0;
+
+void leave_at_once(int status, void*) { _exit(status); }
+
+void on_fork_child() {
+  if (!showing_box) return;
+  // Registered last, it runs first of all that exit() would run.
+  on_exit(leave_at_once, nullptr);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The program may have ended before the child asked for the signal.
+  if (getppid() != box_parent) _exit(EXIT_FAILURE);
+}
+
+std::size_t utf8_length(std::string_view text) {
+  std::size_t length = 0;
+  for (const char c : text) length += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return length;
+}
+
+// The end of the first `count` characters of a UTF-8 text (all of it when
+// shorter).
+std::size_t utf8_prefix(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (; end < text.size(); ++end) {
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;
+    if (count == 0) break;
+    --count;
+  }
+  return end;
+}
+
+// Appends one line of a text (no line breaks in it) in lines of at most
+// `width` characters.
+void wrap_line(std::string_view line, std::size_t width, std::string& out) {
+  std::size_t used = 0;  // characters on the output's last line
+  std::size_t start = 0;
+  while (start <= line.size()) {
+    const std::size_t space = std::min(line.find(' ', start), line.size());
+    std::string_view word = line.substr(start, space - start);
+    start = space + 1;
+    if (word.empty()) continue;
+    std::size_t length = utf8_length(word);
+    if (used > 0 && used + 1 + length <= width) {
+      out += ' ';
+      used += 1;
+    } else if (used > 0) {
+      out += '\n';
+      used = 0;
+    }
+    while (length > width) {
+      const std::size_t end = utf8_prefix(word, width);
+      out.append(word.substr(0, end));
+      out += '\n';
+      word.remove_prefix(end);
+      length -= width;
+    }
+    out.append(word);
+    used += length;
+  }
+}
+
+bool show_box(SDL_MessageBoxFlags kind, const std::string& title, const std::string& text) {
+  static std::once_flag fork_handler;
+  std::call_once(fork_handler, [] { pthread_atfork(nullptr, nullptr, on_fork_child); });
+  box_parent = getpid();
+  showing_box = true;
+  const std::string lines = box_lines(text, kBoxLineLength);
+  const bool shown = SDL_ShowSimpleMessageBox(kind, title.c_str(), lines.c_str(), nullptr);
+  showing_box = false;
+  return shown;
 }
 
 }  // namespace
@@ -114,12 +203,25 @@ void on_sdl_log(void*, int, int priority, const char* message) {
   spdlog::log(level_of_priority(priority), "SDL: {}", message != nullptr ? message : "");
 }
 
+std::string box_lines(std::string_view text, std::size_t width) {
+  width = std::max<std::size_t>(width, 1);
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    wrap_line(text.substr(start, end - start), width, out);
+    if (end == text.size()) return out;
+    out += '\n';
+    start = end + 1;
+  }
+}
+
 bool show_error_box(const std::string& title, const std::string& text) {
-  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+  return show_box(SDL_MESSAGEBOX_ERROR, title, text);
 }
 
 bool show_warning_box(const std::string& title, const std::string& text) {
-  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), nullptr);
+  return show_box(SDL_MESSAGEBOX_WARNING, title, text);
 }
 
 std::uint32_t random_bits() { return SDL_rand_bits(); }

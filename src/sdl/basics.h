@@ -3,6 +3,7 @@
 /// SDL's log, the error box, subsystem guards, random bits, version texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -57,9 +58,20 @@ void route_sdl_log();
 /// SDL's log callback: writes "SDL: {message}" at the level of the priority.
 void on_sdl_log(void* user_data, int category, int priority, const char* message);
 
-/// Shows a modal error box with no parent window; true when it was shown.
+/// The longest line of a message box's text, in characters: a box on a
+/// 1024-pixel screen shows it whole.
+inline constexpr std::size_t kBoxLineLength = 64;
+/// A text in lines of at most `width` characters (of UTF-8), broken at its
+/// spaces, which go at the breaks, a longer word at `width`; the text's own
+/// line breaks stay. A width of 0 counts as 1.
+std::string box_lines(std::string_view text, std::size_t width);
+
+/// Shows a modal error box with no parent window, its text in lines of
+/// kBoxLineLength; true when it was shown. The box doesn't outlive the
+/// program, and ends (the call returning false) when its display goes away.
+/// Called from the main thread.
 bool show_error_box(const std::string& title, const std::string& text);
-/// Shows a modal warning box with no parent window; true when it was shown.
+/// Shows a modal warning box as show_error_box does.
 bool show_warning_box(const std::string& title, const std::string& text);
 
 /// 32 random bits from SDL's generator.

@@ -4,6 +4,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -30,6 +31,45 @@ TEST(FolderPath, DropsTrailingSeparatorsButKeepsRoots) {
       {"/opt/game/pellivar", "/opt/game"},
   };
   for (const auto& c : cases) EXPECT_EQ(folder_path(c.text), std::filesystem::path(c.expected)) << c.text;
+}
+
+TEST(BoxLines, BreaksAtSpacesKeepsLineBreaksAndCutsOnlyOverlongWords) {
+  const struct {
+    const char* text;
+    std::size_t width;
+    const char* expected;
+  } cases[] = {
+      {"short enough", 12, "short enough"},
+      {"one two three", 7, "one two\nthree"},
+      {"one two three", 6, "one\ntwo\nthree"},
+      {"one  two\n\nthree four", 9, "one two\n\nthree\nfour"},
+      {" lead and trail ", 8, "lead and\ntrail"},
+      {"a settings.toml.bad.more b", 8, "a\nsettings\n.toml.ba\nd.more b"},
+      // Width counts characters, and a cut never splits one.
+      {"\u00e9t\u00e9 \u00e9t\u00e9", 3, "\u00e9t\u00e9\n\u00e9t\u00e9"},
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9", 2, "\u00e9\u00e9\n\u00e9\u00e9\n\u00e9"},
+      {"", 5, ""},
+      {"ab c", 0, "a\nb\nc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pvr::sdl::box_lines(c.text, c.width), c.expected) << c.text;
+}
+
+TEST(BoxLines, TheSettingsNoticeFitsItsLines) {
+  const std::string notice =
+      "The settings file doesn't read (line 4, column 10: expected a newline or end of input after a value, "
+      "saw 'x'), so PELLIVAR starts with the default settings. Your file is kept beside the new one as "
+      "settings.toml.bad.";
+  const auto lines = pvr::sdl::box_lines(notice, pvr::sdl::kBoxLineLength);
+  std::string words;
+  std::size_t start = 0;
+  while (start <= lines.size()) {
+    const auto end = std::min(lines.find('\n', start), lines.size());
+    EXPECT_LE(end - start, pvr::sdl::kBoxLineLength);
+    words += (words.empty() ? "" : " ") + lines.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_EQ(words, notice);
+  EXPECT_GT(std::count(lines.begin(), lines.end(), '\n'), 1);
 }
 
 TEST(Seconds, TruncateTowardZero) {

@@ -1,0 +1,213 @@
+/// @file message_box_test.cpp The start-up's message boxes seen from outside:
+/// the program runs on a private X server that the test starts and stops,
+/// with a 1024-pixel screen; the box is found among the server's windows,
+/// and the server (or the program) goes away under it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/built_paths.h"
+#include "support/progress_wait.h"
+#include "support/temp_dir.h"
+#include "x_windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pvr::test::read_text;
+using pvr::test::TempDir;
+
+constexpr int kScreenWidth = 1024;
+
+/// Xvfb on the first free display number (the server picks it and says
+/// which), stopped by its pid.
+class PrivateXServer {
+ public:
+  PrivateXServer() {
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      // The server ends with the test, however the test ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      close(ends[0]);
+      const std::string fd = std::to_string(ends[1]);
+      const std::string screen = std::to_string(kScreenWidth) + "x768x24";
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ends[1]);
+    // The number comes once the server takes connections; a server that
+    // fails closes the pipe.
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && read(ends[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ends[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~PrivateXServer() { stop(); }
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  /// ":N"; empty when the server didn't start.
+  const std::string& name() const { return name_; }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+/// The children of a process, from the system's process list.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const auto name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "pid (name) state ppid ...": the name may hold anything but the last ')'.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+      children.push_back(std::stoi(name));
+    }
+  }
+  return children;
+}
+
+int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+enum class GoesAway { Display, Program };
+
+struct BoxCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool broken_settings;
+  GoesAway goes_away;
+  int exit_code;
+};
+
+class MessageBox : public ::testing::TestWithParam<BoxCase> {
+ protected:
+  // A box's child that outlives the program comes to the test, which can
+  // then tell whether it ended and reap it.
+  static void SetUpTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+  TempDir home;
+
+  const char* program = pvr::test::built_path("PVR_PELLIVAR_PROGRAM");
+
+  pid_t start(const std::string& display, const std::vector<std::string>& args) {
+    const auto output = home.path() / "out.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("HOME", home.path().c_str(), 1);
+      setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+      setenv("DISPLAY", display.c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("SPDLOG_LEVEL");
+      setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+      // Mesa and X11 keep memory past the leak check's reach.
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      freopen(output.c_str(), "w", stdout);
+      freopen((output.string() + ".err").c_str(), "w", stderr);
+      std::vector<char*> argv{const_cast<char*>(program)};
+      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(program, argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  std::string output() const {
+    return read_text(home.path() / "out.txt") + read_text(home.path() / "out.txt.err");
+  }
+};
+
+TEST_P(MessageBox, FitsTheScreenAndLeavesNoProcessWhenItsDisplayOrProgramGoesAway) {
+  const BoxCase& c = GetParam();
+  if (c.broken_settings) home.write_text("data/tandrel/pellivar/settings.toml", "[window]\nheight = 777x\n");
+  PrivateXServer server;
+  ASSERT_FALSE(server.name().empty()) << "Xvfb didn't start";
+  const pid_t program = start(server.name(), c.args);
+  std::optional<int> exit_code;
+  const auto reaped = [&] {
+    int status = 0;
+    if (!exit_code && waitpid(program, &status, WNOHANG) == program) exit_code = exit_code_of(status);
+    return exit_code.has_value();
+  };
+
+  // The box is shown by a child of the program; whatever fails, neither is
+  // left running.
+  std::vector<pid_t> box_children;
+  const auto end_all = [&] {
+    for (const pid_t pid : box_children) kill(pid, SIGKILL);
+    if (!reaped()) kill(program, SIGKILL);
+    if (!exit_code) waitpid(program, nullptr, 0);
+    for (const pid_t pid : box_children) waitpid(pid, nullptr, 0);
+  };
+  std::optional<pvr::test::WindowPlace> box;
+  {
+    const pvr::test::XWindows windows(server.name());
+    if (windows.connected()) {
+      EXPECT_TRUE(pvr::test::eventually([&] { return (box = windows.find("PELLIVAR")) || reaped(); }));
+    }
+  }
+  if (box) box_children = children_of(program);
+  if (!box || box_children.size() != 1) {
+    end_all();
+    FAIL() << "no box shown by one child of the program\n" << output();
+  }
+  EXPECT_GE(box->x, 0);
+  EXPECT_LE(box->x + box->width, kScreenWidth) << "the box is " << box->width << " pixels wide";
+
+  if (c.goes_away == GoesAway::Display) {
+    server.stop();
+  } else {
+    kill(program, SIGTERM);
+  }
+  // Once the program is reaped, its child is either gone or the test's.
+  const pid_t child = box_children.front();
+  const auto child_ended = [&] {
+    const pid_t got = waitpid(child, nullptr, WNOHANG);
+    return got == child || (got == -1 && errno == ECHILD);
+  };
+  const bool ended = pvr::test::wait_while_progress([&] { return reaped() && child_ended(); },
+                                                    [&] { return output().size(); });
+  if (!ended) end_all();
+  EXPECT_TRUE(ended) << "the program or its box is left hanging\n" << output();
+  EXPECT_EQ(exit_code, c.exit_code) << output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, MessageBox,
+    ::testing::Values(BoxCase{"SettingsWarningLosesItsDisplay", {}, true, GoesAway::Display, 1},
+                      BoxCase{"SettingsWarningLosesItsProgram", {}, true, GoesAway::Program, 128 + SIGTERM},
+                      BoxCase{"CommandLineErrorLosesItsDisplay", {"--no-such-option"}, false, GoesAway::Display, 1},
+                      BoxCase{"CommandLineErrorLosesItsProgram", {"--no-such-option"}, false, GoesAway::Program,
+                              128 + SIGTERM}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
