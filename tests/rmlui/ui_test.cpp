@@ -381,3 +381,31 @@ TEST_F(UiPages, TenThousandNestedElementsLoad) {
 
 }  // namespace
 }  // namespace pvr::test
+
+namespace pvr::test {
+namespace {
+
+TEST(UiPictures, TheCpuKitTakesPagePictures) {
+  HeadlessUi kit({320, 240}, Drawing::cpu);
+  ASSERT_TRUE(kit.started()) << kit.start_error();
+  ASSERT_TRUE(kit.load("b", "buttons.rml"));
+  const auto pixel = [&](const RgbaPicture& picture, std::string_view id) {
+    const auto box = kit.ui().element_box("b", id);
+    const int x = box->x + box->width - 4;
+    const int y = box->y + box->height / 2;
+    const auto at = static_cast<std::size_t>((y * picture.width + x) * 4);
+    return std::vector<std::uint8_t>(picture.pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                                     picture.pixels.begin() + static_cast<std::ptrdiff_t>(at + 4));
+  };
+  const RgbaPicture before = kit.picture();
+  ASSERT_EQ(before.width, 320);
+  EXPECT_EQ(pixel(before, "first"), (std::vector<std::uint8_t>{0x66, 0x66, 0xaa, 255}));
+  EXPECT_EQ(pixel(before, "second"), (std::vector<std::uint8_t>{0x33, 0x33, 0x44, 255}));
+  ASSERT_TRUE(kit.ui().focus("b", "second"));
+  const RgbaPicture after = kit.picture();
+  EXPECT_EQ(pixel(after, "first"), (std::vector<std::uint8_t>{0x33, 0x33, 0x44, 255}));
+  EXPECT_EQ(pixel(after, "second"), (std::vector<std::uint8_t>{0x66, 0x66, 0xaa, 255}));
+}
+
+}  // namespace
+}  // namespace pvr::test
