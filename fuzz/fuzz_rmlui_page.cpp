@@ -127,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(document.data(), static_cast<std::streamsize>(document.size()));
   }
   const auto mode = static_cast<pvr::rmlui::PageMode>(1 + size % 3);
-  if (ui.load_page("fuzz", file, mode)) {
+  const bool loaded = ui.load_page("fuzz", file, mode).has_value();
+  std::filesystem::remove(file);
+  if (loaded) {
     ui.update();
     Reader reader(split == std::string_view::npos ? kWalk : input.substr(split + 1));
     drive(ui, reader);
