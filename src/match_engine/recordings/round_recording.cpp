@@ -141,6 +141,7 @@ std::expected<SavedRecording, std::string> save_round_recording(const pvr::game:
     // the next copy's name, and a failed write leaves every file and the
     // round's messages for another try.
     const auto system_name = pvr::filesystem::system_text_from_utf8(saved.file_name);
+    if (!system_name) return std::unexpected(fmt::format("the system can't name a file \"{}\"", saved.file_name));
     const auto written = folder.create(fmt::format("{}\\{}", kGamesFolder, *system_name), *bytes);
     if (written) return saved;
     if (written.error() != std::errc::file_exists) {
