@@ -360,6 +360,10 @@ FileResult write_open_file(int fd, const fs::path& path, pvr::utils::ByteView by
 
 /// Tries a few names before it gives up on finding a free one.
 constexpr int kTemporaryNameTries = 16;
+/// What a temporary name adds to its target's at most: ".XXXXXXXX.new".
+constexpr std::size_t kTemporarySuffixBytes = 13;
+/// The limit of a name where the file system gives none.
+constexpr std::size_t kUsualNameLimit = 255;
 
 /// A new file beside the target, made by this call alone: created
 /// exclusively and never through a link, so that nothing planted at its name
@@ -447,6 +451,40 @@ FileResult create_atomically(const fs::path& target, pvr::utils::ByteView bytes)
   auto renamed = rename_without_replacing(temporary, target);
   if (!renamed) ::unlink(temporary.c_str());
   return renamed;
+}
+
+FileResult replace_atomically(const fs::path& target, pvr::utils::ByteView bytes) {
+  auto created = create_temporary(target);
+  if (!created) return std::unexpected(created.error());
+  const auto& [fd, temporary] = *created;
+  if (auto written = write_open_file(fd, temporary, bytes); !written) return written;
+  // rename gives the name to the new file whatever holds it: a link there
+  // is replaced, never followed.
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int number = errno;
+    ::unlink(temporary.c_str());
+    return std::unexpected(generic(number));
+  }
+  return {};
+}
+
+std::size_t longest_written_name(const fs::path& folder) {
+  std::size_t limit = kUsualNameLimit;
+  // A folder that isn't there yet is made on the file system of the
+  // nearest one on its way that is.
+  fs::path asked = folder;
+  for (;;) {
+    errno = 0;
+    const long given = ::pathconf(asked.empty() ? "." : asked.c_str(), _PC_NAME_MAX);
+    if (given > 0) {
+      limit = static_cast<std::size_t>(given);
+      break;
+    }
+    // None given without an error: the file system sets no limit.
+    if (errno == 0 || asked.empty() || asked.parent_path() == asked) break;
+    asked = asked.parent_path();
+  }
+  return limit > kTemporarySuffixBytes ? limit - kTemporarySuffixBytes : 0;
 }
 
 std::expected<fs::path, std::error_code> move_aside(const fs::path& path, std::string_view suffix) {

@@ -12,6 +12,7 @@
 /// A GameFolder holds only its path: cheap to copy, safe on any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -103,6 +104,16 @@ FileResult write_atomically(const std::filesystem::path& target, pvr::utils::Byt
 /// name is free: 17 EEXIST when it is taken. Nothing at the target is ever
 /// touched, and a failed write leaves no file behind.
 FileResult create_atomically(const std::filesystem::path& target, pvr::utils::ByteView bytes);
+/// Writes bytes to a new file beside the target and forces them to disk, as
+/// write_atomically does, then renames it to the target's name: whatever
+/// is there (a file, a link) is replaced by the new file and never written
+/// through or followed. A folder at the target stays, and the write fails.
+FileResult replace_atomically(const std::filesystem::path& target, pvr::utils::ByteView bytes);
+/// The most bytes the name of a file written into a folder by the writes
+/// above may take: the file system's limit of a name (asked of the nearest
+/// folder on the way that is there; 255 when it gives none) less the room
+/// the new file's name beside the target adds to it.
+std::size_t longest_written_name(const std::filesystem::path& folder);
 /// Gives whatever is at `from` the name `to` only when nothing is there: 17
 /// EEXIST when the name is taken, which stays as it was.
 FileResult rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -279,6 +279,58 @@ TEST(WriteAtomically, WritesNothingThroughWhatIsPlantedAtTheTemporaryName) {
   }
 }
 
+TEST(ReplaceAtomically, ReplacesWhatIsAtTheNameAndWritesThroughNoLink) {
+  TempDir dir;
+  TempDir elsewhere;
+  const auto victim = elsewhere.write_text("victim", "untouched");
+  struct Case {
+    const char* planted;
+    std::function<void(const fs::path&)> plant;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](const fs::path&) {}},
+      {"a file", [&](const fs::path&) { dir.write_text("frame.png", "old"); }},
+      {"a link to another file", [&](const fs::path& at) { fs::create_symlink(victim, at); }},
+      {"a link to nothing", [&](const fs::path& at) { fs::create_symlink(elsewhere.path() / "nothing", at); }},
+      {"a hard link to another file", [&](const fs::path& at) { fs::create_hard_link(victim, at); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planted);
+    const auto target = dir.path() / "frame.png";
+    c.plant(target);
+    // Something planted at the temporary name is left alone as well.
+    fs::create_symlink(victim, dir.path() / "frame.png.new");
+    ASSERT_TRUE(replace_atomically(target, bytes_of(c.planted)));
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(pvr::test::read_text(target), c.planted);
+    EXPECT_EQ(pvr::test::read_text(victim), "untouched");
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "nothing"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()), 1);
+    fs::remove(dir.path() / "frame.png.new");
+    fs::remove(target);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+  // A folder at the name stays, and nothing is left beside it.
+  dir.make_folder("frame.png/inside");
+  EXPECT_FALSE(replace_atomically(dir.path() / "frame.png", bytes_of("x")));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "frame.png/inside"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(LongestWrittenName, LeavesRoomForTheTemporaryNameOnTheNearestFolderThere) {
+  TempDir dir;
+  const std::size_t limit = longest_written_name(dir.path());
+  ASSERT_GT(limit, 0u);
+  EXPECT_EQ(longest_written_name(dir.path() / "not/yet/made"), limit);
+  // A name of the limit is written, the new file beside it included; one
+  // past the file system's own limit isn't.
+  EXPECT_TRUE(create_atomically(dir.path() / std::string(limit, 'a'), bytes_of("x")));
+  EXPECT_TRUE(replace_atomically(dir.path() / std::string(limit, 'b'), bytes_of("x")));
+  EXPECT_EQ(create_atomically(dir.path() / std::string(limit + 14, 'c'), bytes_of("x")).error(),
+            std::errc::filename_too_long);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
 TEST(WriteDurably, FailsWhereTheFileCannotBeMade) {
   TempDir dir;
   EXPECT_EQ(write_durably(dir.path() / "missing/file", bytes_of("x")).error(), std::errc::no_such_file_or_directory);

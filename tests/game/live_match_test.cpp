@@ -1,12 +1,14 @@
 /// @file live_match_test.cpp An offline round's live match: why the offline
 /// factory makes none, the live playing state, stepping it a turn at a
 /// time, the instant replay on the real state image, and its recording
-/// saved once, kept when a save fails and written on a retry as a first
-/// save writes it; its in-match menu, its chat host and its chat band.
+/// saved once, under the next copy of a taken name, kept when a save fails
+/// and written on a retry as a first save writes it; its in-match menu, its
+/// chat host and its chat band.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "assets/maps/files/map_file.h"
 #include "assets/maps/files/png_writer.h"
@@ -16,6 +18,7 @@
 #include "game/chat/screen_chat_host.h"
 #include "game/match.h"
 #include "game/resources/match_resources.h"
+#include "match_engine/recordings/recording_files.h"
 #include "sim/core/message_kinds.h"
 #include "support/file_size_limit.h"
 #include "utils/bytes.h"
@@ -466,6 +469,32 @@ TEST(LiveMatchRecording, ASaveThatFailsKeepsTheRoundForAnotherTry) {
   EXPECT_EQ(replay->playing().recording.size(), kept) << "the round's messages, its end once";
   EXPECT_EQ(match->save_recording().value(), std::nullopt);
   std::filesystem::remove(*path);
+}
+
+TEST(LiveMatchRecording, ANameAlreadyTakenGivesTheSaveTheNextCopyOfIt) {
+  auto match = offline_match(test::offline_choices(live_schemes(), 8, "Takers", "Givers"));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  test::play_scripted(*match, 50, walking_keys);
+  // Another round of the same teams, started in the same second, has the
+  // name.
+  const RoundRecord& record = *match->playing().round_record;
+  const std::string name =
+      match_engine::recording_file_name(record.start_time, record.kind, match_engine::recording_names(record), 0);
+  const auto games = filesystem::GameFolder(live_folder()).path_of("User\\Games", true);
+  ASSERT_TRUE(games.has_value());
+  std::filesystem::create_directories(*games);
+  const std::filesystem::path taken = *games / name;
+  std::ofstream(taken) << "the other round's";
+  const auto saved = match->save_recording();
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  ASSERT_TRUE(saved->has_value());
+  EXPECT_EQ((*saved)->file_name, match_engine::recording_copy_name(name, 2));
+  EXPECT_EQ(test::read_text(taken), "the other round's");
+  const auto path = match_engine::recording_path(filesystem::GameFolder(live_folder()), (*saved)->file_name);
+  ASSERT_TRUE(path.has_value());
+  EXPECT_TRUE(Match::from_recording(*path, live_folder(), live_schemes(), controls::default_bindings(), {}).has_value());
+  std::filesystem::remove(*path);
+  std::filesystem::remove(taken);
 }
 
 TEST(LiveMatchRecording, ARetryAfterAReadOnlyFolderWritesWhatAFirstSaveWrites) {

@@ -1,7 +1,8 @@
 /// @file replay_test.cpp pvr-replay plays a round recorded by our own
 /// simulation on the stand-in folder to its end without parting, prints its
 /// checks and, when asked, every frame's checksum; it names why a recording
-/// doesn't play; with --frames it writes its drawn frames as PNG pictures.
+/// doesn't play; with --frames it writes its drawn frames as PNG pictures,
+/// only inside their folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,12 +100,28 @@ TEST(Replay, WritesEveryNthDrawnFrameAsAPicture) {
   ASSERT_TRUE(recorded.has_value()) << recorded.error();
   const auto file = dir.write("round.WAgame", recorded->file);
   const auto frames = dir.path() / "frames";
-  const auto run = pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"), file.string() + " --game-dir " + (dir.path() / "game").string() +
-                                                           " --frames " + frames.string() + " --every 25");
+  // Frames are written only inside their folder: links planted at a
+  // frame's name and at the name of the file made beside it, pointing
+  // outside, and a file left by an earlier run, are replaced or left alone,
+  // never written through.
+  const auto victim = dir.write_text("victim.txt", "untouched");
+  std::filesystem::create_directories(frames);
+  std::filesystem::create_symlink(victim, frames / "frame_000000.png");
+  std::filesystem::create_symlink(victim, frames / "frame_000025.png.new");
+  std::filesystem::create_symlink(dir.path() / "nothing", frames / "frame_000050.png");
+  dir.write_text("frames/frame_000075.png", "an earlier run's");
+  const std::string arguments = file.string() + " --game-dir " + (dir.path() / "game").string() + " --frames ";
+  const auto run = pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"),
+                                       arguments + frames.string() + " --every 25");
   ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(pvr::test::read_text(victim), "untouched");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "nothing"));
+  ASSERT_TRUE(std::filesystem::is_symlink(frames / "frame_000025.png.new"));
+  std::filesystem::remove(frames / "frame_000025.png.new");
   std::size_t written = 0;
   for (const auto& entry : std::filesystem::directory_iterator(frames)) {
     const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(entry.is_symlink()) << name;
     ASSERT_TRUE(name.starts_with("frame_") && name.ends_with(".png")) << name;
     const std::uint64_t turn = std::stoull(name.substr(6, 6));
     EXPECT_EQ(turn % 25, 0u) << name;
@@ -117,10 +134,20 @@ TEST(Replay, WritesEveryNthDrawnFrameAsAPicture) {
   EXPECT_GE(written, 2u);
   EXPECT_TRUE(std::filesystem::exists(frames / "frame_000000.png"));
   EXPECT_TRUE(std::filesystem::exists(frames / "frame_000025.png"));
-  EXPECT_EQ(pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"), file.string() + " --game-dir " + (dir.path() / "game").string() +
-                                                    " --frames " + frames.string() + " --every 0")
+  EXPECT_TRUE(std::filesystem::exists(frames / "frame_000075.png"));
+  EXPECT_EQ(pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"), arguments + frames.string() + " --every 0")
                 .exit_code,
             2);
+  // A folder at a frame's name stops the replay, with the frame's name and why.
+  const auto blocked = dir.path() / "blocked";
+  std::filesystem::create_directories(blocked / "frame_000000.png");
+  const auto refused = pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"),
+                                           arguments + blocked.string() + " --every 25");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.output.find("the frame of turn 0 isn't written to " + (blocked / "frame_000000.png").string() +
+                                ": Is a directory"),
+            std::string::npos)
+      << refused.output;
 }
 
 TEST(Replay, SaysWhyARecordingDoesntPlay) {

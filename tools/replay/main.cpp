@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cxxopts.hpp>
 #include <exception>
+#include <expected>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,10 +40,13 @@ constexpr std::int32_t kFrameWidth = 640;
 constexpr std::int32_t kFrameHeight = 480;
 constexpr std::uint64_t kTurnMs = 20;
 
-/// The CPU picture of a drawn frame with its palette, as a PNG file.
-bool write_frame_png(const std::filesystem::path& path, const pvr::game::MatchFrame& frame) {
+/// The CPU picture of a drawn frame with its palette, as a PNG file made
+/// new beside its name and renamed to it: a link or file found at the name
+/// is replaced, never written through. The error says why it isn't written.
+std::expected<void, std::string> write_frame_png(const std::filesystem::path& path,
+                                                 const pvr::game::MatchFrame& frame) {
   const auto* const* held = std::get_if<const pvr::renderer::IndexedSurface*>(&frame.main);
-  if (held == nullptr || *held == nullptr) return false;
+  if (held == nullptr || *held == nullptr) return std::unexpected(std::string("the frame has no CPU picture"));
   const pvr::renderer::IndexedSurface& surface = **held;
   pvr::assets::PngPicture picture;
   picture.width = static_cast<std::uint32_t>(surface.width());
@@ -56,12 +59,14 @@ bool write_frame_png(const std::filesystem::path& path, const pvr::game::MatchFr
   for (std::int32_t y = 0; y < surface.height(); ++y) {
     for (std::int32_t x = 0; x < surface.width(); ++x) picture.pixels.push_back(surface.at(x, y));
   }
-  const auto halves = pvr::assets::write_png_map(picture);
-  if (!halves) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(halves->head.data()), static_cast<std::streamsize>(halves->head.size()));
-  out.write(reinterpret_cast<const char*>(halves->tail.data()), static_cast<std::streamsize>(halves->tail.size()));
-  return static_cast<bool>(out.flush());
+  auto halves = pvr::assets::write_png_map(picture);
+  if (!halves) return std::unexpected(std::string("the picture doesn't make a PNG file"));
+  pvr::utils::Bytes file = std::move(halves->head);
+  file.insert(file.end(), halves->tail.begin(), halves->tail.end());
+  if (auto written = pvr::filesystem::replace_atomically(path, file); !written) {
+    return std::unexpected(written.error().message());
+  }
+  return {};
 }
 
 int replay(const std::string& file, const std::string& game_dir, bool checksums,
@@ -105,8 +110,8 @@ int replay(const std::string& file, const std::string& game_dir, bool checksums,
       const pvr::game::MatchFrame frame = match->draw();
       if (turn % pictures->every == 0) {
         const auto path = pictures->folder / fmt::format("frame_{:06}.png", turn);
-        if (!write_frame_png(path, frame)) {
-          fmt::print("the frame of turn {} isn't written to {}\n", turn, path.string());
+        if (auto written = write_frame_png(path, frame); !written) {
+          fmt::print("the frame of turn {} isn't written to {}: {}\n", turn, path.string(), written.error());
           return 1;
         }
       }

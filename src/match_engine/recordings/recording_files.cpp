@@ -156,4 +156,33 @@ std::string recording_file_name(std::uint64_t start_time, std::uint8_t kind, std
   return utf8;
 }
 
+std::string recording_copy_name(std::string_view file_name, int copy) {
+  std::string name(file_name);
+  if (copy <= 1) return name;
+  const auto dot = name.rfind('.');
+  name.insert(dot == std::string::npos ? name.size() : dot, fmt::format(" ({})", copy));
+  return name;
+}
+
+std::expected<RecordingFileNames, std::string> fitting_recording_names(std::uint64_t start_time, std::uint8_t kind,
+                                                                       std::span<const std::string> names, int round,
+                                                                       bool first_round, int copy, std::size_t limit) {
+  // Names are dropped whole from the end, so that a name never holds part
+  // of a team's or player's name, nor part of a character.
+  for (std::size_t kept = names.size();; --kept) {
+    const auto some = names.first(kept);
+    RecordingFileNames named;
+    named.file_name = recording_copy_name(recording_file_name(start_time, kind, some, round), copy);
+    if (first_round) named.first_round_name = recording_copy_name(recording_file_name(start_time, kind, some, 1), copy);
+    bool fits = true;
+    for (const std::string* name : {&named.file_name, named.first_round_name ? &*named.first_round_name : nullptr}) {
+      if (name == nullptr) continue;
+      const auto system_name = pvr::filesystem::system_text_from_utf8(*name);
+      if (!system_name) return std::unexpected(*name);
+      fits = fits && system_name->size() <= limit;
+    }
+    if (fits || kept == 0) return named;
+  }
+}
+
 }  // namespace pvr::match_engine

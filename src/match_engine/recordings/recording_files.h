@@ -2,8 +2,11 @@
 /// listing them newest first, and naming the file of a new recording.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,5 +52,29 @@ bool is_leap_year(std::int64_t year);
 /// text; bytes a file name can't hold become '_'.
 std::string recording_file_name(std::uint64_t start_time, std::uint8_t kind,
                                 std::span<const std::string> names, int round);
+
+/// The name with " ({copy})" put before its extension, for a copy above 1;
+/// copy 1 is the name itself. A recording whose name is taken takes the
+/// first free copy.
+std::string recording_copy_name(std::string_view file_name, int copy);
+
+/// The names a round's recording file takes (UTF-8), within the file
+/// system's limit of a name.
+struct RecordingFileNames {
+  std::string file_name;
+  /// A match's first round only: the name with " Round 1".
+  std::optional<std::string> first_round_name;
+  friend bool operator==(const RecordingFileNames&, const RecordingFileNames&) = default;
+};
+
+/// recording_file_name as a copy (recording_copy_name), and with round 1
+/// when `first_round`, keeping as many whole names from the first as let
+/// each of them take at most `limit` bytes in the system's code page. The
+/// date and the kind are always kept: when even no names are too many, the
+/// names hold none and are longer than the limit. The error is a name that
+/// doesn't convert to the system's code page.
+std::expected<RecordingFileNames, std::string> fitting_recording_names(std::uint64_t start_time, std::uint8_t kind,
+                                                                       std::span<const std::string> names, int round,
+                                                                       bool first_round, int copy, std::size_t limit);
 
 }  // namespace pvr::match_engine

@@ -26,6 +26,8 @@ constexpr std::string_view kGamesFolder = "User\\Games";
 /// from its own machine (-1), at file version 20.
 constexpr std::int32_t kRecordingSender = -1;
 constexpr std::int32_t kRecordingFormat = 20;
+/// The most copies of one name a save tries: " (2)" to " (99)".
+constexpr int kMostCopies = 99;
 /// The most bytes one message takes in the body.
 constexpr std::size_t kEncodedMessageBytes = 4096;
 
@@ -124,17 +126,30 @@ std::expected<SavedRecording, std::string> save_round_recording(const pvr::game:
 
   const std::vector<std::string> names = recording_names(record);
   const int round = record.round_index > 0 ? record.round_index + 1 : 0;
-  SavedRecording saved;
-  saved.file_name = recording_file_name(record.start_time, record.kind, names, round);
-  if (record.round_index == 0) saved.first_round_name = recording_file_name(record.start_time, record.kind, names, 1);
-
-  const auto system_name = pvr::filesystem::system_text_from_utf8(saved.file_name);
-  if (!system_name) return std::unexpected(fmt::format("the system can't name a file \"{}\"", saved.file_name));
-  // Never over a file already there: a taken name fails, and that file and
-  // the round's messages stay for another try.
-  const auto written = folder.create(fmt::format("{}\\{}", kGamesFolder, *system_name), *bytes);
-  if (!written) return std::unexpected(pvr::filesystem::file_error_text(saved.file_name, "written", written.error()));
-  return saved;
+  // The names fit the file system's limit of a name, so that no name a
+  // peer or a team picks keeps a round from being saved.
+  const std::size_t limit =
+      pvr::filesystem::longest_written_name(folder.path_of(kGamesFolder, false).value_or(folder.path()));
+  std::string taken;
+  for (int copy = 1; copy <= kMostCopies; ++copy) {
+    auto named = fitting_recording_names(record.start_time, record.kind, names, round, record.round_index == 0, copy,
+                                         limit);
+    if (!named) return std::unexpected(fmt::format("the system can't name a file \"{}\"", named.error()));
+    SavedRecording saved{std::move(named->file_name), std::move(named->first_round_name)};
+    // Never over a file already there: a taken name (two rounds of the
+    // same teams started in the same second, a clock that went back) gives
+    // the next copy's name, and a failed write leaves every file and the
+    // round's messages for another try.
+    const auto system_name = pvr::filesystem::system_text_from_utf8(saved.file_name);
+    if (!system_name) return std::unexpected(fmt::format("the system can't name a file \"{}\"", saved.file_name));
+    const auto written = folder.create(fmt::format("{}\\{}", kGamesFolder, *system_name), *bytes);
+    if (written) return saved;
+    if (written.error() != std::errc::file_exists) {
+      return std::unexpected(pvr::filesystem::file_error_text(saved.file_name, "written", written.error()));
+    }
+    taken = std::move(saved.file_name);
+  }
+  return std::unexpected(pvr::filesystem::file_error_text(taken, "written", std::make_error_code(std::errc::file_exists)));
 }
 
 std::optional<std::filesystem::path> recording_path(const pvr::filesystem::GameFolder& folder,

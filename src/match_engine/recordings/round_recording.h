@@ -5,9 +5,10 @@
 /// match goes on past its first round.
 ///
 /// Saving never replaces a file: it writes a new file beside the target and
-/// gives it its name only when the name is free, so a failed save (a full
-/// disk, a folder that can't be written, a name already taken) leaves every
-/// file as it was. The caller keeps the round's messages for another try.
+/// gives it its name only when the name is free (else the next free copy of
+/// the name), so a failed save (a full disk, a folder that can't be
+/// written) leaves every file as it was. The caller keeps the round's
+/// messages for another try.
 #pragma once
 
 #include <cstddef>
@@ -61,9 +62,12 @@ struct SavedRecording {
 std::vector<std::string> recording_names(const pvr::game::RoundRecord& record);
 
 /// Writes the round's recording into "User\Games" (made when missing) as a
-/// new file. The errors: "the round's commands don't make a recording",
-/// "the system can't name a file \"{}\"", or the file error of the name
-/// with "written" (a name already taken gives that of EEXIST).
+/// new file. Its name keeps as many whole team or player names as fit the
+/// file system's limit of a name; when the name is taken, the first free
+/// copy of it (" (2)" before the extension, up to " (99)") is taken, and the
+/// result says which. The errors: "the round's commands don't make a
+/// recording", "the system can't name a file \"{}\"", or the file error of
+/// the name with "written" (every copy taken gives that of EEXIST).
 std::expected<SavedRecording, std::string> save_round_recording(const pvr::game::RoundRecord& record,
                                                                 const pvr::filesystem::GameFolder& folder,
                                                                 std::span<const pvr::sim::InputMessage> messages);

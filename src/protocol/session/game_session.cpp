@@ -215,6 +215,7 @@ Link* GameSession::link_towards(std::uint64_t slot) const {
 }
 
 void GameSession::step() {
+  ++steps_;
   watch_links();
   count_graces();
   if (!outbound_.empty()) {
@@ -266,13 +267,14 @@ void GameSession::receive() {
     auto packet = is_host() ? receive_from_guests() : receive_from_host();
     if (!packet) return;
     if (packet->gap != 0) {
+      if (!within_budget(packet->slot, kinds::kSequenceGap)) continue;
       queue_words(packet->slot, kinds::kSequenceGap,
                   {static_cast<std::uint32_t>(packet->slot), static_cast<std::uint32_t>(packet->gap)});
     }
     const auto expanded = unpack_bytes(packet->payload, std::span<std::byte, kUnpackedBytes>(buffer));
     if (expanded) {
       deliver_messages(packet->slot, utils::ByteView(buffer).first(*expanded));
-    } else {
+    } else if (within_budget(packet->slot, kinds::kRawPacket)) {
       queue_words(packet->slot, kinds::kRawPacket,
                   {static_cast<std::uint32_t>(packet->slot), static_cast<std::uint32_t>(packet->payload.size())},
                   packet->payload);
@@ -282,6 +284,38 @@ void GameSession::receive() {
 
 bool GameSession::receiving_held(std::uint64_t slot) const {
   return slot != own_slot_ && slot < machines_ && live(slot) && records_[slot].inbound.fill() >= kInboundPause;
+}
+
+bool GameSession::within_budget(std::uint64_t sender, std::uint32_t kind) {
+  RecordedBudget* budget = nullptr;
+  switch (kind) {
+    case kinds::kChat: budget = &records_[sender].chat; break;
+    case kinds::kPlayerLeft: case kinds::kPlayerQuit: case kinds::kUndecodableBody: case kinds::kRawPacket:
+    case kinds::kUnknownKind: case kinds::kReport: case kinds::kSequenceGap:
+      budget = &records_[sender].notices;
+      break;
+    default: return true;
+  }
+  // A guest that dropped another guest on a count of its own would stop
+  // stepping what the host still steps: it leaves the other guests to the
+  // host, which relays their packets only until it drops them.
+  if (!is_host() && sender != 0) return true;
+  // Earned back one every kStepsPerRecorded steps since the last one
+  // earned, never past the burst.
+  const std::uint64_t earned = (steps_ - budget->earning_since) / kStepsPerRecorded;
+  if (earned > 0) {
+    const std::uint64_t room = static_cast<std::uint64_t>(kRecordedBurst - budget->left);
+    budget->left += static_cast<std::int32_t>(std::min(earned, room));
+    budget->earning_since = budget->left == kRecordedBurst ? steps_ : budget->earning_since + earned * kStepsPerRecorded;
+  }
+  if (budget->left > 0) {
+    --budget->left;
+    return true;
+  }
+  // One already leaving is left to its grace: dropping it again would only
+  // queue another notice.
+  if (slot_states_[sender] >= slot_state::leaving_on_request) drop_peer(sender, drop_reason::backlog);
+  return false;
 }
 
 void GameSession::refuse_packet(std::uint64_t sender) {
@@ -398,6 +432,7 @@ void GameSession::deliver_messages(std::uint64_t slot, utils::ByteView bytes) {
     auto decoded = wagame::decode_input_message(rest, context);
     if (!decoded) {
       const auto raw = [&](std::uint32_t kind) {
+        if (!within_budget(slot, kind)) return;
         queue_words(slot, kind, {static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(rest.size())}, rest);
       };
       if (decoded.error() == wagame::DecodeError::not_allowed) {
@@ -409,6 +444,9 @@ void GameSession::deliver_messages(std::uint64_t slot, utils::ByteView bytes) {
       return;
     }
     const wagame::RecordedMessage& message = decoded->message;
+    // A message past its sender's budget drops the sender, and its
+    // packet's rest is left.
+    if (!within_budget(slot, message.kind)) return;
     if (slot_states_[slot] == slot_state::in_round || kept_while_leaving(message.kind)) {
       queue_bytes(slot, message.kind, utils::ByteView(message.payload).first(message.length));
     }

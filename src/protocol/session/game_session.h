@@ -58,6 +58,19 @@ inline constexpr std::int32_t kept_waiting = 4;  ///< kept the engine waiting pa
 inline constexpr std::int32_t backlog = 5;      ///< its link backlog stayed too long
 }  // namespace drop_reason
 
+/// What one peer's packets may make every machine record whenever they come
+/// (chat lines; leaving, quitting, reports; the notices of what couldn't be
+/// read and of missed packets), per sender: each kind of it is a budget of
+/// kRecordedBurst messages that earns one back every kStepsPerRecorded
+/// steps (five a second of the session's 50 steps), far above what a player
+/// types or an honest machine sends. A message past its budget drops its
+/// sender as a peer that can't be kept up with (drop_reason::backlog), and
+/// the rest of its packet is left. The host holds its guests to it; a guest
+/// holds the host's own packets to it and leaves the other guests' to the
+/// host, which relays a guest's packets only until it drops it.
+inline constexpr std::int32_t kRecordedBurst = 50;
+inline constexpr std::uint64_t kStepsPerRecorded = 10;
+
 /// The session's own notices in the inbound queues are message kinds of the
 /// round (kUndecodableBody, kPlayerState, kRawPacket, kUnknownKind and
 /// kSequenceGap of sim/core/message_kinds.h); each payload is little-endian
@@ -284,6 +297,13 @@ class GameSession {
   const PeerQueue& outbound() const { return outbound_; }
 
  private:
+  /// Messages a peer may still make every machine record, and the step
+  /// from which the next one is earned.
+  struct RecordedBudget {
+    std::int32_t left = kRecordedBurst;
+    std::uint64_t earning_since = 0;
+  };
+
   struct Machine {
     PeerQueue inbound{kInboundQueueBytes};
     std::int32_t logic_version = 0;
@@ -294,6 +314,10 @@ class GameSession {
     std::int32_t waiting_reason = 0;
     /// Data packets refused for an empty payload; at 16 the slot is dropped.
     std::int32_t refused = 0;
+    /// What its chat lines and its other recorded messages have left of
+    /// their budgets (kRecordedBurst).
+    RecordedBudget chat;
+    RecordedBudget notices;
   };
 
   /// A data packet taken from a link.
@@ -312,6 +336,11 @@ class GameSession {
   std::optional<DataPacket> receive_from_guests();
   /// Counts a data packet with an empty payload against its sender.
   void refuse_packet(std::uint64_t sender);
+  /// Counts a message of a kind every machine records against its sender's
+  /// budget; false when it is past it, and the sender is dropped. Kinds
+  /// nobody records, and senders this machine doesn't hold to a budget,
+  /// always pass.
+  bool within_budget(std::uint64_t sender, std::uint32_t kind);
   /// Cuts a slot's inbound queue to the kinds kept while leaving.
   void keep_only_kept_kinds(std::uint64_t slot);
   /// The data packet of a received frame; counts the sender's sequence.
@@ -345,6 +374,8 @@ class GameSession {
   std::array<std::int32_t, kMaxMachines> slot_states_{};
   PeerQueue outbound_{kOutboundQueueBytes};
   std::int32_t flush_countdown_ = 100;
+  /// The steps taken, the budgets' clock.
+  std::uint64_t steps_ = 0;
   std::int32_t next_sequence_ = 1;
   std::uint32_t active_mask_ = 0xFFFFFFFFu;
   bool collecting_ = false;

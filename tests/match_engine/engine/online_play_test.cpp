@@ -537,6 +537,104 @@ TEST(OnlinePlay, AGuestFloodingTheHostIsDroppedAndTheGuestInPlayIsHeardWhole) {
   }
 }
 
+/// A chat line of `letters` letters from a player to the team colour every
+/// machine records, in the 296 bytes the chat line sends.
+InputMessage chat_line(std::uint32_t player, std::size_t letters) {
+  Bytes payload(296);
+  pvr::utils::store_u32(payload, 0, player);
+  pvr::utils::store_u32(payload, 4, player);
+  pvr::utils::store_u32(payload, 8, 16);
+  std::fill_n(payload.begin() + 12, letters, std::byte{'z'});
+  InputMessage line{15, 0, {}, 296};
+  for (std::size_t at = 0; at < payload.size(); at += 4) line.words.push_back(pvr::utils::get_u32(payload, at));
+  return line;
+}
+
+TEST(OnlinePlay, WhatAGuestMakesEveryMachineRecordIsBoundedAndAChattingPlayerKept) {
+  namespace session = pvr::protocol::session;
+  struct Sender {
+    const char* name;
+    std::uint64_t guest;
+    /// Each frame from the fifth: chat lines of 260 letters, each in a
+    /// packet of its own, every `every` frames; or, each frame, packets of
+    /// one message each of kinds the session refuses.
+    int lines;
+    int every;
+    bool refused_kinds;
+    bool dropped;
+  };
+  const Sender senders[] = {
+      {"40 chat lines of 260 letters a frame", 3, 40, 1, false, true},
+      {"7 packets a frame of refused kinds", 1, 0, 1, true, true},
+      {"a player chatting a line a second", 3, 1, 50, false, false},
+      {"40 lines held up at once, twice ten seconds apart", 1, 40, 500, false, false},
+  };
+  constexpr int kFrames = 520;
+  const std::uint8_t kRefused[] = {0, 22, 58, 103, 108, 116, 200};
+  for (const Sender& sender : senders) {
+    SCOPED_TRACE(sender.name);
+    FourMachines round;
+    Machine& guest = round.at(sender.guest);
+    // The sender's own session stops once the round is under way, and its
+    // packets go on from its sequence.
+    std::uint32_t sequence = 0;
+    int lines_sent = 0;
+    const auto send = [&](const Bytes& packed) {
+      const session::PacketHeader header{session::packet_kind::data, static_cast<std::uint8_t>(sender.guest),
+                                         sequence++};
+      ASSERT_TRUE(guest.link().send(session::make_packet(header, session::pack_bytes(packed))).has_value());
+    };
+    for (int frame = 0; frame < kFrames; ++frame) {
+      if (frame == 4) sequence = static_cast<std::uint32_t>(guest.session->next_sequence());
+      if (frame >= 4 && sender.refused_kinds) {
+        for (const std::uint8_t kind : kRefused) send(pvr::utils::make_bytes({kind, 1, 0, 0, 0, 2, 0, 0, 0}));
+      }
+      if (frame >= 4 && (frame - 4) % sender.every == 0) {
+        for (int i = 0; i < sender.lines; ++i) {
+          session::MessageQueue line{pvr::protocol::wagame::to_recorded_message(
+              chat_line(static_cast<std::uint32_t>(sender.guest), 260))};
+          send(session::pack_messages(line, session::kPackingLimit, 121));
+          ++lines_sent;
+        }
+      }
+      for (std::uint64_t slot = 0; slot < 4; ++slot) {
+        if (slot != sender.guest || frame < 4) round.at(slot).frame();
+      }
+    }
+    const std::uint32_t made = round.at(FourMachines::kInPlay).input.counted;
+    for (std::uint64_t slot = 0; slot < 4; ++slot) {
+      if (slot == sender.guest) continue;
+      SCOPED_TRACE(testing::Message() << "machine " << slot);
+      const Machine& machine = round.at(slot);
+      EXPECT_EQ(machine.session->slot_state(sender.guest) < session::slot_state::leaving, sender.dropped);
+      const auto from_sender = [&](std::int32_t kind) {
+        return std::ranges::count_if(machine.engine->recorded(), [&](const InputMessage& m) {
+          return m.kind == kind && !m.words.empty() && m.words[0] == sender.guest;
+        });
+      };
+      if (sender.dropped) {
+        // The burst and what it earned back in the frames the attack took;
+        // the host relays the packet that goes past the budget before it
+        // reads it, so the guests may record one more.
+        EXPECT_LE(from_sender(15) + from_sender(111), session::kRecordedBurst + 2);
+        EXPECT_GE(from_sender(15) + from_sender(111), session::kRecordedBurst);
+      } else {
+        EXPECT_EQ(from_sender(15), lines_sent);
+      }
+      // The round went on whole for everyone else.
+      const std::vector<std::uint32_t> moves = stepped_moves(machine);
+      EXPECT_GE(moves.size() + 3, made);
+      for (std::size_t i = 0; i < moves.size(); ++i) ASSERT_EQ(moves[i], i + 1);
+    }
+    const auto expected = sender.dropped ? std::vector<std::int32_t>{session::drop_reason::backlog}
+                                         : std::vector<std::int32_t>{};
+    for (std::uint64_t slot = 1; slot < 4; ++slot) {
+      EXPECT_EQ(round.host().link(slot - 1).close_codes, slot == sender.guest ? expected : std::vector<std::int32_t>{})
+          << slot;
+    }
+  }
+}
+
 TEST(OnlinePlay, ASessionCommandGoesOutAtOnceAndKeepsAPeerWithoutAVerdictAlive) {
   Round round(false);
   // The guest counts down the host's stall clock while it waits for its

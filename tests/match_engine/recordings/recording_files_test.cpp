@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filesystem/game_folder.h"
 #include "support/temp_dir.h"
 
 namespace pvr::match_engine {
@@ -49,6 +50,48 @@ TEST(RecordingFileName, NamesRoundsInUtc) {
   const std::vector<std::string> odd = {"A/B: C?", "\xE9t\xE9\x85"};
   EXPECT_EQ(recording_file_name(0, 0, odd, 0), "1970-01-01 00.00.00 [Offline] A_B_ C_, \u00E9t\u00E9_.WAgame");
   EXPECT_THROW(recording_file_name(0, 2, {}, 0), std::invalid_argument);
+}
+
+TEST(FittingRecordingNames, KeepTheDateTheKindAndTheWholeNamesThatFit) {
+  // "1970-01-01 00.00.00 [Online] " and ".WAgame" take 36 bytes; "Alice"
+  // makes 41, ", Bob" 46 and ", \u00E9\u00E9" 52 in UTF-8 (50 in a Western
+  // code page); " Round 1" adds 8 and " (2)" 4.
+  const std::vector<std::string> names = {"Alice", "Bob", "\xE9\xE9"};
+  const std::string all = "1970-01-01 00.00.00 [Online] Alice, Bob, \u00E9\u00E9.WAgame";
+  struct Case {
+    std::size_t limit;
+    bool first_round;
+    int copy;
+    bool western;
+    RecordingFileNames named;
+  };
+  const Case cases[] = {
+      {52, false, 1, false, {all, std::nullopt}},
+      {51, false, 1, false, {"1970-01-01 00.00.00 [Online] Alice, Bob.WAgame", std::nullopt}},
+      {50, false, 1, true, {all, std::nullopt}},
+      {45, false, 1, false, {"1970-01-01 00.00.00 [Online] Alice.WAgame", std::nullopt}},
+      {40, false, 1, false, {"1970-01-01 00.00.00 [Online] .WAgame", std::nullopt}},
+      // Too short even for the date and the kind: they stay, without names.
+      {10, false, 1, false, {"1970-01-01 00.00.00 [Online] .WAgame", std::nullopt}},
+      // The first round's later name fits too.
+      {52, true, 1, false,
+       {"1970-01-01 00.00.00 [Online] Alice.WAgame", "1970-01-01 00.00.00 [Online Round 1] Alice.WAgame"}},
+      {52, false, 2, false, {"1970-01-01 00.00.00 [Online] Alice, Bob (2).WAgame", std::nullopt}},
+      {60, true, 12, false,
+       {"1970-01-01 00.00.00 [Online] Alice, Bob (12).WAgame",
+        "1970-01-01 00.00.00 [Online Round 1] Alice, Bob (12).WAgame"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.limit << (c.first_round ? " first round" : "") << " copy " << c.copy
+                                    << (c.western ? " western" : ""));
+    if (c.western) pvr::filesystem::set_system_code_page(pvr::filesystem::CodePage::windows_1252);
+    const auto named = fitting_recording_names(0, 1, names, 0, c.first_round, c.copy, c.limit);
+    pvr::filesystem::set_system_code_page(pvr::filesystem::CodePage::utf8);
+    ASSERT_TRUE(named.has_value()) << named.error();
+    EXPECT_EQ(*named, c.named);
+  }
+  EXPECT_EQ(recording_copy_name("a.b.WAgame", 3), "a.b (3).WAgame");
+  EXPECT_EQ(recording_copy_name("a.WAgame", 1), "a.WAgame");
 }
 
 TEST(UtcDateTime, FollowsTheGregorianCalendar) {

@@ -3,7 +3,10 @@
 /// replacing a file.
 #include "match_engine/recordings/round_recording.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <span>
 
 #include "assets/schemes/scheme_file.h"
 #include "filesystem/game_folder.h"
@@ -166,15 +169,31 @@ TEST_F(SaveRecording, ANameTheSystemCantHoldIsRefused) {
   EXPECT_EQ(files(), (std::vector<std::string>{odd.file_name}));
 }
 
-TEST_F(SaveRecording, NeverReplacesAFileItsNameOrRenameMeets) {
+TEST_F(SaveRecording, ATakenNameGivesTheNextFreeCopyAndNoFileIsReplaced) {
   const auto first = save_round_recording(round_of(0), folder, kRound);
   ASSERT_TRUE(first.has_value());
   const auto kept = pvr::test::read_file(games() / first->file_name);
-  // The same round saved again meets its own name: refused, the file stays.
+  // The same round saved again meets its own name, then a file someone
+  // else put under the name of its second copy: it takes the third.
+  dir.write_text("User/Games/2024-05-01 18.07.09 [Offline] Red Team, A_B_ C_ (2).WAgame", "someone's");
   const auto again = save_round_recording(round_of(0), folder, {});
-  ASSERT_FALSE(again.has_value());
-  EXPECT_EQ(again.error(), first->file_name + " can't be written: File exists");
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_EQ(again->file_name, "2024-05-01 18.07.09 [Offline] Red Team, A_B_ C_ (3).WAgame");
+  EXPECT_EQ(again->first_round_name, "2024-05-01 18.07.09 [Offline Round 1] Red Team, A_B_ C_ (3).WAgame");
+  EXPECT_EQ(pvr::test::read_file(games() / again->file_name),
+            *write_recording(header_of(round_of(0)), round_of(0).map_block, {}));
   EXPECT_EQ(pvr::test::read_file(games() / first->file_name), kept);
+  EXPECT_EQ(pvr::test::read_text(games() / "2024-05-01 18.07.09 [Offline] Red Team, A_B_ C_ (2).WAgame"),
+            "someone's");
+  // Letter case doesn't make a name free: the game finds files by either.
+  auto shouting = round_of(1);
+  const auto second = save_round_recording(shouting, folder, kRound);
+  ASSERT_TRUE(second.has_value());
+  shouting.request.teams[0].team_name = pvr::test::text_name("RED TEAM");
+  shouting.request.teams[1].team_name = pvr::test::text_name("a/b: c?");
+  const auto upper = save_round_recording(shouting, folder, kRound);
+  ASSERT_TRUE(upper.has_value());
+  EXPECT_EQ(upper->file_name, "2024-05-01 18.07.09 [Offline Round 2] RED TEAM, a_b_ c_ (2).WAgame");
 
   // A file already under the first round's new name isn't replaced either.
   dir.write_text("User/Games/" + *first->first_round_name, "someone's");
@@ -183,7 +202,80 @@ TEST_F(SaveRecording, NeverReplacesAFileItsNameOrRenameMeets) {
   EXPECT_EQ(renamed.error(), first->file_name + " can't be renamed: File exists");
   EXPECT_EQ(pvr::test::read_text(games() / *first->first_round_name), "someone's");
   EXPECT_EQ(pvr::test::read_file(games() / first->file_name), kept);
-  EXPECT_EQ(files().size(), 2u);
+  EXPECT_EQ(files().size(), 6u);
+}
+
+TEST_F(SaveRecording, EveryCopyTakenFailsWithTheLastName) {
+  const std::string name = "2024-05-01 18.07.09 [Offline] Red Team, A_B_ C_";
+  dir.write_text("User/Games/" + name + ".WAgame", "");
+  for (int copy = 2; copy <= 99; ++copy) dir.write_text(fmt::format("User/Games/{} ({}).WAgame", name, copy), "");
+  const auto saved = save_round_recording(round_of(0), folder, kRound);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error(), name + " (99).WAgame can't be written: File exists");
+  EXPECT_EQ(files().size(), 99u) << "nothing left behind";
+}
+
+/// An online round of `count` players, player i named `letters` times the
+/// game's character `first` + i; this machine's player is the last.
+pvr::game::RoundRecord online_round_of(std::size_t count, std::size_t letters, unsigned char first) {
+  auto record = round_of(0, pvr::game::kOnlineRound);
+  for (std::size_t i = 0; i < count; ++i) {
+    record.request.players[i].name = pvr::utils::Bytes(letters, static_cast<std::byte>(first + i));
+    record.request.players[i].present = true;
+  }
+  record.request.local_player = static_cast<std::int64_t>(count - 1);
+  return record;
+}
+
+TEST_F(SaveRecording, TheLongestNamesAreCutToTheWholeNamesThatFitTheFileSystem) {
+  dir.make_folder("User/Games");
+  const std::size_t limit = pvr::filesystem::longest_written_name(games());
+  ASSERT_GE(limit, 200u) << "a file system with names this short isn't one the test knows";
+  struct Case {
+    const char* what;
+    pvr::game::RoundRecord record;
+  };
+  // Thirteen players of 16 letters make a name of 269 bytes; seven of 16
+  // accented letters (two bytes each in UTF-8) one of 273.
+  const Case cases[] = {{"13 players of 16 letters", online_round_of(13, 16, 'a')},
+                        {"7 players of 16 accented letters", online_round_of(7, 16, 0xE0)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> names = recording_names(c.record);
+    ASSERT_GT(recording_file_name(kStart, pvr::game::kOnlineRound, names, 0).size(), 255u);
+    // Saved twice: the second takes its copy's name, which fits as well.
+    std::vector<SavedRecording> saves;
+    for (const int copy : {1, 2}) {
+      SCOPED_TRACE(copy);
+      const auto saved = save_round_recording(c.record, folder, kRound);
+      ASSERT_TRUE(saved.has_value()) << saved.error();
+      EXPECT_TRUE(fs::exists(games() / saved->file_name));
+      ASSERT_TRUE(saved->first_round_name.has_value());
+      EXPECT_LE(saved->file_name.size(), limit);
+      EXPECT_LE(saved->first_round_name->size(), limit);
+      // The date, the kind and whole names from the first, as many as fit
+      // with the first round's name.
+      std::size_t kept = 0;
+      for (; kept < names.size(); ++kept) {
+        const auto more = std::span(names).first(kept + 1);
+        if (recording_copy_name(recording_file_name(kStart, 1, more, 1), copy).size() > limit) break;
+      }
+      EXPECT_GE(kept, 5u);
+      EXPECT_LT(kept, names.size());
+      EXPECT_EQ(saved->file_name,
+                recording_copy_name(recording_file_name(kStart, 1, std::span(names).first(kept), 0), copy));
+      EXPECT_TRUE(saved->file_name.starts_with("2024-05-01 18.07.09 [Online] ")) << saved->file_name;
+      EXPECT_EQ(pvr::test::read_file(games() / saved->file_name),
+                *write_recording(header_of(c.record), c.record.map_block, kRound));
+      saves.push_back(*saved);
+    }
+    // The match goes on: the renames to the first round's names fit too.
+    for (const SavedRecording& saved : saves) {
+      ASSERT_TRUE(rename_recording(dir.path().string(), saved).has_value()) << saved.file_name;
+      EXPECT_TRUE(fs::exists(games() / *saved.first_round_name));
+    }
+  }
+  EXPECT_EQ(files().size(), 4u);
 }
 
 TEST_F(SaveRecording, AFullDiskLeavesNothingBehindAndTheRetryWrites) {

@@ -563,6 +563,60 @@ TEST(GameSession, AFloodingSlotIsDroppedWithOnlyTheKeptKindsLeft) {
   }
 }
 
+TEST(GameSession, WhatAPeerMakesEveryMachineRecordHasABudgetOfItsOwnPerSender) {
+  const RecordedMessage chat = message_of(15, {1, 1, 16, 0x6968});
+  const Bytes refused = make_bytes({200, 1, 2, 3, 4});
+  Round host(3, 0, {121, 121, 121});
+  std::uint32_t sequence_1 = 1;
+  std::uint32_t sequence_2 = 1;
+  // A burst of chat lines from the first guest, and of refused kinds from
+  // the second, each in a packet of its own: all of it passes.
+  for (std::int32_t i = 0; i < kRecordedBurst; ++i) {
+    host.links[0].incoming.push_back(data_packet(1, sequence_1++, packed_of({chat})));
+    host.links[1].incoming.push_back(data_packet(2, sequence_2++, refused));
+  }
+  host.session->step();
+  EXPECT_EQ(drain(host.session->inbound(1)), std::vector<Bytes>(kRecordedBurst, entry(15, {1, 1, 16, 0x6968})));
+  EXPECT_EQ(drain(host.session->inbound(2)), std::vector<Bytes>(kRecordedBurst, entry(111, {2, 5}, refused)));
+  // Each budget is its own: the second guest's chat passes (the session
+  // gives a line its sender's slot).
+  host.links[1].incoming.push_back(data_packet(2, sequence_2++, packed_of({chat})));
+  host.session->step();
+  EXPECT_EQ(drain(host.session->inbound(2)), std::vector<Bytes>{entry(15, {2, 1, 16, 0x6968})});
+  // One line is earned back in the tenth step: the second line of the
+  // packet then drops the first guest, and the packet's rest is left.
+  host.steps(7);
+  host.links[0].incoming.push_back(data_packet(1, sequence_1++, packed_of({chat, chat, message_of(17, {1})})));
+  host.session->step();
+  EXPECT_EQ(drain(host.session->inbound(1)),
+            (std::vector<Bytes>{entry(15, {1, 1, 16, 0x6968}), entry(109, {1, 5}), entry(109, {1, 1})}));
+  EXPECT_EQ(host.session->slot_state(1), slot_state::gone);
+  EXPECT_EQ(host.links[0].close_codes, std::vector<std::int32_t>{drop_reason::backlog});
+  // The second guest's refused kinds go past theirs the same way.
+  host.links[1].incoming.push_back(data_packet(2, sequence_2++, refused));
+  host.links[1].incoming.push_back(data_packet(2, sequence_2++, refused));
+  host.session->step();
+  EXPECT_EQ(drain(host.session->inbound(2)),
+            (std::vector<Bytes>{entry(111, {2, 5}, refused), entry(109, {2, 5}), entry(109, {2, 1})}));
+  EXPECT_EQ(host.links[1].close_codes, std::vector<std::int32_t>{drop_reason::backlog});
+
+  // A guest leaves the other guests to the host, and holds the host to it.
+  Round guest(3, 1, {121, 121, 121});
+  for (std::uint32_t i = 1; i <= 2 * kRecordedBurst; ++i) {
+    guest.links[0].incoming.push_back(data_packet(2, i, packed_of({chat})));
+  }
+  guest.session->step();
+  EXPECT_EQ(drain(guest.session->inbound(2)).size(), 2u * kRecordedBurst);
+  for (std::uint32_t i = 1; i <= kRecordedBurst + 1; ++i) {
+    guest.links[0].incoming.push_back(data_packet(0, i, packed_of({chat})));
+  }
+  guest.session->step();
+  EXPECT_EQ(drain(guest.session->inbound(0)).size(), kRecordedBurst + 2u);
+  EXPECT_EQ(guest.session->slot_state(0), slot_state::gone);
+  EXPECT_EQ(guest.session->slot_state(2), slot_state::gone);
+  EXPECT_EQ(guest.links[0].close_codes, std::vector<std::int32_t>{drop_reason::backlog});
+}
+
 TEST(GameSession, HostAndTwoGuestsExchangeTheirInput) {
   // Each guest's link to the host wired to the host's link to it.
   FakeLink host_to_1, host_to_2, guest_1, guest_2;
