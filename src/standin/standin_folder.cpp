@@ -13,6 +13,7 @@
 #include "assets/pictures/pictures.h"
 #include "assets/schemes/builtin_schemes.h"
 #include "assets/teams/team_file.h"
+#include "assets/text/text_ids.h"
 #include "audio/names.h"
 #include "filesystem/game_folder.h"
 #include "game/art/gfx_tables.h"
@@ -290,6 +291,41 @@ constexpr std::string_view kMarkerText =
     "tried and tested without a copy of the game. Point the program at an installed\r\n"
     "copy of the game to play with the game's own art.\r\n";
 
+/// The English language file of the match: the weapons' names, short and
+/// long, made from their keys ("GAME_LONG_HOMING_MISSILE" reads "Homing
+/// Missile"), and the words of their settings; the match shows the keys
+/// of every other text.
+std::string english_language() {
+  const auto words_of = [](std::string_view key) {
+    std::string out;
+    bool first = true;
+    for (const char c : key) {
+      if (c == '_') {
+        out += ' ';
+        first = true;
+      } else {
+        out += first ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        first = false;
+      }
+    }
+    return out;
+  };
+  constexpr std::string_view kLong = "GAME_LONG_";
+  std::string text = "\xEF\xBB\xBFStand-in\r\n";
+  for (assets::TextId id = 0; id < assets::kTextIdCount; ++id) {
+    const std::string_view key = assets::text_id_name(id);
+    if (!key.starts_with(kLong)) continue;
+    const std::string name = words_of(key.substr(kLong.size()));
+    text += fmt::format("{} \"{}\"\r\n", key, name);
+    const std::string short_key = fmt::format("GAME_{}", key.substr(kLong.size()));
+    if (assets::text_id_of(short_key)) text += fmt::format("{} \"{}\"\r\n", short_key, name);
+  }
+  // The words of a weapon's settings in the board line.
+  for (const auto& [key, words] : {std::pair{"GAME_SEC", "sec"}, {"GAME_MIN_BOUNCE", "min bounce"}, {"GAME_MAX_BOUNCE", "max bounce"}})
+    if (assets::text_id_of(key)) text += fmt::format("{} \"{}\"\r\n", key, words);
+  return text;
+}
+
 utils::Bytes text_file(std::string_view text) {
   utils::Bytes out(text.size());
   std::ranges::transform(text, out.begin(), [](char c) { return static_cast<std::byte>(c); });
@@ -299,6 +335,12 @@ utils::Bytes text_file(std::string_view text) {
 }  // namespace
 
 std::filesystem::path default_font_folder() { return PVR_STANDIN_FONTS; }
+
+bool is_standin_folder(const std::filesystem::path& game_folder) {
+  const auto marker = filesystem::GameFolder(game_folder).find(kMarkerFile);
+  std::error_code error;
+  return marker && std::filesystem::is_regular_file(*marker, error);
+}
 
 bool StandinFolder::remove_from(std::string_view archive, std::string_view name) {
   const auto it = archives.find(std::string(archive));
@@ -380,6 +422,8 @@ std::expected<StandinFolder, std::string> standin_folder(const std::filesystem::
 
   folder.files[slashed(assets::kTeamFilePath)] = standin_team_file();
   folder.files[std::string(kMarkerFile)] = text_file(kMarkerText);
+  // The match's language folder ("DATA\User\Languages\3.8.1").
+  folder.files["Data/User/Languages/3.8.1/English.txt"] = text_file(english_language());
   return folder;
 }
 

@@ -41,6 +41,10 @@ inline constexpr std::array<std::string_view, 4> kStandinTeams{"Copper Kettles",
 /// rendered from.
 std::filesystem::path default_font_folder();
 
+/// Whether a game folder holds the stand-in marker file (it is stand-in
+/// data, not the outside game's files).
+bool is_standin_folder(const std::filesystem::path& game_folder);
+
 /// The folder in memory, to change before it is written: the archives by
 /// their folder path ('/' between parts) with their files, and the plain
 /// files by path.

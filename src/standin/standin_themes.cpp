@@ -103,7 +103,7 @@ utils::Bytes gradient_img(const Look& look) {
   return write_packed_img(64, kGradientRows, colours, values);
 }
 
-/// The picture behind holes in the land: the texture's darkest colours.
+/// The soil under the land: a dark, grainy shade of the texture.
 utils::Bytes soil_img(const Look& look) {
   const std::vector<Rgb> colours{{0, 0, 0}, {static_cast<std::uint8_t>(look.land[0].red / 2), static_cast<std::uint8_t>(look.land[0].green / 2),
                                              static_cast<std::uint8_t>(look.land[0].blue / 2)},
@@ -111,7 +111,7 @@ utils::Bytes soil_img(const Look& look) {
                                   static_cast<std::uint8_t>(look.land[2].blue / 3)}};
   std::vector<std::uint8_t> values(64 * 64);
   for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) values[y * 64 + x] = static_cast<std::uint8_t>(1 + ((x / 8 + y / 8) % 2));
+    for (int x = 0; x < 64; ++x) values[y * 64 + x] = static_cast<std::uint8_t>(1 + (mix(x / 2, y / 2, 17) % 5 == 0 ? 1 : 0));
   return write_packed_img(64, 64, colours, values);
 }
 
