@@ -83,18 +83,33 @@ RenderedGlyph glyph_or_box(const TypeFace& face, std::uint8_t byte, int height) 
   return glyph ? std::move(*glyph) : box_glyph(height);
 }
 
+/// Sets the largest size at which a capital and a descender fit the line
+/// with a row for the dark edge above and below; gives the baseline's row.
+int fit_letters(TypeFace& face, int height) {
+  for (int size = height * 2; size > 4; --size) {
+    face.set_pixel_size(size);
+    const auto capital = face.render(U'H');
+    const auto descender = face.render(U'g');
+    if (!capital || !descender) continue;
+    const int below = descender->height - descender->top;
+    if (capital->top + below + 2 <= height) return 1 + capital->top + (height - 2 - capital->top - below) / 2;
+  }
+  face.set_pixel_size(4);
+  return height - 2;
+}
+
 utils::Bytes fnt_of(TypeFace& face, int height, Rgb colour) {
-  face.pixel_size_fitting(height - 2, height * 2);
-  const int baseline = 1 + face.ascent();
+  const int baseline = fit_letters(face, height);
   FntFixture font;
   font.colours = {kEdge, between(kEdge, colour, 5), colour};
   font.height = static_cast<std::uint16_t>(height);
   for (const std::uint8_t byte : fnt_characters()) {
     const RenderedGlyph glyph = glyph_or_box(face, byte, height);
-    // The glyph box is the pen's advance and a column for the dark edge;
-    // ink reaching past it widens it.
-    const int shift = std::max(0, 1 - glyph.left);
-    const int width = std::max(glyph.advance + 1, shift + glyph.left + glyph.width + 1);
+    // The glyph box is the pen's advance less the pixel the layout puts
+    // between glyphs; ink reaching past it widens it. The dark edge takes
+    // what room the box has left.
+    const int shift = std::max(0, -glyph.left);
+    const int width = std::max({glyph.advance - 1, shift + glyph.left + glyph.width, 1});
     Canvas canvas(width, height);
     put_character(canvas, glyph, shift, baseline);
     canvas.outline(1);
@@ -110,8 +125,7 @@ utils::Bytes fnt_of(TypeFace& face, int height, Rgb colour) {
 /// The extension's cells: brightness 255 for a character's body, less for
 /// its soft edge, a little for the dark edge around it.
 utils::Bytes fex_of(TypeFace& face, int height) {
-  face.pixel_size_fitting(height - 2, height * 2);
-  const int baseline = 1 + face.ascent();
+  const int baseline = fit_letters(face, height);
   std::vector<utils::Bytes> cells;
   for (const std::uint8_t byte : game::fex_characters()) {
     const RenderedGlyph glyph = glyph_or_box(face, byte, height);

@@ -31,15 +31,6 @@ int TypeFace::ascent() const { return static_cast<int>((handles_->face->size->me
 
 int TypeFace::descent() const { return static_cast<int>((-handles_->face->size->metrics.descender + 63) >> 6); }
 
-int TypeFace::pixel_size_fitting(int height, int most) {
-  for (int size = most; size > 4; --size) {
-    set_pixel_size(size);
-    if (ascent() + descent() <= height) return size;
-  }
-  set_pixel_size(4);
-  return 4;
-}
-
 std::optional<RenderedGlyph> TypeFace::render(char32_t code) const {
   FT_Face face = handles_->face;
   const FT_UInt index = FT_Get_Char_Index(face, code);

@@ -32,9 +32,6 @@ class TypeFace {
 
   /// Sets the size of the characters rendered next, in pixels per em.
   void set_pixel_size(int pixels);
-  /// The largest pixels per em (at most `most`) at which the face's ascent
-  /// and descent fit in `height` rows.
-  int pixel_size_fitting(int height, int most);
   /// Whole rows above and below the baseline at the size set.
   int ascent() const;
   int descent() const;
