@@ -94,12 +94,6 @@ utils::Bytes library_picture() {
   return write_img(fixture);
 }
 
-utils::Bytes packed_library_picture() {
-  std::vector<std::uint8_t> values(1920 * 696);
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::uint8_t>(i >= 1920 * 400 ? 1 + (i / 7) % 2 : 0);
-  return write_packed_img(1920, 696, {{200, 10, 10}, {10, 200, 10}}, values);
-}
-
 LandThemeFiles land_theme_files() {
   // Soil: diagonal bands of colours 1..8, rows repeating in fours.
   return land_theme_files(kColours, [](int x, int y) { return 1 + ((x / 16 + y / 16 + ((y / 4) & 1)) & 7); });

@@ -48,7 +48,5 @@ pvr::utils::Bytes land_theme_archive(const LandThemeFiles& files);
 
 /// A 1920 x 696 library map picture: two colours, land below row 400.
 pvr::utils::Bytes library_picture();
-/// The same picture, packed.
-pvr::utils::Bytes packed_library_picture();
 
 }  // namespace pvr::standin

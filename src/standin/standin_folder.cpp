@@ -252,7 +252,7 @@ std::vector<DirFile> water_archive() {
   for (const renderer::SpriteRow& row : game::water_sprite_table())
     files.push_back({std::string(row.file), standin_sprite(row.file, water_ink())});
   files.push_back({"layer.spr", wave_layer_sprite(water_ink())});
-  files.push_back({"fill.img", drawn_img(8, 8, {{30, 70, 170}}, [](int, int) -> std::uint8_t { return 1; })});
+  files.push_back({"fill.img", drawn_img(8, 8, {{30, 60, 160}}, [](int, int) -> std::uint8_t { return 1; })});
   return files;
 }
 
@@ -405,7 +405,7 @@ std::expected<StandinFolder, std::string> standin_folder(const std::filesystem::
     folder.archives[fmt::format("Data/Level/{}/Level.dir", name)] = theme;
     folder.archives[fmt::format("Data/Custom/{}/Level.dir", name)] = theme;
   }
-  const utils::Bytes picture = packed_library_picture();
+  const utils::Bytes picture = library_picture();
   for (const std::string_view name : kStandinMaps) folder.files[fmt::format("Data/Image/{}.img", name)] = picture;
 
   std::vector<PeResource> resources = standin_scheme_resources();

@@ -98,13 +98,20 @@ int fit_letters(TypeFace& face, int height) {
   return height - 2;
 }
 
-utils::Bytes fnt_of(TypeFace& face, int height, Rgb colour) {
-  const int baseline = fit_letters(face, height);
+/// Whether a byte is a figure: a digit or a sign that goes with digits.
+bool is_figure(std::uint8_t byte) { return (byte >= '0' && byte <= '9') || std::string_view(":.,-+%/").find(static_cast<char>(byte)) != std::string_view::npos; }
+
+/// A font of the text face; with a figure face, its figures are that face's.
+utils::Bytes fnt_of(TypeFace& text_face, TypeFace* figure_face, int height, Rgb colour) {
+  const int text_baseline = fit_letters(text_face, height);
+  const int figure_baseline = figure_face != nullptr ? fit_letters(*figure_face, height) : text_baseline;
   FntFixture font;
   font.colours = {kEdge, between(kEdge, colour, 5), colour};
   font.height = static_cast<std::uint16_t>(height);
   for (const std::uint8_t byte : fnt_characters()) {
-    const RenderedGlyph glyph = glyph_or_box(face, byte, height);
+    const bool figure = figure_face != nullptr && is_figure(byte);
+    const RenderedGlyph glyph = glyph_or_box(figure ? *figure_face : text_face, byte, height);
+    const int baseline = figure ? figure_baseline : text_baseline;
     // The glyph box is the pen's advance less the pixel the layout puts
     // between glyphs; ink reaching past it widens it. The dark edge takes
     // what room the box has left.
@@ -157,9 +164,10 @@ std::expected<StandinFonts, std::string> standin_fonts(const std::filesystem::pa
   StandinFonts fonts;
   for (const game::FontFile& row : game::fnt_font_table()) {
     const int id = static_cast<int>(row.id);
-    // The large number fonts and the digital clock are figures.
-    TypeFace& face = id >= 24 ? *figures : *text;
-    fonts.fnt.push_back({std::string(row.file), fnt_of(face, standin_font_height(id), font_colour(row.file))});
+    // The large number fonts and the digital clock draw their figures in
+    // the figure face.
+    fonts.fnt.push_back({std::string(row.file), fnt_of(*text, id >= 24 ? &*figures : nullptr, standin_font_height(id),
+                                                       font_colour(row.file))});
   }
   for (std::uint8_t id = 1; id <= 23; ++id) {
     const auto path = game::fex_font_path(id);

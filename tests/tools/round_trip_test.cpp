@@ -90,7 +90,8 @@ TEST(RoundTrip, ScriptedOfflineRoundsSaveAndReplayWithNoParting) {
                                            nullptr, 0, game, *schemes, pvr::controls::default_bindings(), {});
     ASSERT_TRUE(match.has_value()) << match.error();
     ASSERT_TRUE(match->has_live_input());
-    pvr::test::play_scripted(*match, 1500, round.script);
+    // Long enough for the first turn (a minute in the Beginner scheme) to end.
+    pvr::test::play_scripted(*match, 4000, round.script);
     const auto& played = match->playing();
     ASSERT_FALSE(played.engine.recorded().empty());
     EXPECT_EQ(played.engine.recorded().front().kind, kinds::kStartChecksum);
