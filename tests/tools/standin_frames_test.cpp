@@ -24,7 +24,7 @@ namespace {
 
 /// The turns the golden frames are of: the second turn's Grenade lying by
 /// the worms, with the timer and the team bars, and its explosion.
-constexpr std::uint64_t kGoldenTurns[] = {1060, 1200};
+constexpr std::uint64_t kGoldenTurns[] = {1060, 1215};
 
 pvr::test::StepScript turns_with_shots() {
   auto script = std::make_shared<pvr::test::TurnScript>(std::vector<pvr::test::TurnPlan>{
@@ -50,7 +50,7 @@ TEST(StandinFrames, ARoundWithShotsReplaysToItsGoldenFrames) {
   const auto frames = dir.path() / "frames";
   const auto run = pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"),
                                        "'" + std::filesystem::path(*found).string() + "' --game-dir '" + game.string() +
-                                           "' --frames '" + frames.string() + "' --every 20");
+                                           "' --frames '" + frames.string() + "' --every 5");
   ASSERT_EQ(run.exit_code, 0) << run.output;
 
   const char* source = std::getenv("PVR_SOURCE_DIR");
