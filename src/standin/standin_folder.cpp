@@ -213,9 +213,10 @@ Canvas icon_canvas(int size, std::string_view icon, std::string_view letters, Ty
 
 std::vector<DirFile> sprite_archive(TypeFace& figures) {
   std::vector<DirFile> files;
-  files.push_back({"cdrom.spr", standin_sprite("cdrom.spr", sprite_ink())});
+  files.push_back({"cdrom.spr", standin_sprite("cdrom.spr", 1, sprite_ink())});
   for (const auto table : {game::gfx_sprite_table(), game::one_sprite_table()})
-    for (const renderer::SpriteRow& row : table) files.push_back({std::string(row.file), standin_sprite(row.file, sprite_ink())});
+    for (const renderer::SpriteRow& row : table)
+      files.push_back({std::string(row.file), standin_sprite(row.file, row.id, sprite_ink())});
   files.push_back({"masks.img", masks_img()});
   for (int n = 0; n < 32; ++n) files.push_back({fmt::format("arrow{:02}.img", n), arrow_img(n)});
   files.push_back({"stopsign.img", stop_sign_img()});
@@ -250,7 +251,7 @@ std::vector<DirFile> sprite_archive(TypeFace& figures) {
 std::vector<DirFile> water_archive() {
   std::vector<DirFile> files;
   for (const renderer::SpriteRow& row : game::water_sprite_table())
-    files.push_back({std::string(row.file), standin_sprite(row.file, water_ink())});
+    files.push_back({std::string(row.file), standin_sprite(row.file, row.id, water_ink())});
   files.push_back({"layer.spr", wave_layer_sprite(water_ink())});
   files.push_back({"fill.img", drawn_img(8, 8, {{30, 60, 160}}, [](int, int) -> std::uint8_t { return 1; })});
   return files;

@@ -31,11 +31,12 @@ struct Drawn {
 
 /// The sprite file: its frames cut to what they hold and, unless `plain`
 /// (the device sprites, which are read unpacked), packed in one block.
-utils::Bytes sprite_bytes(const Drawn& drawn, const std::vector<Rgb>& colours, bool plain = false) {
+utils::Bytes sprite_bytes(const Drawn& drawn, const std::vector<Rgb>& colours, bool plain = false,
+                          std::uint32_t rate = 0x10000) {
   SprFixture sprite;
   sprite.flags = plain ? 0 : 0x4000;
   sprite.colours = colours;
-  sprite.sprite_value = 0x10000;
+  sprite.sprite_value = rate;
   sprite.animation_flags = drawn.animation_flags;
   sprite.width = static_cast<std::uint16_t>(drawn.frames.front().width());
   sprite.height = static_cast<std::uint16_t>(drawn.frames.front().height());
@@ -764,10 +765,20 @@ const std::vector<Rgb>& water_ink() {
   return kColours;
 }
 
-utils::Bytes standin_sprite(std::string_view file, const std::vector<Rgb>& colours) {
+utils::Bytes standin_sprite(std::string_view file, std::uint32_t id, const std::vector<Rgb>& colours) {
   std::string_view name = file;
   if (name.ends_with(".spr")) name.remove_suffix(4);
-  return sprite_bytes(is_worm(name) ? worm_sprite(name) : thing_sprite(name), colours);
+  Drawn drawn = is_worm(name) ? worm_sprite(name) : thing_sprite(name);
+  // What the simulation reads of a sprite (its rate, loop flags and frame
+  // count) is the same as the first stand-in folder's, so that the rounds
+  // played on it keep their timing: one to three frames by the sprite's
+  // number, taken evenly from the drawn ones.
+  const std::size_t count = 1 + id % 3;
+  std::vector<Canvas> kept;
+  for (std::size_t k = 0; k < count; ++k) kept.push_back(drawn.frames[k * drawn.frames.size() / count]);
+  drawn.frames = std::move(kept);
+  drawn.animation_flags = static_cast<std::uint16_t>(id % 4 == 0 ? 1 : (id % 4 == 1 ? 2 : 0));
+  return sprite_bytes(drawn, colours, false, 0x10000u * (1 + id % 3));
 }
 
 utils::Bytes wave_layer_sprite(const std::vector<Rgb>& colours) {
@@ -796,11 +807,13 @@ utils::Bytes backdrop_sprite(const std::vector<Rgb>& colours) {
 
 utils::Bytes debris_sprite(const std::vector<Rgb>& colours) {
   // A chunk of land tumbling, in the theme's colours 2 and 3.
-  Drawn drawn = frames_of(12, 12, 8, [](Canvas& c, int k, int n) {
-    c.turned_ellipse(6, 6, 4, 2.5, 2 * kPi * k / n, 2);
+  // Its timing is the simulation's debris sprite's (622): two frames, not
+  // looping, rate 2.
+  Drawn drawn = frames_of(12, 12, 2, [](Canvas& c, int k, int n) {
+    c.turned_ellipse(6, 6, 4, 2.5, kPi * k / n, 2);
     c.set(6, 6, 3);
-  });
-  return sprite_bytes(drawn, colours);
+  }, 0);
+  return sprite_bytes(drawn, colours, false, 0x20000);
 }
 
 }  // namespace pvr::standin

@@ -52,9 +52,9 @@ const std::vector<assets::Rgb>& sprite_ink();
 /// The same colours as seen under water.
 const std::vector<assets::Rgb>& water_ink();
 
-/// The SPR file of a sprite by its file name ("wwalk.spr"), in the colours
-/// given (sprite_ink or water_ink).
-utils::Bytes standin_sprite(std::string_view file, const std::vector<assets::Rgb>& colours);
+/// The SPR file of sprite `id` by its file name ("wwalk.spr"), in the
+/// colours given (sprite_ink or water_ink).
+utils::Bytes standin_sprite(std::string_view file, std::uint32_t id, const std::vector<assets::Rgb>& colours);
 
 /// The water's wave layer: a strip of waves as a sprite.
 utils::Bytes wave_layer_sprite(const std::vector<assets::Rgb>& colours);

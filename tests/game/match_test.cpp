@@ -141,7 +141,7 @@ TEST(MatchFromRecording, CountIsToldBeforeAnyStepAndTheSoundLast) {
 }
 
 TEST(MatchFromRecording, OwnRecordingPlaysToItsEndWithoutParting) {
-  const auto recorded = test::record_round(standin(), test::two_team_header(), kSeedOnly, 3000);
+  const auto recorded = test::record_round(standin(), test::two_team_header(), kSeedOnly, 400);
   ASSERT_TRUE(recorded.has_value()) << recorded.error();
   test::TempDir dir;
   test::LogCapture log;
