@@ -414,7 +414,7 @@ TEST(LiveMatchRecording, ARetryAfterAReadOnlyFolderWritesWhatAFirstSaveWrites) {
 }
 
 TEST(LiveInstantReplay, PlaysTheTurnAgainFromTheRealSnapshot) {
-  auto match = offline_match(test::offline_choices(live_schemes(), 22));
+  auto match = offline_match(test::quick_round(test::offline_choices(live_schemes(), 22)));
   ASSERT_TRUE(match.has_value()) << match.error();
   Match::Playing& p = match->playing();
   match->set_scripted_input(std::make_unique<test::ScriptedInput>(walking_keys));
@@ -431,7 +431,7 @@ TEST(LiveInstantReplay, PlaysTheTurnAgainFromTheRealSnapshot) {
   EXPECT_FALSE(match->end().ended);
   EXPECT_EQ(p.steps, 2u);
 
-  while (!p.engine.snapshot() && !match->end().ended && p.steps < 6000) match->step(now += 20, keys);
+  while (!p.engine.snapshot() && !match->end().ended && p.steps < 3000) match->step(now += 20, keys);
   ASSERT_TRUE(p.engine.snapshot().has_value()) << "the walking_keys worm takes a sync point";
   const std::uint32_t snapshot_frame = p.engine.sync_frame();
   for (int i = 0; i < 30; ++i) match->step(now += 20, keys);

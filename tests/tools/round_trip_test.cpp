@@ -86,12 +86,11 @@ TEST(RoundTrip, ScriptedOfflineRoundsSaveAndReplayWithNoParting) {
   std::uint64_t all_sync_points = 0;
   for (const Round& round : rounds) {
     SCOPED_TRACE(round.first);
-    auto match = pvr::game::Match::offline(pvr::test::offline_choices(*schemes, round.seed, round.first, round.second),
+    auto match = pvr::game::Match::offline(pvr::test::quick_round(pvr::test::offline_choices(*schemes, round.seed, round.first, round.second)),
                                            nullptr, 0, game, *schemes, pvr::controls::default_bindings(), {});
     ASSERT_TRUE(match.has_value()) << match.error();
     ASSERT_TRUE(match->has_live_input());
-    // Long enough for the first turn (a minute in the Beginner scheme) to end.
-    pvr::test::play_scripted(*match, 4000, round.script);
+    pvr::test::play_scripted(*match, 1500, round.script);
     const auto& played = match->playing();
     ASSERT_FALSE(played.engine.recorded().empty());
     EXPECT_EQ(played.engine.recorded().front().kind, kinds::kStartChecksum);
