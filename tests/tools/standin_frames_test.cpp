@@ -1,8 +1,8 @@
 /// @file standin_frames_test.cpp A round with shots played on the stand-in
 /// folder and replayed by pvr-replay --frames draws the frames kept in
 /// data/ byte for byte: the sky, the textured land with its grass, the
-/// water, the worms with their names and health, a shell in flight, its
-/// explosion and the HUD. Run with PVR_UPDATE_GOLDEN=1 to write them anew
+/// worms with their names, a grenade, a crater, crates, drums and mines,
+/// and the HUD. Run with PVR_UPDATE_GOLDEN=1 to write them anew
 /// after a change of the stand-in art or of the match's drawing that is
 /// meant to change them.
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@
 namespace {
 
 /// The turns the golden frames are of: the second turn's Grenade lying by
-/// the worms, with the timer and the team bars, and its explosion.
+/// the worms on the girder, and the crater and the cut girder after it.
 constexpr std::uint64_t kGoldenTurns[] = {1060, 1215};
 
 pvr::test::StepScript turns_with_shots() {
