@@ -14,6 +14,7 @@
 #include "filesystem/text.h"
 #include "network/name_lookup.h"
 #include "sdl/basics.h"
+#include "standin/standin_folder.h"
 #include "startup/settings/app_start.h"
 #include "startup/command_line.h"
 #include "startup/game_folder_checks.h"
@@ -86,6 +87,8 @@ int run(int argc, char** argv) {
   if (!game_folder.empty()) {
     spdlog::info("game folder {}", utf8_of_path(game_folder));
     if (!is_game_folder(game_folder)) spdlog::warn("the game folder has no {}", "DATA\\Gfx\\Gfx.dir");
+    if (pvr::standin::is_standin_folder(game_folder))
+      spdlog::info("the game folder is stand-in data ({}): the program's own art, not the game's", pvr::standin::kMarkerFile);
   } else {
     spdlog::info("no game folder");
   }

@@ -548,7 +548,7 @@ TEST(LiveMatchRecording, ARetryAfterAReadOnlyFolderWritesWhatAFirstSaveWrites) {
 }
 
 TEST(LiveInstantReplay, PlaysTheTurnAgainFromTheRealSnapshot) {
-  auto match = offline_match(test::offline_choices(live_schemes(), 22));
+  auto match = offline_match(test::quick_round(test::offline_choices(live_schemes(), 22)));
   ASSERT_TRUE(match.has_value()) << match.error();
   Match::Playing& p = match->playing();
   match->set_scripted_input(std::make_unique<test::ScriptedInput>(walking_keys));

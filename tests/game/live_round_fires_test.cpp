@@ -34,9 +34,9 @@ TEST(LiveRoundFires, FiresFindRoomAndTheRoundPlaysOn) {
   auto match = Match::offline(test::offline_choices(*schemes, 9), nullptr, 0, dir.path(), *schemes,
                               controls::default_bindings(), {});
   ASSERT_TRUE(match.has_value()) << match.error();
-  // Each turn the worm in play throws a fire weapon.
+  // Each turn the worm in play throws a Petrol Bomb.
   auto script = std::make_shared<test::TurnScript>(std::vector<test::TurnPlan>{
-      {.weapon = 42, .aim = 10, .hold = 15}, {.weapon = 43, .aim = 5, .hold = 15}, {.weapon = 44, .aim = 10, .hold = 15}});
+      {.weapon = 47, .aim = 10, .hold = 15}, {.weapon = 47, .aim = 5, .hold = 15}, {.weapon = 47, .aim = 10, .hold = 15}});
   auto most_fires = std::make_shared<std::size_t>(0);
   test::play_scripted(*match, 1500, [script, most_fires](const sim::MatchState& state) {
     *most_fires = std::max(*most_fires, live_fires(state));

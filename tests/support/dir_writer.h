@@ -1,28 +1,8 @@
-/// @file dir_writer.h Writes DIR archives for tests: the header, the files'
-/// data, then the 1024-bucket hash directory.
+/// @file dir_writer.h The stand-in folder library's writer, under the tests' names.
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "utils/bytes.h"
+#include "standin/dir_writer.h"
 
 namespace pvr::test {
-
-struct DirFile {
-  std::string name;  ///< stored as given (lower case to be findable)
-  pvr::utils::Bytes data;
-};
-
-/// The bucket a stored name hashes to.
-unsigned dir_bucket_of(std::string_view name);
-
-/// An archive holding the files; each entry is filed in its name's bucket,
-/// entries of one bucket chained in the order given.
-pvr::utils::Bytes write_dir_archive(const std::vector<DirFile>& files);
-
-/// Where the directory of an archive made by write_dir_archive starts (D),
-/// for tests that damage it.
-std::uint32_t dir_directory_offset(pvr::utils::ByteView archive);
-
+using namespace ::pvr::standin;
 }  // namespace pvr::test

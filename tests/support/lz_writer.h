@@ -1,24 +1,8 @@
-/// @file lz_writer.h Packs bytes into the LZ stream of IMG pictures and
-/// sprite blocks, for tests.
+/// @file lz_writer.h The stand-in folder library's writer, under the tests' names.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include "utils/bytes.h"
+#include "standin/lz_writer.h"
 
 namespace pvr::test {
-
-/// Literal codes only (each value below 0x80), then the end marker.
-pvr::utils::Bytes lz_literals(const std::vector<std::uint8_t>& values);
-
-/// A packed stream of values below 0x80 using runs (distance 1) and copies
-/// of the row above (distance row), then the end marker.
-pvr::utils::Bytes lz_pack(const std::vector<std::uint8_t>& values, std::size_t row);
-
-/// One back reference command of the given distance and length: the short
-/// form for lengths 3..17 (distance 1..2048), else the long one (18..273,
-/// distance 1..2047).
-void lz_reference(pvr::utils::ByteWriter& out, std::size_t distance, std::size_t length);
-
+using namespace ::pvr::standin;
 }  // namespace pvr::test

@@ -7,7 +7,6 @@
 
 #include "assets/schemes/builtin_schemes.h"
 #include "support/dir_writer.h"
-#include "support/img_writer.h"
 #include "support/land_theme.h"
 #include "support/temp_dir.h"
 
@@ -21,18 +20,6 @@ inline const utils::Bytes& theme_archive_bytes() {
 /// The theme archive as "{folder}/Level.dir" ("Data/Level/Art").
 inline void put_theme(const TempDir& dir, std::string_view folder) {
   dir.write(std::string(folder) + "/Level.dir", theme_archive_bytes());
-}
-
-/// A 1920 x 696 library picture: two colours, land below row 400.
-inline utils::Bytes library_picture() {
-  ImgFixture fixture;
-  fixture.colours = {{200, 10, 10}, {10, 200, 10}};
-  fixture.width = 1920;
-  fixture.height = 696;
-  fixture.align = false;
-  for (int i = 0; i < 1920 * 696; ++i)
-    fixture.pixel_data.push_back(std::byte{static_cast<std::uint8_t>(i >= 1920 * 400 ? 1 + (i / 7) % 2 : 0)});
-  return write_img(fixture);
 }
 
 /// Every theme under "Data/Level" and "Data/Custom" (whose "Snow" is also

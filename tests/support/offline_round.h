@@ -14,6 +14,7 @@
 #include "assets/schemes/scheme_in_use.h"
 #include "controls/key_state.h"
 #include "game/match.h"
+#include "standin/scheme_writer.h"
 #include "support/recorded_round.h"
 
 namespace pvr::test {
@@ -48,6 +49,15 @@ inline pvr::game::SetupChoices offline_choices(const pvr::assets::BuiltinSchemes
   choices.places = {offline_place(first, 0, 3), offline_place(second, 1, 3)};
   choices.map = pvr::game::RandomMap{seed, pvr::game::kRandomChoiceLogicVersion};
   choices.map_seed = seed;
+  return choices;
+}
+
+/// The choices with the general options of a quick round (turns and rounds
+/// of seconds, worms of a few health) in place of the stand-in scheme's,
+/// for tests that need a turn to end within seconds of play.
+inline pvr::game::SetupChoices quick_round(pvr::game::SetupChoices choices) {
+  const std::vector<std::uint8_t> quick = pvr::standin::scheme_body(216, 1);
+  std::copy_n(quick.begin(), 36, choices.scheme.begin());
   return choices;
 }
 

@@ -3,6 +3,7 @@
 /// machine in play. Header-only: its users link the match (pvr_game).
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "match_engine/recordings/online_setup.h"
 #include "sim/core/input_message.h"
 #include "sim/core/match_state.h"
+#include "standin/scheme_writer.h"
 #include "sim/core/message_kinds.h"
 
 namespace pvr::test {
@@ -40,6 +42,11 @@ inline pvr::match_engine::LobbyRound online_lobby_round(const pvr::assets::Built
   pvr::assets::SchemeInUse scheme(-1, false, {});
   scheme.load_builtin(schemes, 1);
   round.scheme = scheme.block();
+  // The online tests play whole rounds to their end with nobody at the
+  // keys: the general options of a quick round (turns and rounds of
+  // seconds, worms of a few health) in place of the stand-in scheme's.
+  const std::vector<std::uint8_t> quick = pvr::standin::scheme_body(216, 1);
+  std::copy_n(quick.begin(), 36, round.scheme.begin());
   round.builtin_scheme = 1;
   round.logic_version = pvr::game::kRandomChoiceLogicVersion;
   round.map_seed = 44;

@@ -34,10 +34,34 @@ TEST(FixtureFolder, WritesTheSameFolderEveryTime) {
   EXPECT_GT(files, 100u);
   for (const char* path : {"WA.exe", "Data/Gfx/Gfx.dir", "Data/Gfx/Gfx0.dir", "Data/Gfx/Water.dir",
                            "Data/Level/Art/Level.dir", "Data/Custom/Snow/Level.dir", "Data/Image/Tech.img",
-                           "Data/Gfx/FontExt/std2.fex"})
+                           "Data/Gfx/FontExt/std2.fex", "User/Teams/WG.WGT", "STAND-IN DATA.txt"})
     EXPECT_TRUE(std::filesystem::is_regular_file(first.path() / path)) << path;
 }
 
-TEST(FixtureFolder, AsksForItsFolder) { EXPECT_EQ(run_tool(""), 2); }
+TEST(FixtureFolder, AsksForItsFolder) {
+  EXPECT_EQ(run_tool(""), 2);
+  EXPECT_EQ(run_tool("--fonts"), 2);
+  EXPECT_EQ(run_tool("one two"), 2);
+}
+
+TEST(FixtureFolder, HelpPrintsItsUsageAndWritesNothing) {
+  const pvr::test::TempDir dir;
+  const std::string command = "cd '" + dir.path().string() + "' && " +
+                              std::string(pvr::test::built_path("PVR_FIXTURE_FOLDER_PROGRAM")) + " --help";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_NE(output.find("usage: pvr-fixture-folder"), std::string::npos) << output;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no folder called --help";
+}
+
+TEST(FixtureFolder, NamesFontsThatDontOpen) {
+  const pvr::test::TempDir dir;
+  EXPECT_EQ(run_tool("--fonts /nonexistent-fonts '" + (dir.path() / "game").string() + "'"), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "game"));
+}
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(RoundTrip, ScriptedOfflineRoundsSaveAndReplayWithNoParting) {
   std::uint64_t all_sync_points = 0;
   for (const Round& round : rounds) {
     SCOPED_TRACE(round.first);
-    auto match = pvr::game::Match::offline(pvr::test::offline_choices(*schemes, round.seed, round.first, round.second),
+    auto match = pvr::game::Match::offline(pvr::test::quick_round(pvr::test::offline_choices(*schemes, round.seed, round.first, round.second)),
                                            nullptr, 0, game, *schemes, pvr::controls::default_bindings(), {});
     ASSERT_TRUE(match.has_value()) << match.error();
     ASSERT_TRUE(match->has_live_input());

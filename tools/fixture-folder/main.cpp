@@ -1,24 +1,58 @@
-/// @file main.cpp pvr-fixture-folder DIR: writes the stand-in game folder
-/// (every file a match loads, drawn in plain shapes) into DIR.
+/// @file main.cpp pvr-fixture-folder [--fonts FONTS] DIR: writes the
+/// stand-in game folder (every file a match loads, drawn, rendered and made
+/// by code) into DIR, its fonts rendered from the TrueType files in FONTS
+/// (the project's "fonts" folder when not given). Exits 0 when written, 1
+/// when it can't be, 2 on a usage error.
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <exception>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
-#include "support/standin_folder.h"
+#include "standin/standin_folder.h"
+
+namespace {
+
+void usage(std::FILE* to) {
+  fmt::print(to,
+             "usage: pvr-fixture-folder [--fonts FONTS] DIR\n"
+             "  writes the stand-in game folder into DIR (made when missing): data to run and\n"
+             "  try the program on without the outside game's files\n"
+             "  --fonts FONTS  the folder of the TrueType fonts the stand-in fonts are rendered\n"
+             "                 from (default: {})\n"
+             "  --help         prints this and writes nothing\n",
+             pvr::standin::default_font_folder().string());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fmt::print(stderr, "usage: pvr-fixture-folder DIR\n");
+  std::optional<std::filesystem::path> folder;
+  std::filesystem::path fonts = pvr::standin::default_font_folder();
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      usage(stdout);
+      return 0;
+    }
+    if (argument == "--fonts" && i + 1 < argc) {
+      fonts = argv[++i];
+    } else if (argument.starts_with("-") || folder) {
+      usage(stderr);
+      return 2;
+    } else {
+      folder = argument;
+    }
+  }
+  if (!folder) {
+    usage(stderr);
     return 2;
   }
-  try {
-    pvr::test::write_standin_folder(argv[1]);
-  } catch (const std::exception& e) {
-    fmt::print(stderr, "pvr-fixture-folder: {}\n", e.what());
+  if (auto written = pvr::standin::write_standin_folder(*folder, fonts); !written) {
+    fmt::print(stderr, "pvr-fixture-folder: {}\n", written.error());
     return 1;
   }
-  fmt::print("wrote the stand-in game folder to {}\n", std::filesystem::path(argv[1]).string());
+  fmt::print("wrote the stand-in game folder to {}\n", folder->string());
   return 0;
 }

@@ -1,7 +1,7 @@
-/// @file font_writer.cpp Writes .fnt fonts and .fex extensions for tests.
-#include "support/font_writer.h"
+/// @file font_writer.cpp Writes .fnt fonts and .fex extensions.
+#include "standin/font_writer.h"
 
-namespace pvr::test {
+namespace pvr::standin {
 
 utils::Bytes write_fnt(const FntFixture& fixture) {
   utils::ByteWriter out;
@@ -43,4 +43,4 @@ utils::Bytes write_fex(std::uint16_t height, const std::vector<utils::Bytes>& ce
   return out.take();
 }
 
-}  // namespace pvr::test
+}  // namespace pvr::standin

@@ -1,9 +1,9 @@
-/// @file dir_writer.cpp Writes DIR archives for tests.
-#include "support/dir_writer.h"
+/// @file dir_writer.cpp Writes DIR archives.
+#include "standin/dir_writer.h"
 
 #include <array>
 
-namespace pvr::test {
+namespace pvr::standin {
 
 unsigned dir_bucket_of(std::string_view name) {
   unsigned h = 0;
@@ -50,4 +50,4 @@ pvr::utils::Bytes write_dir_archive(const std::vector<DirFile>& files) {
 
 std::uint32_t dir_directory_offset(pvr::utils::ByteView archive) { return utils::load_u32(archive, 8).value_or(0); }
 
-}  // namespace pvr::test
+}  // namespace pvr::standin

@@ -1,9 +1,9 @@
-/// @file img_writer.cpp Writes IMG pictures for tests.
-#include "support/img_writer.h"
+/// @file img_writer.cpp Writes IMG pictures.
+#include "standin/img_writer.h"
 
-#include "support/lz_writer.h"
+#include "standin/lz_writer.h"
 
-namespace pvr::test {
+namespace pvr::standin {
 
 utils::Bytes write_img(const ImgFixture& fixture) {
   utils::ByteWriter out;
@@ -40,4 +40,4 @@ utils::Bytes write_packed_img(std::uint16_t width, std::uint16_t height, const s
   return write_img(fixture);
 }
 
-}  // namespace pvr::test
+}  // namespace pvr::standin

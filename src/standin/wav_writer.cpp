@@ -1,7 +1,7 @@
 /// @file wav_writer.cpp RIFF WAVE fixtures.
-#include "support/wav_writer.h"
+#include "standin/wav_writer.h"
 
-namespace pvr::test {
+namespace pvr::standin {
 
 using pvr::utils::ByteWriter;
 using pvr::utils::Bytes;
@@ -50,4 +50,4 @@ Bytes wav16(std::uint32_t rate, std::uint16_t channels, std::span<const std::int
   return wav_file(PcmFormat(channels, rate), pcm16(samples));
 }
 
-}  // namespace pvr::test
+}  // namespace pvr::standin

@@ -1,9 +1,9 @@
 /// @file scheme_writer.cpp Scheme file fixtures.
-#include "support/scheme_writer.h"
+#include "standin/scheme_writer.h"
 
 #include <random>
 
-namespace pvr::test {
+namespace pvr::standin {
 
 pvr::utils::Bytes scheme_file(std::uint8_t version, std::span<const std::uint8_t> body) {
   pvr::utils::ByteWriter out;
@@ -41,4 +41,4 @@ std::vector<PeResource> builtin_scheme_resources() {
   return resources;
 }
 
-}  // namespace pvr::test
+}  // namespace pvr::standin

@@ -1,9 +1,10 @@
-/// @file lz_writer.cpp Packs LZ pixel streams for tests.
-#include "support/lz_writer.h"
+/// @file lz_writer.cpp Packs LZ pixel streams.
+#include "standin/lz_writer.h"
 
 #include <algorithm>
+#include <span>
 
-namespace pvr::test {
+namespace pvr::standin {
 
 void lz_reference(utils::ByteWriter& out, std::size_t distance, std::size_t length) {
   if (length <= 17) {
@@ -24,6 +25,11 @@ utils::Bytes lz_literals(const std::vector<std::uint8_t>& values) {
 }
 
 utils::Bytes lz_pack(const std::vector<std::uint8_t>& values, std::size_t row) {
+  const std::size_t distances[] = {1, row};
+  return lz_pack_from(values, distances);
+}
+
+utils::Bytes lz_pack_from(const std::vector<std::uint8_t>& values, std::span<const std::size_t> distances) {
   utils::ByteWriter out;
   std::size_t i = 0;
   const auto match = [&](std::size_t distance) {
@@ -33,11 +39,13 @@ utils::Bytes lz_pack(const std::vector<std::uint8_t>& values, std::size_t row) {
     return n;
   };
   while (i < values.size()) {
-    const std::size_t run = match(1);
-    const std::size_t above = match(row);
-    const std::size_t best = std::max(run, above);
+    // The longest copy; the first distance given wins a tie.
+    std::size_t best = 0, best_distance = 0;
+    for (const std::size_t distance : distances) {
+      if (const std::size_t n = match(distance); n > best) best = n, best_distance = distance;
+    }
     if (best >= 3) {
-      lz_reference(out, best == run ? 1 : row, best);
+      lz_reference(out, best_distance, best);
       i += best;
     } else {
       out.u8(values[i]);
@@ -48,4 +56,4 @@ utils::Bytes lz_pack(const std::vector<std::uint8_t>& values, std::size_t row) {
   return out.take();
 }
 
-}  // namespace pvr::test
+}  // namespace pvr::standin

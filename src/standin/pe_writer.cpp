@@ -1,9 +1,9 @@
 /// @file pe_writer.cpp Lays out the PE headers and the resource tree.
-#include "support/pe_writer.h"
+#include "standin/pe_writer.h"
 
 #include <algorithm>
 
-namespace pvr::test {
+namespace pvr::standin {
 
 using pvr::utils::Bytes;
 using pvr::utils::ByteWriter;
@@ -173,4 +173,4 @@ Bytes version_resource(std::uint16_t major, std::uint16_t minor, std::uint16_t b
   return out.take();
 }
 
-}  // namespace pvr::test
+}  // namespace pvr::standin

@@ -1,7 +1,7 @@
-/// @file spr_writer.cpp Writes SPR sprites for tests.
-#include "support/spr_writer.h"
+/// @file spr_writer.cpp Writes SPR sprites.
+#include "standin/spr_writer.h"
 
-namespace pvr::test {
+namespace pvr::standin {
 namespace {
 
 void pad4(utils::ByteWriter& out) {
@@ -40,4 +40,4 @@ utils::Bytes write_spr(const SprFixture& fixture) {
   return out.take();
 }
 
-}  // namespace pvr::test
+}  // namespace pvr::standin

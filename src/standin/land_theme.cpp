@@ -1,13 +1,14 @@
 /// @file land_theme.cpp The synthetic land theme's IMG files.
-#include "support/land_theme.h"
+#include "standin/land_theme.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "support/img_writer.h"
+#include "standin/img_writer.h"
 
-namespace pvr::test {
+namespace pvr::standin {
 namespace {
 
 using assets::Rgb;
@@ -52,13 +53,18 @@ const ObjectShape kObjects[] = {
 
 }  // namespace
 
-utils::Bytes land_theme_picture(std::uint16_t width, std::uint16_t height, const std::vector<std::uint8_t>& values) {
+static utils::Bytes theme_picture(const std::vector<Rgb>& colours, std::uint16_t width, std::uint16_t height,
+                           const std::vector<std::uint8_t>& values) {
   ImgFixture fixture;
-  fixture.colours = kColours;
+  fixture.colours = colours;
   fixture.width = width;
   fixture.height = height;
   for (const auto v : values) fixture.pixel_data.push_back(static_cast<std::byte>(v));
   return write_img(fixture);
+}
+
+utils::Bytes land_theme_picture(std::uint16_t width, std::uint16_t height, const std::vector<std::uint8_t>& values) {
+  return theme_picture(kColours, width, height, values);
 }
 
 utils::Bytes text_bytes(std::string_view text) {
@@ -77,14 +83,32 @@ std::vector<DirFile> land_theme_archive_files(const LandThemeFiles& files) {
 
 utils::Bytes land_theme_archive(const LandThemeFiles& files) { return write_dir_archive(land_theme_archive_files(files)); }
 
+utils::Bytes library_picture() {
+  ImgFixture fixture;
+  fixture.colours = {{200, 10, 10}, {10, 200, 10}};
+  fixture.width = 1920;
+  fixture.height = 696;
+  fixture.align = false;
+  for (int i = 0; i < 1920 * 696; ++i)
+    fixture.pixel_data.push_back(std::byte{static_cast<std::uint8_t>(i >= 1920 * 400 ? 1 + (i / 7) % 2 : 0)});
+  return write_img(fixture);
+}
+
 LandThemeFiles land_theme_files() {
-  LandThemeFiles files;
   // Soil: diagonal bands of colours 1..8, rows repeating in fours.
+  return land_theme_files(kColours, [](int x, int y) { return 1 + ((x / 16 + y / 16 + ((y / 4) & 1)) & 7); });
+}
+
+LandThemeFiles land_theme_files(const std::vector<Rgb>& colours, const std::function<int(int x, int y)>& texture) {
+  const auto land_theme_picture = [&](std::uint16_t width, std::uint16_t height, const std::vector<std::uint8_t>& values) {
+    return theme_picture(colours, width, height, values);
+  };
+  LandThemeFiles files;
   std::vector<std::uint8_t> soil(256 * 256);
   for (int y = 0; y < 256; ++y) {
-    for (int x = 0; x < 256; ++x) soil[y * 256 + x] = static_cast<std::uint8_t>(1 + ((x / 16 + y / 16 + ((y / 4) & 1)) & 7));
+    for (int x = 0; x < 256; ++x) soil[y * 256 + x] = static_cast<std::uint8_t>(texture(x, y));
   }
-  files.texture = write_packed_img(256, 256, kColours, soil);
+  files.texture = write_packed_img(256, 256, colours, soil);
 
   // Grass: top edge columns start at row 1..3 and run 5..11 rows (colours
   // 9 and 10); bottom edge columns end at row 13 or 14 (colour 11); the
@@ -137,4 +161,4 @@ LandThemeFiles land_theme_files() {
   return files;
 }
 
-}  // namespace pvr::test
+}  // namespace pvr::standin

@@ -1,0 +1,437 @@
+/// @file standin_folder.cpp The stand-in game folder's files, drawn in code.
+#include "standin/standin_folder.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <set>
+
+#include "assets/pictures/pictures.h"
+#include "assets/schemes/builtin_schemes.h"
+#include "assets/teams/team_file.h"
+#include "assets/text/text_ids.h"
+#include "audio/names.h"
+#include "filesystem/game_folder.h"
+#include "game/art/gfx_tables.h"
+#include "game/art/weapon_icons.h"
+#include "standin/canvas.h"
+#include "standin/img_writer.h"
+#include "standin/names.h"
+#include "standin/land_theme.h"
+#include "standin/pe_writer.h"
+#include "standin/scheme_writer.h"
+#include "standin/standin_fonts.h"
+#include "standin/standin_schemes.h"
+#include "standin/standin_sounds.h"
+#include "standin/standin_sprites.h"
+#include "standin/standin_themes.h"
+#include "standin/type_face.h"
+
+namespace pvr::standin {
+namespace {
+
+using assets::Rgb;
+
+constexpr std::string_view kGfxFolder = "Data/Gfx";
+
+/// An 8-bit picture drawn by a function of (x, y) giving colour numbers
+/// 0..127 of the colours.
+template <class Draw>
+utils::Bytes drawn_img(std::uint16_t width, std::uint16_t height, const std::vector<Rgb>& colours, Draw draw) {
+  std::vector<std::uint8_t> values(std::size_t{width} * height);
+  for (std::uint16_t y = 0; y < height; ++y)
+    for (std::uint16_t x = 0; x < width; ++x) values[std::size_t{y} * width + x] = draw(x, y);
+  return write_packed_img(width, height, colours, values);
+}
+
+utils::Bytes canvas_img(const Canvas& canvas, const std::vector<Rgb>& colours) {
+  return write_packed_img(static_cast<std::uint16_t>(canvas.width()), static_cast<std::uint16_t>(canvas.height()), colours,
+                          canvas.pixels());
+}
+
+/// The masks' colours: what the simulation reads is where colour 1 is.
+const std::vector<Rgb> kMaskInk{{0, 0, 0}, {230, 230, 230}};
+
+bool in_ellipse(int x, int y, int x0, int y0, int x1, int y1) {
+  // Centre and radii doubled so that the test stays in integers.
+  const int cx = x0 + x1 - 1, cy = y0 + y1 - 1, rx = std::max(x1 - x0, 1), ry = std::max(y1 - y0, 1);
+  const long dx = 2L * x - cx, dy = 2L * y - cy;
+  return dx * dx * ry * ry + dy * dy * rx * rx <= long{rx} * rx * ry * ry;
+}
+
+/// A filled ellipse in each rectangle the shape makers cut from the mask
+/// picture, and the top strip the cut shapes mirror.
+utils::Bytes masks_img() {
+  struct Rect {
+    int x0, y0, x1, y1;
+  };
+  static constexpr Rect kRects[] = {
+      {46, 36, 65, 54},   {45, 7, 52, 12},    {13, 10, 22, 26},   {0, 32, 24, 61},   {0, 0, 1, 1},
+      {371, 9, 472, 27},  {485, 7, 505, 38},  {45, 7, 46, 8},     {200, 3, 219, 26}, {104, 8, 123, 34},
+      {136, 8, 155, 27},  {165, 6, 188, 29},  {224, 0, 230, 6},   {224, 8, 229, 13}, {224, 16, 228, 20},
+      {224, 24, 227, 27}, {256, 0, 288, 32},  {288, 0, 320, 32},  {320, 0, 352, 32},
+  };
+  return drawn_img(512, 64, kMaskInk, [](int x, int y) -> std::uint8_t {
+    for (const Rect& r : kRects)
+      if (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1 && in_ellipse(x, y, r.x0, r.y0, r.x1, r.y1)) return 1;
+    return 0;
+  });
+}
+
+/// A line from the centre toward angle a (radians), `thick` pixels wide.
+bool on_ray(int x, int y, int size, double a, double length, double thick) {
+  const double cx = (size - 1) / 2.0, cy = (size - 1) / 2.0;
+  const double dx = x - cx, dy = y - cy;
+  const double along = dx * std::cos(a) + dy * std::sin(a);
+  const double across = -dx * std::sin(a) + dy * std::cos(a);
+  return along >= 0 && along <= length && std::abs(across) <= thick / 2;
+}
+
+/// Aim arrow n points at n / 32 of a full turn: a tapering shaft and a
+/// round head, outlined.
+utils::Bytes arrow_img(int n) {
+  const double a = 2 * std::numbers::pi * n / 32;
+  Canvas canvas(32, 32);
+  canvas.line(15.5 + 3 * std::cos(a), 15.5 + 3 * std::sin(a), 15.5 + 11 * std::cos(a), 15.5 + 11 * std::sin(a), 3, kYellow);
+  canvas.ellipse(16 + 12 * std::cos(a), 16 + 12 * std::sin(a), 3, 3, kRed);
+  canvas.outline(kEdgeInk);
+  return canvas_img(canvas, sprite_ink());
+}
+
+/// A girder bar turned by n eighths of a half turn: the shape the
+/// simulation places, in steel with a darker edge.
+utils::Bytes girder_img(int n, double length) {
+  const auto size = static_cast<std::uint16_t>(length + 4);
+  const double a = std::numbers::pi * n / 8;
+  const std::vector<Rgb> steel{{120, 60, 30}, {205, 120, 60}};
+  return drawn_img(size, size, steel, [=](int x, int y) -> std::uint8_t {
+    if (!on_ray(x, y, size, a, length / 2, 6) && !on_ray(x, y, size, a + std::numbers::pi, length / 2, 6)) return 0;
+    return on_ray(x, y, size, a, length / 2, 3) || on_ray(x, y, size, a + std::numbers::pi, length / 2, 3) ? 2 : 1;
+  });
+}
+
+utils::Bytes stop_sign_img() {
+  Canvas canvas(24, 24);
+  std::vector<std::pair<double, double>> octagon;
+  for (int i = 0; i < 8; ++i) {
+    const double a = std::numbers::pi / 8 + std::numbers::pi / 4 * i;
+    octagon.push_back({12 + 11 * std::cos(a), 12 + 11 * std::sin(a)});
+  }
+  canvas.polygon(octagon, kRed);
+  canvas.rect(6, 10, 18, 14, kWhite);
+  return canvas_img(canvas, sprite_ink());
+}
+
+/// Letters in white with a dark edge, centred on the canvas at the given
+/// height in pixels.
+void put_letters(Canvas& canvas, TypeFace& face, std::string_view letters, int pixels, int centre_y) {
+  face.set_pixel_size(pixels);
+  std::vector<RenderedGlyph> glyphs;
+  int width = 0;
+  for (const char c : letters) {
+    if (auto g = face.render(static_cast<unsigned char>(c))) {
+      width += g->advance;
+      glyphs.push_back(std::move(*g));
+    }
+  }
+  int pen = (canvas.width() - width) / 2;
+  const int baseline = centre_y + (face.ascent() - face.descent()) / 2;
+  Canvas ink(canvas.width(), canvas.height());
+  for (const RenderedGlyph& g : glyphs) {
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x)
+        if (g.grey[std::size_t(y) * g.width + x] >= 110) ink.set(pen + g.left + x, baseline - g.top + y, kWhite);
+    pen += g.advance;
+  }
+  ink.outline(kEdgeInk);
+  canvas.draw(ink, 0, 0);
+}
+
+/// The weapon panel's icon of a weapon: a tile in the colour of its kind,
+/// a small drawing of it, and its initial letters.
+struct IconLook {
+  Ink tile;
+  Ink thing;
+};
+
+IconLook icon_look(std::string_view icon) {
+  static constexpr std::pair<std::string_view, IconLook> kLooks[] = {
+      {"bazooka", {kGreenDark, kGreen}}, {"hmissile", {kPurple, kYellow}}, {"mortar", {kGreyDark, kGrey}},
+      {"grenade", {kGreenDark, kGreen}}, {"cluster", {kRedDark, kRed}},    {"banana", {kOlive, kYellow}},
+      {"hgrenade", {kOrange, kPale}},    {"dynamite", {kRedDark, kRed}},   {"mine", {kGreyDark, kRed}},
+      {"sheep", {kGreen, kWhite}},       {"cow", {kGreen, kBrownLight}},   {"skunk", {kGreen, kGreyDark}},
+      {"mole", {kGreen, kBrown}},        {"pigeon", {kGreen, kGreyLight}}, {"airstrke", {kBlueDark, kGrey}},
+      {"shotgun", {kBrown, kGreyDark}},  {"uzi", {kGreyDark, kGreyLight}}, {"minigun", {kGreyDark, kGrey}},
+      {"handgun", {kGrey, kGreyDark}},   {"rope", {kBlue, kBrownLight}},   {"teleport", {kPurple, kCyan}},
+      {"girder", {kBrown, kOrange}},     {"skipgo", {kBlue, kWhite}},      {"surender", {kBlue, kWhite}},
+  };
+  for (const auto& [name, look] : kLooks)
+    if (name == icon) return look;
+  // The rest: a tile colour from the name, so neighbours differ.
+  std::uint32_t h = 0;
+  for (const char c : icon) h = h * 33 + static_cast<unsigned char>(c);
+  static constexpr Ink kTiles[] = {kBlueDark, kPurple, kRedDark, kGreenDark, kBrown, kOlive, kMagenta, kGreyDark, kBlue, kOrange};
+  static constexpr Ink kThings[] = {kYellow, kCyan, kPale, kWhite, kGreyLight, kSkyBlue};
+  return {kTiles[h % std::size(kTiles)], kThings[(h / 7) % std::size(kThings)]};
+}
+
+/// Initial letters that no other icon has: the name's first letter and the
+/// first later letter that makes a pair not yet taken.
+std::vector<std::string> icon_letters(std::span<const game::WeaponIconRow> rows) {
+  std::set<std::string> taken;
+  std::vector<std::string> out;
+  for (const game::WeaponIconRow& row : rows) {
+    const std::string_view name = row.icon;
+    std::string pick;
+    for (std::size_t i = 1; i < name.size() && pick.empty(); ++i) {
+      std::string pair{static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))), name[i]};
+      if (!taken.contains(pair)) pick = pair;
+    }
+    if (pick.empty()) pick = std::string(name.substr(0, 3));
+    taken.insert(pick);
+    out.push_back(pick);
+  }
+  return out;
+}
+
+Canvas icon_canvas(int size, std::string_view icon, std::string_view letters, TypeFace& face) {
+  const IconLook look = icon_look(icon);
+  Canvas canvas(size, size);
+  const double s = size / 32.0;
+  canvas.rect(1, 1, size - 1, size - 1, look.tile);
+  canvas.rect(1, 1, size - 1, static_cast<int>(3 * s), kGreyLight);
+  // The drawing: a disc of the weapon's own colour at the top right.
+  canvas.ellipse(size - 8 * s, 9 * s, 5 * s, 5 * s, look.thing);
+  canvas.outline(kEdgeInk);
+  put_letters(canvas, face, letters, static_cast<int>(15 * s), static_cast<int>(21 * s));
+  return canvas;
+}
+
+std::vector<DirFile> sprite_archive(TypeFace& figures) {
+  std::vector<DirFile> files;
+  files.push_back({"cdrom.spr", standin_sprite("cdrom.spr", 1, sprite_ink())});
+  for (const auto table : {game::gfx_sprite_table(), game::one_sprite_table()})
+    for (const renderer::SpriteRow& row : table)
+      files.push_back({std::string(row.file), standin_sprite(row.file, row.id, sprite_ink())});
+  files.push_back({"masks.img", masks_img()});
+  for (int n = 0; n < 32; ++n) files.push_back({fmt::format("arrow{:02}.img", n), arrow_img(n)});
+  files.push_back({"stopsign.img", stop_sign_img()});
+  for (int n = 0; n < 9; ++n) {
+    files.push_back({fmt::format("grds{}.img", n), girder_img(n, 50)});
+    files.push_back({fmt::format("grdl{}.img", n), girder_img(n, 100)});
+  }
+  // The wind bar's halves: blue arrows pointing left and right.
+  for (const bool left : {true, false}) {
+    Canvas wind(48, 12);
+    for (int x = 0; x < 24; ++x) {
+      const int at = left ? x : 47 - x;
+      const int half = x < 6 ? x : 5;
+      wind.rect(at, 6 - half, at + 1, 6 + half, x % 8 < 6 ? kSkyBlue : kBlue);
+    }
+    files.push_back({left ? "windl.img" : "windr.img", canvas_img(wind, sprite_ink())});
+  }
+  // Nine named colours in a row: red, blue, green, yellow, magenta, cyan,
+  // grey, black, white; pixel value k is the file's colour k, counted from 1.
+  const std::vector<Rgb> named{{255, 128, 128}, {128, 128, 255}, {128, 255, 128}, {255, 255, 128}, {255, 128, 255},
+                               {128, 255, 255}, {157, 157, 157}, {0, 0, 0},       {255, 255, 255}};
+  files.push_back({"colours.img", drawn_img(9, 1, named, [](int x, int) { return static_cast<std::uint8_t>(x + 1); })});
+  const auto icons = game::weapon_icon_table();
+  const std::vector<std::string> letters = icon_letters(icons);
+  for (std::size_t k = 0; k < icons.size(); ++k) {
+    files.push_back({fmt::format("lo\\{}.img", icons[k].icon), canvas_img(icon_canvas(32, icons[k].icon, letters[k], figures), sprite_ink())});
+    files.push_back({fmt::format("hi\\{}.img", icons[k].icon), canvas_img(icon_canvas(64, icons[k].icon, letters[k], figures), sprite_ink())});
+  }
+  return files;
+}
+
+std::vector<DirFile> water_archive() {
+  std::vector<DirFile> files;
+  for (const renderer::SpriteRow& row : game::water_sprite_table())
+    files.push_back({std::string(row.file), standin_sprite(row.file, row.id, water_ink())});
+  files.push_back({"layer.spr", wave_layer_sprite(water_ink())});
+  files.push_back({"fill.img", drawn_img(8, 8, {{30, 60, 160}}, [](int, int) -> std::uint8_t { return 1; })});
+  return files;
+}
+
+assets::WgtTeam standin_team(std::size_t n) {
+  static constexpr std::array<std::array<std::string_view, 8>, 4> kWorms{{
+      {"Spout", "Lid", "Handle", "Brew", "Steam", "Kettle", "Whistle", "Copper"},
+      {"Hoot", "Talon", "Feather", "Moon", "Dusk", "Owlet", "Perch", "Night"},
+      {"Pebble", "Fern", "Lichen", "Boulder", "Clover", "Sprout", "Thistle", "Mossy"},
+      {"Ray", "Noon", "Dawn", "Blaze", "Flare", "Gleam", "Sunny", "Chase"},
+  }};
+  assets::WgtTeam team;
+  assets::clear_wgt_team(team);
+  const auto put = [](auto& field, std::string_view text) {
+    std::fill(field.begin(), field.end(), std::uint8_t{0});
+    std::copy_n(text.begin(), std::min(text.size(), field.size() - 1), field.begin());
+  };
+  put(team.name, kStandinTeams[n]);
+  for (std::size_t w = 0; w < 8; ++w) put(team.worm_names[w], kWorms[n][w]);
+  put(team.speech_bank_name, n % 2 == 0 ? "English" : "Russian");
+  put(team.fanfare_name, "Simple");
+  team.grave = static_cast<std::uint8_t>(1 + n);
+  return team;
+}
+
+utils::Bytes standin_team_file() {
+  assets::TeamFileData data;
+  for (std::size_t n = 0; n < kStandinTeams.size(); ++n) data.teams.push_back(standin_team(n));
+  // Four teams always fit in the file.
+  return assets::write_team_file_bytes(data).value_or(utils::Bytes{});
+}
+
+constexpr std::string_view kMarkerText =
+    "This folder is stand-in data, not the outside game's files.\r\n"
+    "It was written by pvr-fixture-folder: every picture, font, sound and scheme in it\r\n"
+    "is drawn, rendered or made by the program's own code, so that the program can be\r\n"
+    "tried and tested without a copy of the game. Point the program at an installed\r\n"
+    "copy of the game to play with the game's own art.\r\n";
+
+/// The English language file of the match: the weapons' names, short and
+/// long, made from their keys ("GAME_LONG_HOMING_MISSILE" reads "Homing
+/// Missile"), and the words of their settings; the match shows the keys
+/// of every other text.
+std::string english_language() {
+  const auto words_of = [](std::string_view key) {
+    std::string out;
+    bool first = true;
+    for (const char c : key) {
+      if (c == '_') {
+        out += ' ';
+        first = true;
+      } else {
+        out += first ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        first = false;
+      }
+    }
+    return out;
+  };
+  constexpr std::string_view kLong = "GAME_LONG_";
+  std::string text = "\xEF\xBB\xBFStand-in\r\n";
+  for (assets::TextId id = 0; id < assets::kTextIdCount; ++id) {
+    const std::string_view key = assets::text_id_name(id);
+    if (!key.starts_with(kLong)) continue;
+    const std::string name = words_of(key.substr(kLong.size()));
+    text += fmt::format("{} \"{}\"\r\n", key, name);
+    const std::string short_key = fmt::format("GAME_{}", key.substr(kLong.size()));
+    if (assets::text_id_of(short_key)) text += fmt::format("{} \"{}\"\r\n", short_key, name);
+  }
+  // The words of a weapon's settings in the board line.
+  for (const auto& [key, words] : {std::pair{"GAME_SEC", "sec"}, {"GAME_MIN_BOUNCE", "min bounce"}, {"GAME_MAX_BOUNCE", "max bounce"}})
+    if (assets::text_id_of(key)) text += fmt::format("{} \"{}\"\r\n", key, words);
+  return text;
+}
+
+utils::Bytes text_file(std::string_view text) {
+  utils::Bytes out(text.size());
+  std::ranges::transform(text, out.begin(), [](char c) { return static_cast<std::byte>(c); });
+  return out;
+}
+
+}  // namespace
+
+std::filesystem::path default_font_folder() { return PVR_STANDIN_FONTS; }
+
+bool is_standin_folder(const std::filesystem::path& game_folder) {
+  const auto marker = filesystem::GameFolder(game_folder).find(kMarkerFile);
+  std::error_code error;
+  return marker && std::filesystem::is_regular_file(*marker, error);
+}
+
+bool StandinFolder::remove_from(std::string_view archive, std::string_view name) {
+  const auto it = archives.find(std::string(archive));
+  if (it == archives.end()) return false;
+  return std::erase_if(it->second, [&](const DirFile& file) { return file.name == name; }) != 0;
+}
+
+void StandinFolder::put_in(std::string_view archive, std::string_view name, utils::Bytes data) {
+  auto& files = archives[std::string(archive)];
+  for (DirFile& file : files) {
+    if (file.name == name) {
+      file.data = std::move(data);
+      return;
+    }
+  }
+  files.push_back({std::string(name), std::move(data)});
+}
+
+std::expected<void, std::string> StandinFolder::write(const std::filesystem::path& folder) const {
+  // Through the game folder, so that "data" and "Data" are one folder as
+  // the game's lookups see them.
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return std::unexpected(fmt::format("{} can't be made: {}", folder.string(), error.message()));
+  const filesystem::GameFolder game(folder);
+  const auto put = [&](const std::string& relative, utils::ByteView bytes) -> std::expected<void, std::string> {
+    std::string game_path = relative;
+    std::ranges::replace(game_path, '/', '\\');
+    const auto target = game.path_of(game_path, true);
+    if (!target) return std::unexpected("the stand-in folder has a bad path: " + relative);
+    const std::filesystem::path& path = *target;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return std::unexpected(path.string() + " can't be written");
+    return {};
+  };
+  for (const auto& [path, files] : archives)
+    if (auto written = put(path, write_dir_archive(files)); !written) return written;
+  for (const auto& [path, bytes] : files)
+    if (auto written = put(path, bytes); !written) return written;
+  return {};
+}
+
+std::expected<StandinFolder, std::string> standin_folder(const std::filesystem::path& fonts) {
+  auto rendered = standin_fonts(fonts);
+  if (!rendered) return std::unexpected(rendered.error());
+  auto figures = TypeFace::open(fonts / kFigureFontFile);
+  if (!figures) return std::unexpected(figures.error());
+
+  StandinFolder folder;
+  std::vector<DirFile> sprites = sprite_archive(*figures);
+  sprites.insert(sprites.end(), rendered->fnt.begin(), rendered->fnt.end());
+  for (const std::string_view name : {"Gfx.dir", "Gfx0.dir", "Gfx1.dir"})
+    folder.archives[fmt::format("{}/{}", kGfxFolder, name)] = sprites;
+  folder.archives[fmt::format("{}/Water.dir", kGfxFolder)] = water_archive();
+  for (auto& [path, bytes] : rendered->fex) folder.files[path] = std::move(bytes);
+
+  std::map<ThemeLook, std::vector<DirFile>> looks;
+  for (const ThemeLook look : {ThemeLook::soil, ThemeLook::rock, ThemeLook::snow}) looks[look] = standin_theme_archive(look);
+  for (const std::string_view name : assets::theme_names()) {
+    const std::vector<DirFile>& theme = looks.at(theme_look(name));
+    folder.archives[fmt::format("Data/Level/{}/Level.dir", name)] = theme;
+    folder.archives[fmt::format("Data/Custom/{}/Level.dir", name)] = theme;
+  }
+  const utils::Bytes picture = library_picture();
+  for (const std::string_view name : kStandinMaps) folder.files[fmt::format("Data/Image/{}.img", name)] = picture;
+
+  std::vector<PeResource> resources = standin_scheme_resources();
+  resources.push_back({.type = 16, .type_name = {}, .id = 1, .language = 0x409, .data = version_resource(3, 8, 1, 0)});
+  folder.files["WA.exe"] = write_pe(resources).bytes;
+
+  for (const audio::EffectRow& row : audio::effect_rows())
+    folder.files[fmt::format("{}/{}.wav", slashed(audio::kEffectsFolder), row.name)] = effect_sound(row.name);
+  for (const std::string_view file : audio::frontend_files()) folder.files[slashed(file)] = frontend_sound(file);
+  for (const auto& [bank, pitch] : {std::pair{"English", 130}, {"Russian", 175}})
+    for (const audio::SpeechRow& row : audio::speech_rows())
+      folder.files[fmt::format("Data/user/speech/{}/{}.wav", bank, row.name)] = speech_sound(row.line, pitch);
+  folder.files[slashed(audio::fanfare_path(0))] = fanfare_sound();
+
+  folder.files[slashed(assets::kTeamFilePath)] = standin_team_file();
+  folder.files[std::string(kMarkerFile)] = text_file(kMarkerText);
+  // The match's language folder ("DATA\User\Languages\3.8.1").
+  folder.files["Data/User/Languages/3.8.1/English.txt"] = text_file(english_language());
+  return folder;
+}
+
+std::expected<void, std::string> write_standin_folder(const std::filesystem::path& folder, const std::filesystem::path& fonts) {
+  auto contents = standin_folder(fonts);
+  if (!contents) return std::unexpected(contents.error());
+  return contents->write(folder);
+}
+
+}  // namespace pvr::standin
