@@ -9,33 +9,16 @@
 
 #include <string_view>
 
+#include "support/blocking_sockets.h"
+
 namespace pvr::test {
-
-namespace {
-
-void send_text(int fd, const std::string& text) {
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (sent <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(sent));
-  }
-}
-
-}  // namespace
 
 ScriptedIrc::ScriptedIrc(std::vector<ScriptedRoom> rooms, int refused_nicks)
     : rooms_(std::move(rooms)), refused_nicks_(refused_nicks) {
-  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      listen(listen_fd_, 16) != 0 || getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return;
-  }
-  port_ = ntohs(address.sin_port);
+  const LoopbackListener listener = listen_on_loopback(16);
+  listen_fd_ = listener.fd;
+  if (listen_fd_ < 0) return;
+  port_ = listener.port;
   thread_ = std::thread([this] { serve(); });
 }
 
@@ -72,7 +55,7 @@ void ScriptedIrc::talk(int fd) {
   const auto welcome = [&] {
     if (nick_taken && user_seen && !welcomed) {
       welcomed = true;
-      send_text(fd, ":irc.test.invalid 001 " + nick + " :Welcome\r\n");
+      send_all(fd, ":irc.test.invalid 001 " + nick + " :Welcome\r\n");
     }
   };
   while (!stop_) {
@@ -94,7 +77,7 @@ void ScriptedIrc::talk(int fd) {
         nick = line.substr(5, line.find(' ', 5) - 5);
         if (refused < refused_nicks_) {
           ++refused;
-          send_text(fd, ":irc.test.invalid 433 * " + nick + " :Nickname already in use\r\n");
+          send_all(fd, ":irc.test.invalid 433 * " + nick + " :Nickname already in use\r\n");
         } else {
           nick_taken = true;
           welcome();
@@ -109,7 +92,7 @@ void ScriptedIrc::talk(int fd) {
                    room.topic + "\r\n";
         }
         reply += ":irc.test.invalid 323 " + nick + " :End of LIST\r\n";
-        send_text(fd, reply);
+        send_all(fd, reply);
       } else if (line == "QUIT") {
         return;
       }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "support/blocking_sockets.h"
+
 namespace pvr::test {
 
 namespace {
@@ -38,14 +40,6 @@ std::map<std::string, std::string> query_of(std::string_view path) {
   return values;
 }
 
-void send_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-}
-
 std::string game_tag(const DirectoryGame& game) {
   std::string name = game.name;
   std::replace(name.begin(), name.end(), ' ', '\xA0');
@@ -70,16 +64,10 @@ std::string percent_decoded(std::string_view text) {
 }
 
 WormnetDirectory::WormnetDirectory() {
-  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      listen(listen_fd_, 64) != 0 || getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return;
-  }
-  port_ = ntohs(address.sin_port);
+  const LoopbackListener listener = listen_on_loopback(64);
+  listen_fd_ = listener.fd;
+  if (listen_fd_ < 0) return;
+  port_ = listener.port;
   thread_ = std::thread([this] { serve(); });
 }
 
