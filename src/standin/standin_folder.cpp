@@ -224,13 +224,18 @@ std::vector<DirFile> sprite_archive(TypeFace& figures) {
     files.push_back({fmt::format("grds{}.img", n), girder_img(n, 50)});
     files.push_back({fmt::format("grdl{}.img", n), girder_img(n, 100)});
   }
-  // The wind bar's halves: blue arrows pointing left and right.
+  // The wind bar's halves: rows of blue chevrons pointing left and right,
+  // 96 x 13, as the bar copies up to 88 columns of 13 rows from one of the
+  // first eight; the chevrons repeat every 8 columns, so the bar's moving
+  // start column makes them run.
   for (const bool left : {true, false}) {
-    Canvas wind(48, 12);
-    for (int x = 0; x < 24; ++x) {
-      const int at = left ? x : 47 - x;
-      const int half = x < 6 ? x : 5;
-      wind.rect(at, 6 - half, at + 1, 6 + half, x % 8 < 6 ? kSkyBlue : kBlue);
+    Canvas wind(96, 13);
+    wind.rect(0, 0, 96, 13, kSkyBlue);
+    for (int x = 0; x < 96; ++x) {
+      const int phase = x % 8;
+      if (phase > 3) continue;
+      const int reach = left ? 3 - phase : phase;
+      wind.rect(x, 6 - 3 + reach, x + 1, 6 + 4 - reach, kBlue);
     }
     files.push_back({left ? "windl.img" : "windr.img", canvas_img(wind, sprite_ink())});
   }

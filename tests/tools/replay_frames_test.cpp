@@ -18,7 +18,6 @@
 #include "game/resources/match_resources.h"
 #include "support/offline_round.h"
 #include "support/scripted_rounds.h"
-#include "support/img_writer.h"
 #include "support/standin_folder.h"
 #include "support/temp_dir.h"
 #include "support/zlib_bytes.h"
@@ -79,45 +78,10 @@ std::uint32_t longest_run(const IndexPicture& picture, std::uint32_t y, std::uin
   return best;
 }
 
-/// A picture of colour numbers, 1 the first of the colours given.
-template <typename Draw>
-pvr::utils::Bytes picture(std::uint16_t width, std::uint16_t height, const std::vector<pvr::assets::Rgb>& colours,
-                          Draw draw) {
-  std::vector<std::uint8_t> values(std::size_t{width} * height);
-  for (std::uint16_t y = 0; y < height; ++y) {
-    for (std::uint16_t x = 0; x < width; ++x) values[std::size_t{y} * width + x] = draw(x, y);
-  }
-  return pvr::test::write_packed_img(width, height, colours, values);
-}
-
-/// The stand-in folder with a sky gradient and wind pictures of the sizes
-/// the game's own have: a gradient 8 pixels wide and as tall as a map's sky
-/// (the display takes 8 or 64 wide ones), and wind pictures 96 wide and 13
-/// high (the bar copies up to 88 columns of 13 rows from one of the first
-/// eight).
-void write_game(const std::filesystem::path& folder) {
-  pvr::test::StandinFolder standin = pvr::test::standin_folder();
-  const std::vector<pvr::assets::Rgb> blues{{20, 20, 80}, {40, 40, 110}, {60, 60, 140}, {90, 90, 170}};
-  const auto gradient = picture(8, 916, blues, [](int, int y) { return static_cast<std::uint8_t>(1 + y * 4 / 916); });
-  const std::vector<pvr::assets::Rgb> ink{{200, 40, 40}, {40, 90, 200}};
-  const auto left = picture(96, 13, ink, [](int x, int) { return static_cast<std::uint8_t>(1 + x % 2); });
-  const auto right = picture(96, 13, ink, [](int x, int) { return static_cast<std::uint8_t>(2 - x % 2); });
-  std::vector<std::string> paths;
-  for (const auto& entry : standin.archives) paths.push_back(entry.first);
-  for (const std::string& path : paths) {
-    if (path.ends_with("Level.dir")) standin.put_in(path, "gradient.img", gradient);
-    if (path.starts_with("Data/Gfx/Gfx")) {
-      standin.put_in(path, "windl.img", left);
-      standin.put_in(path, "windr.img", right);
-    }
-  }
-  standin.write(folder);
-}
-
 TEST(ReplayFrames, ShowTheSkyTheWindBarAndTheDebrisOfARoundWithShots) {
   const pvr::test::TempDir dir;
   const auto game = dir.path() / "game";
-  write_game(game);
+  pvr::test::write_standin_folder(game);
   const auto schemes = pvr::filesystem::read_builtin_schemes(pvr::filesystem::GameFolder(game));
   ASSERT_TRUE(schemes.has_value());
 
