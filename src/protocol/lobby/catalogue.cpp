@@ -469,6 +469,16 @@ LobbyTeam lobby_team_from_add_team(ByteView add_team, std::uint8_t colour, std::
   return team;
 }
 
+std::string team_block_name(ByteView team_block) {
+  std::string name;
+  for (std::size_t i = 1; i < team_block.size() && name.size() < 16; ++i) {
+    const auto c = std::to_integer<char>(team_block[i]);
+    if (c == '\0') break;
+    name.push_back(c);
+  }
+  return name;
+}
+
 std::uint8_t stepped_colour(std::uint8_t colour, std::int32_t step) {
   const std::int64_t value = std::int64_t{colour} + step;
   if (value < 0) return 5;

@@ -233,6 +233,8 @@ bool same_game_key(std::span<const std::byte, kGameKeyBytes> key, std::string_vi
 /// The team record of a place from an add_team message (at least 3,456
 /// bytes), with the colour and worm count the receiver gives it.
 LobbyTeam lobby_team_from_add_team(utils::ByteView add_team, std::uint8_t colour, std::uint8_t worms);
+/// A team block's name: the text from block byte 1, at most 16 characters.
+std::string team_block_name(utils::ByteView team_block);
 /// The step rules of a place's copy: the colour wraps within 0 to 5, the
 /// handicap within -1 to 1.
 std::uint8_t stepped_colour(std::uint8_t colour, std::int32_t step);
