@@ -362,7 +362,7 @@ void Guest::on_lobby_message(std::uint16_t message_id, const Message& message) {
       if (!name) return;
       for (LobbyTeam& team : places_) {
         if (team.present() && team.name() == *name) {
-          team = LobbyTeam{};
+          empty_place(team);
           return;
         }
       }
@@ -553,6 +553,14 @@ void Guest::on_team_added(const Message& message) {
   if (!place || name_placed(team->name)) return;
   const auto owner_byte = static_cast<std::uint8_t>(team->owner & 0xFF);
   places_[*place] = lobby_team_from_add_team(team->message, colour_for(owner_byte), 3);
+  // The owner's count of places, as the host keeps it in the player record.
+  ++players_[static_cast<std::size_t>(std::max(owner, 0))][LobbyPlayer::kTeams];
+}
+
+void Guest::empty_place(LobbyTeam& team) {
+  const std::uint8_t owner = team.owner();
+  if (owner < kLobbyPlayers && players_[owner][LobbyPlayer::kTeams] > 0) --players_[owner][LobbyPlayer::kTeams];
+  team = LobbyTeam{};
 }
 
 bool Guest::add_team(std::uint8_t team_number, ByteView team_block) {
@@ -779,6 +787,11 @@ void Guest::on_back_to_lobby() {
   start_pending_ = false;
   ready_request_ = false;
   clear_ready();
+  // As the host marks them: nobody is back from a round but the host.
+  for (LobbyPlayer& player : players_) {
+    if (player.present()) player[LobbyPlayer::kBack] = 0;
+  }
+  players_[0][LobbyPlayer::kBack] = players_[0].present() ? 1 : 0;
   pending_team_ = -1;
   add_failed_ = false;
 }

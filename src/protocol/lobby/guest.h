@@ -192,6 +192,8 @@ class Guest {
   void on_back_to_lobby();
   void on_player_left(const Message& message, bool clear_ready_after);
   void remove_player(std::size_t index);
+  /// Empties a place, lowering its owner's count of places.
+  void empty_place(LobbyTeam& team);
   void keep_chat(ChatLine line);
   void clear_own_ready();
   void set_own_ready();
