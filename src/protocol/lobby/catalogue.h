@@ -193,6 +193,13 @@ struct MapPiece {
   utils::Bytes bytes;
 };
 
+/// A map piece whose bytes are viewed in the message (no copy).
+struct MapPieceView {
+  std::uint32_t total = 0;
+  std::uint32_t offset = 0;
+  utils::ByteView bytes;
+};
+
 template <typename T>
 using Decoded = std::expected<T, MessageError>;
 
@@ -222,6 +229,8 @@ Decoded<std::uint32_t> read_builtin_scheme(utils::ByteView message);
 Decoded<NamedMap> read_named_map(utils::ByteView message);
 Decoded<utils::Bytes> read_map_data(utils::ByteView message);
 Decoded<MapPiece> read_map_piece(utils::ByteView message);
+/// The same checks; the piece's bytes stay in the message.
+Decoded<MapPieceView> view_map_piece(utils::ByteView message);
 Decoded<std::array<std::uint8_t, kLobbyPlayers>> read_answer_list(utils::ByteView message);
 Decoded<std::uint32_t> read_player_index(utils::ByteView message);
 

@@ -610,7 +610,11 @@ bool Guest::own_ready() const {
 }
 
 void Guest::clear_ready() {
-  for (LobbyPlayer& player : players_) player[LobbyPlayer::kReady] = 0;
+  clear_flag(LobbyPlayer::kReady);
+}
+
+void Guest::clear_flag(std::size_t offset) {
+  for (std::size_t i = 0; i < kLobbyPlayers; ++i) players_[i].writable()[offset] = std::byte{0};
 }
 
 void Guest::clear_own_ready() {
@@ -724,7 +728,7 @@ void Guest::on_map_data(const Message& message) {
 }
 
 void Guest::on_map_piece(const Message& message) {
-  const auto piece = read_map_piece(message);
+  const auto piece = view_map_piece(message);
   if (!piece) {
     map_usable_ = false;
     return;
@@ -744,8 +748,13 @@ void Guest::on_map_piece(const Message& message) {
     pieces_.shrink_to_fit();
   }
   if (!piece_too_large_) {
-    if (pieces_.size() < end) pieces_.resize(static_cast<std::size_t>(end));
-    std::copy(piece->bytes.begin(), piece->bytes.end(), pieces_.begin() + piece->offset);
+    if (piece->offset == pieces_.size()) {
+      // The next piece in order: appended, never zero-filled first.
+      pieces_.insert(pieces_.end(), piece->bytes.begin(), piece->bytes.end());
+    } else {
+      if (pieces_.size() < end) pieces_.resize(static_cast<std::size_t>(end));
+      std::copy(piece->bytes.begin(), piece->bytes.end(), pieces_.begin() + piece->offset);
+    }
   }
   piece_total_ = piece->total;
   next_piece_ = static_cast<std::int32_t>(end);
@@ -811,7 +820,7 @@ void Guest::round_over(session::FramedStream stream, game::RoundOutcome outcome,
       if (team.present() && team.colour() == *winner_colour) ++team[LobbyTeam::kWins];
     }
   }
-  for (LobbyPlayer& player : players_) player[LobbyPlayer::kBack] = 0;
+  clear_flag(LobbyPlayer::kBack);
   reason_ = CloseReason::none;
   start_pending_ = false;
   ready_request_ = false;

@@ -198,6 +198,8 @@ class Guest {
   void clear_own_ready();
   void set_own_ready();
   void clear_ready();
+  /// One byte of every player record set to 0.
+  void clear_flag(std::size_t offset);
   bool own_ready() const;
   bool host_ready() const { return players_[0].ready(); }
   bool owner_present(std::int32_t owner) const;
