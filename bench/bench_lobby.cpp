@@ -2,7 +2,8 @@
 /// and encoding a recorded mix of lobby messages against copying the same
 /// bytes into records of the same sizes, a host relaying six guests' chat
 /// against cutting and framing the same bytes, its memory over many ticks,
-/// and a service call with six idle slots.
+/// a service call with six idle slots, and a guest assembling a large map
+/// from its pieces.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -14,8 +15,10 @@
 #include "ratio.h"
 #include "protocol/lobby/catalogue.h"
 #include "protocol/lobby/chat.h"
+#include "protocol/lobby/guest.h"
 #include "protocol/lobby/host.h"
 #include "protocol/session/frame.h"
+#include "support/lobby_pipe.h"
 
 namespace {
 
@@ -261,5 +264,128 @@ void service_six_idle_slots(benchmark::State& state) {
   }
 }
 BENCHMARK(service_six_idle_slots)->Unit(benchmark::kNanosecond);
+
+
+/// A guest of our program in the lobby of a scripted host.
+struct LobbyGuest {
+  Schemes schemes;
+  Guest guest;
+  explicit LobbyGuest(const Bytes& lobby_frames) : guest(join(), schemes, 0) {
+    guest.start_join(0);
+    guest.receive(lobby_frames, 0);
+    (void)guest.take_outgoing();
+  }
+  static GuestJoin join() {
+    GuestJoin j;
+    j.name = "Guest";
+    return j;
+  }
+};
+
+/// What a host sends a joining guest, framed: details asked, the players,
+/// a built-in scheme.
+Bytes joining_frames() {
+  std::array<LobbyPlayer, kLobbyPlayers> players{};
+  players[0] = player("Host");
+  players[1] = player("Guest");
+  Bytes frames;
+  for (const Bytes& m : {make_details_asked(500), make_player_list(1, players, 2, 0), make_builtin_scheme(1)}) {
+    const Bytes frame = pvr::protocol::session::make_frame(1, m);
+    frames.insert(frames.end(), frame.begin(), frame.end());
+  }
+  return frames;
+}
+
+/// A map of that size in framed pieces of 5,120 bytes.
+std::vector<Bytes> piece_frames(std::size_t size) {
+  Bytes map(size);
+  for (std::size_t i = 0; i < size; ++i) map[i] = std::byte{static_cast<std::uint8_t>(i * 31)};
+  std::vector<Bytes> frames;
+  for (std::size_t at = 0; at < size; at += kMapPieceBytes) {
+    const std::size_t n = std::min(kMapPieceBytes, size - at);
+    frames.push_back(pvr::protocol::session::make_frame(
+        1, make_map_piece(static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(at),
+                          pvr::utils::ByteView(map).subspan(at, n))));
+  }
+  return frames;
+}
+
+void assemble_16mib_map_from_pieces_against_one_copy(benchmark::State& state) {
+  const Bytes joining = joining_frames();
+  const std::vector<Bytes> pieces = piece_frames(kMaxMapBytes);
+  const Bytes whole(kMaxMapBytes, std::byte{3});
+  std::size_t sink = 0;
+  pvr::bench::Ratio ratio;
+  for (auto _ : state) {
+    ratio = pvr::bench::interleaved_ratio(
+        [&] {
+          LobbyGuest lobby(joining);
+          for (const Bytes& frame : pieces) lobby.guest.receive(frame, 0);
+          sink += lobby.guest.map_data().size();
+        },
+        [&] {
+          Bytes copy(whole.size());
+          std::memcpy(copy.data(), whole.data(), whole.size());
+          sink += copy.size();
+        },
+        11, 50);
+  }
+  // What the framed stream alone costs the same pieces (appended, cut into
+  // payloads), which the guest stands on.
+  const pvr::bench::Ratio stream = pvr::bench::interleaved_ratio(
+      [&] {
+        pvr::protocol::session::FramedStream framed;
+        for (const Bytes& frame : pieces) {
+          (void)framed.append(frame);
+          while (auto payload = framed.read_frame(pvr::protocol::session::kLobbyFrameMaximum)) sink += payload->size();
+        }
+      },
+      [&] {
+        Bytes copy(whole.size());
+        std::memcpy(copy.data(), whole.data(), whole.size());
+        sink += copy.size();
+      },
+      11, 50);
+  benchmark::DoNotOptimize(sink);
+  pvr::bench::report(state, "vs_one_copy", ratio);
+  pvr::bench::report(state, "stream_alone_vs_one_copy", stream);
+}
+BENCHMARK(assemble_16mib_map_from_pieces_against_one_copy)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// Our host and guest through the in-memory pipes: the services a 300,000-byte
+/// own map takes, and the guest's processor time per piece.
+void join_with_a_300000_byte_map(benchmark::State& state) {
+  const Bytes joining = joining_frames();
+  const std::vector<Bytes> pieces = piece_frames(300'000);
+  double per_piece_us = 0;
+  for (auto _ : state) {
+    LobbyGuest lobby(joining);
+    const double start = pvr::bench::detail::thread_seconds();
+    for (const Bytes& frame : pieces) lobby.guest.receive(frame, 0);
+    per_piece_us = (pvr::bench::detail::thread_seconds() - start) * 1e6 / static_cast<double>(pieces.size());
+    benchmark::DoNotOptimize(lobby.guest.map_data().size());
+  }
+  state.counters["pieces"] = static_cast<double>(pieces.size());
+  state.counters["guest_us_per_piece"] = per_piece_us;
+
+  Schemes schemes;
+  Host host(ChattyLobby::settings(), schemes);
+  pvr::test::LobbyPipes pipes(host, 0);
+  Guest guest(LobbyGuest::join(), schemes, 0);
+  (void)pipes.connect(guest, 0x0100007F);
+  pipes.run(100);
+  LobbyMap own;
+  own.data.assign(300'000, std::byte{9});
+  host.set_map(own);
+  int services = 0;
+  while (host.slot(0).map_position >= 0 && services < 10'000) {
+    pipes.step();
+    ++services;
+  }
+  pipes.run(20);
+  state.counters["services_for_pieces"] = services;
+  state.counters["map_arrived"] = guest.map_data() == own.data ? 1 : 0;
+}
+BENCHMARK(join_with_a_300000_byte_map)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

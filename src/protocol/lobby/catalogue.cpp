@@ -424,7 +424,7 @@ Decoded<Bytes> read_map_data(ByteView message) {
   return Bytes(message.begin() + 8, message.begin() + 8 + length);
 }
 
-Decoded<MapPiece> read_map_piece(ByteView message) {
+Decoded<MapPieceView> view_map_piece(ByteView message) {
   if (message.size() < 16) return fail(MessageError::too_short);
   const std::uint32_t total = utils::get_u32(message, 4);
   const std::uint32_t offset = utils::get_u32(message, 8);
@@ -433,7 +433,13 @@ Decoded<MapPiece> read_map_piece(ByteView message) {
   const auto n = static_cast<std::uint32_t>(count);
   if (total < n || offset > total - n) return fail(MessageError::out_of_range);
   if (message.size() - 16 < n) return fail(MessageError::too_short);
-  return MapPiece{total, offset, Bytes(message.begin() + 16, message.begin() + 16 + n)};
+  return MapPieceView{total, offset, message.subspan(16, n)};
+}
+
+Decoded<MapPiece> read_map_piece(ByteView message) {
+  const auto piece = view_map_piece(message);
+  if (!piece) return fail(piece.error());
+  return MapPiece{piece->total, piece->offset, Bytes(piece->bytes.begin(), piece->bytes.end())};
 }
 
 Decoded<std::array<std::uint8_t, kLobbyPlayers>> read_answer_list(ByteView message) {
@@ -467,6 +473,16 @@ LobbyTeam lobby_team_from_add_team(ByteView add_team, std::uint8_t colour, std::
   team[LobbyTeam::kWorms] = worms;
   team[LobbyTeam::kPresent] = 1;
   return team;
+}
+
+std::string team_block_name(ByteView team_block) {
+  std::string name;
+  for (std::size_t i = 1; i < team_block.size() && name.size() < 16; ++i) {
+    const auto c = std::to_integer<char>(team_block[i]);
+    if (c == '\0') break;
+    name.push_back(c);
+  }
+  return name;
 }
 
 std::uint8_t stepped_colour(std::uint8_t colour, std::int32_t step) {

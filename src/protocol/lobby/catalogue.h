@@ -193,6 +193,13 @@ struct MapPiece {
   utils::Bytes bytes;
 };
 
+/// A map piece whose bytes are viewed in the message (no copy).
+struct MapPieceView {
+  std::uint32_t total = 0;
+  std::uint32_t offset = 0;
+  utils::ByteView bytes;
+};
+
 template <typename T>
 using Decoded = std::expected<T, MessageError>;
 
@@ -222,6 +229,8 @@ Decoded<std::uint32_t> read_builtin_scheme(utils::ByteView message);
 Decoded<NamedMap> read_named_map(utils::ByteView message);
 Decoded<utils::Bytes> read_map_data(utils::ByteView message);
 Decoded<MapPiece> read_map_piece(utils::ByteView message);
+/// The same checks; the piece's bytes stay in the message.
+Decoded<MapPieceView> view_map_piece(utils::ByteView message);
 Decoded<std::array<std::uint8_t, kLobbyPlayers>> read_answer_list(utils::ByteView message);
 Decoded<std::uint32_t> read_player_index(utils::ByteView message);
 
@@ -233,6 +242,8 @@ bool same_game_key(std::span<const std::byte, kGameKeyBytes> key, std::string_vi
 /// The team record of a place from an add_team message (at least 3,456
 /// bytes), with the colour and worm count the receiver gives it.
 LobbyTeam lobby_team_from_add_team(utils::ByteView add_team, std::uint8_t colour, std::uint8_t worms);
+/// A team block's name: the text from block byte 1, at most 16 characters.
+std::string team_block_name(utils::ByteView team_block);
 /// The step rules of a place's copy: the colour wraps within 0 to 5, the
 /// handicap within -1 to 1.
 std::uint8_t stepped_colour(std::uint8_t colour, std::int32_t step);
