@@ -313,8 +313,11 @@ void ElementFormControlInput::range_set(double value) {
   const double high = GetAttribute<double>("max", 100.0);
   const String text = number_text(std::clamp(value, std::min(low, high), std::max(low, high)));
   if (text == GetValue()) return;
-  SetAttribute("value", text);
+  // Listeners see the new value in the event while the attribute still
+  // holds the old one, so that they can tell what moved.
+  const ObserverPtr<Element> self = GetObserverPtr();
   DispatchEvent("change", {{"value", text}});
+  if (self) SetAttribute("value", text);
 }
 
 void ElementFormControlInput::range_step(int steps) {

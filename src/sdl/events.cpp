@@ -269,20 +269,23 @@ Rect text_input_rect(float caret_x, float caret_y, float line_height, float dens
               static_cast<std::int32_t>(line_height / d)};
 }
 
+std::expected<void, std::string> set_text_input_area(SDL_Window* window, float caret_x, float caret_y,
+                                                     float line_height) {
+  const Rect area = text_input_rect(caret_x, caret_y, line_height, SDL_GetWindowPixelDensity(window));
+  const SDL_Rect rect{area.x, area.y, area.w, area.h};
+  return check(SDL_SetTextInputArea(window, &rect, 0));
+}
 std::expected<void, std::string> set_text_input_area(const Window& window, float caret_x, float caret_y,
                                                      float line_height) {
-  const Rect area = text_input_rect(caret_x, caret_y, line_height, SDL_GetWindowPixelDensity(window.get()));
-  const SDL_Rect rect{area.x, area.y, area.w, area.h};
-  return check(SDL_SetTextInputArea(window.get(), &rect, 0));
+  return set_text_input_area(window.get(), caret_x, caret_y, line_height);
 }
 
-std::expected<void, std::string> start_text_input(const Window& window) {
-  return check(SDL_StartTextInput(window.get()));
-}
-std::expected<void, std::string> stop_text_input(const Window& window) {
-  return check(SDL_StopTextInput(window.get()));
-}
-bool text_input_active(const Window& window) { return SDL_TextInputActive(window.get()); }
+std::expected<void, std::string> start_text_input(SDL_Window* window) { return check(SDL_StartTextInput(window)); }
+std::expected<void, std::string> start_text_input(const Window& window) { return start_text_input(window.get()); }
+std::expected<void, std::string> stop_text_input(SDL_Window* window) { return check(SDL_StopTextInput(window)); }
+std::expected<void, std::string> stop_text_input(const Window& window) { return stop_text_input(window.get()); }
+bool text_input_active(SDL_Window* window) { return SDL_TextInputActive(window); }
+bool text_input_active(const Window& window) { return text_input_active(window.get()); }
 
 std::string clipboard_text() {
   char* text = SDL_GetClipboardText();

@@ -176,6 +176,12 @@ std::expected<void, std::string> set_text_input_area(const Window& window, float
 std::expected<void, std::string> start_text_input(const Window& window);
 std::expected<void, std::string> stop_text_input(const Window& window);
 bool text_input_active(const Window& window);
+/// The same for a window the caller doesn't own (a claimed GPU window's).
+std::expected<void, std::string> set_text_input_area(SDL_Window* window, float caret_x, float caret_y,
+                                                     float line_height);
+std::expected<void, std::string> start_text_input(SDL_Window* window);
+std::expected<void, std::string> stop_text_input(SDL_Window* window);
+bool text_input_active(SDL_Window* window);
 
 /// The clipboard's text; empty when there is none.
 std::string clipboard_text();

@@ -63,6 +63,19 @@ TEST_F(ToolkitTest, BadDocumentsLogAndShowWhatTheyCan) {
   EXPECT_FALSE(system.problems.empty());
 }
 
+TEST_F(ToolkitTest, MarkupNestedTooDeepIsLeftOut) {
+  std::string rml = "<rml><body>";
+  for (int i = 0; i < 10000; ++i) rml += "<div id='d" + std::to_string(i) + "'>";
+  rml += "deep";
+  for (int i = 0; i < 10000; ++i) rml += "</div>";
+  auto* document = show(rml + "<p id='after'>after</p></body></rml>");
+  frame();
+  EXPECT_NE(document->GetElementById("d127"), nullptr);
+  EXPECT_EQ(document->GetElementById("d128"), nullptr);
+  EXPECT_NE(document->GetElementById("after"), nullptr);
+  EXPECT_TRUE(system.logged("[test]: elements nested more than 128 deep are left out"));
+}
+
 TEST_F(ToolkitTest, TextWithoutAnyStyleShows) {
   // Nothing set on the elements: their style equals the starting one.
   show("<rml><body><span>plain</span> text</body></rml>");

@@ -30,21 +30,39 @@ constexpr std::array<NamedEntity, 10> named_entities{{{"nbsp", "\xC2\xA0"},
                                                       {"laquo", "\xC2\xAB"},
                                                       {"raquo", "\xC2\xBB"}}};
 
+/// How deep elements may nest below the body. Every pass over the element
+/// tree (building, styling, layout, painting, hit tests) walks it by
+/// recursion, so deeper markup is left out rather than read.
+constexpr int kMostDepth = 128;
+
+struct Reading {
+  const String& source_name;
+  bool cut = false;  ///< elements were left out
+};
+
 // Text and attributes of elements, entities replaced; whitespace-only text is
 // kept because it separates inline content.
-void read_children(const pugi::xml_node& from, Node& into) {
+void read_children(const pugi::xml_node& from, Node& into, Reading& reading, int depth) {
   for (const auto& child : from.children()) {
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
       Node text;
       text.text = child.type() == pugi::node_pcdata ? replace_entities(child.value()) : String(child.value());
       into.children.push_back(std::move(text));
     } else if (child.type() == pugi::node_element) {
+      if (depth >= kMostDepth) {
+        if (!reading.cut) {
+          Log::Text(Log::LT_WARNING, fmt::format("{}: elements nested more than {} deep are left out",
+                                                 reading.source_name, kMostDepth));
+        }
+        reading.cut = true;
+        continue;
+      }
       Node element;
       element.tag = child.name();
       for (const auto& attribute : child.attributes()) {
         element.attributes.emplace_back(attribute.name(), replace_entities(attribute.value()));
       }
-      read_children(child, element);
+      read_children(child, element, reading, depth + 1);
       into.children.push_back(std::move(element));
     }
   }
@@ -141,7 +159,8 @@ Document parse(std::string_view text, const String& source_name) {
   for (const auto& attribute : body.attributes()) {
     document.body.attributes.emplace_back(attribute.name(), replace_entities(attribute.value()));
   }
-  read_children(body, document.body);
+  Reading reading{source_name};
+  read_children(body, document.body, reading, 0);
   return document;
 }
 
