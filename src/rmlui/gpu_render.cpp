@@ -419,6 +419,8 @@ void RenderInterface_SDL_GPU::end_render_pass() {
 
 void RenderInterface_SDL_GPU::draw(const Geometry& geometry, Rml::Vector2f translation, SDL_GPUTexture* texture) {
   if (command_buffer_ == nullptr) return;  // outside a frame, as at release
+  SDL_GPUGraphicsPipeline* pipeline = texture != nullptr ? texture_pipeline_ : colour_pipeline_;
+  if (pipeline == nullptr) return;  // its making failed and was logged
   if (render_pass_ == nullptr) {
     end_copy_pass();
     SDL_GPUColorTargetInfo target{};
@@ -442,12 +444,10 @@ void RenderInterface_SDL_GPU::draw(const Geometry& geometry, Rml::Vector2f trans
     ++frame_passes_;
     if (sample_count_ != SDL_GPU_SAMPLECOUNT_1) layer_used_ = true;
   }
+  SDL_BindGPUGraphicsPipeline(render_pass_, pipeline);
   if (texture != nullptr) {
-    SDL_BindGPUGraphicsPipeline(render_pass_, texture_pipeline_);
     const SDL_GPUTextureSamplerBinding binding{texture, texture_sampler_};
     SDL_BindGPUFragmentSamplers(render_pass_, 0, &binding, 1);
-  } else {
-    SDL_BindGPUGraphicsPipeline(render_pass_, colour_pipeline_);
   }
   const SDL_GPUBufferBinding vertices{geometry.vertices->buffer, 0};
   SDL_BindGPUVertexBuffers(render_pass_, 0, &vertices, 1);
