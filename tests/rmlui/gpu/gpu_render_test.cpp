@@ -248,6 +248,27 @@ TEST_F(GpuRenderTest, FilePicturesLoadByTheirExtensionPremultiplied) {
   expect_near(at(bytes, 1, 4), kClear);
 }
 
+TEST_F(GpuRenderTest, ProgramPicturesDrawPremultipliedThroughThePictureLayer) {
+  make_target(32, 16);
+  RenderInterface_SDL_GPU renderer(device(), kFormat, SDL_GPU_SAMPLECOUNT_1);
+  {
+    test::HeadlessUi headless({32, 16}, renderer);
+    ASSERT_TRUE(headless.started()) << headless.start_error();
+    // Half-transparent red over the clear colour.
+    rmlui::RgbaPicture map{8, 4, {}};
+    for (int i = 0; i < 32; ++i) map.pixels.insert(map.pixels.end(), {255, 0, 0, 128});
+    ASSERT_TRUE(headless.ui().add_picture("map", std::move(map)).has_value());
+    frame(renderer, [&] {
+      ASSERT_TRUE(headless.load("picture", "picture.rml").has_value());
+      headless.context().Render();
+    });
+  }
+  renderer.release();
+  const auto bytes = read();
+  expect_near(at(bytes, 4, 2), {128, 0, 25, 255});
+  expect_near(at(bytes, 20, 10), kClear);
+}
+
 TEST_F(GpuRenderTest, AFixturePageMatchesTheCpuRenderInterface) {
   constexpr sdl::PixelSize kSize{320, 240};
   test::RgbaPicture cpu;
