@@ -15,6 +15,7 @@
 #include <spdlog/spdlog.h>
 
 #include "rml/core.h"
+#include "rmlui/gpu_render.h"
 #include "rmlui/system.h"
 
 namespace pvr::rmlui {
@@ -94,12 +95,16 @@ struct UI::Impl {
 
   Impl(Rml::RenderInterface& base, std::unique_ptr<Platform> platform)
       : system(std::move(platform)), hints(events), renderer(base) {}
+  Impl(std::unique_ptr<RenderInterface_SDL_GPU> gpu_renderer, std::unique_ptr<Platform> platform)
+      : system(std::move(platform)), hints(events), gpu(std::move(gpu_renderer)), renderer(*gpu) {}
   ~Impl() {
-    if (!started) return;
-    Rml::Shutdown();
-    Rml::SetSystemInterface(nullptr);
-    Rml::SetFileInterface(nullptr);
-    Rml::SetRenderInterface(nullptr);
+    if (started) {
+      Rml::Shutdown();
+      Rml::SetSystemInterface(nullptr);
+      Rml::SetFileInterface(nullptr);
+      Rml::SetRenderInterface(nullptr);
+    }
+    if (gpu) gpu->release();
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -130,6 +135,9 @@ struct UI::Impl {
   Files files;
   PageEvents events;
   HintKeys hints;
+  /// The GPU drawing when the UI was started on the GPU; the picture layer
+  /// draws through it.
+  std::unique_ptr<RenderInterface_SDL_GPU> gpu;
   Renderer renderer;
   std::vector<std::vector<Rml::byte>> fonts;
   bool started = false;
@@ -207,7 +215,17 @@ bool UI::Impl::pass(const controls::UiInput& event) {
 
 std::expected<UI, std::string> start_ui(Rml::RenderInterface& base, std::unique_ptr<Platform> platform,
                                         sdl::PixelSize size) {
-  auto impl = std::make_unique<UI::Impl>(base, std::move(platform));
+  return UI::start(std::make_unique<UI::Impl>(base, std::move(platform)), size);
+}
+
+std::expected<UI, std::string> start_ui(const sdl::GpuWindow& target) {
+  auto size = target.pixel_size();
+  if (!size) return std::unexpected(size.error());
+  auto gpu = std::make_unique<RenderInterface_SDL_GPU>(target.device, target.swapchain_format(), SDL_GPU_SAMPLECOUNT_4);
+  return UI::start(std::make_unique<UI::Impl>(std::move(gpu), std::make_unique<SdlPlatform>(target.window)), *size);
+}
+
+std::expected<UI, std::string> UI::start(std::unique_ptr<Impl> impl, sdl::PixelSize size) {
   Rml::SystemInterface* old_system = Rml::GetSystemInterface();
   Rml::FileInterface* old_files = Rml::GetFileInterface();
   Rml::RenderInterface* old_render = Rml::GetRenderInterface();
@@ -225,7 +243,8 @@ std::expected<UI, std::string> start_ui(Rml::RenderInterface& base, std::unique_
   impl->context = Rml::CreateContext("main", {size.width, size.height}, &impl->renderer);
   if (impl->context == nullptr) return std::unexpected(std::string("RmlUi made no context"));
   impl->apply_scale();
-  spdlog::info("RmlUi {}, {}x MSAA", Rml::GetVersion(), 1);
+  const int samples = impl->gpu ? 1 << static_cast<int>(impl->gpu->sample_count()) : 1;
+  spdlog::info("RmlUi {}, {}x MSAA", Rml::GetVersion(), samples);
   return UI(std::move(impl));
 }
 
@@ -369,6 +388,12 @@ bool UI::input(const controls::UiInput& event) {
 }
 
 void UI::update() { impl_->update(); }
+
+void UI::render(SDL_GPUCommandBuffer* command_buffer, const sdl::SwapchainPicture& target) {
+  if (impl_->gpu) impl_->gpu->begin_frame(command_buffer, target.texture, target.width, target.height);
+  impl_->context->Render();
+  if (impl_->gpu) impl_->gpu->end_frame();
+}
 
 std::expected<void, std::string> UI::add_picture(std::string_view name, RgbaPicture picture) {
   if (auto checked = check_picture(name, picture); !checked) return checked;

@@ -18,6 +18,7 @@
 #include "rmlui/page_events.h"
 #include "rmlui/platform.h"
 #include "rmlui/renderer.h"
+#include "sdl/gpu.h"
 #include "sdl/window.h"
 #include "sound/menu_sound.h"
 
@@ -107,6 +108,10 @@ class UI {
   bool input(const controls::UiInput& event);
   /// Updates the pages and applies what a new focus brings.
   void update();
+  /// Draws the pages over what the command buffer drew into the target.
+  /// A UI started on a base render interface draws through it instead, and
+  /// the command buffer and target are not used.
+  void render(SDL_GPUCommandBuffer* command_buffer, const sdl::SwapchainPicture& target);
 
   /// Keeps a picture that pages show as "picture:" and the name; pages that
   /// showed an earlier one of that name load the new one. Error: "the
@@ -126,8 +131,10 @@ class UI {
  private:
   struct Impl;
   explicit UI(std::unique_ptr<Impl> impl);
+  static std::expected<UI, std::string> start(std::unique_ptr<Impl> impl, sdl::PixelSize size);
   friend std::expected<UI, std::string> start_ui(Rml::RenderInterface& base, std::unique_ptr<Platform> platform,
                                                  sdl::PixelSize size);
+  friend std::expected<UI, std::string> start_ui(const sdl::GpuWindow& target);
 
   std::unique_ptr<Impl> impl_;
 };
@@ -138,5 +145,11 @@ class UI {
 /// time. Errors: "RmlUi didn't start", "RmlUi made no context".
 std::expected<UI, std::string> start_ui(Rml::RenderInterface& base, std::unique_ptr<Platform> platform,
                                         sdl::PixelSize size);
+
+/// Starts the toolkit on the claimed window: its size, its platform
+/// services, and drawing on the window's GPU device with 4x multisampling
+/// (else 2x, else none). Errors: the window's size error, "RmlUi didn't
+/// start", "RmlUi made no context".
+std::expected<UI, std::string> start_ui(const sdl::GpuWindow& target);
 
 }  // namespace pvr::rmlui

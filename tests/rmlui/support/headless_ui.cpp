@@ -19,9 +19,15 @@ HeadlessUi::HeadlessUi(sdl::PixelSize size, Drawing drawing) {
     recording_ = std::make_unique<RecordingRenderInterface>();
     base = recording_.get();
   }
+  start(size, *base);
+}
+
+HeadlessUi::HeadlessUi(sdl::PixelSize size, Rml::RenderInterface& base) { start(size, base); }
+
+void HeadlessUi::start(sdl::PixelSize size, Rml::RenderInterface& base) {
   auto platform = std::make_unique<FakePlatform>();
   platform_ = platform.get();
-  auto started = rmlui::start_ui(*base, std::move(platform), size);
+  auto started = rmlui::start_ui(base, std::move(platform), size);
   if (!started) {
     platform_ = nullptr;
     start_error_ = started.error();

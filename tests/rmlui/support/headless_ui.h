@@ -28,6 +28,9 @@ class HeadlessUi {
   /// Starts the UI (only one lives at a time) and loads the fonts; a failure
   /// leaves started() false, with the error in start_error().
   explicit HeadlessUi(sdl::PixelSize size = {1280, 720}, Drawing drawing = Drawing::recording);
+  /// The same, drawing through a render interface of the caller's, which
+  /// must outlive it.
+  HeadlessUi(sdl::PixelSize size, Rml::RenderInterface& base);
   ~HeadlessUi();
   HeadlessUi(const HeadlessUi&) = delete;
   HeadlessUi& operator=(const HeadlessUi&) = delete;
@@ -41,7 +44,8 @@ class HeadlessUi {
   rmlui::UI& ui() { return *ui_; }
   Rml::Context& context();
   FakePlatform& platform() { return *platform_; }
-  /// The render interfaces (the one not chosen is null).
+  /// The render interfaces (the one not chosen, or both when the caller's
+  /// is used, are null).
   RecordingRenderInterface* recording() { return recording_.get(); }
   CpuRenderInterface* cpu() { return cpu_.get(); }
 
@@ -75,6 +79,8 @@ class HeadlessUi {
   int evaluations(std::string_view model);
 
  private:
+  void start(sdl::PixelSize size, Rml::RenderInterface& base);
+
   std::unique_ptr<RecordingRenderInterface> recording_;
   std::unique_ptr<CpuRenderInterface> cpu_;
   FakePlatform* platform_ = nullptr;
