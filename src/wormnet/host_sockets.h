@@ -16,6 +16,7 @@
 #include "network/endpoint.h"
 #include "network/socket.h"
 #include "protocol/lan/announcement.h"
+#include "protocol/lobby/host.h"
 #include "wormnet/game_announcer.h"
 #include "wormnet/nat_control.h"
 
@@ -51,6 +52,8 @@ struct HostingOptions {
   network::Endpoint game_endpoint{0, 17011};
   std::optional<LanAnswerConfig> lan;
   std::optional<WormnetListing> listing;
+  /// What the lobby Host is made from; the sockets don't read it.
+  protocol::lobby::LobbySettings settings;
 };
 
 enum class OpeningState : std::uint8_t {

@@ -17,6 +17,7 @@
 
 namespace pvr::wormnet {
 namespace {
+namespace host_sockets_test {
 
 using network::Connection;
 using network::ConnectionState;
@@ -359,5 +360,6 @@ TEST(HostSockets, FloodedWordsAreBoundedAndPrefersTheListeningSocket) {
   EXPECT_FALSE(sockets.accept());
 }
 
+}  // namespace host_sockets_test
 }  // namespace
 }  // namespace pvr::wormnet
