@@ -13,6 +13,7 @@
 #include "protocol/lobby/chat.h"
 #include "protocol/lobby/host_fixture.h"
 #include "protocol/session/frame.h"
+#include "support/nat_proxy.h"
 #include "support/progress_wait.h"
 #include "support/wormnet_directory.h"
 
@@ -208,6 +209,118 @@ TEST(HostedLobby, TeamsStepsSendingAwayAndChat) {
   ASSERT_FALSE(players.empty());
   EXPECT_TRUE(players[0].host);
   EXPECT_EQ(players[0].name, "Hoster");
+}
+
+/// Counts a message kind a guest received.
+std::size_t count_of(const ScriptedGuest& guest, MessageId id) {
+  return static_cast<std::size_t>(std::count_if(guest.messages.begin(), guest.messages.end(), [&](const Message& m) {
+    return protocol::lobby::test::id_of_message(m) == id_of(id);
+  }));
+}
+
+utils::Bytes payload(std::string_view text) {
+  const utils::ByteView view = utils::bytes_of(text);
+  return utils::Bytes(view.begin(), view.end());
+}
+
+TEST(HostedLobby, ARoundRunsOverTheLinksAndComesBack) {
+  HostedFixture fixture;
+  ScriptedGuest& anna = fixture.join("Anna", 0);
+  const auto player = static_cast<std::uint32_t>(fixture.lobby.host()->slot(0).player);
+  ASSERT_TRUE(fixture.lobby.add_team(0, team_block("Reds")));
+  anna.send(protocol::lobby::make_add_team(player, 0, team_block("Blues")));
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.team_rows().size() == 2; }));
+  ASSERT_TRUE(fixture.lobby.toggle_ready());
+  anna.send(protocol::lobby::make_ready(1, player));
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.start_check().can_start; }));
+
+  ASSERT_TRUE(fixture.lobby.start(77));
+  EXPECT_EQ(fixture.lobby.sockets().state(), OpeningState::started);
+  Connection late("127.0.0.1", fixture.lobby.sockets().port());
+  EXPECT_TRUE(eventually([&] { return late.poll() == ConnectionState::failed; }));
+  // Sent before the links exist: the first thing the link reads.
+  anna.send(payload("early"));
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.round() != nullptr; }));
+  const OnlineRound& round = *fixture.lobby.round();
+  EXPECT_EQ(round.next_round, 0);
+  EXPECT_EQ(round.description.map_seed, 77);
+  EXPECT_EQ(round.description.local_player, 0);
+  EXPECT_EQ(round.description.option_a, 0);
+  EXPECT_EQ(round.description.option_bytes, (std::array<std::uint8_t, 4>{0, 1, 0, 0}));
+  EXPECT_TRUE(round.description.players[player].present());
+  ASSERT_EQ(round.description.links.size(), 1u);
+  protocol::session::Link& link = *round.description.links[0];
+  std::optional<utils::Bytes> first;
+  ASSERT_TRUE(fixture.run_until([&] {
+    auto got = link.receive(protocol::session::kLobbyFrameMaximum);
+    if (got) first = *got;
+    return first.has_value();
+  }));
+  EXPECT_EQ(*first, payload("early"));
+
+  // What the link holds when the round ends reaches the guest before the
+  // stream returns to the lobby.
+  ASSERT_TRUE(link.send(payload("last words")));
+  const std::int64_t ended = fixture.now;
+  fixture.lobby.round_over({game::RoundOutcome::goes_on, 2, true}, 99, fixture.now);
+  EXPECT_EQ(fixture.lobby.round(), nullptr);
+  EXPECT_EQ(fixture.lobby.rounds_played(), 1u);
+  EXPECT_EQ(fixture.lobby.host()->phase(), protocol::lobby::HostPhase::between_rounds);
+  ASSERT_TRUE(fixture.run_until([&] {
+    return std::any_of(anna.messages.begin(), anna.messages.end(),
+                       [](const Message& m) { return m == payload("last words"); });
+  }));
+
+  // The answers-awaited heartbeat: 2,000 ms after the round's end, then
+  // every 2,000 ms.
+  ASSERT_TRUE(fixture.lobby.host()->answers_pending());
+  const std::size_t asked = count_of(anna, MessageId::answer_asked);
+  const auto tick_at = [&](std::int64_t at) {
+    fixture.now = at;
+    fixture.lobby.tick(at);
+  };
+  const auto asked_now = [&] {
+    EXPECT_TRUE(eventually([&] {
+      anna.pump();
+      return anna.connection.unsent() == 0 && fixture.lobby.connections()[0]->unsent() == 0;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    anna.pump();
+    return count_of(anna, MessageId::answer_asked) - asked;
+  };
+  tick_at(ended + 1999);
+  EXPECT_EQ(asked_now(), 0u);
+  tick_at(ended + 2000);
+  EXPECT_EQ(asked_now(), 1u);
+  tick_at(ended + 3999);
+  EXPECT_EQ(asked_now(), 1u);
+  tick_at(ended + 4000);
+  EXPECT_EQ(asked_now(), 2u);
+
+  // The next round takes the start value given at the last one's end.
+  anna.send(protocol::lobby::make_number_message(id_of(MessageId::answer), 1));
+  ASSERT_TRUE(fixture.run_until([&] { return !fixture.lobby.host()->answers_pending(); }));
+  ASSERT_TRUE(fixture.lobby.toggle_ready());
+  anna.send(protocol::lobby::make_ready(1, player));
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.host()->can_start_next(); }));
+  ASSERT_TRUE(fixture.lobby.next_round());
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.round() != nullptr; }));
+  EXPECT_EQ(fixture.lobby.round()->description.map_seed, 99);
+  EXPECT_EQ(fixture.lobby.round()->next_round, 1);
+  EXPECT_EQ(fixture.lobby.round()->rounds_played, 1u);
+  // An outcome that sends the round back to the set-up counts no round.
+  fixture.lobby.round_over({game::RoundOutcome::back_to_setup, -1, false}, 5, fixture.now);
+  EXPECT_EQ(fixture.lobby.rounds_played(), 1u);
+}
+
+TEST(RoundLinks, AnEndedConnectionIsReportedOnce) {
+  Connection nowhere("127.0.0.1", test::unused_loopback_port());
+  ASSERT_TRUE(eventually([&] { return nowhere.poll() == ConnectionState::failed; }));
+  RoundLink link{protocol::session::FramedStream()};
+  EXPECT_TRUE(pump_link(link, nowhere, ConnectionState::failed));
+  EXPECT_FALSE(pump_link(link, nowhere, ConnectionState::failed));
+  EXPECT_EQ(link.link().error(), network::socket_error::connection_reset);
+  EXPECT_FALSE(link.link().is_open());
 }
 
 TEST(HostedLobby, RowBuilders) {
