@@ -4,6 +4,7 @@
 #include "wormnet/hosted_lobby.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <memory>
 #include <string>
@@ -321,6 +322,38 @@ TEST(RoundLinks, AnEndedConnectionIsReportedOnce) {
   EXPECT_FALSE(pump_link(link, nowhere, ConnectionState::failed));
   EXPECT_EQ(link.link().error(), network::socket_error::connection_reset);
   EXPECT_FALSE(link.link().is_open());
+}
+
+TEST(HostedLobby, AGuestThatNeverReadsIsEndedNotGrown) {
+  HostedFixture fixture;
+  for (const char* name : {"Anna", "Bert", "Cara", "Dora", "Emil"}) {
+    fixture.join(name, fixture.guests.size());
+  }
+  // The sixth guest's socket has a small receive buffer and is never read.
+  const network::os::Handle idle = network::os::open_socket(false);
+  ASSERT_NE(idle, network::os::kInvalidHandle);
+  const int small = 4096;
+  ASSERT_EQ(setsockopt(idle, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
+  network::os::connect_socket(idle, {kLoopback, fixture.lobby.sockets().port()});
+  network::Socket idle_owner(idle);
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.connections()[5].has_value(); }));
+  const utils::Bytes join = protocol::session::make_frame(1, protocol::lobby::make_join_request("Fred", "extern", version_block(500)));
+  const utils::Bytes details = protocol::session::make_frame(1, protocol::lobby::make_join_details("Fred", {}, 1, "", 0));
+  ASSERT_TRUE(eventually([&] { return network::os::send_bytes(idle, join).status == network::IoStatus::done; }));
+  ASSERT_TRUE(eventually([&] { return network::os::send_bytes(idle, details).status == network::IoStatus::done; }));
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.in_lobby(5); }));
+
+  std::uint64_t most_unsent = 0;
+  ASSERT_TRUE(fixture.run_until([&] {
+    for (int i = 0; i < 40; ++i) fixture.lobby.say(std::string(400, 'a' + static_cast<char>(i % 26)));
+    for (auto& guest : fixture.guests) guest->messages.clear();
+    const auto& connection = fixture.lobby.connections()[5];
+    if (connection) most_unsent = std::max(most_unsent, connection->unsent());
+    return !connection.has_value();
+  }));
+  EXPECT_LE(most_unsent, HostedLobby::kMaxUnsent + 64 * 1024);
+  // The readers are still in the lobby.
+  for (std::size_t slot = 0; slot < 5; ++slot) EXPECT_TRUE(fixture.in_lobby(slot)) << slot;
 }
 
 TEST(HostedLobby, RowBuilders) {
