@@ -324,6 +324,34 @@ TEST(RoundLinks, AnEndedConnectionIsReportedOnce) {
   EXPECT_FALSE(link.link().is_open());
 }
 
+TEST(HostedLobby, LinksGoInPlayerOrderNotSlotOrder) {
+  HostedFixture fixture;
+  // The first to connect joins last: slot 0 holds player 2, slot 1 player 1.
+  ScriptedGuest& late = fixture.connect();
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.connections()[0].has_value(); }));
+  ScriptedGuest& early = fixture.join("Early", 1);
+  late.join("Late");
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.in_lobby(0); }));
+  ASSERT_EQ(fixture.lobby.host()->slot(1).player, 1);
+  ASSERT_EQ(fixture.lobby.host()->slot(0).player, 2);
+  ASSERT_TRUE(fixture.lobby.add_team(0, team_block("Reds")));
+  early.send(protocol::lobby::make_add_team(1, 0, team_block("Blues")));
+  late.send(protocol::lobby::make_add_team(2, 0, team_block("Greens")));
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.team_rows().size() == 3; }));
+  ASSERT_TRUE(fixture.lobby.toggle_ready());
+  early.send(protocol::lobby::make_ready(1, 1));
+  late.send(protocol::lobby::make_ready(1, 2));
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.start_check().can_start; }));
+  ASSERT_TRUE(fixture.lobby.start(5));
+  late.send(payload("from player 2"));
+  early.send(payload("from player 1"));
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.round() != nullptr; }));
+  const auto& links = fixture.lobby.round()->description.links;
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0]->receive(protocol::session::kLobbyFrameMaximum).value_or(utils::Bytes{}), payload("from player 1"));
+  EXPECT_EQ(links[1]->receive(protocol::session::kLobbyFrameMaximum).value_or(utils::Bytes{}), payload("from player 2"));
+}
+
 TEST(HostedLobby, AGuestThatNeverReadsIsEndedNotGrown) {
   HostedFixture fixture;
   for (const char* name : {"Anna", "Bert", "Cara", "Dora", "Emil"}) {
