@@ -11,4 +11,9 @@ namespace pvr::wormnet {
 /// in names) read as a plain space.
 std::string utf8_text(std::string_view game_text);
 
+/// UTF-8 to game text, one character at a time: a character the game's text
+/// can't hold (a control character, one outside Windows-1252, a malformed
+/// sequence) becomes '?'. The result holds no NUL and no control byte.
+std::string to_game_text(std::string_view utf8);
+
 }  // namespace pvr::wormnet

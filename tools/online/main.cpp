@@ -1,11 +1,17 @@
 /// @file main.cpp Prints the games to join: WormNET's rooms with their
-/// topics and games, and the local network's games.
+/// topics and games, and the local network's games; or hosts a game.
 ///   pvr-online list [--wormnet HOST[:PORT]] [--broadcast A.B.C.D:PORT] [--name NAME] [--lan-wait MS]
-/// Exits 0 when WormNET's lists were read, 1 when they weren't, 2 on a bad
-/// command line.
+///   pvr-online host [--name NAME] [--game-name NAME] [--password TEXT] [--bind A.B.C.D]
+///                   [--game-port P] [--lan-port P] [--broadcast A.B.C.D:PORT]
+///                   [--room ROOM --wormnet HOST[:PORT] [--address A.B.C.D] [--wormnat HOST[:PORT]]]
+/// list exits 0 when WormNET's lists were read, 1 when they weren't; host
+/// prints "open" with its ports once players can join, runs until SIGTERM or
+/// SIGINT, then closes the game and exits 0 once WormNET has been told (1
+/// when the game didn't open). Both exit 2 on a bad command line.
 #include <fmt/format.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cxxopts.hpp>
 #include <optional>
@@ -14,6 +20,8 @@
 
 #include "network/endpoint.h"
 #include "wormnet/game_list.h"
+#include "wormnet/hosted_lobby.h"
+#include "protocol/lobby/extension.h"
 
 namespace {
 
@@ -103,26 +111,169 @@ int list(const cxxopts::ParseResult& options) {
   return status == ListStatus::read ? 0 : 1;
 }
 
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+extern "C" void request_stop(int) { stop_requested = 1; }
+
+/// The built-in schemes aren't read here: a hosted game keeps its own.
+class NoSchemes : public pvr::protocol::lobby::SchemeSource {
+ public:
+  std::optional<pvr::assets::SchemeBlock> builtin(std::int32_t) const override { return std::nullopt; }
+  std::array<std::uint8_t, pvr::assets::kExtendedSize> default_extended() const override {
+    std::array<std::uint8_t, pvr::assets::kExtendedSize> block{};
+    const auto defaults = pvr::assets::default_extended_options();
+    std::copy(defaults.begin(), defaults.end(), block.begin());
+    return block;
+  }
+  bool check(const pvr::assets::SchemeBlock&) const override { return true; }
+};
+
+std::string_view failure_text(OpeningFailure reason) {
+  switch (reason) {
+    case OpeningFailure::none: return "none";
+    case OpeningFailure::port_taken: return "the game port is taken";
+    case OpeningFailure::lan_taken: return "the local-network port is taken";
+    case OpeningFailure::proxy_unreachable: return "the proxy can't be reached";
+    case OpeningFailure::proxy_no_port: return "the proxy gave no port";
+    case OpeningFailure::proxy_timeout: return "the proxy didn't answer";
+    case OpeningFailure::wormnet_unreachable: return "WormNET can't be reached";
+    case OpeningFailure::wormnet_refused: return "WormNET refused the game";
+    case OpeningFailure::wormnet_timeout: return "WormNET didn't list the game";
+    case OpeningFailure::no_address: return "no address to list the game at";
+    case OpeningFailure::bad_password: return "the password holds a character the game can't carry";
+  }
+  return "unknown";
+}
+
+std::optional<std::uint16_t> port_option(const cxxopts::ParseResult& options, const char* name) {
+  const int value = options[name].as<int>();
+  if (value < 0 || value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+int host(const cxxopts::ParseResult& options) {
+  HostingOptions hosting;
+  hosting.player_name = options["name"].as<std::string>();
+  if (hosting.player_name.empty()) hosting.player_name = "Host";
+  hosting.game_name = options.count("game-name") > 0 ? options["game-name"].as<std::string>() : hosting.player_name + "'s game";
+  const auto bind = pvr::network::read_ipv4(options["bind"].as<std::string>());
+  const auto game_port = port_option(options, "game-port");
+  const auto lan_port = port_option(options, "lan-port");
+  if (!bind || !game_port || !lan_port) {
+    std::fprintf(stderr, "pvr-online: --bind needs A.B.C.D and the ports 0 to 65,535\n");
+    return 2;
+  }
+  hosting.game_endpoint = {*bind, *game_port};
+  hosting.settings.name = hosting.player_name;
+  hosting.settings.extension_source = pvr::protocol::lobby::ExtensionSource{0, true, 0, 0, 1, pvr::protocol::lobby::kStampBase};
+  if (options.count("password") > 0) hosting.settings.password = options["password"].as<std::string>();
+  if (options.count("room") > 0) {
+    const auto server = host_and_port(options["wormnet"].as<std::string>(), kDefaultWormnetPort);
+    if (!server) {
+      std::fprintf(stderr, "pvr-online: --wormnet needs HOST or HOST:PORT\n");
+      return 2;
+    }
+    WormnetListing listing;
+    listing.server_host = server->first;
+    listing.server_port = server->second;
+    listing.room = options["room"].as<std::string>();
+    if (options.count("wormnat") > 0) {
+      const auto proxy = host_and_port(options["wormnat"].as<std::string>(), 9301);
+      if (!proxy) {
+        std::fprintf(stderr, "pvr-online: --wormnat needs HOST or HOST:PORT\n");
+        return 2;
+      }
+      listing.proxy = ProxyServer{proxy->first, proxy->second};
+    } else if (options.count("address") > 0) {
+      listing.own_address = options["address"].as<std::string>();
+    }
+    hosting.listing = std::move(listing);
+  } else {
+    const std::string text = options.count("broadcast") > 0 ? options["broadcast"].as<std::string>() : "255.255.255.255:17012";
+    const auto broadcast = host_and_port(text, 17012);
+    const auto address = broadcast ? pvr::network::read_ipv4(broadcast->first) : std::nullopt;
+    if (!address) {
+      std::fprintf(stderr, "pvr-online: --broadcast needs A.B.C.D:PORT\n");
+      return 2;
+    }
+    hosting.lan = LanAnswerConfig{{*bind, *lan_port}, {*address, broadcast->second}, 1};
+  }
+
+  std::signal(SIGTERM, request_stop);
+  std::signal(SIGINT, request_stop);
+  NoSchemes schemes;
+  HostedLobby lobby(std::move(hosting), schemes, clock_ms());
+  bool announced = false;
+  std::size_t guests = 0;
+  while (stop_requested == 0) {
+    lobby.tick(clock_ms());
+    const HostSockets& sockets = lobby.sockets();
+    if (sockets.state() == OpeningState::failed) {
+      fmt::print("failed: {}{}{}\n", failure_text(sockets.reason()), sockets.failure_text().empty() ? "" : ": ",
+                 sockets.failure_text());
+      std::fflush(stdout);
+      lobby.close();
+      break;
+    }
+    if (!announced && lobby.host() != nullptr) {
+      announced = true;
+      const auto lan = sockets.lan_endpoint();
+      fmt::print("open: game port {}{}{}{}\n", sockets.port(), lan ? " lan port " : "",
+                 lan ? std::to_string(lan->port) : "", sockets.game_id() == "extern" ? "" : fmt::format(" id {}", sockets.game_id()));
+      std::fflush(stdout);
+    }
+    if (const auto* host = lobby.host()) {
+      std::size_t present = 0;
+      for (const auto& player : host->players()) present += player.present() ? 1 : 0;
+      if (present - 1 != guests) {
+        guests = present - 1;
+        fmt::print("players: {}\n", guests);
+        std::fflush(stdout);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const bool opened = announced;
+  lobby.close();
+  while (!lobby.closed()) {
+    lobby.tick(clock_ms());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  fmt::print("closed\n");
+  return opened ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   cxxopts::Options options("pvr-online", "Prints the games to join");
-  options.add_options()("command", "list", cxxopts::value<std::string>())(
+  options.add_options()("command", "list or host", cxxopts::value<std::string>())(
       "wormnet", "WormNET's server", cxxopts::value<std::string>()->default_value(std::string(kDefaultWormnetHost)),
       "HOST[:PORT]")("broadcast", "where local-network queries go", cxxopts::value<std::string>(), "A.B.C.D:PORT")(
       "name", "the player's name, made into the nick", cxxopts::value<std::string>()->default_value(""))(
       "lan-wait", "how long local games are listened for, in ms", cxxopts::value<int>()->default_value("2000"))(
+      "bind", "the address the hosted game's sockets bind to", cxxopts::value<std::string>()->default_value("0.0.0.0"),
+      "A.B.C.D")("game-port", "the hosted game's TCP port", cxxopts::value<int>()->default_value("17011"))(
+      "lan-port", "the hosted game's local-network port", cxxopts::value<int>()->default_value("17012"))(
+      "game-name", "the hosted game's name", cxxopts::value<std::string>())(
+      "password", "the hosted game's password", cxxopts::value<std::string>())(
+      "room", "host in this WormNET room", cxxopts::value<std::string>())(
+      "address", "the own address the room lists", cxxopts::value<std::string>())(
+      "wormnat", "the WormNAT2 proxy to host through", cxxopts::value<std::string>(), "HOST[:PORT]")(
       "h,help", "this help");
   options.parse_positional({"command"});
-  options.positional_help("list");
+  options.positional_help("list|host");
   try {
     const auto parsed = options.parse(argc, argv);
     if (parsed.count("help") > 0) {
       fmt::print("{}", options.help());
       return 0;
     }
-    if (parsed.count("command") == 0 || parsed["command"].as<std::string>() != "list") {
-      std::fprintf(stderr, "pvr-online: the one command is \"list\"\n%s", options.help().c_str());
+    const std::string command = parsed.count("command") > 0 ? parsed["command"].as<std::string>() : "";
+    if (command == "host") return host(parsed);
+    if (command != "list") {
+      std::fprintf(stderr, "pvr-online: the commands are \"list\" and \"host\"\n%s", options.help().c_str());
       return 2;
     }
     return list(parsed);

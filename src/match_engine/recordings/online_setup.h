@@ -60,7 +60,7 @@ struct LobbyRound {
   /// The second is set-up option byte B.
   std::array<std::uint8_t, 4> option_bytes{};
   /// This machine's connections in the round, not owned: on the host one
-  /// toward each guest in slot order, on a guest the one to the host.
+  /// toward each guest in player order, on a guest the one to the host.
   std::vector<pvr::protocol::session::Link*> links;
   /// Every round after the first: the round before it.
   std::optional<FinishedRound> finished;

@@ -1,0 +1,130 @@
+/// @file hosted_lobby.h The runtime of a game this machine hosts: its
+/// sockets, the lobby Host once the game is open, one connection per guest
+/// slot, the round links while a round runs, and the rows of the lobby page.
+/// Ticked once a turn with the main loop's "now"; main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/lobby_rows/lobby_rows.h"
+#include "game/round/round_outcome.h"
+#include "network/connection.h"
+#include "protocol/lobby/host.h"
+#include "wormnet/host_sockets.h"
+#include "wormnet/round_links.h"
+
+namespace pvr::wormnet {
+
+/// How a round ended, as the application hands it over.
+struct RoundResult {
+  game::RoundOutcome outcome = game::RoundOutcome::back_to_setup;
+  std::int32_t winner_colour = -1;
+  bool has_winner = false;
+  friend bool operator==(const RoundResult&, const RoundResult&) = default;
+};
+
+struct RefusalRow {
+  std::string name;
+  std::string address;
+  protocol::lobby::RefusalKind kind = protocol::lobby::RefusalKind::full;
+};
+
+/// The scheme part of the lobby settings.
+struct LobbyScheme {
+  std::int32_t number = -1;
+  std::uint8_t edited = 0;
+  assets::SchemeBlock block{};
+  std::int32_t need = -7;
+};
+
+class HostedLobby {
+ public:
+  /// Connections taken from the sockets in one tick at most.
+  static constexpr int kAcceptsPerTick = 16;
+  static constexpr std::int64_t kServiceIntervalMs = 10;
+  static constexpr std::int64_t kHeartbeatMs = 2000;
+  /// A guest connection holding more unsent bytes is ended: a guest that
+  /// never reads can't grow the host.
+  static constexpr std::uint64_t kMaxUnsent = protocol::session::StreamLink::kMaxPending;
+
+  HostedLobby(HostingOptions options, const protocol::lobby::SchemeSource& schemes, std::int64_t now);
+
+  void tick(std::int64_t now);
+  void close();
+  /// Closed and without a WormNET request left.
+  bool closed() const { return closed_ && !sockets_.closing(); }
+
+  std::optional<std::size_t> add_team(std::uint32_t team_number, utils::ByteView team_block);
+  bool remove_team(std::size_t place);
+  bool step_colour(std::size_t place, int delta);
+  bool step_handicap(std::size_t place, int delta);
+  bool step_worms(std::size_t place, int delta);
+  bool send_away(std::string_view name);
+  void say(std::string_view typed);
+  bool toggle_ready();
+  bool start(std::int32_t start_value);
+  bool next_round();
+  void round_over(RoundResult result, std::uint32_t next_start_value, std::int64_t now);
+  bool back_to_lobby();
+  const OnlineRound* round() const { return links_.round() ? &*links_.round() : nullptr; }
+
+  std::vector<app::LobbyPlayerRow> players() const;
+  std::vector<app::LobbyTeamRow> team_rows() const;
+  std::vector<app::LobbyChatEntry> chat_entries() const;
+  app::StartCheck start_check() const;
+  std::string map_name() const;
+  LobbyScheme scheme() const;
+  std::vector<RefusalRow> take_refusals();
+  std::vector<std::string> too_old_names() const;
+
+  const HostSockets& sockets() const { return sockets_; }
+  const protocol::lobby::Host* host() const { return host_ ? &*host_ : nullptr; }
+  protocol::lobby::Host* host() { return host_ ? &*host_ : nullptr; }
+  const GuestConnections& connections() const { return connections_; }
+  std::uint32_t rounds_played() const { return rounds_played_; }
+  const RoundResult& last_result() const { return last_result_; }
+  const HostingOptions& options() const { return options_; }
+
+ private:
+  void make_host();
+  void accept_guests(std::int64_t now);
+  void send_outgoing();
+  void report_pending(std::int64_t now);
+  void close_gone_guests();
+  void end_overfull_guests();
+  void finish_closing();
+  void end_slot(std::size_t slot);
+  bool apply_step(std::size_t place, const std::function<void(protocol::lobby::Host&)>& step);
+
+  const protocol::lobby::SchemeSource* schemes_;
+  HostingOptions options_;
+  protocol::lobby::LobbySettings initial_;
+  HostSockets sockets_;
+  std::optional<protocol::lobby::Host> host_;
+  GuestConnections connections_;
+  std::vector<network::Connection> closing_;
+  std::int64_t next_report_ = 0;
+  std::int64_t heartbeat_ = 0;
+  RoundLinks links_;
+  std::uint32_t rounds_played_ = 0;
+  RoundResult last_result_;
+  bool closed_ = false;
+};
+
+/// The lobby page's rows of 13 player records.
+std::vector<app::LobbyPlayerRow> players_from(const std::array<protocol::lobby::LobbyPlayer, protocol::lobby::kLobbyPlayers>& players,
+                                              bool between, const std::vector<std::size_t>& lost,
+                                              const std::vector<std::size_t>& left);
+std::vector<app::LobbyTeamRow> team_rows_from(const std::vector<protocol::lobby::PlaceTeam>& places,
+                                              const std::array<protocol::lobby::LobbyPlayer, protocol::lobby::kLobbyPlayers>& players);
+/// `own_name` in the game's text: a private line this player sent is kind 3.
+std::vector<app::LobbyChatEntry> chat_entries_from(const std::deque<protocol::lobby::ChatLine>& chat,
+                                                   std::string_view own_name);
+
+}  // namespace pvr::wormnet

@@ -1,0 +1,171 @@
+/// @file nat_proxy.cpp The stand-in WormNAT2 proxy.
+#include "support/nat_proxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace pvr::test {
+
+namespace {
+
+int listen_loopback(std::uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 16) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+bool readable(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+/// Copies what waits on `from` to `to`; false when `from` ended.
+bool relay(int from, int to) {
+  std::array<char, 16384> buffer;
+  const ssize_t got = ::recv(from, buffer.data(), buffer.size(), 0);
+  if (got <= 0) return false;
+  for (ssize_t sent = 0; sent < got;) {
+    const ssize_t now = ::send(to, buffer.data() + sent, static_cast<std::size_t>(got - sent), MSG_NOSIGNAL);
+    if (now <= 0) return false;
+    sent += now;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint16_t unused_loopback_port() {
+  std::uint16_t port = 0;
+  const int fd = listen_loopback(port);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+NatProxy::NatProxy(Fault fault, int count) : fault_(fault), count_(count) {
+  listen_fd_ = listen_loopback(port_);
+  thread_ = std::thread([this] { serve(); });
+}
+
+NatProxy::~NatProxy() {
+  stop_ = true;
+  thread_.join();
+  for (Pair& pair : pairs_) close_pair(pair);
+  for (const int fd : {listen_fd_, control_fd_, public_fd_}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void NatProxy::drop_control() { drop_control_ = true; }
+
+void NatProxy::send_word(std::uint16_t word) {
+  const std::array<unsigned char, 2> bytes{static_cast<unsigned char>(word & 0xFF), static_cast<unsigned char>(word >> 8)};
+  if (control_fd_ >= 0) ::send(control_fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+void NatProxy::close_pair(Pair& pair) {
+  for (int* fd : {&pair.player, &pair.proxy_listen, &pair.host}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+void NatProxy::on_control(int fd) {
+  control_fd_ = fd;
+  has_control_ = true;
+  switch (fault_) {
+    case Fault::silent:
+      return;
+    case Fault::zero_port:
+      send_word(0);
+      return;
+    case Fault::no_port:
+      send_word(0xFFFF);
+      return;
+    case Fault::close_before_port:
+      ::close(control_fd_);
+      control_fd_ = -1;
+      return;
+    default:
+      break;
+  }
+  std::uint16_t public_port = 0;
+  public_fd_ = listen_loopback(public_port);
+  send_word(public_port);
+  public_port_ = public_port;
+  if (fault_ == Fault::close_after_port) {
+    ::close(control_fd_);
+    control_fd_ = -1;
+  } else if (fault_ == Fault::flood) {
+    for (int i = 0; i < count_; ++i) send_word(unused_loopback_port());
+  }
+}
+
+void NatProxy::serve() {
+  while (!stop_) {
+    std::vector<pollfd> watched;
+    if (listen_fd_ >= 0 && control_fd_ < 0 && !has_control_) watched.push_back({listen_fd_, POLLIN, 0});
+    if (public_fd_ >= 0) watched.push_back({public_fd_, POLLIN, 0});
+    for (const Pair& pair : pairs_) {
+      if (pair.proxy_listen >= 0) watched.push_back({pair.proxy_listen, POLLIN, 0});
+      if (pair.host >= 0) {
+        watched.push_back({pair.player, POLLIN, 0});
+        watched.push_back({pair.host, POLLIN, 0});
+      }
+    }
+    ::poll(watched.data(), watched.size(), 5);
+    if (drop_control_.exchange(false) && control_fd_ >= 0) {
+      ::close(control_fd_);
+      control_fd_ = -1;
+    }
+    if (listen_fd_ >= 0 && !has_control_ && readable(listen_fd_)) {
+      const int fd = ::accept(listen_fd_, nullptr, nullptr);
+      if (fd >= 0) on_control(fd);
+    }
+    if (public_fd_ >= 0 && readable(public_fd_)) {
+      const int player = ::accept(public_fd_, nullptr, nullptr);
+      if (player >= 0) {
+        Pair pair;
+        pair.player = player;
+        std::uint16_t proxy_port = 0;
+        if (fault_ == Fault::dead_ports) {
+          proxy_port = unused_loopback_port();
+        } else {
+          pair.proxy_listen = listen_loopback(proxy_port);
+        }
+        send_word(proxy_port);
+        pairs_.push_back(pair);
+      }
+    }
+    for (Pair& pair : pairs_) {
+      if (pair.proxy_listen >= 0 && readable(pair.proxy_listen)) {
+        pair.host = ::accept(pair.proxy_listen, nullptr, nullptr);
+        ::close(pair.proxy_listen);
+        pair.proxy_listen = -1;
+        if (pair.host >= 0) ++relayed_;
+      }
+      if (pair.host < 0) continue;
+      bool alive = true;
+      if (readable(pair.player)) alive = relay(pair.player, pair.host);
+      if (alive && readable(pair.host)) alive = relay(pair.host, pair.player);
+      if (!alive) close_pair(pair);
+    }
+    std::erase_if(pairs_, [](const Pair& pair) { return pair.player < 0; });
+  }
+}
+
+}  // namespace pvr::test
