@@ -5,6 +5,9 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <type_traits>
+#include <variant>
+
 #include "rml/context.h"
 
 namespace pvr::rmlui {
@@ -128,7 +131,12 @@ std::expected<void, std::string> Models::set(std::string_view model, std::string
   if (stored == record->second.contents.end()) {
     return std::unexpected(fmt::format("the data model {} has no value {}", model, value));
   }
-  if (stored->second.index() != new_value.index()) {
+  const bool same_kind = std::visit(
+      [](const auto& held, const auto& given) {
+        return std::is_same_v<std::decay_t<decltype(held)>, std::decay_t<decltype(given)>>;
+      },
+      stored->second, new_value);
+  if (!same_kind) {
     return std::unexpected(fmt::format("the data model {}'s value {} is of another type", model, value));
   }
   if (const auto* rows = std::get_if<std::vector<ModelRow>>(&new_value)) {
