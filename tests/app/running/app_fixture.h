@@ -40,6 +40,8 @@ class RunningAppTest : public ::testing::Test {
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "this test needs a display (the tests run under Xvfb)";
     setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    // The test's window is hidden and never has the focus.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     const fs::path pages = source_dir() / "tests" / "app" / "running" / "pages";
     for (const char* page : {"game.rml", "welcome.rml"}) {
       base.write_text(std::string("pages/") + page, read_file_text(pages / page));

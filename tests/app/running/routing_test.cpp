@@ -77,6 +77,8 @@ class RoutingTest : public RunningAppTest {
     desc.name = "test pad";
     joystick = SDL_AttachVirtualJoystick(&desc);
     EXPECT_NE(joystick, 0u) << SDL_GetError();
+    // The application's gamepads open it when they take its arrival.
+    turn();
     return SDL_GetJoystickFromID(joystick);
   }
 
@@ -114,12 +116,11 @@ TEST_F(RoutingTest, TheGamepadsHintsFollowTheLastDeviceUsed) {
   SDL_Joystick* pad = attach_pad();
   ASSERT_NE(pad, nullptr);
   // A gamepad connected shows them.
-  turn();
   EXPECT_TRUE(running().pad_hints());
   EXPECT_TRUE(hints_shown());
   // A key press removes them; a gamepad button sets them again.
-  push_key(SDL_SCANCODE_F1, SDLK_F1, true);
-  push_key(SDL_SCANCODE_F1, SDLK_F1, false);
+  push_key(SDL_SCANCODE_END, SDLK_END, true);
+  push_key(SDL_SCANCODE_END, SDLK_END, false);
   turn();
   EXPECT_FALSE(hints_shown());
   const auto press = [&](SDL_GamepadButton button, bool down) {
@@ -151,6 +152,7 @@ TEST_F(RoutingTest, AStickMotionAPageTookReachesTheKeyStateCentred) {
   SDL_UpdateJoysticks();
   turn();
   EXPECT_NE(running().ui().focused_id("menu"), before) << "the page didn't take the stick";
+  EXPECT_EQ(running().ui().focused_id("menu"), "second");
   EXPECT_EQ(running().app_input().axes[0][SDL_GAMEPAD_AXIS_LEFTY], 0);
 }
 
@@ -159,10 +161,11 @@ TEST_F(RoutingTest, AHeldPadDirectionRepeatsAfter400MsThenEvery100Ms) {
   ASSERT_NE(pad, nullptr);
   turn();
   ASSERT_EQ(running().ui().focused_id("menu"), "first");
+  LogCapture log;
   SDL_SetJoystickVirtualButton(pad, SDL_GAMEPAD_BUTTON_DPAD_DOWN, true);
   SDL_UpdateJoysticks();
   turn();
-  EXPECT_EQ(running().ui().focused_id("menu"), "second");
+  EXPECT_EQ(running().ui().focused_id("menu"), "second") << log.text();
   const std::vector<std::pair<std::uint64_t, const char*>> steps = {
       {399, "second"}, {400, "third"}, {450, "third"}, {499, "third"}, {500, "fourth"}};
   const std::uint64_t held_at = now_ms;

@@ -139,7 +139,10 @@ TEST_F(RunningAppTest, MissingFontsAndPagesEndTheStartUpWithTheLoadersText) {
   fs::copy_file(source_dir() / "fonts" / "JetBrainsMono-Bold.ttf", base.path() / "fonts" / "JetBrainsMono-Bold.ttf",
                 fs::copy_options::overwrite_existing);
   const auto game = base.path() / "pages" / "game.rml";
-  base.write_text("pages/game.rml", "<rml><body><div></rml");
+  // A document that doesn't parse still gives one (the toolkit logs what is
+  // wrong with it); a file that can't be read gives none.
+  fs::remove(game);
+  fs::create_directories(game);
   app = App::create(start());
   ASSERT_FALSE(app);
   EXPECT_EQ(app.error(), "RmlUi can't read the page " + game.string());
