@@ -114,14 +114,15 @@ void RunningApp::update(std::uint64_t now_ms) {
   }
   // The map previews and the recordings' map pictures are stepped here once
   // their pages are there.
-  const bool on_menu = std::holds_alternative<MenuScreen>(screen_);
-  join_list_.update(ui_, false, now_ms);
-  // No lobby is open yet, and a stopping application closes its lobbies.
-  const bool lobby_active = false;
+  const MenuScreen* menu = std::get_if<MenuScreen>(&screen_);
+  join_list_.update(ui_, menu != nullptr && menu->page() == MenuPage::join_game, now_ms);
+  // A stopping application closes its lobbies. An online round set aside
+  // or loading will keep the lobby active too.
+  const bool lobby_active = running_ && menu != nullptr && menu->page() == MenuPage::lobby;
   host_game_.update(ui_, lobby_active, now_ms);
   joined_game_.update(ui_, lobby_active, now_ms);
   // The toast and the match's mark are updated here.
-  if (on_menu) std::get<MenuScreen>(screen_).update(now_ms);
+  if (auto* shown = std::get_if<MenuScreen>(&screen_)) shown->update(now_ms);
 }
 
 std::expected<void, std::string> RunningApp::draw() {

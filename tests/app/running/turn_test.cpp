@@ -5,7 +5,10 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/frame_pacing.h"
@@ -77,6 +80,30 @@ TEST_F(TurnTest, AMinimisedIdleMenuWaitsWithoutLimitUnlessASaveOrAClosingGameIsD
   running.handle_events();
   EXPECT_TRUE(log.has("info|quit requested")) << log.text();
   EXPECT_TRUE(running.stopped());
+}
+
+TEST_F(TurnTest, TheFolderDialogsWakeUpEndsTheIdleWait) {
+  auto made = start();
+  made.sources.is_minimised = [](const sdl::Window&) { return true; };
+  auto app = make(std::move(made));
+  ASSERT_TRUE(app);
+  // The dialog's thread pushes its wake-up while the main thread waits
+  // without limit; an answer that isn't there does nothing.
+  std::atomic<bool> woken{false};
+  std::thread dialog([&] {
+    while (!woken) {
+      SDL_Event wake{};
+      wake.type = sdl::wake_event_type();
+      SDL_PushEvent(&wake);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  LogCapture log;
+  app->handle_events();
+  woken = true;
+  dialog.join();
+  EXPECT_TRUE(app->running());
+  EXPECT_EQ(log.text().find("folder"), std::string::npos) << log.text();
 }
 
 TEST_F(TurnTest, FrameDeadlinesFollowTheScreensRateWithoutVsyncAndNeverCatchUp) {
