@@ -206,5 +206,29 @@ TEST_F(PellivarWindow, ACloseRequestEndsTheProgram) {
   EXPECT_LT(close, stopped);
 }
 
+TEST_F(PellivarWindow, MissingFontsOrPagesEndTheStartUpWithTheLoadersText) {
+  // The error box waits for the player: it is closed once the log has told
+  // the error.
+  const auto fails_with = [&](const std::string& line) {
+    const pid_t pid = start();
+    const std::string wanted = "[error] " + line + "\n";
+    EXPECT_TRUE(eventually([&] {
+      if (log().find(wanted) == std::string::npos) return false;
+      x_close_window("PELLIVAR");
+      int status = 0;
+      return waitpid(pid, &status, WNOHANG) == pid && exit_code_of(status) == 1;
+    })) << log();
+  };
+  const fs::path font = program.path() / "fonts" / "Nunito-Bold.ttf";
+  fs::remove(font);
+  fails_with("no font in " + font.string());
+  fs::copy_file(source_dir() / "fonts" / "Nunito-Bold.ttf", font);
+
+  fs::remove_all(program.path() / "pages");
+  fails_with("RmlUi can't read the page " + (program.path() / "pages" / "game.rml").string());
+  // Nothing was written but the log.
+  EXPECT_FALSE(fs::exists(home.path() / "data" / "tandrel" / "pellivar" / "settings.toml"));
+}
+
 }  // namespace
 }  // namespace pvr::test

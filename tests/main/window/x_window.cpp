@@ -19,10 +19,12 @@ namespace {
 
 // A viewable window of that title below the window, depth first.
 ::Window find_named(::Display* display, ::Window window, const std::string& title) {
-  char* name = nullptr;
-  if (XFetchName(display, window, &name) != 0 && name != nullptr) {
-    const bool same = title == name;
-    XFree(name);
+  // The name's bytes as they are: SDL gives it as UTF-8, which XFetchName
+  // doesn't take.
+  XTextProperty name{};
+  if (XGetWMName(display, window, &name) != 0 && name.value != nullptr) {
+    const bool same = title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+    XFree(name.value);
     XWindowAttributes attributes;
     if (same && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
       return window;
