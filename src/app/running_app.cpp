@@ -182,7 +182,8 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   }
 
   // 18: the welcome page is offered when Steam was searched and no match was
-  // given; the folder it found is never taken silently.
+  // given; the folder it found is never taken silently (the welcome page
+  // shows what it offers once that page is there).
   const bool welcome_offered = start.steam_search.has_value() && !start.replay_match.has_value();
 
   // 19: the first screen. A match named on the command line would be it;
@@ -222,8 +223,10 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   app.focused_ = pvr::sdl::has_input_focus(app.window_);
   app.gpu_driver_ = pvr::sdl::gpu_driver_name(app.gpu_.get());
   app.gpu_drivers_ = pvr::sdl::gpu_drivers();
+  // The cleared driver is saved on the first turn; V-sync's fall-back goes
+  // with the next save. The built-in schemes' state, the Display section's
+  // choices and the lens pass are shown here once their pages are there.
   app.settings_save_due_ = driver_fell_back;
-  // 25.
   return app;
 }
 

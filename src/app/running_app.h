@@ -5,6 +5,7 @@
 /// only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
