@@ -85,6 +85,10 @@ struct AppStart {
   JoinListConfig join_list;
   NetworkConfig network;
   AppSources sources;
+  /// The program's version as the pages show it: with the build's commit,
+  /// and the version alone.
+  std::string version_text;
+  std::string version_number;
 };
 
 }  // namespace pvr::startup
