@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/menu_backdrop/menu_backdrop.h"
 #include "app/menu_backdrop/stage_box.h"
 #include "backdrop_fixture.h"
 #include "gpu/index_target.h"
@@ -259,6 +260,89 @@ TEST_F(BackdropPartsTest, TheStageBoxSetsTheFaceAndTheStagedClass) {
   EXPECT_EQ(update_stage_box(state, nullptr, true, "", std::nullopt), false);
   EXPECT_FALSE(state.found);
   EXPECT_EQ(update_stage_box(state, nullptr, true, "", std::nullopt), std::nullopt);
+}
+
+// Parts whose picture is drawn by the CPU but shown by a GPU display frame:
+// showing them fails, which tells whether the menu drew them at all.
+class MenuBackdropTest : public BackdropPartsTest {
+ protected:
+  static SkyPart failing_sky() {
+    auto sky = game::make_menu_sky(filesystem::GameFolder(test::standin_path()), 64, 40);
+    EXPECT_TRUE(sky.has_value());
+    (*sky)->set_renderer(true);
+    auto frame = renderer::DisplayFrame::create(device(), kScreen, {64, 40}, false, std::nullopt);
+    EXPECT_TRUE(frame.has_value());
+    return SkyPart(std::move(*sky), std::move(*frame));
+  }
+  static StagePart failing_stage() {
+    auto picture = StagePicture::build(filesystem::GameFolder(test::standin_path()), 4);
+    EXPECT_TRUE(picture.has_value());
+    (*picture)->set_renderer(true);
+    auto frame = renderer::DisplayFrame::create(device(), kScreen, {kStageWidth, kStageHeight}, false, 0);
+    EXPECT_TRUE(frame.has_value());
+    return StagePart(std::move(*picture), std::move(*frame));
+  }
+  /// Draws one menu frame on a 1280 x 720 target.
+  void draw(MenuBackdrop& backdrop, bool game_page) {
+    shown(1280, 720, [&](SDL_GPUCommandBuffer* b, const pvr::gpu::TargetTexture& t) {
+      backdrop.draw(device(), b, t, game_page);
+      return std::expected<void, std::string>();
+    });
+  }
+};
+
+TEST_F(MenuBackdropTest, ASkyThatFailsToShowIsDroppedAfterOneWarning) {
+  MenuBackdrop backdrop(failing_sky());
+  test::LogCapture log;
+  draw(backdrop, true);
+  draw(backdrop, true);
+  EXPECT_FALSE(backdrop.sky().has_value());
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "warning|the menu's sky stops: the CPU's frame isn't for a picture the GPU draws into"}));
+  // A sky that shows stays.
+  MenuBackdrop working(sky(1280, 720, false));
+  draw(working, false);
+  EXPECT_TRUE(working.sky().has_value());
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(MenuBackdropTest, TheStageIsDrawnOnlyOnTheGamePageInABoxThatHoldsIt) {
+  MenuBackdrop backdrop;
+  EXPECT_TRUE(backdrop.set_stage(failing_stage()));
+  test::LogCapture log;
+  draw(backdrop, true);  // no box yet
+  backdrop.update_stage_box(true, "", rmlui::ElementBox{0, 0, 239, 176});
+  draw(backdrop, true);  // too small
+  backdrop.update_stage_box(true, "", rmlui::ElementBox{10, 10, 240, 176});
+  draw(backdrop, false);  // another page
+  EXPECT_TRUE(backdrop.stage().has_value());
+  EXPECT_EQ(log.text(), "");
+  draw(backdrop, true);
+  EXPECT_FALSE(backdrop.stage().has_value());
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "warning|the menu's stage stops: the CPU's frame isn't for a picture the GPU draws into"}));
+  // Without the stage the box is forgotten and "staged" goes off.
+  EXPECT_EQ(backdrop.update_stage_box(true, "", rmlui::ElementBox{10, 10, 240, 176}), false);
+  EXPECT_FALSE(backdrop.set_stage(std::nullopt));
+}
+
+TEST_F(MenuBackdropTest, TheWormMovesOnlyOnTheGamePage) {
+  MenuBackdrop backdrop(sky(640, 480, false));
+  backdrop.set_stage(stage(false));
+  const auto ticks = [&] { return backdrop.stage()->picture().worm().ticks_since_face; };
+  const std::int32_t start = ticks();
+  backdrop.update(0, true);
+  backdrop.update(100, false);
+  EXPECT_EQ(ticks(), start);
+  EXPECT_EQ(backdrop.sky()->sky().ticker().elapsed_ms(), 100u);
+  backdrop.update(200, true);  // 200 ms after its last tick: ten ticks
+  EXPECT_EQ(ticks(), start + 10);
+  // Both parts move to the CPU and back.
+  EXPECT_TRUE(backdrop.set_renderer(device(), true));
+  EXPECT_TRUE(backdrop.sky()->frame().drawn_by_cpu());
+  EXPECT_TRUE(backdrop.stage()->frame().drawn_by_cpu());
+  EXPECT_TRUE(backdrop.set_renderer(device(), false));
+  EXPECT_FALSE(backdrop.stage()->picture().drawn_by_cpu());
 }
 
 }  // namespace
