@@ -140,4 +140,9 @@ std::optional<StagePart> make_stage(const std::filesystem::path& folder, bool cp
   return StagePart(std::move(*picture), std::move(*frame));
 }
 
+std::optional<StagePart> make_stage(const std::filesystem::path& folder, bool cpu, const pvr::sdl::GpuWindow& window,
+                                    std::uint32_t random) {
+  return make_stage(folder, cpu, window.device, window.swapchain_format(), random);
+}
+
 }  // namespace pvr::app

@@ -98,5 +98,8 @@ class StagePart {
 /// be made. `random` is the platform's random 32 bits.
 std::optional<StagePart> make_stage(const std::filesystem::path& folder, bool cpu, SDL_GPUDevice* device,
                                     SDL_GPUTextureFormat format, std::uint32_t random);
+/// The same for the window the device draws on.
+std::optional<StagePart> make_stage(const std::filesystem::path& folder, bool cpu, const pvr::sdl::GpuWindow& window,
+                                    std::uint32_t random);
 
 }  // namespace pvr::app
