@@ -3,7 +3,8 @@
 /// against the stored one, and what a folder without its art gives.
 ///
 /// The stored picture (golden/stage-120x88.raw.z) is the CPU surface's bytes
-/// row by row; PVR_UPDATE_GOLDEN=1 writes it anew.
+/// row by row; `PVR_UPDATE_GOLDEN=1 ctest --test-dir build/test -R
+/// '^app_menu_backdrop$'` writes it anew.
 #include "app/menu_backdrop/stage.h"
 
 #include <gtest/gtest.h>

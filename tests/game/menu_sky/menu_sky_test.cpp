@@ -3,8 +3,9 @@
 /// clock, its frame against the stored picture, and its warnings given once.
 ///
 /// The stored frame (golden/sky-320x200.raw.z, zlib) is the CPU surface's
-/// bytes row by row. Run with PVR_UPDATE_GOLDEN=1 to write it anew after a
-/// change that is meant to move pixels.
+/// bytes row by row. After a change that is meant to move pixels,
+/// `PVR_UPDATE_GOLDEN=1 ctest --test-dir build/test -R '^game_menu_sky$'`
+/// writes it anew.
 #include "game/menu_sky/menu_sky.h"
 
 #include <gtest/gtest.h>
