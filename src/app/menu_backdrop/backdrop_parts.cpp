@@ -102,7 +102,6 @@ std::optional<SkyPart> make_sky(const std::filesystem::path& folder, bool cpu, S
 }
 
 std::optional<SkyPart> make_sky(const std::filesystem::path& folder, bool cpu, const pvr::sdl::GpuWindow& window) {
-  if (!holds_game_data(folder)) return std::nullopt;
   return make_sky(folder, cpu, window.device, window.swapchain_format(), window.pixel_size());
 }
 
