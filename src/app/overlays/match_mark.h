@@ -1,0 +1,63 @@
+/// @file match_mark.h The match mark: the overlay over the match screen
+/// that names the version of the game folder's WA.exe, read once for each
+/// game folder it is shown with. Main thread only.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rmlui/ui.h"
+
+namespace pvr::app {
+
+/// The page name the match mark opens under.
+inline constexpr std::string_view kMatchMarkPage = "match-mark";
+
+/// The version of the folder's "WA.exe" as "{}.{}.{}" of the file version's
+/// first three parts, with ".{}" and the fourth part when it is not 0
+/// ("3.8.1", "3.8.1.4"). None, logged at info level, when the file doesn't
+/// read ("the match's mark names no WA version: {} has no {}") or its
+/// version doesn't ("the match's mark names no WA version: {}'s version
+/// doesn't read ({})").
+std::optional<std::string> wa_version_text(const std::filesystem::path& folder);
+
+/// Whether two folders are the same under the standard path comparison,
+/// element by element, with a backslash and a slash both separating
+/// elements.
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
+
+/// The match mark's record: its page document, the game folder whose
+/// version it last set, and whether its page is open. Destroying it leaves
+/// the page to the interface layer.
+class MatchMark {
+ public:
+  /// Not shown, no folder read; touches neither the interface nor a folder.
+  explicit MatchMark(std::filesystem::path path) : path_(std::move(path)) {}
+
+  /// Once per turn; wanted while the match screen's world is drawn on the
+  /// GPU. On a wanted turn with another game folder than the last one read,
+  /// sets `wa_known` and `wa_version` of the model "version" from its
+  /// WA.exe (a field that can't be set logs "the match's mark can't name the
+  /// WA version: {}"); then opens the page "match-mark" (mode overlay) when
+  /// wanted, or closes it when not. A page that doesn't load logs "the
+  /// match's mark doesn't show: {}" once and is tried again each wanted turn
+  /// without a line, until it loads or the game folder changes.
+  void update(rmlui::UI& ui, bool wanted, const std::filesystem::path& folder);
+
+  bool shown() const { return shown_; }
+  /// The game folder whose version was last read; none before the first
+  /// wanted turn.
+  const std::optional<std::filesystem::path>& version_folder() const { return folder_; }
+
+ private:
+  std::filesystem::path path_;
+  std::optional<std::filesystem::path> folder_;
+  bool shown_ = false;
+  /// The page's failure to load was logged; cleared when it loads or the
+  /// folder changes.
+  bool load_failure_told_ = false;
+};
+
+}  // namespace pvr::app
