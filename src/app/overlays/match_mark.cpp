@@ -52,7 +52,7 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
 void MatchMark::update(rmlui::UI& ui, bool wanted, const std::filesystem::path& folder) {
   if (wanted && (!folder_ || !same_folder(*folder_, folder))) {
     folder_ = folder;
-    load_failure_told_ = false;
+    failed_document_.reset();
     const std::optional<std::string> version = wa_version_text(folder);
     // Both fields are always tried; the first failure is the one told.
     auto known = ui.set_model_value(kVersionModel, kWaKnown, version.has_value());
@@ -69,14 +69,29 @@ void MatchMark::update(rmlui::UI& ui, bool wanted, const std::filesystem::path& 
     shown_ = false;
     return;
   }
+  // A part of the screen that can't be drawn is told once, not every turn:
+  // after a failure the document is read again only once its file changed.
+  const DocumentState document = document_state(path_);
+  if (failed_document_ && *failed_document_ == document) return;
   if (auto loaded = ui.load_page(kMatchMarkPage, path_, rmlui::PageMode::overlay); !loaded) {
-    // A part of the screen that can't be drawn is told once, not every turn.
-    if (!load_failure_told_) spdlog::error("the match's mark doesn't show: {}", loaded.error());
-    load_failure_told_ = true;
+    if (!failed_document_) spdlog::error("the match's mark doesn't show: {}", loaded.error());
+    failed_document_ = document;
     return;
   }
   shown_ = true;
-  load_failure_told_ = false;
+  failed_document_.reset();
+}
+
+MatchMark::DocumentState MatchMark::document_state(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) return {};
+  DocumentState state{true, 0, {}};
+  state.size = std::filesystem::file_size(path, error);
+  if (error) state.size = 0;
+  state.written = std::filesystem::last_write_time(path, error);
+  if (error) state.written = {};
+  return state;
 }
 
 }  // namespace pvr::app

@@ -3,6 +3,7 @@
 /// game folder it is shown with. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -42,8 +43,10 @@ class MatchMark {
   /// WA.exe (a field that can't be set logs "the match's mark can't name the
   /// WA version: {}"); then opens the page "match-mark" (mode overlay) when
   /// wanted, or closes it when not. A page that doesn't load logs "the
-  /// match's mark doesn't show: {}" once and is tried again each wanted turn
-  /// without a line, until it loads or the game folder changes.
+  /// match's mark doesn't show: {}" once; each later wanted turn tries it
+  /// again without a line, until it loads or the game folder changes: the
+  /// document is loaded again only when its file changed since the failure,
+  /// so the toolkit's own line isn't repeated every turn either.
   void update(rmlui::UI& ui, bool wanted, const std::filesystem::path& folder);
 
   bool shown() const { return shown_; }
@@ -55,9 +58,18 @@ class MatchMark {
   std::filesystem::path path_;
   std::optional<std::filesystem::path> folder_;
   bool shown_ = false;
-  /// The page's failure to load was logged; cleared when it loads or the
-  /// folder changes.
-  bool load_failure_told_ = false;
+  /// What a page document's file looked like when it was read.
+  struct DocumentState {
+    bool present = false;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written{};
+    friend bool operator==(const DocumentState&, const DocumentState&) = default;
+  };
+  static DocumentState document_state(const std::filesystem::path& path);
+
+  /// The file as it was when the page failed to load, after that failure
+  /// was told; none once it loads or the folder changes.
+  std::optional<DocumentState> failed_document_;
 };
 
 }  // namespace pvr::app

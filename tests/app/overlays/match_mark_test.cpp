@@ -159,35 +159,43 @@ TEST_F(MatchMarkTest, AHiddenMarkClosesNothing) {
   EXPECT_TRUE(kit.ui().mode_open(rmlui::PageMode::overlay));
 }
 
-TEST_F(MatchMarkTest, APageThatDoesntLoadIsToldOnceAndTriedEachTurn) {
+TEST_F(MatchMarkTest, APageThatDoesntLoadIsToldOnceAndTriedEachTurnWithoutALine) {
   const auto missing = dir.path() / "match-mark.rml";
   MatchMark broken{missing};
   dir.make_folder("empty");
-  const std::string no_page = "error|the match's mark doesn't show: RmlUi can't read the page " + missing.string();
+  // The toolkit's own line, then ours.
+  const std::vector<std::string> no_page{
+      "error|RmlUi: the document " + missing.string() + " doesn't open",
+      "error|the match's mark doesn't show: RmlUi can't read the page " + missing.string()};
   const std::string no_exe =
       "info|the match's mark names no WA version: " + filesystem::utf8_of_path(dir.path() / "empty") + " has no WA.exe";
   LogCapture log;
   for (int turn = 0; turn < 50; ++turn) broken.update(kit.ui(), true, dir.path() / "empty");
   EXPECT_FALSE(broken.shown());
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{no_exe, no_page}));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{no_exe, no_page[0], no_page[1]}));
+  // Hidden and wanted again: still nothing to tell.
+  broken.update(kit.ui(), false, dir.path() / "empty");
+  broken.update(kit.ui(), true, dir.path() / "empty");
+  EXPECT_EQ(log.lines().size(), 3u);
   // Another folder is read, and the page's failure told again.
   log.clear();
   const auto folder = game("game", 0);
   for (int turn = 0; turn < 5; ++turn) broken.update(kit.ui(), true, folder);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{no_page});
+  EXPECT_EQ(log.lines(), no_page);
   EXPECT_EQ(fields(), "known|3.8.1");
   // Once the document is there it loads at the next wanted turn.
   std::filesystem::copy_file(program_pages() / "match-mark.rml", missing);
   log.clear();
   broken.update(kit.ui(), true, folder);
   EXPECT_TRUE(broken.shown());
+  kit.frame();
   EXPECT_EQ(shown_text(kit, "match-mark-wa"), "WA 3.8.1");
   // A failure after it loaded is told again.
   broken.update(kit.ui(), false, folder);
   std::filesystem::remove(missing);
-  broken.update(kit.ui(), true, folder);
-  broken.update(kit.ui(), true, folder);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{no_page});
+  for (int turn = 0; turn < 5; ++turn) broken.update(kit.ui(), true, folder);
+  EXPECT_EQ(log.lines(), no_page);
+  EXPECT_FALSE(broken.shown());
 }
 
 TEST(MatchMarkFailures, FieldsThatCantBeSetAreToldAndThePageStillOpens) {

@@ -42,11 +42,13 @@ TEST_F(OverlayPageTest, ShowingTwiceLoadsOnceAndHidingCloses) {
 TEST_F(OverlayPageTest, APageThatDoesntLoadWarnsOnceUntilHiddenAgain) {
   const auto path = dir.path() / "loading-spinner.rml";
   OverlayPage page{"loading-spinner", path, PageMode::overlay};
-  const std::string warning =
-      "warning|the page loading-spinner doesn't show: RmlUi can't read the page " + path.string();
+  // The toolkit's own line, then the one warning.
+  const std::vector<std::string> lines{
+      "error|RmlUi: the document " + path.string() + " doesn't open",
+      "warning|the page loading-spinner doesn't show: RmlUi can't read the page " + path.string()};
   LogCapture log;
   for (int turn = 0; turn < 100; ++turn) page.set_shown(kit.ui(), true);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{warning});
+  EXPECT_EQ(log.lines(), lines);
   EXPECT_FALSE(page.shown());
   // The document arrives, but only a show after a hide tries again.
   std::filesystem::copy_file(program_pages() / "loading-spinner.rml", path);
@@ -63,7 +65,7 @@ TEST_F(OverlayPageTest, APageThatDoesntLoadWarnsOnceUntilHiddenAgain) {
   log.clear();
   page.set_shown(kit.ui(), true);
   page.set_shown(kit.ui(), true);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{warning});
+  EXPECT_EQ(log.lines(), lines);
 }
 
 }  // namespace

@@ -102,8 +102,9 @@ TEST(ToastFailures, FieldsThatCantBeSetOrAPageThatDoesntLoadLeaveItHidden) {
   Toast missing{dir.path() / "toast.rml"};
   log.clear();
   missing.show(kit.ui(), kUnsaved);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"error|the toast doesn't show: RmlUi can't read the page " +
-                                                  (dir.path() / "toast.rml").string()});
+  const std::string path = (dir.path() / "toast.rml").string();
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"error|RmlUi: the document " + path + " doesn't open",
+                                                   "error|the toast doesn't show: RmlUi can't read the page " + path}));
   EXPECT_FALSE(missing.shown());
   missing.update(kit.ui(), 1'000);
   EXPECT_EQ(missing.deadline(), std::nullopt);
