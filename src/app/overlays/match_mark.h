@@ -13,7 +13,9 @@
 
 namespace pvr::app {
 
-/// The page name the match mark opens under.
+/// The match mark's document below the program's folder, and the page name
+/// it opens under.
+inline constexpr std::string_view kMatchMarkDocument = "pages/match-mark.rml";
 inline constexpr std::string_view kMatchMarkPage = "match-mark";
 
 /// The version of the folder's "WA.exe" as "{}.{}.{}" of the file version's

@@ -11,9 +11,14 @@
 
 namespace pvr::app {
 
-/// The waiting overlays' page names.
+/// The waiting overlays' page names and documents below the program's
+/// folder: "please-wait" opens as a modal page while a match of the classic
+/// look loads, "loading-spinner" as an overlay while one of the modern look
+/// does.
 inline constexpr std::string_view kPleaseWaitPage = "please-wait";
+inline constexpr std::string_view kPleaseWaitDocument = "pages/please-wait.rml";
 inline constexpr std::string_view kLoadingSpinnerPage = "loading-spinner";
+inline constexpr std::string_view kLoadingSpinnerDocument = "pages/loading-spinner.rml";
 
 class OverlayPage {
  public:

@@ -14,7 +14,9 @@
 
 namespace pvr::app {
 
-/// The page name the toast opens under, and its model with its fields.
+/// The toast's document below the program's folder, the page name it opens
+/// under, and its model with its fields.
+inline constexpr std::string_view kToastDocument = "pages/toast.rml";
 inline constexpr std::string_view kToastPage = "toast";
 inline constexpr std::string_view kToastModel = "toast";
 inline constexpr std::string_view kToastHeading = "heading";

@@ -3,6 +3,8 @@
 /// wanted flag, and a page that doesn't load told once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/overlays/match_mark.h"
 #include "filesystem/text.h"
 #include "overlay_fixtures.h"
@@ -32,7 +34,7 @@ class MatchMarkTest : public OverlayTest {
     dir.write(std::string(name) + "/WA.exe", wa_exe(3, 8, 1, part));
     return dir.path() / name;
   }
-  MatchMark mark{program_pages() / "match-mark.rml"};
+  MatchMark mark{program_page(app::kMatchMarkDocument)};
 };
 
 TEST(WaVersionText, NamesThreePartsAndAFourthThatIsntZero) {
@@ -184,7 +186,7 @@ TEST_F(MatchMarkTest, APageThatDoesntLoadIsToldOnceAndTriedEachTurnWithoutALine)
   EXPECT_EQ(log.lines(), no_page);
   EXPECT_EQ(fields(), "known|3.8.1");
   // Once the document is there it loads at the next wanted turn.
-  std::filesystem::copy_file(program_pages() / "match-mark.rml", missing);
+  std::filesystem::copy_file(program_page(app::kMatchMarkDocument), missing);
   log.clear();
   broken.update(kit.ui(), true, folder);
   EXPECT_TRUE(broken.shown());
@@ -204,7 +206,7 @@ TEST(MatchMarkFailures, FieldsThatCantBeSetAreToldAndThePageStillOpens) {
   TempDir dir;
   dir.write("game/WA.exe", wa_exe(3, 8, 1, 0));
   LogCapture log;
-  MatchMark mark{program_pages() / "match-mark.rml"};
+  MatchMark mark{program_page(app::kMatchMarkDocument)};
   mark.update(kit.ui(), true, dir.path() / "game");
   mark.update(kit.ui(), true, dir.path() / "game");
   EXPECT_EQ(log.lines().front(), "error|the match's mark can't name the WA version: no data model version");

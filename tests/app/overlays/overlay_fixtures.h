@@ -18,14 +18,15 @@
 
 namespace pvr::test {
 
-/// The program's page documents: $PVR_SOURCE_DIR/pages, else the source
-/// tree's.
-inline std::filesystem::path program_pages() {
-  if (const char* root = std::getenv("PVR_SOURCE_DIR"); root != nullptr && *root != '\0') {
-    return std::filesystem::path(root) / "pages";
-  }
-  return PVR_PROGRAM_PAGES;
+/// The folder that holds the program's page documents as the program's own
+/// folder does (its documents under "pages/"): $PVR_SOURCE_DIR, else the
+/// source tree.
+inline std::filesystem::path program_folder() {
+  if (const char* root = std::getenv("PVR_SOURCE_DIR"); root != nullptr && *root != '\0') return root;
+  return PVR_SOURCE_TREE;
 }
+/// One of the program's page documents.
+inline std::filesystem::path program_page(std::string_view document) { return program_folder() / document; }
 
 /// The bytes of a WA.exe of that file version.
 inline utils::Bytes wa_exe(std::uint16_t major, std::uint16_t minor, std::uint16_t build, std::uint16_t part) {

@@ -15,16 +15,16 @@ using OverlayDocuments = OverlayTest;
 
 TEST_F(OverlayDocuments, LoadWithoutAFaultAndDraw) {
   const std::pair<std::string_view, std::string_view> pages[] = {
-      {app::kToastPage, "toast.rml"},
-      {app::kMatchMarkPage, "match-mark.rml"},
-      {app::kPleaseWaitPage, "please-wait.rml"},
-      {app::kLoadingSpinnerPage, "loading-spinner.rml"},
+      {app::kToastPage, app::kToastDocument},
+      {app::kMatchMarkPage, app::kMatchMarkDocument},
+      {app::kPleaseWaitPage, app::kPleaseWaitDocument},
+      {app::kLoadingSpinnerPage, app::kLoadingSpinnerDocument},
   };
   ASSERT_TRUE(kit.load("menu", "buttons.rml"));
   const std::string focused = kit.ui().focused_id("menu");
   LogCapture log;
   for (const auto& [name, file] : pages) {
-    ASSERT_TRUE(kit.ui().load_page(name, program_pages() / file, rmlui::PageMode::overlay)) << file;
+    ASSERT_TRUE(kit.ui().load_page(name, program_page(file), rmlui::PageMode::overlay)) << file;
     kit.frame();
     EXPECT_NE(kit.element(name), nullptr) << file << " has no element of the page's name";
   }

@@ -19,7 +19,7 @@ const ToastText kNoMatch{"This match doesn't start", "", "A match needs two team
 class ToastTest : public OverlayTest {
  protected:
   bool open() { return kit.element("toast") != nullptr; }
-  Toast toast{program_pages() / "toast.rml"};
+  Toast toast{program_page(app::kToastDocument)};
 };
 
 TEST_F(ToastTest, ClosesAtTheFirstUpdateFourSecondsAfterTheFirstUpdate) {
@@ -90,7 +90,7 @@ TEST(ToastFailures, FieldsThatCantBeSetOrAPageThatDoesntLoadLeaveItHidden) {
   ASSERT_TRUE(kit.started()) << kit.start_error();
   TempDir dir;
   LogCapture log;
-  Toast toast{program_pages() / "toast.rml"};
+  Toast toast{program_page(app::kToastDocument)};
   toast.show(kit.ui(), kUnsaved);
   EXPECT_TRUE(log.has("error|the toast can't say heading: no data model toast")) << log.text();
   EXPECT_FALSE(toast.shown());
