@@ -3,13 +3,21 @@
 /// rectangles, 256 sent during the step and the rest at the frame), the
 /// step, a tick, the turn, and the frame with a full list of 2,048 requests
 /// on the GPU recorder, whose own cost is small beside the display's CPU
-/// drawing.
+/// drawing. Beside it, the match view's sky and cloud requests alone (the
+/// sky picture and 32 clouds of the stand-in folder's beach) at 960 x 540,
+/// as the menu's sky draws them (bench_menu_backdrop.cpp).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "game/menu_sky/menu_sky.h"
 #include "game/world/match_world.h"
+#include "renderer/draw/draw_commands.h"
+#include "renderer/gpu/recorder.h"
+#include "renderer/match_view/object_walk.h"
 #include "sim/core/object_body.h"
+#include "support/standin_folder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -94,5 +102,37 @@ void BM_MatchViewTurn(benchmark::State& bench) {
 // {requests, craters}: the whole turn, then without the requests, then
 // without the land's changes.
 BENCHMARK(BM_MatchViewTurn)->Args({2048, 300, 29})->Args({0, 300, 29})->Args({0, 300, 0})->Args({2048, 0, 0})->Unit(benchmark::kMillisecond);
+
+// The sky picture and the clouds' requests through the draw list, the
+// commands and the display onto the GPU recorder, as a match frame draws
+// them, without the menu sky's own steps.
+void BM_MatchViewSkyRequests(benchmark::State& bench) {
+  static const test::TempDir dir;
+  static const bool written = (test::write_standin_folder(dir.path()), true);
+  (void)written;
+  constexpr std::int32_t w = 960;
+  constexpr std::int32_t h = 540;
+  const std::vector<sim::DecorItem> clouds = game::make_menu_clouds(w);
+  auto art = game::read_sky_art(filesystem::GameFolder(dir.path()), clouds);
+  if (!art) {
+    bench.SkipWithError(art.error().c_str());
+    return;
+  }
+  const game::SkyPicture picture(std::move(art->gradient));
+  renderer::gpu::Recorder recorder(w, h);
+  renderer::Display display(recorder, *art->sprites, picture);
+  const std::int32_t camera_y = ((clouds.front().y >> 16) + h / 2 - h / 8) << 16;
+  const renderer::DrawView view{(w / 2) << 16, camera_y, (w / 2) << 16, camera_y};
+  for (auto _ : bench) {
+    display.set_origin((w / 2) << 16, (h / 2) << 16);
+    renderer::DrawList list;
+    mv::push_sky(1, picture.gradient().pixel(0, 0), false, list);
+    for (const sim::DecorItem& cloud : clouds) mv::push_decor(mv::decor_record(cloud), 0, 5, list);
+    auto commands = renderer::make_commands(list, view, nullptr, nullptr);
+    for (const auto& command : *commands) benchmark::DoNotOptimize(display.run(command));
+    benchmark::DoNotOptimize(recorder.take_frame());
+  }
+}
+BENCHMARK(BM_MatchViewSkyRequests)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -171,7 +171,7 @@ function(pvr_test_program target)
   endif()
 endfunction()
 
-# pvr_test(NAME [DEPS targets...] [LABELS labels...] [ENVIRONMENT NAME=VALUE...] [LONG])
+# pvr_test(NAME [DEPS targets...] [LABELS labels...] [ENVIRONMENT NAME=VALUE...] [LONG] [GPU])
 # Makes the test program test_NAME from every .cpp file of the calling
 # directory and registers it with CTest. Tests that need a display, or must
 # run alone, say so with LABELS. A LONG test takes far more time than the
@@ -180,12 +180,16 @@ endfunction()
 # gets PVR_SOURCE_DIR in its environment, and what ENVIRONMENT adds: the
 # paths of the programs and files of the build that it runs or reads
 # (generator expressions allowed), so that no test code holds a path of one
-# build.
+# build. A GPU test drives Mesa, whose allocations outlive the leak check:
+# the leak check is turned off for it alone.
 function(pvr_test name)
-  cmake_parse_arguments(T "LONG" "" "DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "LONG;GPU" "" "DEPS;LABELS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
+  endif()
+  if(T_GPU)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/gpu_leaks/lsan_off.cpp)
   endif()
   pvr_test_program(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} pvr_test_support GTest::gtest GTest::gtest_main pvr_warnings)

@@ -8,10 +8,12 @@ std::uint64_t FrameTicker::tick(std::uint64_t now_ms) {
   last_ms_ = now_ms;
   if (!base_ms_ || now_ms < *base_ms_ || now_ms - *base_ms_ > kLongestGapMs) {
     base_ms_ = now_ms;
+    fraction_ = 0;
     return 0;
   }
   const std::uint64_t ticks = (now_ms - *base_ms_) / kTickMs;
   *base_ms_ += ticks * kTickMs;
+  fraction_ = static_cast<std::int32_t>((now_ms - *base_ms_) * 65'536 / kTickMs);
   return ticks;
 }
 

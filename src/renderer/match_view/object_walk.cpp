@@ -101,8 +101,9 @@ void push_sky(std::int32_t tint, std::int32_t colour, bool near, DrawList& list)
   list.push(FillRequest{0x1AFC18, static_cast<std::uint32_t>(colour), kNoLow, kNoLow, kNoHigh, whole(-256), depth});
 }
 
-DecorRecord decor_record(const sim::Decor& body) {
-  const sim::DecorItem& d = body.item;
+DecorRecord decor_record(const sim::Decor& body) { return decor_record(body.item); }
+
+DecorRecord decor_record(const sim::DecorItem& d) {
   return {d.depth, d.phase, static_cast<std::uint32_t>(d.sprite), d.x, d.y, d.drift, d.wind};
 }
 

@@ -104,6 +104,8 @@ struct DecorRecord {
   std::int32_t x = 0, y = 0, x_speed = 0, wind_share = 0;
 };
 DecorRecord decor_record(const sim::Decor& body);
+/// The record of a cloud item, for a sky whose clouds live outside a round.
+DecorRecord decor_record(const sim::DecorItem& item);
 void push_decor(const DecorRecord& record, std::int32_t fraction, std::int32_t detail, DrawList& list);
 void push_gas_cloud(const sim::GasCloud& body, std::int32_t logic_version, std::int32_t fraction, DrawList& list);
 

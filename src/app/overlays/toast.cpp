@@ -1,0 +1,60 @@
+/// @file toast.cpp The toast's texts, its model and its timing.
+#include "app/overlays/toast.h"
+
+#include <spdlog/spdlog.h>
+
+namespace pvr::app {
+
+std::string toast_reason(std::string_view error) {
+  std::string reason(error);
+  // Only ASCII letters: a UTF-8 lead byte or a digit stays as it is.
+  if (!reason.empty() && reason.front() >= 'a' && reason.front() <= 'z') {
+    reason.front() = static_cast<char>(reason.front() - 'a' + 'A');
+  }
+  return reason;
+}
+
+std::expected<void, std::string> add_toast_model(rmlui::UI& ui) {
+  return ui.add_model(kToastModel, {{std::string(kToastHeading), std::string()},
+                                    {std::string(kToastName), std::string()},
+                                    {std::string(kToastReason), std::string()}});
+}
+
+void Toast::show(rmlui::UI& ui, const ToastText& text) {
+  if (shown_ && text == shown_text_) return;
+  const std::pair<std::string_view, const std::string&> fields[] = {
+      {kToastHeading, text.heading}, {kToastName, text.name}, {kToastReason, text.reason}};
+  for (const auto& [field, value] : fields) {
+    if (auto set = ui.set_model_value(kToastModel, field, value); !set) {
+      spdlog::error("the toast can't say {}: {}", field, set.error());
+      return;
+    }
+  }
+  if (auto loaded = ui.load_page(kToastPage, path_, rmlui::PageMode::overlay); !loaded) {
+    spdlog::error("the toast doesn't show: {}", loaded.error());
+    return;
+  }
+  shown_text_ = text;
+  shown_ = true;
+  deadline_set_ = false;
+}
+
+void Toast::update(rmlui::UI& ui, std::uint64_t now_ms) {
+  if (!shown_) return;
+  if (!deadline_set_) {
+    deadline_ = now_ms + kToastLifeMs;
+    deadline_set_ = true;
+  }
+  if (now_ms >= deadline_) {
+    ui.close_page(kToastPage);
+    shown_ = false;
+    deadline_set_ = false;
+  }
+}
+
+std::optional<std::uint64_t> Toast::deadline() const {
+  if (!deadline_set_) return std::nullopt;
+  return deadline_;
+}
+
+}  // namespace pvr::app

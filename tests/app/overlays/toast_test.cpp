@@ -1,0 +1,134 @@
+/// @file toast_test.cpp The toast: its four seconds from the first update,
+/// texts shown again or replaced, what its page shows, its failures, and
+/// the capitalised reason.
+#include <gtest/gtest.h>
+
+#include "app/overlays/toast.h"
+#include "overlay_fixtures.h"
+#include "support/log_capture.h"
+
+namespace pvr::test {
+namespace {
+
+using app::Toast;
+using app::ToastText;
+
+const ToastText kUnsaved{"This map isn't saved", "Islands", "Choose the game's folder in Settings to save maps."};
+const ToastText kNoMatch{"This match doesn't start", "", "A match needs two teams or more."};
+
+class ToastTest : public OverlayTest {
+ protected:
+  bool open() { return kit.element("toast") != nullptr; }
+  Toast toast{program_page(app::kToastDocument)};
+};
+
+TEST_F(ToastTest, ClosesAtTheFirstUpdateFourSecondsAfterTheFirstUpdate) {
+  toast.show(kit.ui(), kUnsaved);
+  EXPECT_TRUE(toast.shown());
+  EXPECT_EQ(toast.deadline(), std::nullopt);
+  toast.update(kit.ui(), 10'000);
+  EXPECT_EQ(toast.deadline(), 14'000u);
+  for (const std::uint64_t now : {10'016u, 12'000u, 13'999u}) {
+    toast.update(kit.ui(), now);
+    EXPECT_TRUE(toast.shown()) << now;
+  }
+  EXPECT_TRUE(open());
+  toast.update(kit.ui(), 14'250);
+  EXPECT_FALSE(toast.shown());
+  EXPECT_FALSE(open());
+  // Hidden, updates do nothing; a new show starts from its own first update.
+  toast.update(kit.ui(), 20'000);
+  toast.show(kit.ui(), kUnsaved);
+  toast.update(kit.ui(), 30'000);
+  toast.update(kit.ui(), 33'999);
+  EXPECT_TRUE(toast.shown());
+  toast.update(kit.ui(), 34'000);
+  EXPECT_FALSE(toast.shown());
+}
+
+TEST_F(ToastTest, TheSameTextsKeepTheDeadlineAndOthersStartAgainAtTheNextUpdate) {
+  toast.show(kit.ui(), kUnsaved);
+  toast.update(kit.ui(), 10'000);
+  Rml::Element* page = kit.element("toast");
+  toast.show(kit.ui(), kUnsaved);
+  toast.update(kit.ui(), 12'000);
+  EXPECT_EQ(toast.deadline(), 14'000u);
+  EXPECT_EQ(kit.element("toast"), page) << "the same texts loaded the page again";
+
+  // A text that differs by one byte is another toast.
+  ToastText other = kUnsaved;
+  other.name = "Islands ";
+  toast.show(kit.ui(), other);
+  EXPECT_EQ(toast.deadline(), std::nullopt);
+  toast.update(kit.ui(), 13'000);
+  EXPECT_EQ(toast.deadline(), 17'000u);
+  toast.update(kit.ui(), 16'999);
+  EXPECT_TRUE(toast.shown());
+  EXPECT_EQ(toast.shown_text(), other);
+  toast.update(kit.ui(), 17'000);
+  EXPECT_FALSE(toast.shown());
+}
+
+TEST_F(ToastTest, ThePageShowsTheTextsAndNoEmptyName) {
+  toast.show(kit.ui(), kUnsaved);
+  kit.frame();
+  EXPECT_EQ(shown_text(kit, "toast-heading"), kUnsaved.heading);
+  EXPECT_EQ(shown_text(kit, "toast-name"), kUnsaved.name);
+  EXPECT_EQ(shown_text(kit, "toast-reason"), kUnsaved.reason);
+  toast.show(kit.ui(), kNoMatch);
+  kit.frame();
+  EXPECT_EQ(shown_text(kit, "toast-heading"), kNoMatch.heading);
+  EXPECT_EQ(shown_text(kit, "toast-name"), "(hidden)");
+  EXPECT_EQ(shown_text(kit, "toast-reason"), kNoMatch.reason);
+  // Shown as an overlay: it takes no input from the pages below.
+  EXPECT_TRUE(kit.ui().mode_open(rmlui::PageMode::overlay));
+  EXPECT_FALSE(kit.ui().takes_input());
+}
+
+TEST(ToastFailures, FieldsThatCantBeSetOrAPageThatDoesntLoadLeaveItHidden) {
+  HeadlessUi kit;
+  ASSERT_TRUE(kit.started()) << kit.start_error();
+  TempDir dir;
+  LogCapture log;
+  Toast toast{program_page(app::kToastDocument)};
+  toast.show(kit.ui(), kUnsaved);
+  EXPECT_TRUE(log.has("error|the toast can't say heading: no data model toast")) << log.text();
+  EXPECT_FALSE(toast.shown());
+  EXPECT_EQ(kit.element("toast"), nullptr);
+  toast.update(kit.ui(), 1'000);
+  EXPECT_EQ(toast.deadline(), std::nullopt);
+
+  ASSERT_TRUE(app::add_toast_model(kit.ui()));
+  Toast missing{dir.path() / "toast.rml"};
+  log.clear();
+  missing.show(kit.ui(), kUnsaved);
+  const std::string path = (dir.path() / "toast.rml").string();
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"error|RmlUi: the document " + path + " doesn't open",
+                                                   "error|the toast doesn't show: RmlUi can't read the page " + path}));
+  EXPECT_FALSE(missing.shown());
+  missing.update(kit.ui(), 1'000);
+  EXPECT_EQ(missing.deadline(), std::nullopt);
+
+  // The next show tries again: with the model there, the real page shows.
+  toast.show(kit.ui(), kUnsaved);
+  EXPECT_TRUE(toast.shown());
+  EXPECT_NE(kit.element("toast"), nullptr);
+}
+
+TEST(ToastReason, RaisesOnlyAFirstLetterFromAToZ) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a match needs two teams or more: add them under Teams.", "A match needs two teams or more: add them under Teams."},
+      {"z", "Z"},
+      {"3 teams are too many", "3 teams are too many"},
+      {"\xC3\x89ole isn't there", "\xC3\x89ole isn't there"},
+      {"\xC3\xA9ole isn't there", "\xC3\xA9ole isn't there"},
+      {"Already capital", "Already capital"},
+      {"`quoted`", "`quoted`"},
+      {"{braced}", "{braced}"},
+      {"", ""},
+  };
+  for (const auto& [error, reason] : cases) EXPECT_EQ(app::toast_reason(error), reason) << error;
+}
+
+}  // namespace
+}  // namespace pvr::test
