@@ -16,6 +16,8 @@
 
 #include "app/app.h"
 #include "app/menu_screen.h"
+#include "app/overlays/toast.h"
+#include "app/overlays/version_model.h"
 #include "app/running_app.h"
 #include "app/standin_models.h"
 #include "rmlui/gpu_render.h"
@@ -151,7 +153,8 @@ struct MenuFrame {
     pvr::startup::Settings settings;
     for (const auto& added :
          {pvr::app::add_settings_model(*ui, settings), pvr::app::add_replays_model(*ui),
-          pvr::app::add_sections_model(*ui), ui->add_model("version", {}), ui->add_model("toast", {}),
+          pvr::app::add_sections_model(*ui), pvr::app::add_version_model(*ui, "0.1.1", "0.1.1"),
+          pvr::app::add_toast_model(*ui),
           pvr::app::add_welcome_model(*ui), pvr::app::add_match_model(*ui), pvr::app::add_saved_model(*ui),
           pvr::app::add_editor_model(*ui), pvr::app::add_rules_model(*ui), pvr::app::add_mapedit_model(*ui),
           pvr::app::add_library_model(*ui), pvr::app::add_weapons_model(*ui), pvr::app::add_join_model(*ui),

@@ -8,11 +8,12 @@ namespace pvr::app {
 HostGame::HostGame(pvr::startup::NetworkConfig network, bool wormnat2)
     : network_(std::move(network)), wormnat2_(wormnat2) {}
 
-void HostGame::update(pvr::rmlui::UI&, bool lobby_active, std::uint64_t) {
+std::optional<ToastText> HostGame::update(pvr::rmlui::UI&, bool lobby_active, std::uint64_t) {
   if (!lobby_active && closing_turns_ > 0) --closing_turns_;
+  return std::nullopt;
 }
 
-void JoinedGame::update(pvr::rmlui::UI&, bool, std::uint64_t) {}
+std::optional<ToastText> JoinedGame::update(pvr::rmlui::UI&, bool, std::uint64_t) { return std::nullopt; }
 
 JoinPage::JoinPage(pvr::startup::JoinListConfig config) : config_(std::move(config)) {}
 

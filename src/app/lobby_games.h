@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "app/overlays/toast.h"
 #include "rmlui/ui.h"
 #include "startup/settings/app_start.h"
 
@@ -19,7 +21,8 @@ class HostGame {
   /// Holds a lobby or has lobbies still closing with their peers.
   bool alive() const { return closing_turns_ > 0; }
   /// One turn: a lobby that is no longer active closes, one turn at a time.
-  void update(pvr::rmlui::UI& ui, bool lobby_active, std::uint64_t now_ms);
+  /// Gives the toast the player must see, when something failed.
+  std::optional<ToastText> update(pvr::rmlui::UI& ui, bool lobby_active, std::uint64_t now_ms);
   /// Lobbies still closing for that many more turns. The idle game never
   /// closes one of its own; a test gives it some to close.
   void keep_closing_for(std::uint32_t turns) { closing_turns_ = turns; }
@@ -35,7 +38,8 @@ class HostGame {
 class JoinedGame {
  public:
   bool alive() const { return false; }
-  void update(pvr::rmlui::UI& ui, bool lobby_active, std::uint64_t now_ms);
+  /// Gives the toast the player must see, when the joined game failed.
+  std::optional<ToastText> update(pvr::rmlui::UI& ui, bool lobby_active, std::uint64_t now_ms);
 };
 
 /// The list of games to join and its page's state.
@@ -47,9 +51,13 @@ class JoinPage {
   const std::string& player_name() const { return config_.nick; }
   /// One turn, with whether the join page is shown.
   void update(pvr::rmlui::UI& ui, bool page_shown, std::uint64_t now_ms);
+  /// Asks for the list of games to be read again.
+  void read_again() { read_asked_ = true; }
+  bool read_asked() const { return read_asked_; }
 
  private:
   pvr::startup::JoinListConfig config_;
+  bool read_asked_ = false;
 };
 
 }  // namespace pvr::app

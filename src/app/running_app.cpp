@@ -9,6 +9,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/overlays/version_model.h"
 #include "app/standin_models.h"
 
 namespace pvr::app {
@@ -71,6 +72,11 @@ RunningApp::RunningApp(Parts&& parts)
       game_folder_(std::move(parts.game_folder)),
       base_folder_(std::move(parts.base_folder)),
       welcome_offered_(parts.welcome_offered),
+      toast_(base_folder_ / kToastDocument),
+      match_mark_(base_folder_ / kMatchMarkDocument),
+      please_wait_(std::string(kPleaseWaitPage), base_folder_ / kPleaseWaitDocument, pvr::rmlui::PageMode::modal),
+      loading_spinner_(std::string(kLoadingSpinnerPage), base_folder_ / kLoadingSpinnerDocument,
+                       pvr::rmlui::PageMode::overlay),
       sound_(std::move(parts.sound)),
       sources_(std::move(parts.sources)) {}
 
@@ -162,9 +168,8 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
       [&] { return add_settings_model(*ui, shown_settings); },
       [&] { return add_replays_model(*ui); },
       [&] { return add_sections_model(*ui); },
-      // The models "version" and "toast" of the overlays go here.
-      [&] { return ui->add_model("version", {}); },
-      [&] { return ui->add_model("toast", {}); },
+      [&] { return add_version_model(*ui, start.version_text, start.version_number); },
+      [&] { return add_toast_model(*ui); },
       [&] { return add_welcome_model(*ui); },
       [&] { return add_match_model(*ui); },
       [&] { return add_saved_model(*ui); },

@@ -19,6 +19,9 @@
 #include "app/frame_pacing.h"
 #include "app/lobby_games.h"
 #include "app/menu_screen.h"
+#include "app/overlays/match_mark.h"
+#include "app/overlays/overlay_page.h"
+#include "app/overlays/toast.h"
 #include "controls/key_state.h"
 #include "controls/pad_navigator.h"
 #include "controls/ui_input.h"
@@ -93,6 +96,10 @@ class RunningApp {
   const Screen& screen() const { return screen_; }
   const pvr::controls::KeyState& app_input() const { return app_input_; }
   HostGame& host_game() { return host_game_; }
+  Toast& toast() { return toast_; }
+  const MatchMark& match_mark() const { return match_mark_; }
+  const OverlayPage& please_wait() const { return please_wait_; }
+  const OverlayPage& loading_spinner() const { return loading_spinner_; }
   bool pad_hints() const { return pad_hints_; }
   bool stopped() const { return stopped_; }
   bool focused() const { return focused_; }
@@ -125,8 +132,7 @@ class RunningApp {
   void on_screen_change();
   void take_folder_answer();
   /// Shows the pad hints when an input tells a device other than the last.
-  void note_input_device(const pvr::controls::UiInput& input);
-  void set_pad_hints(bool on);
+  void note_input_device(std::optional<bool> uses_pad);
   void resize_ui(pvr::sdl::PixelSize size);
 
   // Members in the order they are made; they go in reverse order, so the
@@ -157,6 +163,10 @@ class RunningApp {
   std::filesystem::path base_folder_;
   /// Whether the welcome page was offered at start-up.
   bool welcome_offered_ = false;
+  Toast toast_;
+  MatchMark match_mark_;
+  OverlayPage please_wait_;
+  OverlayPage loading_spinner_;
   pvr::sdl::FolderDialog folder_dialog_;
   AppSound sound_;
   pvr::controls::KeyState app_input_;

@@ -6,6 +6,7 @@
 #include <array>
 #include <type_traits>
 
+#include "app/overlays/pad_hints.h"
 #include "app/running_app.h"
 #include "controls/input_events.h"
 
@@ -102,27 +103,15 @@ void RunningApp::on_quit(const char* line) {
   running_ = false;
 }
 
-void RunningApp::note_input_device(const pvr::controls::UiInput& input) {
-  // A pad key comes from a gamepad; a key, a pointer button or a wheel turn
-  // doesn't; text, pointer moves and the pointer leaving tell nothing.
-  std::optional<bool> pad;
-  if (std::holds_alternative<pvr::controls::ui_input::Pad>(input)) {
-    pad = true;
-  } else if (std::holds_alternative<pvr::controls::ui_input::Key>(input) ||
-             std::holds_alternative<pvr::controls::ui_input::PointerButton>(input) ||
-             std::holds_alternative<pvr::controls::ui_input::Wheel>(input)) {
-    pad = false;
+void RunningApp::note_input_device(std::optional<bool> uses_pad) {
+  if (uses_pad && *uses_pad != pad_hints_) {
+    pad_hints_ = *uses_pad;
+    show_pad_hints(ui_, pad_hints_);
   }
-  if (pad && *pad != pad_hints_) set_pad_hints(*pad);
-}
-
-void RunningApp::set_pad_hints(bool on) {
-  pad_hints_ = on;
-  ui_.set_class("pad", on);
 }
 
 bool RunningApp::route(const pvr::controls::UiInput& input) {
-  note_input_device(input);
+  note_input_device(event_uses_pad(input));
   if (auto* menu = std::get_if<MenuScreen>(&screen_); menu != nullptr && menu->input(input, ui_)) return true;
   return ui_.input(input);
 }
@@ -169,7 +158,7 @@ void RunningApp::on_pad_axis(const ev::GamepadAxis& event) {
 }
 
 void RunningApp::on_pad_change(const ev::GamepadConnection& event) {
-  if (event.connected && !pad_hints_) set_pad_hints(true);
+  note_input_device(pad_event_uses_pad(event));
   route_all(pad_navigator_.on_pad_presence(event));
   if (!ui_.takes_input()) pad_navigator_.stop_repeat();
   pvr::controls::feed_pad_presence(app_input_, event);

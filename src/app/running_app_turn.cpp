@@ -76,8 +76,11 @@ void RunningApp::after_events() {
     std::shared_ptr<pvr::sound::MatchSound> none;
     sound_.set_match_sound(std::move(none));
   }
-  // The overlays "please-wait" and "loading-spinner" show while a match
-  // loads, and the transitions go with the screens they join.
+  // The waiting overlays show while a match loads: "please-wait" until the
+  // loader tells its step count in the classic look, "loading-spinner" in
+  // the modern one. The transitions go with the screens they join.
+  please_wait_.set_shown(ui_, false);
+  loading_spinner_.set_shown(ui_, false);
 }
 
 void RunningApp::sync_text_and_mouse() {
@@ -119,9 +122,16 @@ void RunningApp::update(std::uint64_t now_ms) {
   // A stopping application closes its lobbies. An online round set aside
   // or loading will keep the lobby active too.
   const bool lobby_active = running_ && menu != nullptr && menu->page() == MenuPage::lobby;
-  host_game_.update(ui_, lobby_active, now_ms);
-  joined_game_.update(ui_, lobby_active, now_ms);
-  // The toast and the match's mark are updated here.
+  if (auto told = host_game_.update(ui_, lobby_active, now_ms)) toast_.show(ui_, *told);
+  if (auto told = joined_game_.update(ui_, lobby_active, now_ms)) {
+    // The joined game ended: the list of games is read again (and the menu
+    // leaves the lobby page once it has one).
+    toast_.show(ui_, *told);
+    join_list_.read_again();
+  }
+  toast_.update(ui_, now_ms);
+  // The match's mark shows over a match the GPU draws.
+  match_mark_.update(ui_, false, game_folder_);
   if (auto* shown = std::get_if<MenuScreen>(&screen_)) shown->update(now_ms);
 }
 
