@@ -106,6 +106,24 @@ TEST_F(TurnTest, TheFolderDialogsWakeUpEndsTheIdleWait) {
   EXPECT_EQ(log.text().find("folder"), std::string::npos) << log.text();
 }
 
+TEST_F(TurnTest, TheTurnClosesAToastFourSecondsAfterItsFirstUpdate) {
+  base.write_text("pages/toast.rml", read_file_text(source_dir() / "pages" / "toast.rml"));
+  auto app = make(start());
+  ASSERT_TRUE(app);
+  auto& running = app->running_app();
+  running.toast().show(running.ui(), {"This map isn't saved", "Hills", toast_reason("a map needs a name")});
+  EXPECT_EQ(running.toast().shown_text().reason, "A map needs a name");
+  for (const auto& [now, shown] : {std::pair{10'000u, true}, std::pair{13'999u, true}, std::pair{14'000u, false}}) {
+    running.update(now);
+    EXPECT_EQ(running.toast().shown(), shown) << now;
+  }
+  // The match mark and the waiting overlays stay hidden on the menu.
+  running.handle_events();
+  EXPECT_FALSE(running.match_mark().shown());
+  EXPECT_FALSE(running.please_wait().shown());
+  EXPECT_FALSE(running.loading_spinner().shown());
+}
+
 TEST_F(TurnTest, FrameDeadlinesFollowTheScreensRateWithoutVsyncAndNeverCatchUp) {
   EXPECT_EQ(frame_period_ns(144.0f), 6'944'444u);
   FramePacer pacer;
