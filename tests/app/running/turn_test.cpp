@@ -124,6 +124,24 @@ TEST_F(TurnTest, TheTurnClosesAToastFourSecondsAfterItsFirstUpdate) {
   EXPECT_FALSE(running.loading_spinner().shown());
 }
 
+TEST_F(TurnTest, AToastWhosePageDoesNotLoadIsToldAndTheApplicationGoesOn) {
+  // A folder where the toast's document should be gives no document.
+  base.make_folder("pages/toast.rml");
+  auto app = make(start());
+  ASSERT_TRUE(app);
+  auto& running = app->running_app();
+  LogCapture log;
+  running.toast().show(running.ui(), {"This team isn't saved", "", "The team file can't be written"});
+  std::size_t told = 0;
+  for (const auto& line : log.lines()) told += line.find("|the toast doesn't show: ") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(told, 1u) << log.text();
+  EXPECT_FALSE(running.toast().shown());
+  running.update(10'000);
+  running.handle_events();
+  EXPECT_TRUE(app->running());
+  EXPECT_TRUE(app->draw().has_value());
+}
+
 TEST_F(TurnTest, FrameDeadlinesFollowTheScreensRateWithoutVsyncAndNeverCatchUp) {
   EXPECT_EQ(frame_period_ns(144.0f), 6'944'444u);
   FramePacer pacer;
