@@ -109,11 +109,12 @@ TEST_F(OnlinePlay, TwoProcessesFindEachOtherOnTheLocalNetworkAndPlayARound) {
   EXPECT_EQ(*host_code, 0) << host->output();
   for (const char* line : {"found game \"Hoster's game\" of Hoster at 127.0.0.1:", "in the lobby as player 1",
                            "team placed", "ready", "round 1 starts as player 1", "round 1 quit after",
-                           "round 1 counted", "leaving", "closed with reason 1"}) {
+                           "round 1 counted: back to Match setup", "closed with reason 15\n"}) {
     EXPECT_NE(guest->output().find(line), std::string::npos) << line << "\n" << guest->output();
   }
+  // The host's round ended once the guest's team was out, and counts.
   for (const char* line : {"players 1", "team placed", "starting round 1", "round 1 starts as player 0",
-                           "round 1 counted", "closed"}) {
+                           "round 1 counted: the match goes on", "closed\n"}) {
     EXPECT_NE(host->output().find(line), std::string::npos) << line << "\n" << host->output();
   }
   expect_replayed(*host, host_game);
@@ -146,7 +147,7 @@ TEST_F(OnlinePlay, AWrongPasswordEndsTheJoinerWithItsReason) {
   const auto guest_code = guest->wait_exit();
   ASSERT_TRUE(guest_code) << guest->output();
   EXPECT_EQ(*guest_code, 1) << guest->output();
-  EXPECT_NE(guest->output().find("closed with reason 5"), std::string::npos) << guest->output();
+  EXPECT_NE(guest->output().find("closed with reason 5\n"), std::string::npos) << guest->output();
   ASSERT_TRUE(host->wait_for_line("refused Bob at 127\\.0\\.0\\.1: a wrong password")) << host->output();
   EXPECT_EQ(host->stop(), 0) << host->output();
   EXPECT_EQ(occurrences(host->output(), "refused "), 1u) << host->output();

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "network/connection.h"
 #include "network/socket.h"
@@ -373,6 +375,34 @@ TEST(JoinedLobby, AHostThatNeverAnswersClosesWithNoAnswer) {
     }));
     EXPECT_EQ(joined.guest().reason(), CloseReason::no_answer);
     EXPECT_LT(now, protocol::lobby::kConnectWaitMs);
+  }
+  {
+    // A host whose queue of connections is full: the connection never
+    // opens, and the Guest gives up 40 s after it was made.
+    const network::os::Handle full = network::os::open_socket(false);
+    ASSERT_TRUE(network::os::bind_socket(full, {kLoopback, 0}));
+    ASSERT_EQ(::listen(full, 0), 0);
+    network::Socket owner(full);
+    const std::uint16_t port = owner.local_endpoint()->port;
+    std::vector<std::unique_ptr<Connection>> fillers;
+    for (int i = 0; i < 2; ++i) fillers.push_back(std::make_unique<Connection>("127.0.0.1", port));
+    ASSERT_TRUE(eventually([&] {
+      for (auto& filler : fillers) filler->poll();
+      return fillers[0]->state() == ConnectionState::open;
+    }));
+    protocol::lobby::test::FixedSchemes schemes;
+    JoinedLobby joined(request_to(port), schemes, 0);
+    for (std::int64_t now = 1; now <= 200; ++now) {
+      joined.tick(now);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(joined.connection()->state(), ConnectionState::connecting) << "the kernel took the connection";
+    if (joined.guest().state() == GuestState::connecting) {
+      joined.tick(protocol::lobby::kConnectWaitMs - 1);
+      EXPECT_EQ(joined.guest().state(), GuestState::connecting);
+      joined.tick(protocol::lobby::kConnectWaitMs);
+      EXPECT_EQ(joined.guest().reason(), CloseReason::no_answer);
+    }
   }
   {
     // A host that takes the connection and never speaks: 44 s after the

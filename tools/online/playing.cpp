@@ -297,6 +297,8 @@ int join_and_play(const FindOptions& find, wormnet::JoinRequest request, const P
   const auto leave = [&] {
     if (leaving) return;
     leaving = true;
+    // A stay the round's end has closed already is over without a word.
+    if (joined.guest().state() == GuestState::closed) return;
     joined.leave();
     stage("leaving");
   };
