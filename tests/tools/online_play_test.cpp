@@ -134,6 +134,9 @@ TEST_F(OnlinePlay, AGuestKilledInTheRoundIsDroppedAndTheHostsRoundGoesOn) {
   const auto host_code = host->wait_exit();
   ASSERT_TRUE(host_code) << host->output();
   EXPECT_EQ(*host_code, 0) << host->output();
+  // The guest's link reported its loss once; the round was counted.
+  EXPECT_EQ(occurrences(host->output(), "the connection of player 1 ended"), 1u) << host->output();
+  EXPECT_NE(host->output().find("round 1 counted: the match goes on"), std::string::npos) << host->output();
   expect_replayed(*host, host_game);
 }
 

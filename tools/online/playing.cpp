@@ -137,6 +137,7 @@ int host_and_play(wormnet::HostingOptions hosting, const PlayOptions& play, cons
   bool had_guests = false;
   bool round_taken = false;
   std::size_t guests = 0;
+  std::array<bool, protocol::lobby::kGuestSlots> slot_ended{};
   int code = 0;
   for (bool done = false; stop == 0 && !done; pause()) {
     const std::int64_t now = clock_ms();
@@ -160,6 +161,12 @@ int host_and_play(wormnet::HostingOptions hosting, const PlayOptions& play, cons
       guests = now_guests;
       had_guests = had_guests || guests > 0;
       stage(fmt::format("players {}", guests));
+    }
+    for (std::size_t slot = 0; slot < protocol::lobby::kGuestSlots; ++slot) {
+      const protocol::lobby::GuestSlot& guest = host->slot(slot);
+      const bool ended = guest.ended && guest.player > 0;
+      if (ended && !slot_ended[slot]) stage(fmt::format("the connection of player {} ended", guest.player));
+      slot_ended[slot] = ended;
     }
     if (!team_placed && lobby.add_team(0, folder->teams[0])) {
       team_placed = true;
