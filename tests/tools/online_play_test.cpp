@@ -20,6 +20,7 @@
 #include "support/child_process.h"
 #include "support/irc_daemon.h"
 #include "support/nat_proxy.h"
+#include "support/progress_wait.h"
 #include "support/standin_folder.h"
 #include "support/temp_dir.h"
 #include "support/wormnet_directory.h"
@@ -180,12 +181,17 @@ TEST_F(OnlinePlay, AGameOfAWormnetRoomIsFoundByNameAndPlayed) {
   ASSERT_TRUE(guest->wait_for_line("found game \"Fort\" of Hoster in #AnythingGoes at 127\\.0\\.0\\.2:" + (*open)[1] +
                                    " id " + (*open)[2]))
       << guest->output();
+  // The listing ends when the match starts, long before the round's end
+  // (the host's round goes on for seconds of the real clock after the
+  // guest quits).
+  ASSERT_TRUE(host->wait_for_line("starting round 1")) << host->output();
+  ASSERT_TRUE(eventually([&] { return directory.count("Game.asp?Cmd=Close") == 1; }));
+  EXPECT_EQ(host->output().find("round 1 counted"), std::string::npos) << host->output();
   const auto guest_code = guest->wait_exit();
   const auto host_code = host->wait_exit();
   ASSERT_TRUE(guest_code && host_code) << guest->output() << host->output();
   EXPECT_EQ(*guest_code, 0) << guest->output();
   EXPECT_EQ(*host_code, 0) << host->output();
-  // The listing ended when the match started.
   EXPECT_EQ(directory.count("Game.asp?Cmd=Close"), 1);
   EXPECT_EQ(directory.count("Game.asp?Cmd=Failed"), 0);
   expect_replayed(*host, host_game);
