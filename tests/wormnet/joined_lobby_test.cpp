@@ -112,7 +112,24 @@ TEST(JoinedLobby, PlaysARoundWithTheHostedLobbyAndComesBack) {
   JoinRequest request = request_to(both.hosted.sockets().port());
   request.password = "secret";
   JoinedLobby& joined = both.join(std::move(request));
+  EXPECT_FALSE(joined.scheme()) << "until the game's scheme is known";
   both.teams_and_ready();
+
+  // The lobby page's views.
+  const auto players = joined.players();
+  ASSERT_EQ(players.size(), 2u);
+  EXPECT_TRUE(players[0].host);
+  EXPECT_EQ(players[0].name, "Hoster");
+  EXPECT_EQ(players[1].name, "Bob");
+  ASSERT_TRUE(joined.scheme());
+  EXPECT_EQ(joined.scheme()->block, both.hosted.scheme().block);
+  EXPECT_EQ(joined.scheme()->need, -7);
+  EXPECT_EQ(joined.team_rows()[1].owner_name, "Bob");
+  both.hosted.say("caf\xC3\xA9 at noon");
+  ASSERT_TRUE(both.run_until([&] { return !joined.chat_entries().empty(); }));
+  EXPECT_EQ(joined.chat_entries().back().text, "caf\xC3\xA9 at noon");
+  EXPECT_EQ(joined.chat_entries().back().sender, "Hoster");
+
   ASSERT_TRUE(both.hosted.start(44));
   ASSERT_TRUE(both.run_until([&] { return both.hosted.round() != nullptr && joined.round() != nullptr; }));
 
