@@ -686,7 +686,7 @@ void Guest::on_round_start(const Message& message) {
   round_start_.version = start->version.value_or(host_version_);
   if (start->version) host_version_ = std::max(host_version_, *start->version);
   round_start_.received = true;
-  if (!scheme_usable_ || next_piece_ != -1) {
+  if (!scheme_usable_ || !map_usable_ || next_piece_ != -1) {
     close(CloseReason::unusable_round);
     return;
   }
@@ -763,7 +763,8 @@ void Guest::on_map_piece(const Message& message) {
   }
   if (end >= piece_total_) {
     next_piece_ = -1;
-    map_usable_ = true;
+    // A map that reached past the limit was not kept: its empty data is no map.
+    map_usable_ = !piece_too_large_;
     map_name_.clear();
     map_data_ = std::exchange(pieces_, Bytes{});
     piece_too_large_ = false;
