@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -244,15 +245,17 @@ std::optional<Datagram> Socket::receive_from() {
 
 std::optional<Datagram> Socket::receive_from(std::uint32_t& reads_left) {
   if (!is_open()) return std::nullopt;
-  // One byte more than the largest datagram kept, so that a longer one shows.
-  utils::Bytes buffer(kMaxDatagramBytes + 1);
+  // One byte more than the largest datagram kept, so that a longer one
+  // shows. On the stack: a poll that finds nothing, as most do, allocates
+  // nothing.
+  std::array<std::byte, kMaxDatagramBytes + 1> buffer;
   while (reads_left > 0) {
     const DatagramResult received = os::receive_datagram(handle_, buffer);
     if (received.result.status != IoStatus::done) return std::nullopt;
     --reads_left;
     if (received.result.bytes > kMaxDatagramBytes) continue;
-    buffer.resize(received.result.bytes);
-    return Datagram{received.sender.value_or(Endpoint{}), std::move(buffer)};
+    const auto end = buffer.begin() + static_cast<std::ptrdiff_t>(received.result.bytes);
+    return Datagram{received.sender.value_or(Endpoint{}), utils::Bytes(buffer.begin(), end)};
   }
   return std::nullopt;
 }
