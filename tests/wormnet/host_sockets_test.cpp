@@ -69,16 +69,20 @@ struct LanWatch {
     EXPECT_EQ(got->bytes.size(), protocol::lan::kAnnouncementBytes);
     return game ? std::optional(*game) : std::nullopt;
   }
-  /// Queries and pumps the sockets once; whether an answer came back.
+  /// Queries, then sends from the same socket a datagram too long to read,
+  /// and pumps until that one was skipped: the query before it has been
+  /// read by then. Whether it was answered.
   bool answered(HostSockets& sockets, std::int64_t now) {
+    const LanResponder& responder = *sockets.responder();
+    const std::uint64_t before = responder.answered();
+    const std::uint64_t skipped = responder.overlong();
     client.send_to(*sockets.lan_endpoint(), protocol::lan::game_query());
-    const std::uint64_t before = sockets.responder()->answered();
-    // The query is on its way through loopback; pump until it was read.
-    for (int i = 0; i < 50 && sockets.responder()->answered() == before; ++i) {
+    client.send_to(*sockets.lan_endpoint(), utils::Bytes(network::kMaxDatagramBytes + 1));
+    EXPECT_TRUE(eventually([&] {
       sockets.pump(now);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return sockets.responder()->answered() > before;
+      return responder.overlong() > skipped;
+    }));
+    return responder.answered() > before;
   }
   network::Socket observer;
   network::Socket client;
