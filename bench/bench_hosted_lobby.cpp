@@ -254,9 +254,9 @@ void HostedLobbyLinksOnTheFirstCheck(benchmark::State& state) {
   for (auto _ : state) {
     GuestLobby lobby;
     pvr::wormnet::HostedLobby& hosted = lobby.host.lobby;
-    hosted.add_team(0, team_block("Host's"));
+    // The six places are the guests'.
     for (auto& guest : lobby.guests) guest->guest.add_team(0, team_block(guest->guest.own_name() + "'s"));
-    lobby.run([&] { return hosted.team_rows().size() == kGuests + 1; });
+    lobby.run([&] { return hosted.team_rows().size() == kGuests; });
     for (auto& guest : lobby.guests) guest->guest.send_ready();
     lobby.run([&] {
       const auto& players = hosted.host()->players();

@@ -108,6 +108,11 @@ bool bind_socket(Handle handle, Endpoint endpoint) {
 bool listen_socket(Handle handle) { return listen(handle, SOMAXCONN) == 0; }
 
 Handle accept_socket(Handle listening) {
+  // Asked first with a zero time-out: an accept on an empty queue makes a
+  // socket in the system and drops it again, several times what asking
+  // costs, and most calls, once a turn, find nothing.
+  pollfd waiting{listening, POLLIN, 0};
+  if (::poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0) return kInvalidHandle;
   const Handle handle = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
   if (handle < 0) return kInvalidHandle;
   if (!set_non_blocking(handle)) {
