@@ -516,6 +516,15 @@ TEST(HostedLobby, LinksGoInPlayerOrderNotSlotOrder) {
   ASSERT_EQ(links.size(), 2u);
   EXPECT_EQ(next_read(*links[0], [&] { fixture.turn(); }), payload("from player 1"));
   EXPECT_EQ(next_read(*links[1], [&] { fixture.turn(); }), payload("from player 3"));
+
+  // Player 3's connection fails during the round: the Host hears of it once,
+  // and the link reports the reset.
+  three.connection = Connection(network::Socket());
+  ASSERT_TRUE(fixture.hold_until([&] { return !fixture.lobby.connections()[0].has_value(); }));
+  EXPECT_TRUE(fixture.lobby.host()->slot(0).ended);
+  EXPECT_EQ(links[1]->receive(protocol::session::kLobbyFrameMaximum).error(), network::socket_error::connection_reset);
+  EXPECT_TRUE(fixture.lobby.connections()[1].has_value());
+  EXPECT_TRUE(links[0]->is_open());
 }
 
 TEST(HostedLobby, AGuestThatNeverReadsIsEndedNotGrown) {
