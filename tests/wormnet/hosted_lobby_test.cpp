@@ -186,9 +186,12 @@ TEST(HostedLobby, LocalGameTakesSixGuestsAndDropsTheSeventh) {
     for (std::size_t slot = 0; slot < 6; ++slot) {
       if (!fixture.in_lobby(slot) || fixture.guests[slot]->guest.state() != GuestState::lobby) return false;
     }
-    return seventh.connection.state() == ConnectionState::closed;
+    // Closed by the host; a reset when the join it had sent was still unread.
+    return seventh.connection.state() == ConnectionState::closed ||
+           seventh.connection.state() == ConnectionState::failed;
   }));
   EXPECT_EQ(seventh.received, 0u) << "closed without a word";
+  EXPECT_EQ(fixture.lobby.host()->players()[7].present(), false);
 
   // A guest's connection drops: its slot ends in the tick that sees it, and
   // nothing more is written to it.
