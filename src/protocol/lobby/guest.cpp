@@ -521,19 +521,6 @@ std::optional<std::size_t> Guest::first_free_place() const {
   return std::nullopt;
 }
 
-std::uint8_t Guest::colour_for(std::uint8_t owner) const {
-  for (const LobbyTeam& team : places_) {
-    if (team.present() && team.owner() == owner) return team.colour();
-  }
-  for (std::uint8_t colour = 0; colour < 6; ++colour) {
-    if (std::none_of(places_.begin(), places_.end(),
-                     [colour](const LobbyTeam& t) { return t.present() && t.colour() == colour; })) {
-      return colour;
-    }
-  }
-  return 0;
-}
-
 void Guest::on_team_added(const Message& message) {
   const auto team = read_add_team(message);
   if (!team) return;
@@ -552,7 +539,7 @@ void Guest::on_team_added(const Message& message) {
   const auto place = first_free_place();
   if (!place || name_placed(team->name)) return;
   const auto owner_byte = static_cast<std::uint8_t>(team->owner & 0xFF);
-  places_[*place] = lobby_team_from_add_team(team->message, colour_for(owner_byte), 3);
+  places_[*place] = lobby_team_from_add_team(team->message, colour_for_owner(places_, owner_byte), 3);
   // The owner's count of places, as the host keeps it in the player record.
   ++players_[static_cast<std::size_t>(std::max(owner, 0))][LobbyPlayer::kTeams];
 }
