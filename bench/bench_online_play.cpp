@@ -27,6 +27,7 @@
 #include "match_engine/engine/engine.h"
 #include "match_engine/engine/game_simulation.h"
 #include "ratio.h"
+#include "timed_simulation.h"
 #include "support/fake_link.h"
 #include "support/loopback_links.h"
 #include "support/online_round.h"
@@ -44,71 +45,7 @@ constexpr std::size_t kMachines = 3;
 constexpr std::uint64_t kFrames = 2 * 60 * 50;
 constexpr double kFramesPerSecond = 50;
 
-/// A simulation with the thread's processor time of its work added up: its
-/// steps, checksums and state images.
-class TimedSimulation final : public Simulation {
-  // Above its users: they deduce its type.
-  template <typename Work>
-  auto timed(Work&& work) {
-    const double start = thread_seconds();
-    auto result = work();
-    seconds_ += thread_seconds() - start;
-    return result;
-  }
-  std::unique_ptr<Simulation> inner_;
-  double seconds_ = 0;
-
- public:
-  explicit TimedSimulation(std::unique_ptr<Simulation> inner) : inner_(std::move(inner)) {}
-  double seconds() const { return seconds_; }
-
-  std::uint64_t step_frame(pvr::sim::MatchState& state, std::span<const pvr::sim::InputMessage> messages,
-                           const pvr::sim::StepOptions& options, pvr::sim::MatchObserver* observer) override {
-    return timed([&] { return inner_->step_frame(state, messages, options, observer); });
-  }
-  std::uint32_t state_checksum(const pvr::sim::MatchState& state) override {
-    return timed([&] { return inner_->state_checksum(state); });
-  }
-  RoundStatus round_status(const pvr::sim::MatchState& state) override { return inner_->round_status(state); }
-  bool sync_snapshot_due(const pvr::sim::MatchState& state) override { return inner_->sync_snapshot_due(state); }
-  std::vector<pvr::sim::InputMessage> pending_inputs(pvr::sim::MatchState& state,
-                                                     const pvr::sim::SessionPresence& presence) override {
-    return inner_->pending_inputs(state, presence);
-  }
-  void post_message_117(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) override {
-    inner_->post_message_117(state, observer);
-  }
-  std::optional<std::uint8_t> player_of_message(pvr::sim::MatchState& state, std::uint32_t first,
-                                                std::uint32_t second) override {
-    return inner_->player_of_message(state, first, second);
-  }
-  std::optional<std::uint8_t> player_of_value(pvr::sim::MatchState& state, std::uint32_t first,
-                                              std::uint32_t second) override {
-    return inner_->player_of_value(state, first, second);
-  }
-  void note_player_quit(pvr::sim::MatchState& state, std::int32_t player, std::int32_t value) override {
-    inner_->note_player_quit(state, player, value);
-  }
-  void note_player_state(pvr::sim::MatchState& state, std::int32_t player, std::int32_t player_state) override {
-    inner_->note_player_state(state, player, player_state);
-  }
-  void mark_player_left(pvr::sim::MatchState& state, std::int32_t player) override {
-    inner_->mark_player_left(state, player);
-  }
-  SettingsFacts settings_facts(const pvr::sim::MatchState& state) override { return inner_->settings_facts(state); }
-  pvr::sim::StateImage build_state_image(const pvr::sim::MatchState& state) override {
-    return timed([&] { return inner_->build_state_image(state); });
-  }
-  bool restore_for_instant_replay(pvr::sim::MatchState& state, const pvr::sim::StateImage& image) override {
-    return timed([&] { return inner_->restore_for_instant_replay(state, image); });
-  }
-  void reannounce_objects(pvr::sim::MatchState& state, pvr::sim::MatchObserver* observer) override {
-    inner_->reannounce_objects(state, observer);
-  }
-  void probe_placement(pvr::sim::MatchState& state, const Placement& placement) override {
-    inner_->probe_placement(state, placement);
-  }
-};
+using pvr::bench::TimedSimulation;
 
 /// The settings facts of a machine of the round whose simulation is idle:
 /// the round's players, this machine's slot and the session's time-outs.

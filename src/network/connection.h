@@ -70,6 +70,9 @@ class Connection {
   std::optional<Endpoint> peer_endpoint() const;
   /// The local endpoint recorded when the connection opened.
   std::optional<Endpoint> local_endpoint() const { return local_; }
+  /// The socket while there is one (the invalid handle before a connect
+  /// starts and once ended), for looking into the system's side of it.
+  os::Handle handle() const { return socket_; }
 
  private:
   void take_parts(Connection& other);

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -107,6 +108,11 @@ bool bind_socket(Handle handle, Endpoint endpoint) {
 bool listen_socket(Handle handle) { return listen(handle, SOMAXCONN) == 0; }
 
 Handle accept_socket(Handle listening) {
+  // Asked first with a zero time-out: an accept on an empty queue makes a
+  // socket in the system and drops it again, several times what asking
+  // costs, and most calls, once a turn, find nothing.
+  pollfd waiting{listening, POLLIN, 0};
+  if (::poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0) return kInvalidHandle;
   const Handle handle = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
   if (handle < 0) return kInvalidHandle;
   if (!set_non_blocking(handle)) {
@@ -244,15 +250,17 @@ std::optional<Datagram> Socket::receive_from() {
 
 std::optional<Datagram> Socket::receive_from(std::uint32_t& reads_left) {
   if (!is_open()) return std::nullopt;
-  // One byte more than the largest datagram kept, so that a longer one shows.
-  utils::Bytes buffer(kMaxDatagramBytes + 1);
+  // One byte more than the largest datagram kept, so that a longer one
+  // shows. On the stack: a poll that finds nothing, as most do, allocates
+  // nothing.
+  std::array<std::byte, kMaxDatagramBytes + 1> buffer;
   while (reads_left > 0) {
     const DatagramResult received = os::receive_datagram(handle_, buffer);
     if (received.result.status != IoStatus::done) return std::nullopt;
     --reads_left;
     if (received.result.bytes > kMaxDatagramBytes) continue;
-    buffer.resize(received.result.bytes);
-    return Datagram{received.sender.value_or(Endpoint{}), std::move(buffer)};
+    const auto end = buffer.begin() + static_cast<std::ptrdiff_t>(received.result.bytes);
+    return Datagram{received.sender.value_or(Endpoint{}), utils::Bytes(buffer.begin(), end)};
   }
   return std::nullopt;
 }

@@ -200,6 +200,8 @@ class HostSockets {
   std::uint16_t port() const { return port_; }
   /// The responder's bound endpoint, for the tests and the tool.
   std::optional<network::Endpoint> lan_endpoint() const;
+  /// The listening socket while it is open, for the tests and the tool.
+  const network::Socket* listening() const { return listening_ ? &*listening_ : nullptr; }
   const LanResponder* responder() const { return responder_ ? &*responder_ : nullptr; }
   const NatRelay* relay() const { return relay_.get(); }
   const GameAnnouncer* announcer() const { return announcer_.get(); }

@@ -46,9 +46,18 @@ bool pump_link(RoundLink& link, network::Connection& connection, network::Connec
   return false;
 }
 
+RoundDescription fresh_round_description() {
+  RoundDescription round;
+  round.scheme_extras = {1, 0};
+  round.rules_time = 1;
+  round.rules_flag = 0;
+  round.option_bytes = {0, 1, 0, 0};
+  return round;
+}
+
 RoundDescription describe_hosted_round(const protocol::lobby::Host& host, std::string_view own_name,
                                        std::uint32_t start_value, bool listed) {
-  RoundDescription round;
+  RoundDescription round = fresh_round_description();
   round.players = host.players();
   for (const protocol::lobby::PlaceTeam& place : host.teams()) {
     if (place.place < round.teams.size()) round.teams[place.place] = place.team;
@@ -68,10 +77,6 @@ RoundDescription describe_hosted_round(const protocol::lobby::Host& host, std::s
   round.map_seed = static_cast<std::int32_t>(start_value);
   round.logic_version = host.round_version();
   round.option_a = listed ? 1 : 0;
-  round.scheme_extras = {1, 0};
-  round.rules_time = 1;
-  round.rules_flag = 0;
-  round.option_bytes = {0, 1, 0, 0};
   return round;
 }
 

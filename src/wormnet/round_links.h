@@ -53,6 +53,10 @@ class RoundLink {
 /// the connection has ended.
 bool pump_link(RoundLink& link, network::Connection& connection, network::ConnectionState state);
 
+/// A description with nothing filled but its fixed fields, which the
+/// online runtime never changes.
+RoundDescription fresh_round_description();
+
 /// The round a Host starts, as the hosting machine sees it.
 RoundDescription describe_hosted_round(const protocol::lobby::Host& host, std::string_view own_name,
                                        std::uint32_t start_value, bool listed);

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -67,6 +70,22 @@ inline int buffer_size(os::Handle handle, int option) {
 inline int readable_bytes(os::Handle handle) {
   int count = 0;
   return ioctl(handle, FIONREAD, &count) == 0 ? count : -1;
+}
+
+/// Whether everything a stream socket has sent was acknowledged by its
+/// peer's system, where it waits to be read: nothing queued, nothing in
+/// flight.
+inline bool acked_by_peer(os::Handle handle) {
+  int queued = 0;
+  return ioctl(handle, SIOCOUTQ, &queued) == 0 && queued == 0;
+}
+
+/// Connections waiting on a listening socket to be accepted; -1 when it
+/// can't be read.
+inline int accept_queue(os::Handle listening) {
+  tcp_info info{};
+  socklen_t length = sizeof(info);
+  return getsockopt(listening, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? static_cast<int>(info.tcpi_unacked) : -1;
 }
 
 /// Both ends open, made from sockets of the test's own so that their buffers

@@ -8,19 +8,20 @@
 #include <unistd.h>
 
 #include <array>
+#include <fstream>
 
 namespace pvr::test {
 
 namespace {
 
-int listen_loopback(std::uint16_t& port) {
+int listen_loopback(std::uint16_t& port, int backlog = 16) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof(address);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 16) != 0 ||
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, backlog) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     ::close(fd);
     return -1;
@@ -65,9 +66,32 @@ NatProxy::~NatProxy() {
   stop_ = true;
   thread_.join();
   for (Pair& pair : pairs_) close_pair(pair);
+  for (const int fd : swallowing_fds_) ::close(fd);
   for (const int fd : {listen_fd_, control_fd_, public_fd_}) {
     if (fd >= 0) ::close(fd);
   }
+}
+
+int NatProxy::swallowing_listener(std::uint16_t& port) {
+  const int listener = listen_loopback(port, 0);
+  if (listener < 0) return -1;
+  swallowing_fds_.push_back(listener);
+  // A queue of length 0 drops every connect unless the system answers with
+  // SYN cookies; then one connection still gets in, and once it waits in
+  // the full queue every later connect is dropped unanswered.
+  int cookies = 1;
+  std::ifstream("/proc/sys/net/ipv4/tcp_syncookies") >> cookies;
+  if (cookies == 0) return listener;
+  const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  swallowing_fds_.push_back(filler);
+  pollfd queued{listener, POLLIN, 0};
+  ::poll(&queued, 1, -1);
+  return listener;
 }
 
 void NatProxy::drop_control() { drop_control_ = true; }
@@ -144,6 +168,8 @@ void NatProxy::serve() {
         std::uint16_t proxy_port = 0;
         if (fault_ == Fault::dead_ports) {
           proxy_port = unused_loopback_port();
+        } else if (fault_ == Fault::swallowing_ports) {
+          swallowing_listener(proxy_port);
         } else {
           pair.proxy_listen = listen_loopback(proxy_port);
         }

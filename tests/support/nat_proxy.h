@@ -26,6 +26,7 @@ class NatProxy {
     close_after_port,     ///< closes it right after the public port
     flood,                ///< after the public port, `count` words of ports where nothing listens
     dead_ports,           ///< each player's word names a port where nothing listens
+    swallowing_ports,     ///< each player's word names a port whose connects are never answered
   };
 
   explicit NatProxy(Fault fault = Fault::none, int count = 0);
@@ -54,6 +55,9 @@ class NatProxy {
   void send_word(std::uint16_t word);
   void close_pair(Pair& pair);
 
+  /// A listener whose full queue drops every connect unanswered.
+  int swallowing_listener(std::uint16_t& port);
+
   Fault fault_;
   int count_;
   int listen_fd_ = -1;
@@ -66,6 +70,7 @@ class NatProxy {
   std::atomic<bool> drop_control_{false};
   std::atomic<bool> stop_{false};
   std::vector<Pair> pairs_;
+  std::vector<int> swallowing_fds_;
   std::thread thread_;
 };
 

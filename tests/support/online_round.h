@@ -13,6 +13,7 @@
 #include "assets/schemes/scheme_in_use.h"
 #include "game/maps/map_choice.h"
 #include "match_engine/recordings/online_setup.h"
+#include "protocol/lobby/host.h"
 #include "sim/core/input_message.h"
 #include "sim/core/match_state.h"
 #include "standin/scheme_writer.h"
@@ -78,6 +79,24 @@ inline pvr::match_engine::LobbyRound online_lobby_round(const pvr::assets::Built
     team[292] = 1;
   }
   return round;
+}
+
+/// A hosted game's lobby settings for the same quick rounds: built-in
+/// scheme 1 with the quick general options, sent whole (marked edited), and
+/// the host's own map drawn from the seed.
+inline pvr::protocol::lobby::LobbySettings online_lobby_settings(const pvr::assets::BuiltinSchemes& schemes,
+                                                                 std::uint32_t seed) {
+  const pvr::match_engine::LobbyRound round = online_lobby_round(schemes, 1, 0);
+  pvr::protocol::lobby::LobbySettings settings;
+  settings.name = "Host";
+  settings.extension_source = pvr::protocol::lobby::ExtensionSource{0, true, 0, 0, 1, pvr::protocol::lobby::kStampBase};
+  settings.scheme_number = 1;
+  settings.scheme_edited = 1;
+  settings.scheme_block = round.scheme;
+  settings.map.data = pvr::assets::write_seeded_map(
+      *pvr::game::level_of_choice(pvr::game::RandomMap{static_cast<std::int32_t>(seed), pvr::game::kRandomChoiceLogicVersion}));
+  settings.map.need = -1;
+  return settings;
 }
 
 }  // namespace pvr::test

@@ -17,6 +17,7 @@
 #include "protocol/lobby/host_fixture.h"
 #include "protocol/session/frame.h"
 #include "support/built_paths.h"
+#include "support/nat_proxy.h"
 #include "support/progress_wait.h"
 #include "support/wormnet_directory.h"
 
@@ -110,6 +111,29 @@ TEST(OnlineHost, RoomGameTellsTheDirectoryBeforeItExits) {
                     "--wormnet", "127.0.0.1:" + std::to_string(directory.port()), "--address", "127.0.0.2"});
   ASSERT_TRUE(host.wait_for("open: game port")) << host.output();
   EXPECT_NE(host.output().find(" id "), std::string::npos);
+  EXPECT_EQ(host.stop(), 0) << host.output();
+  EXPECT_EQ(directory.count("Game.asp?Cmd=Failed"), 1);
+}
+
+TEST(OnlineHost, ProxiedRoomGameIsListedAtThePublicPortAndTakesRelayedGuests) {
+  WormnetDirectory directory;
+  NatProxy proxy;
+  HostProcess host({"host", "--name", "Hoster", "--bind", "127.0.0.1", "--game-port", "0", "--room", "AnythingGoes",
+                    "--wormnet", "127.0.0.1:" + std::to_string(directory.port()), "--wormnat",
+                    "127.0.0.1:" + std::to_string(proxy.port())});
+  ASSERT_TRUE(host.wait_for("open: game port")) << host.output();
+  ASSERT_EQ(directory.games("AnythingGoes").size(), 1u);
+  EXPECT_EQ(directory.games("AnythingGoes")[0].address, "127.0.0.1:" + std::to_string(proxy.public_port()));
+
+  const std::string key = std::to_string(directory.games("AnythingGoes")[0].id);
+  network::Connection guest("127.0.0.1", proxy.public_port());
+  guest.send(protocol::session::make_frame(1, protocol::lobby::make_join_request("Anna", key, protocol::lobby::test::version_block(500))));
+  guest.send(protocol::session::make_frame(1, protocol::lobby::make_join_details("Anna", {}, 1, "", 0)));
+  ASSERT_TRUE(eventually([&] {
+    guest.poll();
+    return host.output().find("players: 1") != std::string::npos;
+  })) << host.output();
+  EXPECT_EQ(proxy.relayed(), 1);
   EXPECT_EQ(host.stop(), 0) << host.output();
   EXPECT_EQ(directory.count("Game.asp?Cmd=Failed"), 1);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "network/connection.h"
+#include "network/loopback.h"
 #include "network/socket.h"
 #include "protocol/lan/announcement.h"
 #include "support/nat_proxy.h"
@@ -68,16 +69,20 @@ struct LanWatch {
     EXPECT_EQ(got->bytes.size(), protocol::lan::kAnnouncementBytes);
     return game ? std::optional(*game) : std::nullopt;
   }
-  /// Queries and pumps the sockets once; whether an answer came back.
+  /// Queries, then sends from the same socket a datagram too long to read,
+  /// and pumps until that one was skipped: the query before it has been
+  /// read by then. Whether it was answered.
   bool answered(HostSockets& sockets, std::int64_t now) {
+    const LanResponder& responder = *sockets.responder();
+    const std::uint64_t before = responder.answered();
+    const std::uint64_t skipped = responder.overlong();
     client.send_to(*sockets.lan_endpoint(), protocol::lan::game_query());
-    const std::uint64_t before = sockets.responder()->answered();
-    // The query is on its way through loopback; pump until it was read.
-    for (int i = 0; i < 50 && sockets.responder()->answered() == before; ++i) {
+    client.send_to(*sockets.lan_endpoint(), utils::Bytes(network::kMaxDatagramBytes + 1));
+    EXPECT_TRUE(eventually([&] {
       sockets.pump(now);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return sockets.responder()->answered() > before;
+      return responder.overlong() > skipped;
+    }));
+    return responder.answered() > before;
   }
   network::Socket observer;
   network::Socket client;
@@ -113,6 +118,31 @@ TEST(HostSockets, LocalNetworkGameAnnouncesAnswersAndStops) {
   // The listening socket is closed.
   Connection late("127.0.0.1", sockets.port());
   EXPECT_TRUE(eventually([&] { return late.poll() == ConnectionState::failed; }));
+}
+
+TEST(HostSockets, APumpAnswersAtMostSixtyFourQueries) {
+  LanWatch watch;
+  HostSockets sockets(watch.options(), 1000);
+  ASSERT_TRUE(LanWatch::next(watch.observer));
+  // A hundred senders, each answered once.
+  std::vector<network::Socket> senders;
+  for (int i = 0; i < 100; ++i) {
+    senders.push_back(std::move(*network::open_datagram({kLoopback, 0})));
+    ASSERT_TRUE(senders.back().send_to(*sockets.lan_endpoint(), protocol::lan::game_query()));
+  }
+  int pumps = 0;
+  ASSERT_TRUE(test::wait_while_progress(
+      [&] {
+        const std::uint64_t before = sockets.responder()->answered();
+        sockets.pump(1000);
+        const std::uint64_t answered = sockets.responder()->answered() - before;
+        EXPECT_LE(answered, LanResponder::kReadsPerPump);
+        pumps += answered > 0 ? 1 : 0;
+        return sockets.responder()->answered() == 100;
+      },
+      [&] { return sockets.responder()->answered(); }));
+  EXPECT_GE(pumps, 2);
+  for (network::Socket& sender : senders) EXPECT_TRUE(LanWatch::next(sender));
 }
 
 TEST(HostSockets, SendersOffTheLocalNetworksAreNotAnswered) {
@@ -323,6 +353,27 @@ TEST(HostSockets, ProxyFailures) {
   EXPECT_EQ(sockets.reason(), OpeningFailure::proxy_timeout);
 }
 
+TEST(HostSockets, RelayConnectionsNotOpenInTenSecondsAreDropped) {
+  WormnetDirectory directory;
+  NatProxy proxy(NatProxy::Fault::swallowing_ports);
+  HostSockets sockets(proxied_options(directory, proxy), 0);
+  ASSERT_TRUE(pump_past(sockets, OpeningState::reaching_proxy, 0));
+  ASSERT_TRUE(pump_past(sockets, OpeningState::listing, 0));
+  ASSERT_EQ(sockets.state(), OpeningState::open);
+  // A player comes; the proxy's word names a port that never answers.
+  Connection player("127.0.0.1", proxy.public_port());
+  ASSERT_TRUE(eventually([&] {
+    player.poll();
+    sockets.pump(1000);
+    return sockets.relay()->pending() == 1;
+  }));
+  sockets.pump(1000 + NatRelay::kOpenWaitMs - 1);
+  EXPECT_EQ(sockets.relay()->pending(), 1u);
+  sockets.pump(1000 + NatRelay::kOpenWaitMs);
+  EXPECT_EQ(sockets.relay()->pending(), 0u);
+  EXPECT_EQ(sockets.state(), OpeningState::open);
+}
+
 TEST(HostSockets, FloodedWordsAreBoundedAndPrefersTheListeningSocket) {
   WormnetDirectory directory;
   NatProxy proxy(NatProxy::Fault::flood, 40);
@@ -345,9 +396,8 @@ TEST(HostSockets, FloodedWordsAreBoundedAndPrefersTheListeningSocket) {
     EXPECT_LE(sockets.relay()->pending(), NatRelay::kMaxPending);
     return proxy.relayed() >= 6 && direct.state() == ConnectionState::open;
   }));
-  // A moment for the direct connection to reach the accept queue.
-  ASSERT_TRUE(eventually([&] { return direct.poll() == ConnectionState::open; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Until the direct connection waits in the listening socket's queue.
+  ASSERT_TRUE(eventually([&] { return network::test::accept_queue(sockets.listening()->handle()) == 1; }));
   sockets.pump(0);
   const auto first = sockets.accept();
   ASSERT_TRUE(first);

@@ -1,22 +1,32 @@
 /// @file hosted_lobby_test.cpp The hosted lobby over real loopback
-/// connections: scripted guests whose frames are built with the catalogue,
-/// the lobby operations, a round's links and the rows of the lobby page.
+/// connections with our lobby Guests at their other ends: the Host made once
+/// the game is open, six slots and a flood of connections, the lobby
+/// operations, a round's links, the host's match played over them, a guest
+/// that never reads, and the rows of the lobby page.
 #include "wormnet/hosted_lobby.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "game/match.h"
 #include "network/connection.h"
+#include "network/loopback.h"
 #include "protocol/lobby/catalogue.h"
 #include "protocol/lobby/chat.h"
+#include "protocol/lobby/guest.h"
 #include "protocol/lobby/host_fixture.h"
 #include "protocol/session/frame.h"
+#include "support/loopback_guest.h"
 #include "support/nat_proxy.h"
+#include "support/online_round.h"
 #include "support/progress_wait.h"
+#include "support/recorded_round.h"
+#include "support/standin_game.h"
 #include "support/wormnet_directory.h"
+#include "wormnet/game_text.h"
 
 namespace pvr::wormnet {
 namespace {
@@ -24,43 +34,17 @@ namespace hosted_lobby_test {
 
 using network::Connection;
 using network::ConnectionState;
-using protocol::lobby::id_of;
-using protocol::lobby::Message;
+using network::test::acked_by_peer;
+using network::test::readable_bytes;
+using protocol::lobby::CloseReason;
+using protocol::lobby::GuestState;
 using protocol::lobby::MessageId;
 using protocol::lobby::test::team_block;
-using protocol::lobby::test::version_block;
 using test::eventually;
+using test::LoopbackGuest;
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
 constexpr std::uint32_t kLocalBroadcast = 0x7FFFFFFF;
-
-/// A guest that speaks the lobby protocol frame by frame over TCP.
-struct ScriptedGuest {
-  explicit ScriptedGuest(std::uint16_t port) : connection("127.0.0.1", port) {}
-  void send(const Message& message) { connection.send(protocol::session::make_frame(1, message)); }
-  /// Polls and cuts what came into messages; the state after the poll.
-  ConnectionState pump() {
-    const ConnectionState state = connection.poll();
-    const utils::Bytes bytes = connection.take_received();
-    received += bytes.size();
-    stream.append(bytes);
-    while (auto frame = stream.read_frame(protocol::session::kLobbyFrameMaximum)) messages.push_back(*std::move(frame));
-    return state;
-  }
-  bool has(MessageId id) const {
-    return std::any_of(messages.begin(), messages.end(), [&](const Message& m) {
-      return protocol::lobby::test::id_of_message(m) == id_of(id);
-    });
-  }
-  void join(std::string_view name, std::string_view key = "extern") {
-    send(protocol::lobby::make_join_request(name, key, version_block(500)));
-    send(protocol::lobby::make_join_details(name, {}, 1, "", 0));
-  }
-  Connection connection;
-  protocol::session::FramedStream stream;
-  std::vector<Message> messages;
-  std::size_t received = 0;
-};
 
 HostingOptions lan_options(std::uint16_t observer_port) {
   HostingOptions options;
@@ -72,6 +56,23 @@ HostingOptions lan_options(std::uint16_t observer_port) {
   return options;
 }
 
+utils::Bytes payload(std::string_view text) {
+  const utils::ByteView view = utils::bytes_of(text);
+  return utils::Bytes(view.begin(), view.end());
+}
+
+/// The next frame a link reads, once it has one.
+template <typename Turn>
+std::optional<utils::Bytes> next_read(protocol::session::Link& link, Turn turn) {
+  std::optional<utils::Bytes> got;
+  eventually([&] {
+    turn();
+    if (auto read = link.receive(protocol::session::kLobbyFrameMaximum)) got = *read;
+    return got.has_value();
+  });
+  return got;
+}
+
 struct HostedFixture {
   explicit HostedFixture(HostingOptions options) : lobby(std::move(options), schemes, now) { lobby.tick(now); }
   HostedFixture() : HostedFixture(lan_options(observer_port())) {}
@@ -79,34 +80,99 @@ struct HostedFixture {
     observer = std::move(*network::open_datagram({kLocalBroadcast, 0}));
     return observer.local_endpoint()->port;
   }
-  ScriptedGuest& connect() {
-    guests.push_back(std::make_unique<ScriptedGuest>(lobby.sockets().port()));
+  LoopbackGuest& connect(std::string name, std::string key = "extern", int receive_buffer = 0) {
+    guests.push_back(std::make_unique<LoopbackGuest>(test::guest_join(std::move(name), std::move(key)), schemes,
+                                                     lobby.sockets().port(), now, receive_buffer));
     return *guests.back();
   }
-  /// Ticks the lobby (at "now", 1 ms on each tick) and pumps the guests until done.
+  /// The lobby's tick, then every guest's turn, at "now".
+  void turn() {
+    lobby.tick(now);
+    for (auto& guest : guests) guest->pump(now);
+  }
+  /// Turns 1 ms of "now" apart until done.
   template <typename Done>
   bool run_until(Done done) {
     return eventually([&] {
       now += 1;
-      lobby.tick(now);
-      for (auto& guest : guests) guest->pump();
+      turn();
+      return done();
+    });
+  }
+  /// The same, without pausing while `progress` moves.
+  template <typename Done, typename Progress>
+  bool run_while(Done done, Progress progress) {
+    return test::wait_while_progress(
+        [&] {
+          now += 1;
+          turn();
+          return done();
+        },
+        progress);
+  }
+  /// Turns at the same "now" until done: nothing that waits on the clock moves.
+  template <typename Done>
+  bool hold_until(Done done) {
+    return eventually([&] {
+      turn();
       return done();
     });
   }
   bool in_lobby(std::size_t slot) const {
     return lobby.host() && lobby.host()->slot(slot).state == protocol::lobby::SlotState::in_lobby;
   }
-  ScriptedGuest& join(std::string_view name, std::size_t slot) {
-    ScriptedGuest& guest = connect();
-    guest.join(name);
-    EXPECT_TRUE(run_until([&] { return in_lobby(slot); }));
+  LoopbackGuest& join(std::string name, std::size_t slot, int receive_buffer = 0) {
+    LoopbackGuest& guest = connect(std::move(name), "extern", receive_buffer);
+    EXPECT_TRUE(run_until([&] { return in_lobby(slot) && guest.guest.state() == GuestState::lobby; }));
     return guest;
+  }
+  /// Everything the host's end of a slot sent has been read by its guest.
+  bool read_by_guest(std::size_t slot, const LoopbackGuest& guest) const {
+    const auto& host_end = lobby.connections()[slot];
+    return host_end && host_end->unsent() == 0 && acked_by_peer(host_end->handle()) &&
+           readable_bytes(guest.connection.handle()) == 0;
+  }
+  /// Everything a guest sent has been read by the host's end of its slot.
+  bool read_by_host(std::size_t slot, const LoopbackGuest& guest) const {
+    const auto& host_end = lobby.connections()[slot];
+    return host_end && guest.connection.unsent() == 0 && acked_by_peer(guest.connection.handle()) &&
+           readable_bytes(host_end->handle()) == 0;
+  }
+  /// A team for the host and for each guest in the lobby, then everyone
+  /// ready.
+  void ready_to_start(const std::function<utils::Bytes(std::string_view)>& block = [](std::string_view name) {
+    return team_block(name);
+  }) {
+    ASSERT_TRUE(lobby.add_team(0, block("Hoster's")));
+    std::size_t teams = 1;
+    for (auto& guest : guests) {
+      if (guest->guest.state() != GuestState::lobby) continue;
+      ASSERT_TRUE(guest->guest.add_team(0, block(guest->guest.own_name() + "'s")));
+      ++teams;
+    }
+    ASSERT_TRUE(run_until([&] { return lobby.team_rows().size() == teams; }));
+    for (auto& guest : guests) {
+      if (guest->guest.state() == GuestState::lobby) ready_up(*guest);
+    }
+    if (!lobby.host()->players()[0].ready()) {
+      ASSERT_TRUE(lobby.toggle_ready());
+    }
+    ASSERT_TRUE(run_until([&] { return lobby.start_check().can_start; }));
+  }
+  /// Toggles a guest's mark until the host shows it ready.
+  void ready_up(LoopbackGuest& guest) {
+    const auto player = static_cast<std::size_t>(guest.guest.own_player());
+    for (int i = 0; i < 3 && !lobby.host()->players()[player].ready(); ++i) {
+      ASSERT_TRUE(guest.guest.send_ready());
+      ASSERT_TRUE(run_until([&] { return !guest.guest.ready_request(); }));
+    }
+    ASSERT_TRUE(lobby.host()->players()[player].ready());
   }
   network::Socket observer;
   protocol::lobby::test::FixedSchemes schemes;
   std::int64_t now = 1000;
   HostedLobby lobby;
-  std::vector<std::unique_ptr<ScriptedGuest>> guests;
+  std::vector<std::unique_ptr<LoopbackGuest>> guests;
 };
 
 TEST(HostedLobby, LocalGameTakesSixGuestsAndDropsTheSeventh) {
@@ -114,21 +180,49 @@ TEST(HostedLobby, LocalGameTakesSixGuestsAndDropsTheSeventh) {
   ASSERT_NE(fixture.lobby.host(), nullptr);
   EXPECT_EQ(fixture.lobby.host()->settings().game_key, "extern");
   EXPECT_EQ(fixture.lobby.host()->settings().key_required, 0);
-  for (int i = 0; i < 7; ++i) fixture.connect();
+  for (int i = 0; i < 7; ++i) fixture.connect("Guest" + std::to_string(i));
+  LoopbackGuest& seventh = *fixture.guests.back();
   ASSERT_TRUE(fixture.run_until([&] {
-    return std::all_of(fixture.lobby.connections().begin(), fixture.lobby.connections().end(),
-                       [](const auto& connection) { return connection.has_value(); }) &&
-           fixture.guests.back()->connection.state() == ConnectionState::closed;
+    for (std::size_t slot = 0; slot < 6; ++slot) {
+      if (!fixture.in_lobby(slot) || fixture.guests[slot]->guest.state() != GuestState::lobby) return false;
+    }
+    // Closed by the host; a reset when the join it had sent was still unread.
+    return seventh.connection.state() == ConnectionState::closed ||
+           seventh.connection.state() == ConnectionState::failed;
   }));
-  EXPECT_EQ(fixture.guests.back()->received, 0u);
+  EXPECT_EQ(seventh.received, 0u) << "closed without a word";
+  EXPECT_EQ(fixture.lobby.host()->players()[7].present(), false);
 
-  // A guest joins; its connection drops: the slot ends in the same tick.
-  ScriptedGuest& first = *fixture.guests.front();
-  first.join("Anna");
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.in_lobby(0); }));
-  first.connection = Connection(network::Socket());  // closes the socket at once
-  ASSERT_TRUE(fixture.run_until([&] { return !fixture.lobby.connections()[0].has_value(); }));
+  // A guest's connection drops: its slot ends in the tick that sees it, and
+  // nothing more is written to it.
+  fixture.guests[0]->connection = Connection(network::Socket());
+  ASSERT_TRUE(fixture.hold_until([&] { return !fixture.lobby.connections()[0].has_value(); }));
   EXPECT_TRUE(fixture.lobby.host()->slot(0).ended);
+  fixture.lobby.say("still here?");
+  EXPECT_TRUE(fixture.lobby.host()->slot(0).outgoing.empty());
+  ASSERT_TRUE(fixture.run_until([&] { return !fixture.guests[1]->guest.chat().empty(); }));
+}
+
+TEST(HostedLobby, AFloodOfConnectionsIsTakenSixteenATick) {
+  HostedFixture fixture;
+  std::vector<Connection> flood;
+  for (int i = 0; i < 20; ++i) flood.emplace_back("127.0.0.1", fixture.lobby.sockets().port());
+  const network::os::Handle listening = fixture.lobby.sockets().listening()->handle();
+  ASSERT_TRUE(eventually([&] {
+    for (Connection& connection : flood) connection.poll();
+    return network::test::accept_queue(listening) == 20;
+  }));
+  fixture.lobby.tick(++fixture.now);
+  EXPECT_EQ(network::test::accept_queue(listening), 20 - HostedLobby::kAcceptsPerTick);
+  for (std::size_t slot = 0; slot < 6; ++slot) EXPECT_TRUE(fixture.lobby.connections()[slot].has_value()) << slot;
+  fixture.lobby.tick(++fixture.now);
+  EXPECT_EQ(network::test::accept_queue(listening), 0);
+  // The ten beyond the slots were closed at once.
+  ASSERT_TRUE(eventually([&] {
+    return std::count_if(flood.begin(), flood.end(), [](Connection& connection) {
+             return connection.poll() == ConnectionState::closed;
+           }) == 14;
+  }));
 }
 
 TEST(HostedLobby, WormnetGameHasItsHostOnceListedAndWantsTheKey) {
@@ -142,14 +236,12 @@ TEST(HostedLobby, WormnetGameHasItsHostOnceListedAndWantsTheKey) {
   const std::string key(fixture.lobby.sockets().game_id());
   EXPECT_EQ(fixture.lobby.host()->settings().game_key, key);
   EXPECT_EQ(fixture.lobby.host()->settings().key_required, 1);
-  ScriptedGuest& keyless = fixture.connect();
-  keyless.join("Anna", "extern");
-  ASSERT_TRUE(fixture.run_until([&] { return !fixture.lobby.connections()[0].has_value(); }))
-      << int(fixture.lobby.host()->slot(0).state) << " " << fixture.lobby.connections()[0].has_value();
-  ScriptedGuest& keyed = fixture.connect();
-  keyed.join("Bert", key);
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.in_lobby(0) || fixture.in_lobby(1); }));
-  EXPECT_FALSE(keyless.has(MessageId::player_list));
+  LoopbackGuest& keyless = fixture.connect("Anna", "extern");
+  ASSERT_TRUE(fixture.run_until([&] { return keyless.guest.state() == GuestState::closed; }));
+  EXPECT_EQ(keyless.guest.reason(), CloseReason::list_only);
+  EXPECT_EQ(keyless.count(MessageId::player_list), 0u);
+  LoopbackGuest& keyed = fixture.connect("Bert", key);
+  ASSERT_TRUE(fixture.run_until([&] { return keyed.guest.state() == GuestState::lobby; }));
 
   fixture.lobby.close();
   ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.closed(); }));
@@ -168,8 +260,11 @@ TEST(HostedLobby, PasswordsThatTheGameTextCantCarryOpenNothing) {
 
 TEST(HostedLobby, TeamsStepsSendingAwayAndChat) {
   HostedFixture fixture;
-  ScriptedGuest& anna = fixture.join("Anna", 0);
-  fixture.join("Bert", 1);
+  // Two names the page shows alike: both bytes are undefined in the game's
+  // text and read as U+FFFD.
+  ASSERT_EQ(utf8_text("X\x81"), utf8_text("X\x8D"));
+  LoopbackGuest& first = fixture.join("X\x81", 0);
+  LoopbackGuest& second = fixture.join("X\x8D", 1);
   EXPECT_EQ(fixture.lobby.add_team(300, team_block("Big")), std::nullopt);
   for (const char* name : {"T0", "T1", "T2", "T3"}) ASSERT_TRUE(fixture.lobby.add_team(0, team_block(name)));
   ASSERT_TRUE(fixture.lobby.remove_team(2));
@@ -185,79 +280,62 @@ TEST(HostedLobby, TeamsStepsSendingAwayAndChat) {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0].owner_name, "Hoster");
 
-  const std::int32_t anna_player = fixture.lobby.host()->slot(0).player;
+  // The lower player number of the two goes.
+  ASSERT_LT(first.guest.own_player(), second.guest.own_player());
   EXPECT_FALSE(fixture.lobby.send_away("Nobody"));
-  ASSERT_TRUE(fixture.lobby.send_away("Anna"));
-  ASSERT_TRUE(fixture.run_until([&] { return anna.has(MessageId::sent_away); }));
-  ASSERT_TRUE(fixture.run_until([&] { return !fixture.lobby.host()->players()[static_cast<std::size_t>(anna_player)].present(); }));
-  EXPECT_FALSE(fixture.guests[1]->has(MessageId::sent_away));
+  ASSERT_TRUE(fixture.lobby.send_away(utf8_text("X\x8D")));
+  ASSERT_TRUE(fixture.run_until([&] { return first.guest.state() == GuestState::closed; }));
+  EXPECT_EQ(first.guest.reason(), CloseReason::sent_away);
+  ASSERT_TRUE(fixture.run_until(
+      [&] { return !fixture.lobby.host()->players()[static_cast<std::size_t>(first.guest.own_player())].present(); }));
+  EXPECT_EQ(second.guest.state(), GuestState::lobby);
 
-  ScriptedGuest& bert = *fixture.guests[1];
-  bert.messages.clear();
   fixture.lobby.say(std::string(600, 'x'));
-  ASSERT_TRUE(fixture.run_until([&] { return bert.has(MessageId::chat); }));
-  for (const Message& message : bert.messages) {
-    if (protocol::lobby::test::id_of_message(message) != id_of(MessageId::chat)) continue;
-    const auto line = protocol::lobby::read_chat(message);
-    ASSERT_TRUE(line);
-    EXPECT_LE(line->text.size(), 500u);
-  }
+  ASSERT_TRUE(fixture.run_until([&] { return !second.guest.chat().empty(); }));
+  EXPECT_FALSE(second.guest.chat().back().text.empty());
+  EXPECT_LE(second.guest.chat().back().text.size(), 500u);
   const std::size_t lines = fixture.lobby.host()->chat().size();
+  const std::size_t chats = second.count(MessageId::chat);
   fixture.lobby.say("");
   EXPECT_EQ(fixture.lobby.host()->chat().size(), lines);
+  ASSERT_TRUE(fixture.hold_until([&] { return fixture.read_by_guest(1, second); }));
+  EXPECT_EQ(second.count(MessageId::chat), chats);
 
   const auto players = fixture.lobby.players();
-  ASSERT_FALSE(players.empty());
+  ASSERT_EQ(players.size(), 2u);
   EXPECT_TRUE(players[0].host);
   EXPECT_EQ(players[0].name, "Hoster");
-}
-
-/// Counts a message kind a guest received.
-std::size_t count_of(const ScriptedGuest& guest, MessageId id) {
-  return static_cast<std::size_t>(std::count_if(guest.messages.begin(), guest.messages.end(), [&](const Message& m) {
-    return protocol::lobby::test::id_of_message(m) == id_of(id);
-  }));
-}
-
-utils::Bytes payload(std::string_view text) {
-  const utils::ByteView view = utils::bytes_of(text);
-  return utils::Bytes(view.begin(), view.end());
+  EXPECT_EQ(players[1].name, utf8_text("X\x8D"));
 }
 
 TEST(HostedLobby, ARoundRunsOverTheLinksAndComesBack) {
   HostedFixture fixture;
-  ScriptedGuest& anna = fixture.join("Anna", 0);
-  const auto player = static_cast<std::uint32_t>(fixture.lobby.host()->slot(0).player);
-  ASSERT_TRUE(fixture.lobby.add_team(0, team_block("Reds")));
-  anna.send(protocol::lobby::make_add_team(player, 0, team_block("Blues")));
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.team_rows().size() == 2; }));
-  ASSERT_TRUE(fixture.lobby.toggle_ready());
-  anna.send(protocol::lobby::make_ready(1, player));
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.start_check().can_start; }));
-
+  LoopbackGuest& anna = fixture.join("Anna", 0);
+  fixture.ready_to_start();
   ASSERT_TRUE(fixture.lobby.start(77));
   EXPECT_EQ(fixture.lobby.sockets().state(), OpeningState::started);
   Connection late("127.0.0.1", fixture.lobby.sockets().port());
   EXPECT_TRUE(eventually([&] { return late.poll() == ConnectionState::failed; }));
-  // Sent before the links exist: the first thing the link reads.
-  anna.send(payload("early"));
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.round() != nullptr; }));
+
+  // "now" stands still, so the links wait: what the guest sends meanwhile
+  // is read into the round's buffer, and is the first thing its link reads.
+  ASSERT_TRUE(fixture.hold_until([&] { return anna.round.has_value(); }));
+  ASSERT_TRUE(anna.round->send(payload("early")));
+  ASSERT_TRUE(fixture.hold_until([&] { return fixture.read_by_host(0, anna); }));
+  ASSERT_EQ(fixture.lobby.round(), nullptr);
+  fixture.now += RoundLinks::kCheckIntervalMs;
+  fixture.turn();
+  ASSERT_NE(fixture.lobby.round(), nullptr) << "made on the first check";
   const OnlineRound& round = *fixture.lobby.round();
   EXPECT_EQ(round.next_round, 0);
   EXPECT_EQ(round.description.map_seed, 77);
   EXPECT_EQ(round.description.local_player, 0);
   EXPECT_EQ(round.description.option_a, 0);
   EXPECT_EQ(round.description.option_bytes, (std::array<std::uint8_t, 4>{0, 1, 0, 0}));
-  EXPECT_TRUE(round.description.players[player].present());
+  EXPECT_TRUE(round.description.players[static_cast<std::size_t>(anna.guest.own_player())].present());
   ASSERT_EQ(round.description.links.size(), 1u);
   protocol::session::Link& link = *round.description.links[0];
-  std::optional<utils::Bytes> first;
-  ASSERT_TRUE(fixture.run_until([&] {
-    auto got = link.receive(protocol::session::kLobbyFrameMaximum);
-    if (got) first = *got;
-    return first.has_value();
-  }));
-  EXPECT_EQ(*first, payload("early"));
+  EXPECT_EQ(next_read(link, [&] { fixture.turn(); }), payload("early"));
 
   // What the link holds when the round ends reaches the guest before the
   // stream returns to the lobby.
@@ -267,51 +345,143 @@ TEST(HostedLobby, ARoundRunsOverTheLinksAndComesBack) {
   EXPECT_EQ(fixture.lobby.round(), nullptr);
   EXPECT_EQ(fixture.lobby.rounds_played(), 1u);
   EXPECT_EQ(fixture.lobby.host()->phase(), protocol::lobby::HostPhase::between_rounds);
-  ASSERT_TRUE(fixture.run_until([&] {
-    return std::any_of(anna.messages.begin(), anna.messages.end(),
-                       [](const Message& m) { return m == payload("last words"); });
-  }));
+  EXPECT_EQ(next_read(*anna.round, [&] { fixture.turn(); }), payload("last words"));
 
   // The answers-awaited heartbeat: 2,000 ms after the round's end, then
-  // every 2,000 ms.
+  // every 2,000 ms. Anna's Guest is still in the round and doesn't answer.
   ASSERT_TRUE(fixture.lobby.host()->answers_pending());
-  const std::size_t asked = count_of(anna, MessageId::answer_asked);
-  const auto tick_at = [&](std::int64_t at) {
+  const std::size_t asked = anna.count(MessageId::answer_asked);
+  const auto asked_by = [&](std::int64_t at) {
     fixture.now = at;
-    fixture.lobby.tick(at);
+    EXPECT_TRUE(fixture.hold_until([&] { return fixture.read_by_guest(0, anna); }));
+    return anna.count(MessageId::answer_asked) - asked;
   };
-  const auto asked_now = [&] {
-    EXPECT_TRUE(eventually([&] {
-      anna.pump();
-      return anna.connection.unsent() == 0 && fixture.lobby.connections()[0]->unsent() == 0;
-    }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    anna.pump();
-    return count_of(anna, MessageId::answer_asked) - asked;
-  };
-  tick_at(ended + 1999);
-  EXPECT_EQ(asked_now(), 0u);
-  tick_at(ended + 2000);
-  EXPECT_EQ(asked_now(), 1u);
-  tick_at(ended + 3999);
-  EXPECT_EQ(asked_now(), 1u);
-  tick_at(ended + 4000);
-  EXPECT_EQ(asked_now(), 2u);
+  EXPECT_EQ(asked_by(ended + 1999), 0u);
+  EXPECT_EQ(asked_by(ended + 2000), 1u);
+  EXPECT_EQ(asked_by(ended + 3999), 1u);
+  EXPECT_EQ(asked_by(ended + 4000), 2u);
 
-  // The next round takes the start value given at the last one's end.
-  anna.send(protocol::lobby::make_number_message(id_of(MessageId::answer), 1));
+  // Back in the lobby's stream, the Guest answers; the next round takes the
+  // start value given at the last one's end.
+  anna.end_round(game::RoundOutcome::goes_on, 2, fixture.now);
   ASSERT_TRUE(fixture.run_until([&] { return !fixture.lobby.host()->answers_pending(); }));
-  ASSERT_TRUE(fixture.lobby.toggle_ready());
-  anna.send(protocol::lobby::make_ready(1, player));
+  fixture.ready_up(anna);
+  if (!fixture.lobby.host()->players()[0].ready()) {
+    ASSERT_TRUE(fixture.lobby.toggle_ready());
+  }
   ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.host()->can_start_next(); }));
   ASSERT_TRUE(fixture.lobby.next_round());
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.round() != nullptr; }));
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.round() != nullptr && anna.round.has_value(); }));
   EXPECT_EQ(fixture.lobby.round()->description.map_seed, 99);
   EXPECT_EQ(fixture.lobby.round()->next_round, 1);
   EXPECT_EQ(fixture.lobby.round()->rounds_played, 1u);
   // An outcome that sends the round back to the set-up counts no round.
   fixture.lobby.round_over({game::RoundOutcome::back_to_setup, -1, false}, 5, fixture.now);
   EXPECT_EQ(fixture.lobby.rounds_played(), 1u);
+}
+
+/// A team block the stand-in folder plays: a speech bank and worm names.
+utils::Bytes playable_team_block(std::string_view name) {
+  utils::Bytes block = team_block(name);
+  const auto put = [&](std::size_t at, std::string_view text) {
+    std::copy(text.begin(), text.end(), reinterpret_cast<char*>(block.data()) + at);
+  };
+  put(155, "English");
+  for (std::size_t worm = 0; worm < 8; ++worm) put(18 + 17 * worm, std::string(name.substr(0, 8)) + " " + std::to_string(worm + 1));
+  return block;
+}
+
+TEST(HostedLobby, TheHostsMatchOfTheRoundPlaysOverTheLinks) {
+  const test::StandinGame game;
+  const match_engine::LobbyRound sample = test::online_lobby_round(game.schemes(), 2, 0);
+  HostingOptions options = lan_options(0);
+  options.lan.reset();
+  options.settings.scheme_block = sample.scheme;
+  options.settings.map.data = sample.map_file;
+  HostedFixture fixture(std::move(options));
+  LoopbackGuest& blue = fixture.join("Blue", 0);
+  fixture.ready_to_start(playable_team_block);
+  ASSERT_TRUE(fixture.lobby.start(44));
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.round() != nullptr && blue.round.has_value(); }));
+
+  // The host's match from the lobby's description; the guest's from the
+  // same description as its machine sees it.
+  const match_engine::LobbyRound& hosts = fixture.lobby.round()->description;
+  auto host_match = game::Match::online_round(hosts, game.path(), game.schemes(), controls::default_bindings());
+  ASSERT_TRUE(host_match.has_value()) << host_match.error();
+  match_engine::LobbyRound guests = hosts;
+  guests.local_player = static_cast<std::int8_t>(blue.guest.own_player());
+  guests.links = {&*blue.round};
+  auto guest_match = game::Match::online_round(guests, game.path(), game.schemes(), controls::default_bindings());
+  ASSERT_TRUE(guest_match.has_value()) << guest_match.error();
+  for (game::Match* match : {&*host_match, &*guest_match}) {
+    match->set_scripted_input(std::make_unique<test::ScriptedInput>(test::online_walking));
+  }
+  controls::KeyState keys;
+  const auto steps = [&] { return host_match->playing().steps + guest_match->playing().steps; };
+  ASSERT_TRUE(test::wait_while_progress(
+      [&] {
+        fixture.now += 20;
+        fixture.turn();
+        host_match->step(static_cast<std::uint64_t>(fixture.now), keys);
+        guest_match->step(static_cast<std::uint64_t>(fixture.now), keys);
+        return host_match->playing().steps >= 200 && guest_match->playing().steps >= 200;
+      },
+      steps))
+      << "steps: host " << host_match->playing().steps << ", guest " << guest_match->playing().steps;
+  EXPECT_NE(host_match->playing().online->session(), nullptr);
+  EXPECT_FALSE(host_match->end().ended);
+}
+
+/// A guest with a small receive buffer stops reading while the host chats,
+/// until the host's end of its connection holds unsent bytes; then the
+/// round starts.
+void start_with_unsent_bytes(HostedFixture& fixture, LoopbackGuest& slow) {
+  fixture.ready_to_start();
+  slow.reading = false;
+  int said = 0;
+  ASSERT_TRUE(fixture.run_while(
+      [&] {
+        for (int i = 0; i < 40; ++i, ++said) fixture.lobby.say(std::string(400, 'z'));
+        return fixture.lobby.connections()[0]->unsent() > 0 || said > 1'000'000;
+      },
+      [&] { return said; }));
+  ASSERT_GT(fixture.lobby.connections()[0]->unsent(), 0u);
+  ASSERT_TRUE(fixture.lobby.start(3));
+  fixture.turn();  // the checks start: one each 100 ms from here
+}
+
+TEST(HostedLobby, UnsentLobbyBytesDelayTheLinksUpToTheSixHundredthCheck) {
+  {
+    HostedFixture fixture;
+    LoopbackGuest& slow = fixture.join("Slow", 0, 4096);
+    start_with_unsent_bytes(fixture, slow);
+    const std::int64_t started = fixture.now;
+    for (int check = 1; check < RoundLinks::kMaxChecks; ++check) {
+      fixture.lobby.tick(started + RoundLinks::kCheckIntervalMs * check);
+      ASSERT_EQ(fixture.lobby.round(), nullptr) << "check " << check;
+    }
+    ASSERT_GT(fixture.lobby.connections()[0]->unsent(), 0u);
+    fixture.lobby.tick(started + RoundLinks::kCheckIntervalMs * RoundLinks::kMaxChecks);
+    EXPECT_NE(fixture.lobby.round(), nullptr) << "made on the 600th check";
+  }
+  {
+    // A guest that reads again: the links come on the first check after its
+    // bytes have gone.
+    HostedFixture fixture;
+    LoopbackGuest& slow = fixture.join("Slow", 0, 4096);
+    start_with_unsent_bytes(fixture, slow);
+    const std::int64_t started = fixture.now;
+    fixture.now = started + RoundLinks::kCheckIntervalMs;
+    fixture.lobby.tick(fixture.now);
+    ASSERT_EQ(fixture.lobby.round(), nullptr);
+    slow.reading = true;
+    fixture.now += RoundLinks::kCheckIntervalMs / 2;
+    ASSERT_TRUE(fixture.hold_until([&] { return fixture.lobby.connections()[0]->unsent() == 0; }));
+    EXPECT_EQ(fixture.lobby.round(), nullptr);
+    fixture.lobby.tick(started + 2 * RoundLinks::kCheckIntervalMs);
+    EXPECT_NE(fixture.lobby.round(), nullptr) << "made on the second check";
+  }
 }
 
 TEST(RoundLinks, AnEndedConnectionIsReportedOnce) {
@@ -326,62 +496,65 @@ TEST(RoundLinks, AnEndedConnectionIsReportedOnce) {
 
 TEST(HostedLobby, LinksGoInPlayerOrderNotSlotOrder) {
   HostedFixture fixture;
-  // The first to connect joins last: slot 0 holds player 2, slot 1 player 1.
-  ScriptedGuest& late = fixture.connect();
+  // Slot 0 connects first and joins last; the second player leaves: slot 0
+  // holds player 3, slot 1 player 1.
+  LoopbackGuest& three = fixture.connect("Three");
+  three.holds_join = true;
   ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.connections()[0].has_value(); }));
-  ScriptedGuest& early = fixture.join("Early", 1);
-  late.join("Late");
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.in_lobby(0); }));
+  LoopbackGuest& one = fixture.join("One", 1);
+  LoopbackGuest& two = fixture.join("Two", 2);
+  three.holds_join = false;
+  ASSERT_TRUE(fixture.run_until([&] { return fixture.in_lobby(0) && three.guest.state() == GuestState::lobby; }));
+  ASSERT_EQ(fixture.lobby.host()->slot(0).player, 3);
   ASSERT_EQ(fixture.lobby.host()->slot(1).player, 1);
-  ASSERT_EQ(fixture.lobby.host()->slot(0).player, 2);
-  ASSERT_TRUE(fixture.lobby.add_team(0, team_block("Reds")));
-  early.send(protocol::lobby::make_add_team(1, 0, team_block("Blues")));
-  late.send(protocol::lobby::make_add_team(2, 0, team_block("Greens")));
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.team_rows().size() == 3; }));
-  ASSERT_TRUE(fixture.lobby.toggle_ready());
-  early.send(protocol::lobby::make_ready(1, 1));
-  late.send(protocol::lobby::make_ready(1, 2));
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.start_check().can_start; }));
+  two.guest.leave();
+  ASSERT_TRUE(fixture.run_until([&] { return !fixture.lobby.host()->players()[2].present(); }));
+  fixture.ready_to_start();
   ASSERT_TRUE(fixture.lobby.start(5));
-  late.send(payload("from player 2"));
-  early.send(payload("from player 1"));
+  ASSERT_TRUE(fixture.run_until([&] { return one.round.has_value() && three.round.has_value(); }));
+  ASSERT_TRUE(three.round->send(payload("from player 3")));
+  ASSERT_TRUE(one.round->send(payload("from player 1")));
   ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.round() != nullptr; }));
   const auto& links = fixture.lobby.round()->description.links;
   ASSERT_EQ(links.size(), 2u);
-  EXPECT_EQ(links[0]->receive(protocol::session::kLobbyFrameMaximum).value_or(utils::Bytes{}), payload("from player 1"));
-  EXPECT_EQ(links[1]->receive(protocol::session::kLobbyFrameMaximum).value_or(utils::Bytes{}), payload("from player 2"));
+  EXPECT_EQ(next_read(*links[0], [&] { fixture.turn(); }), payload("from player 1"));
+  EXPECT_EQ(next_read(*links[1], [&] { fixture.turn(); }), payload("from player 3"));
+
+  // Player 3's connection fails during the round: the Host hears of it once,
+  // and the link reports the reset.
+  three.connection = Connection(network::Socket());
+  ASSERT_TRUE(fixture.hold_until([&] { return !fixture.lobby.connections()[0].has_value(); }));
+  EXPECT_TRUE(fixture.lobby.host()->slot(0).ended);
+  EXPECT_EQ(links[1]->receive(protocol::session::kLobbyFrameMaximum).error(), network::socket_error::connection_reset);
+  EXPECT_TRUE(fixture.lobby.connections()[1].has_value());
+  EXPECT_TRUE(links[0]->is_open());
 }
 
 TEST(HostedLobby, AGuestThatNeverReadsIsEndedNotGrown) {
   HostedFixture fixture;
-  for (const char* name : {"Anna", "Bert", "Cara", "Dora", "Emil"}) {
-    fixture.join(name, fixture.guests.size());
-  }
-  // The sixth guest's socket has a small receive buffer and is never read.
-  const network::os::Handle idle = network::os::open_socket(false);
-  ASSERT_NE(idle, network::os::kInvalidHandle);
-  const int small = 4096;
-  ASSERT_EQ(setsockopt(idle, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
-  network::os::connect_socket(idle, {kLoopback, fixture.lobby.sockets().port()});
-  network::Socket idle_owner(idle);
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.connections()[5].has_value(); }));
-  const utils::Bytes join = protocol::session::make_frame(1, protocol::lobby::make_join_request("Fred", "extern", version_block(500)));
-  const utils::Bytes details = protocol::session::make_frame(1, protocol::lobby::make_join_details("Fred", {}, 1, "", 0));
-  ASSERT_TRUE(eventually([&] { return network::os::send_bytes(idle, join).status == network::IoStatus::done; }));
-  ASSERT_TRUE(eventually([&] { return network::os::send_bytes(idle, details).status == network::IoStatus::done; }));
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.in_lobby(5); }));
-
+  for (const char* name : {"Anna", "Bert", "Cara", "Dora", "Emil"}) fixture.join(name, fixture.guests.size());
+  // The sixth guest's socket has a small receive buffer; once in, it never
+  // reads again while the others chat.
+  LoopbackGuest& idle = fixture.join("Fred", 5, 4096);
+  idle.reading = false;
   std::uint64_t most_unsent = 0;
-  ASSERT_TRUE(fixture.run_until([&] {
-    for (int i = 0; i < 40; ++i) fixture.lobby.say(std::string(400, 'a' + static_cast<char>(i % 26)));
-    for (auto& guest : fixture.guests) guest->messages.clear();
+  int line = 0;
+  ASSERT_TRUE(fixture.run_while([&] {
+    for (std::size_t g = 0; g < 5; ++g) {
+      protocol::lobby::Guest& guest = fixture.guests[g]->guest;
+      if (const auto said = protocol::lobby::chat_line("line " + std::to_string(line++), guest.own_name())) guest.say(*said);
+    }
+    for (int i = 0; i < 40; ++i) fixture.lobby.say(std::string(400, static_cast<char>('a' + i % 26)));
     const auto& connection = fixture.lobby.connections()[5];
     if (connection) most_unsent = std::max(most_unsent, connection->unsent());
     return !connection.has_value();
-  }));
+  }, [&] { return most_unsent; }));
   EXPECT_LE(most_unsent, HostedLobby::kMaxUnsent + 64 * 1024);
   // The readers are still in the lobby.
-  for (std::size_t slot = 0; slot < 5; ++slot) EXPECT_TRUE(fixture.in_lobby(slot)) << slot;
+  for (std::size_t slot = 0; slot < 5; ++slot) {
+    EXPECT_TRUE(fixture.in_lobby(slot)) << slot;
+    EXPECT_EQ(fixture.guests[slot]->guest.state(), GuestState::lobby) << slot;
+  }
 }
 
 TEST(HostedLobby, RowBuilders) {

@@ -1,13 +1,26 @@
 /// @file main.cpp Prints the games to join: WormNET's rooms with their
-/// topics and games, and the local network's games; or hosts a game.
+/// topics and games, and the local network's games; hosts a game; or joins
+/// one and plays its rounds.
 ///   pvr-online list [--wormnet HOST[:PORT]] [--broadcast A.B.C.D:PORT] [--name NAME] [--lan-wait MS]
-///   pvr-online host [--name NAME] [--game-name NAME] [--password TEXT] [--bind A.B.C.D]
-///                   [--game-port P] [--lan-port P] [--broadcast A.B.C.D:PORT]
+///   pvr-online host [--name NAME] [--game-name NAME] [--password TEXT] [--bind A.B.C.D] [--lan]
+///                   [--game-port P] [--lan-port P] [--lan-bind A.B.C.D] [--broadcast A.B.C.D:PORT]
 ///                   [--room ROOM --wormnet HOST[:PORT] [--address A.B.C.D] [--wormnat HOST[:PORT]]]
+///                   [--players N --game-dir DIR [--rounds N] [--seed N]]
+///   pvr-online join (--find-lan A.B.C.D:PORT | --room ROOM --wormnet HOST[:PORT] | --connect A.B.C.D:PORT)
+///                   --game-dir DIR [--name NAME] [--game-name NAME] [--password TEXT] [--rounds N]
+///                   [--quit-after N] [--find-wait MS]
 /// list exits 0 when WormNET's lists were read, 1 when they weren't; host
 /// prints "open" with its ports once players can join, runs until SIGTERM or
 /// SIGINT, then closes the game and exits 0 once WormNET has been told (1
-/// when the game didn't open). Both exit 2 on a bad command line.
+/// when the game didn't open). With --players it plays: it waits for that
+/// many players, places a team, readies, starts and plays each round with a
+/// scripted shooter, counts it, saves its "[Online]" recording, and closes
+/// after the last round. join finds the game, joins it, places a team,
+/// readies and plays each round the host starts, quitting each after the
+/// given number of sync points, then leaves: 0 when its stay ended as it
+/// should, 1 when the game wasn't found or closed it (the reason printed).
+/// Every stage prints one line, "pvr-online: " first. Both exit 2 on a bad
+/// command line.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -19,9 +32,10 @@
 #include <thread>
 
 #include "network/endpoint.h"
+#include "playing.h"
+#include "protocol/lobby/extension.h"
 #include "wormnet/game_list.h"
 #include "wormnet/hosted_lobby.h"
-#include "protocol/lobby/extension.h"
 
 namespace {
 
@@ -152,6 +166,29 @@ std::optional<std::uint16_t> port_option(const cxxopts::ParseResult& options, co
   return static_cast<std::uint16_t>(value);
 }
 
+/// The options of a game that plays; none (the fault printed) when they
+/// don't hold.
+std::optional<pvr::online_tool::PlayOptions> play_options(const cxxopts::ParseResult& options) {
+  pvr::online_tool::PlayOptions play;
+  if (options.count("game-dir") == 0) {
+    std::fprintf(stderr, "pvr-online: playing needs --game-dir\n");
+    return std::nullopt;
+  }
+  play.game_folder = options["game-dir"].as<std::string>();
+  const int players = options["players"].as<int>();
+  const int rounds = options["rounds"].as<int>();
+  const int quit_after = options["quit-after"].as<int>();
+  if (players < 1 || players > 12 || rounds < 1 || quit_after < 0) {
+    std::fprintf(stderr, "pvr-online: --players needs 1 to 12, --rounds 1 or more, --quit-after 0 or more\n");
+    return std::nullopt;
+  }
+  play.players = static_cast<std::size_t>(players);
+  play.rounds = static_cast<std::uint32_t>(rounds);
+  play.quit_after = static_cast<std::size_t>(quit_after);
+  play.seed = options["seed"].as<int>();
+  return play;
+}
+
 int host(const cxxopts::ParseResult& options) {
   HostingOptions hosting;
   hosting.player_name = options["name"].as<std::string>();
@@ -197,11 +234,21 @@ int host(const cxxopts::ParseResult& options) {
       std::fprintf(stderr, "pvr-online: --broadcast needs A.B.C.D:PORT\n");
       return 2;
     }
-    hosting.lan = LanAnswerConfig{{*bind, *lan_port}, {*address, broadcast->second}, 1};
+    const auto lan_bind = options.count("lan-bind") > 0 ? pvr::network::read_ipv4(options["lan-bind"].as<std::string>()) : bind;
+    if (!lan_bind) {
+      std::fprintf(stderr, "pvr-online: --lan-bind needs A.B.C.D\n");
+      return 2;
+    }
+    hosting.lan = LanAnswerConfig{{*lan_bind, *lan_port}, {*address, broadcast->second}, 1};
   }
 
   std::signal(SIGTERM, request_stop);
   std::signal(SIGINT, request_stop);
+  if (options.count("players") > 0) {
+    const auto play = play_options(options);
+    if (!play) return 2;
+    return pvr::online_tool::host_and_play(std::move(hosting), *play, stop_requested);
+  }
   NoSchemes schemes;
   HostedLobby lobby(std::move(hosting), schemes, clock_ms());
   bool announced = false;
@@ -244,11 +291,63 @@ int host(const cxxopts::ParseResult& options) {
   return opened ? 0 : 1;
 }
 
+int join(const cxxopts::ParseResult& options) {
+  pvr::online_tool::FindOptions find;
+  const auto play = play_options(options);
+  if (!play) return 2;
+  if (options.count("find-lan") > 0) {
+    const auto broadcast = host_and_port(options["find-lan"].as<std::string>(), 17012);
+    const auto address = broadcast ? pvr::network::read_ipv4(broadcast->first) : std::nullopt;
+    if (!address) {
+      std::fprintf(stderr, "pvr-online: --find-lan needs A.B.C.D:PORT\n");
+      return 2;
+    }
+    find.way = pvr::online_tool::FindOptions::Way::lan;
+    find.broadcast = {*address, broadcast->second};
+  } else if (options.count("room") > 0) {
+    const auto server = host_and_port(options["wormnet"].as<std::string>(), kDefaultWormnetPort);
+    if (!server) {
+      std::fprintf(stderr, "pvr-online: --wormnet needs HOST or HOST:PORT\n");
+      return 2;
+    }
+    find.way = pvr::online_tool::FindOptions::Way::room;
+    find.room = options["room"].as<std::string>();
+    find.list.wormnet_host = server->first;
+    find.list.wormnet_port = server->second;
+    find.list.nick = options["name"].as<std::string>();
+    find.list.find_lan_games = false;
+  } else if (options.count("connect") > 0) {
+    const auto where = host_and_port(options["connect"].as<std::string>(), 17011);
+    if (!where) {
+      std::fprintf(stderr, "pvr-online: --connect needs HOST:PORT\n");
+      return 2;
+    }
+    find.address = where->first;
+    find.port = where->second;
+  } else {
+    std::fprintf(stderr, "pvr-online: join needs --find-lan, --room or --connect\n");
+    return 2;
+  }
+  if (options.count("game-name") > 0) find.game_name = options["game-name"].as<std::string>();
+  find.wait_ms = options["find-wait"].as<int>();
+
+  JoinRequest request;
+  request.nick = options["name"].as<std::string>();
+  if (request.nick.empty()) request.nick = "Guest";
+  if (options.count("password") > 0) request.password = options["password"].as<std::string>();
+  request.extension_source = pvr::protocol::lobby::ExtensionSource{0, true, 0, 0, 1, pvr::protocol::lobby::kStampBase};
+  request.seed = static_cast<std::uint32_t>(pvr::online_tool::clock_ms());
+
+  std::signal(SIGTERM, request_stop);
+  std::signal(SIGINT, request_stop);
+  return pvr::online_tool::join_and_play(find, std::move(request), *play, stop_requested);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  cxxopts::Options options("pvr-online", "Prints the games to join");
-  options.add_options()("command", "list or host", cxxopts::value<std::string>())(
+  cxxopts::Options options("pvr-online", "Lists, hosts and joins online games");
+  options.add_options()("command", "list, host or join", cxxopts::value<std::string>())(
       "wormnet", "WormNET's server", cxxopts::value<std::string>()->default_value(std::string(kDefaultWormnetHost)),
       "HOST[:PORT]")("broadcast", "where local-network queries go", cxxopts::value<std::string>(), "A.B.C.D:PORT")(
       "name", "the player's name, made into the nick", cxxopts::value<std::string>()->default_value(""))(
@@ -261,9 +360,20 @@ int main(int argc, char** argv) {
       "room", "host in this WormNET room", cxxopts::value<std::string>())(
       "address", "the own address the room lists", cxxopts::value<std::string>())(
       "wormnat", "the WormNAT2 proxy to host through", cxxopts::value<std::string>(), "HOST[:PORT]")(
+      "lan", "host on the local network (without --room, the default)")(
+      "lan-bind", "the address the local-network responder binds to (--bind unless given)", cxxopts::value<std::string>(),
+      "A.B.C.D")("players", "play: the players to wait for before starting", cxxopts::value<int>()->default_value("1"))(
+      "game-dir", "the game folder the rounds are played with", cxxopts::value<std::string>(), "DIR")(
+      "rounds", "the rounds to play", cxxopts::value<int>()->default_value("1"))(
+      "seed", "the first round's start value", cxxopts::value<int>()->default_value("44"))(
+      "quit-after", "a guest quits each round after this many sync points (0: never)",
+      cxxopts::value<int>()->default_value("1"))(
+      "find-lan", "join the first game the local network announces", cxxopts::value<std::string>(), "A.B.C.D:PORT")(
+      "connect", "join the game at this address", cxxopts::value<std::string>(), "HOST:PORT")(
+      "find-wait", "how long the game to join is looked for, in ms", cxxopts::value<int>()->default_value("30000"))(
       "h,help", "this help");
   options.parse_positional({"command"});
-  options.positional_help("list|host");
+  options.positional_help("list|host|join");
   try {
     const auto parsed = options.parse(argc, argv);
     if (parsed.count("help") > 0) {
@@ -272,8 +382,9 @@ int main(int argc, char** argv) {
     }
     const std::string command = parsed.count("command") > 0 ? parsed["command"].as<std::string>() : "";
     if (command == "host") return host(parsed);
+    if (command == "join") return join(parsed);
     if (command != "list") {
-      std::fprintf(stderr, "pvr-online: the commands are \"list\" and \"host\"\n%s", options.help().c_str());
+      std::fprintf(stderr, "pvr-online: the commands are \"list\", \"host\" and \"join\"\n%s", options.help().c_str());
       return 2;
     }
     return list(parsed);

@@ -492,6 +492,19 @@ std::uint8_t stepped_colour(std::uint8_t colour, std::int32_t step) {
   return static_cast<std::uint8_t>(value);
 }
 
+std::uint8_t colour_for_owner(const std::array<LobbyTeam, kTeamPlaces>& places, std::uint8_t owner) {
+  for (const LobbyTeam& team : places) {
+    if (team.present() && team.owner() == owner) return team.colour();
+  }
+  for (std::uint8_t colour = 0; colour < 6; ++colour) {
+    if (std::none_of(places.begin(), places.end(),
+                     [colour](const LobbyTeam& t) { return t.present() && t.colour() == colour; })) {
+      return colour;
+    }
+  }
+  return 0;
+}
+
 std::int8_t stepped_handicap(std::int8_t handicap, std::int32_t step) {
   const std::int64_t value = std::int64_t{handicap} + step;
   if (value < -1) return 1;

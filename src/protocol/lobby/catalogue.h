@@ -248,5 +248,8 @@ std::string team_block_name(utils::ByteView team_block);
 /// handicap within -1 to 1.
 std::uint8_t stepped_colour(std::uint8_t colour, std::int32_t step);
 std::int8_t stepped_handicap(std::int8_t handicap, std::int32_t step);
+/// The colour a new team of `owner` takes: the colour of the owner's first
+/// placed team, else the lowest colour no placed team has, else 0.
+std::uint8_t colour_for_owner(const std::array<LobbyTeam, kTeamPlaces>& places, std::uint8_t owner);
 
 }  // namespace pvr::protocol::lobby

@@ -521,19 +521,6 @@ std::optional<std::size_t> Guest::first_free_place() const {
   return std::nullopt;
 }
 
-std::uint8_t Guest::colour_for(std::uint8_t owner) const {
-  for (const LobbyTeam& team : places_) {
-    if (team.present() && team.owner() == owner) return team.colour();
-  }
-  for (std::uint8_t colour = 0; colour < 6; ++colour) {
-    if (std::none_of(places_.begin(), places_.end(),
-                     [colour](const LobbyTeam& t) { return t.present() && t.colour() == colour; })) {
-      return colour;
-    }
-  }
-  return 0;
-}
-
 void Guest::on_team_added(const Message& message) {
   const auto team = read_add_team(message);
   if (!team) return;
@@ -552,7 +539,7 @@ void Guest::on_team_added(const Message& message) {
   const auto place = first_free_place();
   if (!place || name_placed(team->name)) return;
   const auto owner_byte = static_cast<std::uint8_t>(team->owner & 0xFF);
-  places_[*place] = lobby_team_from_add_team(team->message, colour_for(owner_byte), 3);
+  places_[*place] = lobby_team_from_add_team(team->message, colour_for_owner(places_, owner_byte), 3);
   // The owner's count of places, as the host keeps it in the player record.
   ++players_[static_cast<std::size_t>(std::max(owner, 0))][LobbyPlayer::kTeams];
 }
@@ -686,7 +673,7 @@ void Guest::on_round_start(const Message& message) {
   round_start_.version = start->version.value_or(host_version_);
   if (start->version) host_version_ = std::max(host_version_, *start->version);
   round_start_.received = true;
-  if (!scheme_usable_ || next_piece_ != -1) {
+  if (!scheme_usable_ || !map_usable_ || next_piece_ != -1) {
     close(CloseReason::unusable_round);
     return;
   }
@@ -763,7 +750,8 @@ void Guest::on_map_piece(const Message& message) {
   }
   if (end >= piece_total_) {
     next_piece_ = -1;
-    map_usable_ = true;
+    // A map that reached past the limit was not kept: its empty data is no map.
+    map_usable_ = !piece_too_large_;
     map_name_.clear();
     map_data_ = std::exchange(pieces_, Bytes{});
     piece_too_large_ = false;

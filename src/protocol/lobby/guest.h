@@ -205,7 +205,6 @@ class Guest {
   bool owner_present(std::int32_t owner) const;
   bool name_placed(std::string_view name) const;
   std::optional<std::size_t> first_free_place() const;
-  std::uint8_t colour_for(std::uint8_t owner) const;
   /// The version the host player's extension record names; none without one.
   std::optional<std::int32_t> host_record_version() const;
 

@@ -200,7 +200,6 @@ class Host {
   void step_colour(std::size_t place, std::int32_t step);
   void step_handicap(std::size_t place, std::int32_t step);
   void step_worms(std::size_t place, std::int32_t step);
-  std::uint8_t colour_for(std::uint8_t owner) const;
   std::size_t alliance_count() const;
 
   // Map and scheme.

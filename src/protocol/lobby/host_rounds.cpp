@@ -44,19 +44,6 @@ std::uint8_t Host::worms_of_new_team() const {
   return worms == 0 || worms == 0xFFFFFFFFu ? 3 : static_cast<std::uint8_t>(worms);
 }
 
-std::uint8_t Host::colour_for(std::uint8_t owner) const {
-  for (const LobbyTeam& team : places_) {
-    if (team.present() && team.owner() == owner) return team.colour();
-  }
-  for (std::uint8_t colour = 0; colour < 6; ++colour) {
-    if (std::none_of(places_.begin(), places_.end(),
-                     [colour](const LobbyTeam& t) { return t.present() && t.colour() == colour; })) {
-      return colour;
-    }
-  }
-  return 0;
-}
-
 std::size_t Host::alliance_count() const {
   std::array<bool, 256> seen{};
   std::size_t count = 0;
@@ -71,7 +58,7 @@ bool Host::add_team(std::uint8_t team_number, ByteView team_block) {
   const bool computer = team_block.size() <= 154 || team_block[154] != std::byte{0};
   if (phase_ != HostPhase::lobby || !place || computer) return false;
   const Message message = make_add_team(0, team_number, team_block);
-  const LobbyTeam team = lobby_team_from_add_team(message, colour_for(0), worms_of_new_team());
+  const LobbyTeam team = lobby_team_from_add_team(message, colour_for_owner(places_, 0), worms_of_new_team());
   const std::string name = team.name();
   if (std::any_of(places_.begin(), places_.end(), [&](const LobbyTeam& t) { return t.present() && t.name() == name; })) {
     return false;
@@ -134,7 +121,7 @@ void Host::on_add_team(std::size_t slot, const Message& message) {
   }
   clear_ready();
   const auto owner = static_cast<std::uint8_t>(team->owner);
-  places_[*place] = lobby_team_from_add_team(team->message, colour_for(owner), worms_of_new_team());
+  places_[*place] = lobby_team_from_add_team(team->message, colour_for_owner(places_, owner), worms_of_new_team());
   ++team_count_;
   ++players_[owner][LobbyPlayer::kTeams];
   Bytes relay = team->message;

@@ -426,6 +426,25 @@ TEST(LobbyCatalogue, StepsWrapColourAndHandicap) {
   EXPECT_EQ(stepped_handicap(0, -1), -1);
 }
 
+TEST(LobbyCatalogue, ANewTeamTakesItsOwnersColourElseTheLowestFree) {
+  std::array<LobbyTeam, kTeamPlaces> places{};
+  const auto place = [&](std::size_t at, std::uint8_t owner, std::uint8_t colour) {
+    places[at][LobbyTeam::kPresent] = 1;
+    places[at][LobbyTeam::kOwner] = owner;
+    places[at][LobbyTeam::kColour] = colour;
+  };
+  EXPECT_EQ(colour_for_owner(places, 0), 0);
+  place(1, 0, 3);
+  place(2, 2, 0);
+  EXPECT_EQ(colour_for_owner(places, 0), 3) << "the owner's first placed team";
+  EXPECT_EQ(colour_for_owner(places, 1), 1) << "the lowest colour nobody has";
+  place(0, 4, 1);
+  place(3, 5, 2);
+  place(4, 6, 4);
+  place(5, 7, 5);
+  EXPECT_EQ(colour_for_owner(places, 1), 0) << "every colour taken";
+}
+
 }  // namespace catalogue_test
 }  // namespace
 }  // namespace pvr::protocol::lobby

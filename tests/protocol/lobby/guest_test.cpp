@@ -419,11 +419,23 @@ TEST(LobbyGuestMap, PiecesPastSixteenMebibytesAreNotKept) {
   EXPECT_LE(guest.guest.piece_buffer().capacity(), kMaxMapBytes);
   guest.feed(make_map_piece(kTotal, kMaxMapBytes + 10, utils::ByteView(piece).first(16)));
   EXPECT_EQ(guest.guest.next_piece(), -1);
-  EXPECT_TRUE(guest.guest.map_usable());
+  EXPECT_FALSE(guest.guest.map_usable()) << "the map that wasn't kept is no map";
   EXPECT_TRUE(guest.guest.map_data().empty());
   guest.feed(make_sized_message(M(MessageId::map_piece), 15));
   EXPECT_FALSE(guest.guest.map_usable()) << "an undecodable piece";
   EXPECT_EQ(guest.guest.state(), GuestState::lobby);
+}
+
+TEST(LobbyGuestMap, ARoundOnAMapThatWasntKeptIsNotStarted) {
+  Scripted guest;
+  guest.to_lobby();
+  constexpr std::uint32_t kTotal = kMaxMapBytes + 16;
+  const Bytes piece(32, std::byte{1});
+  guest.feed(make_map_piece(kTotal, 0, utils::ByteView(piece).first(16)));
+  guest.feed(make_map_piece(kTotal, kMaxMapBytes - 16, piece));
+  ASSERT_EQ(guest.guest.next_piece(), -1);
+  guest.feed(make_round_start(9, true, 500));
+  EXPECT_EQ(guest.guest.reason(), CloseReason::unusable_round);
 }
 
 TEST(LobbyGuestTeams, WormStepsKeepToTheHostsLimit) {

@@ -1,0 +1,288 @@
+/// @file bench_lobby_rounds.cpp The hosted and the joined lobby runtimes in
+/// one process over loopback. The join of a guest to a game with an own map
+/// of 300,000 bytes, on the real clock, beside its pacing floor (the map's
+/// 59 pieces, one a service of 10 ms). And a round of three machines whose
+/// links the lobbies made (a host and two joined guests, through the join,
+/// the hand-over and the round, the lobbies ticked as the application ticks
+/// them), beside the same round over hand-made stream links: the online
+/// step's processor time per frame per machine, the engine's exchange, the
+/// session's packets and the links' pumping, without the simulation's.
+#include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "assets/schemes/builtin_schemes.h"
+#include "controls/actions.h"
+#include "filesystem/game_folder.h"
+#include "game/match.h"
+#include "game/online/online_link.h"
+#include "match_engine/engine/engine.h"
+#include "match_engine/engine/game_simulation.h"
+#include "protocol/lobby/host_fixture.h"
+#include "ratio.h"
+#include "support/fake_link.h"
+#include "support/loopback_links.h"
+#include "support/online_round.h"
+#include "support/recorded_round.h"
+#include "support/standin_folder.h"
+#include "support/temp_dir.h"
+#include "timed_simulation.h"
+#include "wormnet/hosted_lobby.h"
+#include "wormnet/joined_lobby.h"
+
+namespace {
+
+using pvr::bench::TimedSimulation;
+using pvr::bench::detail::thread_seconds;
+using pvr::protocol::lobby::GuestState;
+using pvr::protocol::session::Link;
+
+constexpr std::uint32_t kLoopback = 0x7F000001;
+constexpr std::size_t kMachines = 3;
+constexpr std::uint64_t kFrames = 2 * 60 * 50;
+/// 59 pieces of the map, one a service of 10 ms.
+constexpr double kJoinFloorMs = 59 * 10;
+
+std::int64_t clock_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+pvr::wormnet::HostingOptions hosting() {
+  pvr::wormnet::HostingOptions options;
+  options.game_name = "Bench";
+  options.player_name = "Host";
+  options.game_endpoint = {kLoopback, 0};
+  options.settings = pvr::protocol::lobby::test::plain_settings();
+  return options;
+}
+
+pvr::wormnet::JoinRequest request_to(std::uint16_t port, std::string nick) {
+  pvr::wormnet::JoinRequest request;
+  request.host_address = "127.0.0.1";
+  request.port = port;
+  request.nick = std::move(nick);
+  request.extension_source = pvr::protocol::lobby::ExtensionSource{0, true, 0, 0, 1, pvr::protocol::lobby::kStampBase};
+  return request;
+}
+
+/// A guest joins a game with a 300,000-byte own map: from the joined
+/// lobby's making until it holds the whole map, on the real clock, beside
+/// the floor the host's pacing sets.
+void JoinWithAnOwnMap(benchmark::State& state) {
+  pvr::protocol::lobby::test::FixedSchemes schemes;
+  double total_ms = 0;
+  for (auto _ : state) {
+    pvr::wormnet::HostingOptions options = hosting();
+    options.settings.map.data.resize(300'000);
+    for (std::size_t i = 0; i < options.settings.map.data.size(); ++i) {
+      options.settings.map.data[i] = std::byte{static_cast<std::uint8_t>(i * 13 + 1)};
+    }
+    pvr::wormnet::HostedLobby hosted(std::move(options), schemes, clock_ms());
+    hosted.tick(clock_ms());
+    const std::int64_t start = clock_ms();
+    pvr::wormnet::JoinedLobby joined(request_to(hosted.sockets().port(), "Guest"), schemes, start);
+    const auto done = [&] {
+      const auto& guest = joined.guest();
+      return guest.state() == GuestState::lobby && guest.next_piece() == -1 && guest.map_data().size() == 300'000;
+    };
+    while (!done()) {
+      const std::int64_t now = clock_ms();
+      hosted.tick(now);
+      joined.tick(now);
+    }
+    total_ms += static_cast<double>(clock_ms() - start);
+  }
+  const double join_ms = total_ms / static_cast<double>(state.iterations());
+  state.counters["join_ms"] = join_ms;
+  state.counters["floor_ms"] = kJoinFloorMs;
+  state.counters["ratio_to_floor"] = join_ms / kJoinFloorMs;
+}
+BENCHMARK(JoinWithAnOwnMap)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+/// Each machine's starting state, as the online round's factory makes it
+/// from the lobby's description on the stand-in folder.
+struct Starts {
+  pvr::test::TempDir dir;
+  std::array<std::optional<pvr::sim::MatchState>, kMachines> states;
+};
+
+const Starts* starts() {
+  static Starts* made = [] {
+    spdlog::set_level(spdlog::level::warn);
+    auto* s = new Starts;
+    const auto game = s->dir.path() / "game";
+    pvr::test::write_standin_folder(game);
+    const auto schemes = pvr::filesystem::read_builtin_schemes(pvr::filesystem::GameFolder(game));
+    if (!schemes) return static_cast<Starts*>(nullptr);
+    for (std::size_t m = 0; m < kMachines; ++m) {
+      std::vector<pvr::test::FakeLink> links(m == 0 ? kMachines - 1 : 1);
+      pvr::match_engine::LobbyRound lobby = pvr::test::online_lobby_round(*schemes, kMachines, static_cast<std::int8_t>(m));
+      lobby.links.clear();
+      for (auto& link : links) lobby.links.push_back(&link);
+      auto match = pvr::game::Match::online_round(lobby, game, *schemes, pvr::controls::default_bindings());
+      if (!match) return static_cast<Starts*>(nullptr);
+      s->states[m] = match->playing().engine.state();
+    }
+    return s;
+  }();
+  return made;
+}
+
+std::vector<pvr::sim::InputMessage> team_in_play_aiming(const pvr::sim::MatchState& state) {
+  const std::uint32_t team = pvr::test::online_team_in_play(state);
+  if (team == 0) return {};
+  const bool up = state.frame_block.frame % 100 < 50;
+  return {{up ? pvr::sim::kinds::kKeyUp : pvr::sim::kinds::kKeyDown, 0, {team}, 4}};
+}
+
+/// The links of a round's machines and what moves their bytes each turn.
+struct Rig {
+  virtual ~Rig() = default;
+  virtual std::vector<Link*> links(std::size_t machine) = 0;
+  virtual void pump(std::uint64_t now_ms) = 0;
+};
+
+struct HandMadeRig final : Rig {
+  pvr::test::LoopbackStar star{kMachines - 1};
+  std::vector<Link*> links(std::size_t m) override { return m == 0 ? star.host_links() : star.guest_links(m - 1); }
+  void pump(std::uint64_t) override { star.pump(); }
+};
+
+/// A hosted lobby and two joined ones brought to a round: joined, a team
+/// each, ready, started, and the links handed over.
+struct LobbyRig final : Rig {
+  LobbyRig() : hosted(hosting(), schemes, now) {
+    hosted.tick(now);
+    for (const char* name : {"Bob", "Cid"}) {
+      joined.push_back(std::make_unique<pvr::wormnet::JoinedLobby>(request_to(hosted.sockets().port(), name), schemes, now));
+      // One after the other: the first to join is player 1.
+      run_until([&] { return joined.back()->guest().state() == GuestState::lobby; });
+    }
+    hosted.add_team(0, pvr::protocol::lobby::test::team_block("Reds"));
+    joined[0]->add_team(0, pvr::protocol::lobby::test::team_block("Blues"));
+    joined[1]->add_team(0, pvr::protocol::lobby::test::team_block("Greens"));
+    run_until([&] { return hosted.team_rows().size() == 3 && joined[1]->team_rows().size() == 3; });
+    for (auto& guest : joined) {
+      run_until([&] { return guest->guest().can_toggle_ready(); });
+      guest->guest().send_ready();
+    }
+    run_until([&] { return hosted.host()->may_toggle_ready(); });
+    hosted.toggle_ready();
+    run_until([&] { return hosted.start_check().can_start; });
+    started = hosted.start(44);
+    run_until([&] { return hosted.round() && joined[0]->round() && joined[1]->round(); });
+  }
+  template <typename Done>
+  void run_until(Done done) {
+    for (int turns = 0; turns < 100'000 && !done(); ++turns) pump(static_cast<std::uint64_t>(++now));
+  }
+  bool ready() const { return started && hosted.round() && joined[0]->round() && joined[1]->round(); }
+  std::vector<Link*> links(std::size_t m) override {
+    return m == 0 ? hosted.round()->description.links : joined[m - 1]->round()->description.links;
+  }
+  void pump(std::uint64_t now_ms) override {
+    const auto at = static_cast<std::int64_t>(now_ms);
+    hosted.tick(at);
+    for (auto& guest : joined) guest->tick(at);
+  }
+
+  pvr::protocol::lobby::test::FixedSchemes schemes;
+  std::int64_t now = 1000;
+  pvr::wormnet::HostedLobby hosted;
+  std::vector<std::unique_ptr<pvr::wormnet::JoinedLobby>> joined;
+  bool started = false;
+};
+
+struct Machine {
+  explicit Machine(pvr::test::StepScript script)
+      : simulation(std::make_unique<pvr::match_engine::GameSimulation>()), input(std::move(script)) {}
+  TimedSimulation simulation;
+  std::unique_ptr<pvr::protocol::session::GameSession> session;
+  std::optional<pvr::match_engine::Engine> engine;
+  pvr::test::ScriptedInput input;
+  std::uint64_t now_ms = 0;
+};
+
+struct Figures {
+  double online_seconds = 0;
+  std::uint64_t frames = 0;
+  double per_frame() const { return frames == 0 ? 0 : online_seconds / (static_cast<double>(frames) * kMachines); }
+};
+
+/// The round from the starting states over the rig's links, each frame
+/// each machine in turn pumping the links, stepping its session and the
+/// engine's online frame, as a playing match's turn does.
+bool play_round(Rig& rig, Figures& figures) {
+  const Starts* from = starts();
+  if (!from) return false;
+  std::vector<std::unique_ptr<Machine>> machines;
+  for (std::size_t m = 0; m < kMachines; ++m) {
+    auto& machine = *machines.emplace_back(std::make_unique<Machine>(team_in_play_aiming));
+    auto session = pvr::game::make_round_session(*from->states[m], rig.links(m));
+    if (!session) return false;
+    machine.session = std::move(*session);
+    pvr::match_engine::EngineOptions options;
+    options.clock = [&machine] { return machine.now_ms * 64 / 1000; };
+    options.record = true;
+    options.count_frames = true;
+    pvr::match_engine::GameSimulation checker;
+    const auto checksum = static_cast<std::int32_t>(checker.state_checksum(*from->states[m]));
+    machine.engine.emplace(machine.simulation, *from->states[m], checksum, std::move(options),
+                           pvr::match_engine::OnlineMode{machine.session.get(), &machine.input});
+  }
+  const auto over = [&] {
+    return std::ranges::all_of(machines, [](const auto& m) { return m->engine->round_end().phase() == 5; });
+  };
+  const double start = thread_seconds();
+  std::uint64_t frames = 0;
+  for (; frames < kFrames && !over(); ++frames) {
+    for (auto& machine : machines) {
+      machine->now_ms += 20;
+      rig.pump(machine->now_ms);
+      machine->session->step();
+      machine->engine->count_frame();
+      benchmark::DoNotOptimize(machine->engine->set_live_input(&machine->input));
+    }
+  }
+  const double all = thread_seconds() - start;
+  double sim = 0;
+  for (const auto& machine : machines) sim += machine->simulation.seconds();
+  figures.online_seconds += all - sim;
+  figures.frames += frames;
+  return true;
+}
+
+/// online_per_frame of the lobbies' links and of hand-made ones, rounds in
+/// turns, and their ratio (lobby_over_hand_made, aimed at 1.2 at most).
+void OnlineStepOverLobbyLinks(benchmark::State& state) {
+  Figures lobby;
+  Figures hand_made;
+  for (auto _ : state) {
+    state.PauseTiming();
+    HandMadeRig hand;
+    LobbyRig lobbies;
+    if (hand.star.host_ends.size() != kMachines - 1 || !lobbies.ready()) {
+      state.SkipWithError("the round's links didn't set up");
+      return;
+    }
+    state.ResumeTiming();
+    if (!play_round(hand, hand_made) || !play_round(lobbies, lobby)) {
+      state.SkipWithError("the round's sessions didn't set up");
+      return;
+    }
+  }
+  state.counters["lobby_online_per_frame"] = lobby.per_frame();
+  state.counters["hand_made_online_per_frame"] = hand_made.per_frame();
+  state.counters["lobby_over_hand_made"] = hand_made.per_frame() > 0 ? lobby.per_frame() / hand_made.per_frame() : 0;
+  state.counters["frames"] = static_cast<double>(lobby.frames) / static_cast<double>(state.iterations());
+}
+BENCHMARK(OnlineStepOverLobbyLinks)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,236 @@
+/// @file online_play_test.cpp pvr-online's host and joiners as processes of
+/// their own on loopback, each with its own stand-in game folder, on the
+/// real clock: they find each other (the local network on 127.255.255.255,
+/// a WormNET room of the stand-in directory and a real IRC daemon, or the
+/// stand-in WormNAT2 proxy), play a round to its end with the scripted
+/// shooter, and every machine's "[Online]" recording plays through
+/// pvr-replay with no parting. Also a guest killed in the round, and a
+/// wrong password.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "filesystem/game_folder.h"
+#include "match_engine/recordings/recording_files.h"
+#include "network/socket.h"
+#include "support/built_paths.h"
+#include "support/child_process.h"
+#include "support/irc_daemon.h"
+#include "support/nat_proxy.h"
+#include "support/progress_wait.h"
+#include "support/standin_folder.h"
+#include "support/temp_dir.h"
+#include "support/wormnet_directory.h"
+#include "tool_run.h"
+
+namespace pvr::test {
+namespace {
+namespace online_play_test {
+
+constexpr std::uint32_t kLoopbackBroadcast = 0x7FFFFFFF;
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+class OnlinePlay : public testing::Test {
+ protected:
+  /// A machine's own game folder.
+  std::string folder(const std::string& name) {
+    const std::filesystem::path path = dir_.path() / name;
+    write_standin_folder(path);
+    return path.string();
+  }
+
+  std::unique_ptr<ChildProcess> start(std::vector<std::string> arguments) {
+    return std::make_unique<ChildProcess>(built_path("PVR_ONLINE_PROGRAM"), arguments);
+  }
+
+  /// The machine's round ended, was counted and saved; its recording plays
+  /// with no parting, checking the sync points the machine took.
+  void expect_replayed(ChildProcess& machine, const std::string& game) {
+    SCOPED_TRACE(game);
+    const std::string output = machine.output();
+    std::smatch ended;
+    ASSERT_TRUE(std::regex_search(output, ended, std::regex("round 1 ended at step \\d+: reason \\d+, (\\d+) sync points")))
+        << output;
+    const std::size_t points = std::stoul(ended[1]);
+    std::smatch saved;
+    ASSERT_TRUE(std::regex_search(output, saved, std::regex("saved \"([^\"]+)\""))) << output;
+    EXPECT_NE(saved[1].str().find("[Online"), std::string::npos);
+    const auto path = match_engine::recording_path(filesystem::GameFolder(game), saved[1].str());
+    ASSERT_TRUE(path.has_value());
+    const auto run = run_tool(built_path("PVR_REPLAY_PROGRAM"), "'" + path->string() + "' --game-dir '" + game + "'");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output.find("parted"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the start checksum agrees"), std::string::npos) << run.output;
+    EXPECT_EQ(occurrences(run.output, " agrees at frame "), points) << run.output;
+  }
+
+  /// A hosted game of the local network; the port its responder answers on.
+  std::unique_ptr<ChildProcess> host_on_lan(const std::string& game, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments{"host",       "--lan",       "--name",      "Hoster",
+                                       "--bind",     "127.0.0.1",   "--lan-bind",  "127.255.255.255",
+                                       "--game-port", "0",          "--lan-port",  "0",
+                                       "--broadcast", "127.255.255.255:" + std::to_string(observer_port()),
+                                       "--players",  "1",           "--game-dir",  game};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    auto host = start(arguments);
+    const auto open = host->wait_for_line("pvr-online: open game 127\\.0\\.0\\.1:(\\d+) lan (\\d+)");
+    EXPECT_TRUE(open) << host->output();
+    if (open) lan_port_ = (*open)[2];
+    return host;
+  }
+
+  std::uint16_t observer_port() {
+    if (!observer_.is_open()) observer_ = std::move(*network::open_datagram({kLoopbackBroadcast, 0}));
+    return observer_.local_endpoint()->port;
+  }
+
+  TempDir dir_;
+  network::Socket observer_;
+  std::string lan_port_;
+};
+
+TEST_F(OnlinePlay, TwoProcessesFindEachOtherOnTheLocalNetworkAndPlayARound) {
+  const std::string host_game = folder("host");
+  const std::string guest_game = folder("guest");
+  auto host = host_on_lan(host_game);
+  ASSERT_FALSE(lan_port_.empty());
+  auto guest = start({"join", "--find-lan", "127.255.255.255:" + lan_port_, "--name", "Bob", "--game-dir", guest_game});
+  const auto guest_code = guest->wait_exit();
+  const auto host_code = host->wait_exit();
+  ASSERT_TRUE(guest_code && host_code) << guest->output() << host->output();
+  EXPECT_EQ(*guest_code, 0) << guest->output();
+  EXPECT_EQ(*host_code, 0) << host->output();
+  for (const char* line : {"found game \"Hoster's game\" of Hoster at 127.0.0.1:", "in the lobby as player 1",
+                           "team placed", "ready", "round 1 starts as player 1", "round 1 quit after",
+                           "round 1 counted: back to Match setup", "closed with reason 15\n"}) {
+    EXPECT_NE(guest->output().find(line), std::string::npos) << line << "\n" << guest->output();
+  }
+  // The host's round ended once the guest's team was out, and counts.
+  for (const char* line : {"players 1", "team placed", "starting round 1", "round 1 starts as player 0",
+                           "round 1 counted: the match goes on", "closed\n"}) {
+    EXPECT_NE(host->output().find(line), std::string::npos) << line << "\n" << host->output();
+  }
+  expect_replayed(*host, host_game);
+  expect_replayed(*guest, guest_game);
+}
+
+TEST_F(OnlinePlay, AGuestKilledInTheRoundIsDroppedAndTheHostsRoundGoesOn) {
+  const std::string host_game = folder("host");
+  const std::string guest_game = folder("guest");
+  auto host = host_on_lan(host_game);
+  ASSERT_FALSE(lan_port_.empty());
+  auto guest = start({"join", "--find-lan", "127.255.255.255:" + lan_port_, "--name", "Bob", "--quit-after", "0",
+                      "--game-dir", guest_game});
+  ASSERT_TRUE(guest->wait_for_line("round 1 starts")) << guest->output();
+  ASSERT_TRUE(host->wait_for_line("round 1 starts")) << host->output();
+  EXPECT_EQ(guest->kill_now(), 128 + SIGKILL);
+  const auto host_code = host->wait_exit();
+  ASSERT_TRUE(host_code) << host->output();
+  EXPECT_EQ(*host_code, 0) << host->output();
+  // The guest's link reported its loss once; the round was counted.
+  EXPECT_EQ(occurrences(host->output(), "the connection of player 1 ended"), 1u) << host->output();
+  EXPECT_NE(host->output().find("round 1 counted: the match goes on"), std::string::npos) << host->output();
+  expect_replayed(*host, host_game);
+}
+
+TEST_F(OnlinePlay, AWrongPasswordEndsTheJoinerWithItsReason) {
+  const std::string host_game = folder("host");
+  const std::string guest_game = folder("guest");
+  auto host = host_on_lan(host_game, {"--password", "secret"});
+  ASSERT_FALSE(lan_port_.empty());
+  auto guest = start({"join", "--find-lan", "127.255.255.255:" + lan_port_, "--name", "Bob", "--password", "guess",
+                      "--game-dir", guest_game});
+  const auto guest_code = guest->wait_exit();
+  ASSERT_TRUE(guest_code) << guest->output();
+  EXPECT_EQ(*guest_code, 1) << guest->output();
+  EXPECT_NE(guest->output().find("closed with reason 5\n"), std::string::npos) << guest->output();
+  ASSERT_TRUE(host->wait_for_line("refused Bob at 127\\.0\\.0\\.1: a wrong password")) << host->output();
+  EXPECT_EQ(host->stop(), 0) << host->output();
+  EXPECT_EQ(occurrences(host->output(), "refused "), 1u) << host->output();
+}
+
+#define PVR_NEED_DAEMON(daemon)                                                   \
+  if (!IrcDaemon::find(IrcDaemon::Kind::ngircd)) {                                \
+    GTEST_SKIP() << IrcDaemon::missing_text(IrcDaemon::Kind::ngircd);             \
+  }                                                                               \
+  ASSERT_TRUE((daemon).started()) << "ngircd didn't start: " << (daemon).log()
+
+TEST_F(OnlinePlay, AGameOfAWormnetRoomIsFoundByNameAndPlayed) {
+  IrcDaemon daemon;
+  PVR_NEED_DAEMON(daemon);
+  WormnetDirectory directory;
+  directory.set_irc("127.0.0.1", daemon.port(), IrcDaemon::kPassword);
+  const std::string server = "127.0.0.1:" + std::to_string(directory.port());
+  const std::string host_game = folder("host");
+  const std::string guest_game = folder("guest");
+  auto host = start({"host", "--name", "Hoster", "--game-name", "Fort", "--room", "#AnythingGoes", "--wormnet", server,
+                     "--address", "127.0.0.2", "--bind", "127.0.0.2", "--game-port", "0", "--players", "1",
+                     "--game-dir", host_game});
+  const auto open = host->wait_for_line("pvr-online: open game 127\\.0\\.0\\.2:(\\d+) id (\\d+)");
+  ASSERT_TRUE(open) << host->output();
+  auto guest = start({"join", "--room", "#AnythingGoes", "--wormnet", server, "--game-name", "Fort", "--name", "Bob",
+                      "--game-dir", guest_game});
+  ASSERT_TRUE(guest->wait_for_line("found game \"Fort\" of Hoster in #AnythingGoes at 127\\.0\\.0\\.2:" + (*open)[1] +
+                                   " id " + (*open)[2]))
+      << guest->output();
+  // The listing ends when the match starts, long before the round's end
+  // (the host's round goes on for seconds of the real clock after the
+  // guest quits).
+  ASSERT_TRUE(host->wait_for_line("starting round 1")) << host->output();
+  ASSERT_TRUE(eventually([&] { return directory.count("Game.asp?Cmd=Close") == 1; }));
+  EXPECT_EQ(host->output().find("round 1 counted"), std::string::npos) << host->output();
+  const auto guest_code = guest->wait_exit();
+  const auto host_code = host->wait_exit();
+  ASSERT_TRUE(guest_code && host_code) << guest->output() << host->output();
+  EXPECT_EQ(*guest_code, 0) << guest->output();
+  EXPECT_EQ(*host_code, 0) << host->output();
+  EXPECT_EQ(directory.count("Game.asp?Cmd=Close"), 1);
+  EXPECT_EQ(directory.count("Game.asp?Cmd=Failed"), 0);
+  expect_replayed(*host, host_game);
+  expect_replayed(*guest, guest_game);
+}
+
+TEST_F(OnlinePlay, ThreeMachinesPlayThroughTheWormnat2Proxy) {
+  IrcDaemon daemon;
+  PVR_NEED_DAEMON(daemon);
+  WormnetDirectory directory;
+  directory.set_irc("127.0.0.1", daemon.port(), IrcDaemon::kPassword);
+  NatProxy proxy;
+  const std::string server = "127.0.0.1:" + std::to_string(directory.port());
+  const std::string games[3] = {folder("host"), folder("bob"), folder("cid")};
+  auto host = start({"host", "--name", "Hoster", "--game-name", "Fort", "--room", "#AnythingGoes", "--wormnet", server,
+                     "--wormnat", "127.0.0.1:" + std::to_string(proxy.port()), "--bind", "127.0.0.1", "--game-port", "0",
+                     "--players", "2", "--game-dir", games[0]});
+  const auto open = host->wait_for_line("pvr-online: open game 127\\.0\\.0\\.1:(\\d+) id (\\d+)");
+  ASSERT_TRUE(open) << host->output();
+  EXPECT_EQ((*open)[1], std::to_string(proxy.public_port())) << "listed at the proxy's public port";
+  std::vector<std::unique_ptr<ChildProcess>> guests;
+  for (const auto& [name, game] : {std::pair{"Bob", games[1]}, std::pair{"Cid", games[2]}}) {
+    guests.push_back(start({"join", "--room", "#AnythingGoes", "--wormnet", server, "--game-name", "Fort", "--name", name,
+                            "--game-dir", game}));
+  }
+  for (auto& guest : guests) {
+    const auto code = guest->wait_exit();
+    ASSERT_TRUE(code) << guest->output();
+    EXPECT_EQ(*code, 0) << guest->output();
+  }
+  const auto host_code = host->wait_exit();
+  ASSERT_TRUE(host_code) << host->output();
+  EXPECT_EQ(*host_code, 0) << host->output();
+  EXPECT_EQ(proxy.relayed(), 2);
+  expect_replayed(*host, games[0]);
+  expect_replayed(*guests[0], games[1]);
+  expect_replayed(*guests[1], games[2]);
+}
+
+}  // namespace online_play_test
+}  // namespace
+}  // namespace pvr::test
