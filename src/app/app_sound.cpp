@@ -51,7 +51,7 @@ std::unique_ptr<MenuSound> load_menu_sound(const std::filesystem::path& path) {
 }
 
 // The same folder: equal as paths, or two names of one existing folder.
-bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+bool same_existing_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
   if (a == b) return true;
   if (a.empty() || b.empty()) return false;
   std::error_code error;
@@ -126,7 +126,7 @@ void AppSound::set_match_sound(std::shared_ptr<pvr::sound::MatchSound>&& sound) 
 
 void AppSound::set_game_folder(const std::filesystem::path& game_folder) {
   const bool complete = menu_->ui_sounds_read() == pvr::audio::UiSoundPlayer::kSounds.size() && menu_->music_loaded();
-  if (complete && same_folder(game_folder, game_folder_)) return;
+  if (complete && same_existing_folder(game_folder, game_folder_)) return;
   game_folder_ = game_folder;
   auto fresh = load_menu_sound(game_folder_);
   fresh->set_volume(menu_->volume());

@@ -73,6 +73,10 @@ Files::~Files() = default;
 
 Rml::FileHandle Files::Open(const Rml::String& path) {
   const std::u8string utf8(path.begin(), path.end());
+  // Only a regular file is read: a folder opens as a stream too, and its
+  // end lies far past any size a page could have.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(utf8), error)) return 0;
   std::ifstream stream(std::filesystem::path(utf8), std::ios::binary);
   if (!stream.is_open()) return 0;
   const std::uint64_t handle = next_++;

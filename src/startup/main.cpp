@@ -110,8 +110,8 @@ int run(int argc, char** argv) {
 
   auto replay = load_command_line_replay(line->replay, game_folder, settings.bindings);
 
-  AppStart start{settings,  game_folder,          false, std::move(replay), std::move(steam_search),
-                 std::move(join_list), std::move(network)};
+  AppStart start{settings,          game_folder,          false, std::move(replay), std::move(steam_search),
+                 std::move(join_list), std::move(network), {}, version, std::string(version_info().version)};
   auto app = pvr::app::App::create(std::move(start));
   if (!app) return report_fatal(app.error());
 

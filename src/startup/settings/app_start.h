@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,9 @@
 #include "game/match.h"
 #include "network/endpoint.h"
 #include "network/name_lookup.h"
+#include "sdl/basics.h"
+#include "sdl/events.h"
+#include "sdl/gpu.h"
 #include "startup/settings/settings.h"
 #include "wormnet/join_list_config.h"
 
@@ -48,6 +53,24 @@ struct NetworkConfig {
 /// Where the list of games to join comes from.
 using JoinListConfig = pvr::wormnet::JoinListConfig;
 
+/// What the application takes from the platform where a test puts its own:
+/// each one left empty is the platform's.
+struct AppSources {
+  /// The folder the pages and fonts are read from; none: the program's own.
+  std::optional<std::filesystem::path> base_folder;
+  std::function<std::uint32_t()> random_bits;
+  std::function<std::optional<pvr::sdl::MonthDay>()> today;
+  /// The millisecond clock the application reckons its waits by.
+  std::function<std::uint64_t()> ticks_ms;
+  std::function<std::expected<pvr::sdl::GpuDevice, std::string>(const std::string& driver)> create_gpu_device;
+  std::function<std::expected<void, std::string>(const pvr::sdl::GpuWindow& target, bool on)> set_vsync;
+  /// The wait of a minimised window: the next event, until the deadline of
+  /// the millisecond clock or without limit.
+  std::function<std::optional<pvr::sdl::Event>(pvr::sdl::Gamepads& gamepads, std::optional<std::uint64_t> until_ms)>
+      wait_event;
+  std::function<bool(const pvr::sdl::Window& window)> is_minimised;
+};
+
 /// Everything the application is created from.
 struct AppStart {
   Settings settings;
@@ -61,6 +84,11 @@ struct AppStart {
   std::optional<std::optional<std::filesystem::path>> steam_search;
   JoinListConfig join_list;
   NetworkConfig network;
+  AppSources sources;
+  /// The program's version as the pages show it: with the build's commit,
+  /// and the version alone.
+  std::string version_text;
+  std::string version_number;
 };
 
 }  // namespace pvr::startup

@@ -1,0 +1,221 @@
+/// @file bench_app.cpp The running application on the virtual display with
+/// the GPU on Mesa's software Vulkan (run under xvfb-run): the start to the
+/// first shown frame of the game page, side by side with a bare window, GPU
+/// claim and one cleared frame, and the interface's share of it (the
+/// toolkit's start, the three fonts, the page models and the first page);
+/// and a steady menu frame at 1280 x 720 (update, render, submit) with 4x
+/// multisampling and without, with the buffer pool's size and the render
+/// passes of a frame as counters.
+#include <SDL3/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/app.h"
+#include "app/menu_screen.h"
+#include "app/overlays/toast.h"
+#include "app/overlays/version_model.h"
+#include "app/running_app.h"
+#include "app/standin_models.h"
+#include "rmlui/gpu_render.h"
+#include "rmlui/platform.h"
+#include "rmlui/ui.h"
+#include "sdl/basics.h"
+#include "sdl/gpu.h"
+#include "sdl/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The source tree, whose pages/ and fonts/ the program reads.
+fs::path source_folder() {
+  const char* root = std::getenv("PVR_SOURCE_DIR");
+  return root != nullptr ? fs::path(root) : fs::path(PVR_BENCH_SOURCE_DIR);
+}
+
+/// One frame cleared and shown on the claimed window.
+bool cleared_frame(const pvr::sdl::GpuWindow& target) {
+  auto buffer = pvr::sdl::acquire_command_buffer(target.device);
+  if (!buffer) return false;
+  auto picture = buffer->acquire_swapchain(target);
+  if (!picture || picture->texture == nullptr) return false;
+  { auto pass = pvr::sdl::begin_render_pass(*buffer, picture->texture, pvr::app::kClearColour); }
+  return buffer->submit().has_value();
+}
+
+/// The platform's part alone: video, a shown window, the GPU device, its
+/// claim and one cleared frame.
+void BM_BareWindowToFirstFrame(benchmark::State& state) {
+  setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+  for (auto _ : state) {
+    pvr::sdl::VideoSubsystem video;
+    auto window = pvr::sdl::create_window("PELLIVAR", 1280, 720, false, false, {});
+    auto device = window ? pvr::sdl::create_gpu_device("") : std::unexpected(std::string("no window"));
+    if (!video.started() || !window || !device) {
+      state.SkipWithError("no window or GPU (run under xvfb-run)");
+      return;
+    }
+    pvr::sdl::show_window(*window);
+    auto claimed = pvr::sdl::claim_window(device->get(), *window);
+    if (!claimed || !cleared_frame(*claimed)) {
+      state.SkipWithError("no frame");
+      return;
+    }
+    SDL_WaitForGPUIdle(device->get());
+    SDL_ReleaseWindowFromGPUDevice(device->get(), window->get());
+  }
+}
+BENCHMARK(BM_BareWindowToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+/// The whole start-up through App::create and the first shown frame.
+void BM_AppStartToFirstFrame(benchmark::State& state) {
+  setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+  for (auto _ : state) {
+    pvr::startup::AppStart start;
+    start.sources.base_folder = source_folder();
+    auto app = pvr::app::App::create(std::move(start));
+    if (!app) {
+      state.SkipWithError(app.error().c_str());
+      return;
+    }
+    app->update(0);
+    if (!app->draw()) {
+      state.SkipWithError("no frame");
+      return;
+    }
+    SDL_WaitForGPUIdle(app->running_app().gpu_window().device);
+  }
+}
+BENCHMARK(BM_AppStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+/// The platform's part made once; each round starts the interface on it,
+/// loads the fonts, adds the page models, opens the game page and draws it.
+struct Platform {
+  Platform() {
+    setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    if (!video.started()) return;
+    auto made = pvr::sdl::create_window("PELLIVAR", 1280, 720, false, false, {});
+    if (!made) return;
+    window = std::move(*made);
+    pvr::sdl::show_window(window);
+    auto device = pvr::sdl::create_gpu_device("");
+    if (!device) return;
+    gpu = std::move(*device);
+    auto claimed = pvr::sdl::claim_window(gpu.get(), window);
+    if (claimed) target = *claimed;
+  }
+  ~Platform() {
+    if (gpu) {
+      SDL_WaitForGPUIdle(gpu.get());
+      if (target.device != nullptr) SDL_ReleaseWindowFromGPUDevice(gpu.get(), window.get());
+    }
+  }
+  bool ready() const { return target.device != nullptr; }
+
+  pvr::sdl::VideoSubsystem video;
+  pvr::sdl::Window window;
+  pvr::sdl::GpuDevice gpu;
+  pvr::sdl::GpuWindow target;
+};
+
+/// One frame of the interface drawn through its GPU render interface.
+bool ui_frame(const pvr::sdl::GpuWindow& target, pvr::rmlui::UI& ui, pvr::rmlui::RenderInterface_SDL_GPU& gpu) {
+  auto buffer = pvr::sdl::acquire_command_buffer(target.device);
+  if (!buffer) return false;
+  auto picture = buffer->acquire_swapchain(target);
+  if (!picture || picture->texture == nullptr) return false;
+  { auto pass = pvr::sdl::begin_render_pass(*buffer, picture->texture, pvr::app::kClearColour); }
+  ui.update();
+  gpu.begin_frame(buffer->get(), picture->texture, picture->width, picture->height);
+  ui.render(buffer->get(), *picture);
+  gpu.end_frame();
+  return buffer->submit().has_value();
+}
+
+/// The interface and the game page on a platform's claimed window.
+struct MenuFrame {
+  MenuFrame(Platform& platform, SDL_GPUSampleCount samples)
+      : gpu(std::make_unique<pvr::rmlui::RenderInterface_SDL_GPU>(platform.gpu.get(),
+                                                                  platform.target.swapchain_format(), samples)) {}
+
+  std::expected<void, std::string> open(Platform& platform) {
+    auto started = pvr::rmlui::start_ui(*gpu, std::make_unique<pvr::rmlui::SdlPlatform>(platform.window.get()),
+                                        {1280, 720});
+    if (!started) return std::unexpected(started.error());
+    ui.emplace(std::move(*started));
+    for (const char* font : {"fonts/Nunito-Bold.ttf", "fonts/LilitaOne-Regular.ttf", "fonts/JetBrainsMono-Bold.ttf"}) {
+      if (auto loaded = ui->load_font(source_folder() / font); !loaded) return loaded;
+    }
+    pvr::startup::Settings settings;
+    for (const auto& added :
+         {pvr::app::add_settings_model(*ui, settings), pvr::app::add_replays_model(*ui),
+          pvr::app::add_sections_model(*ui), pvr::app::add_version_model(*ui, "0.1.1", "0.1.1"),
+          pvr::app::add_toast_model(*ui),
+          pvr::app::add_welcome_model(*ui), pvr::app::add_match_model(*ui), pvr::app::add_saved_model(*ui),
+          pvr::app::add_editor_model(*ui), pvr::app::add_rules_model(*ui), pvr::app::add_mapedit_model(*ui),
+          pvr::app::add_library_model(*ui), pvr::app::add_weapons_model(*ui), pvr::app::add_join_model(*ui),
+          pvr::app::add_host_model(*ui), pvr::app::add_lobby_model(*ui)}) {
+      if (!added) return added;
+    }
+    auto menu = pvr::app::MenuScreen::create(*ui, source_folder());
+    if (!menu) return std::unexpected(menu.error());
+    return {};
+  }
+
+  std::unique_ptr<pvr::rmlui::RenderInterface_SDL_GPU> gpu;
+  std::optional<pvr::rmlui::UI> ui;
+};
+
+void BM_InterfaceStartToFirstFrame(benchmark::State& state) {
+  Platform platform;
+  if (!platform.ready()) {
+    state.SkipWithError("no window or GPU (run under xvfb-run)");
+    return;
+  }
+  for (auto _ : state) {
+    MenuFrame frame(platform, SDL_GPU_SAMPLECOUNT_4);
+    if (auto opened = frame.open(platform); !opened || !ui_frame(platform.target, *frame.ui, *frame.gpu)) {
+      state.SkipWithError(opened ? "no frame" : opened.error().c_str());
+      return;
+    }
+    SDL_WaitForGPUIdle(platform.gpu.get());
+    frame.ui.reset();
+  }
+}
+BENCHMARK(BM_InterfaceStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+/// A steady frame of the game page, with 4x multisampling (argument 2) or
+/// without (0).
+void BM_SteadyMenuFrame(benchmark::State& state) {
+  Platform platform;
+  if (!platform.ready()) {
+    state.SkipWithError("no window or GPU (run under xvfb-run)");
+    return;
+  }
+  MenuFrame frame(platform, static_cast<SDL_GPUSampleCount>(state.range(0)));
+  if (auto opened = frame.open(platform); !opened) {
+    state.SkipWithError(opened.error().c_str());
+    return;
+  }
+  for (int i = 0; i < 10; ++i) ui_frame(platform.target, *frame.ui, *frame.gpu);
+  const std::size_t pool_before = frame.gpu->pool_size();
+  for (auto _ : state) {
+    if (!ui_frame(platform.target, *frame.ui, *frame.gpu)) {
+      state.SkipWithError("no frame");
+      break;
+    }
+  }
+  SDL_WaitForGPUIdle(platform.gpu.get());
+  state.counters["samples"] = static_cast<double>(1 << static_cast<int>(frame.gpu->sample_count()));
+  state.counters["pool_growth"] = static_cast<double>(frame.gpu->pool_size() - pool_before);
+  state.counters["passes"] = static_cast<double>(frame.gpu->frame_passes());
+  frame.ui.reset();
+}
+BENCHMARK(BM_SteadyMenuFrame)->Arg(SDL_GPU_SAMPLECOUNT_4)->Arg(SDL_GPU_SAMPLECOUNT_1)->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)->MeasureProcessCPUTime();
+
+}  // namespace

@@ -1,0 +1,182 @@
+/// @file running_app.h The running application: the window, the GPU device
+/// and its claim on the window, the interface, the current screen, the
+/// online games, the live settings, the sound and the per-turn clocks, with
+/// the start-up that makes it and the turn that main drives. Main thread
+/// only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/app_sound.h"
+#include "app/frame_pacing.h"
+#include "app/lobby_games.h"
+#include "app/menu_screen.h"
+#include "app/overlays/match_mark.h"
+#include "app/overlays/overlay_page.h"
+#include "app/overlays/toast.h"
+#include "controls/key_state.h"
+#include "controls/pad_navigator.h"
+#include "controls/ui_input.h"
+#include "rmlui/ui.h"
+#include "sdl/basics.h"
+#include "sdl/events.h"
+#include "sdl/folder_dialog.h"
+#include "sdl/gpu.h"
+#include "sdl/window.h"
+#include "startup/settings/app_start.h"
+#include "startup/settings/settings.h"
+
+namespace pvr::app {
+
+/// The application's current screen; the loading and match screens join
+/// the menu here.
+using Screen = std::variant<MenuScreen>;
+
+/// The colour every frame is cleared to before the screen draws.
+inline constexpr std::array<float, 4> kClearColour = {0.05f, 0.08f, 0.2f, 1.0f};
+
+/// A sound volume as the settings keep it: within 0..100, to the nearest
+/// multiple of 5, halves up.
+std::int32_t clamp_volume(std::int32_t percent);
+
+/// The interface's scale setting of the settings' scale.
+pvr::rmlui::ScaleSetting scale_setting(pvr::startup::UiScale scale);
+
+class RunningApp {
+ public:
+  /// Settings changes of the volumes and the player's name are written this
+  /// long after the last one.
+  static constexpr std::uint64_t kSaveDelayMs = 1000;
+  /// A minimised window that has something to run waits at most this long.
+  static constexpr std::uint64_t kBusyWaitMs = 20;
+
+  RunningApp(RunningApp&&) noexcept;
+  RunningApp& operator=(RunningApp&&) = delete;
+  RunningApp(const RunningApp&) = delete;
+  RunningApp& operator=(const RunningApp&) = delete;
+  ~RunningApp();
+
+  /// The start-up, step by step; the error is the failing step's own text,
+  /// and everything made before it is released.
+  static std::expected<RunningApp, std::string> create(pvr::startup::AppStart start);
+
+  /// The run flag, or an online game that holds a lobby or is still closing.
+  bool running() const;
+  /// Every pending event; a minimised window waits for the first.
+  void handle_events();
+  bool take_settings_changed() { return std::exchange(settings_save_due_, false); }
+  void update(std::uint64_t now_ms);
+  /// One frame: nothing while minimised or stopped. The error is the failing
+  /// GPU call's or the screen's own text.
+  std::expected<void, std::string> draw();
+  /// The deadline to sleep until; none while V-sync paces the frames.
+  std::optional<std::uint64_t> next_frame_time(std::uint64_t now_ns);
+  const pvr::startup::Settings& settings() const { return settings_; }
+  const std::optional<std::string>& exit_error() const { return exit_error_; }
+
+  /// One event, as the turn hands it on.
+  void handle_window_event(const pvr::sdl::Event& event);
+  /// A volume of the settings (0 menu, 1 menu music, 2 match, 3 match
+  /// music) changes and is heard at once; the settings file takes it through
+  /// the save timer. Indexes above 3 change nothing.
+  void change_volume(std::uint8_t volume, std::int32_t percent);
+
+  // What tests and the benchmarks look at.
+  pvr::rmlui::UI& ui() { return ui_; }
+  const pvr::sdl::Window& window() const { return window_; }
+  const pvr::sdl::GpuWindow& gpu_window() const { return gpu_window_; }
+  const Screen& screen() const { return screen_; }
+  const pvr::controls::KeyState& app_input() const { return app_input_; }
+  HostGame& host_game() { return host_game_; }
+  Toast& toast() { return toast_; }
+  const MatchMark& match_mark() const { return match_mark_; }
+  const OverlayPage& please_wait() const { return please_wait_; }
+  const OverlayPage& loading_spinner() const { return loading_spinner_; }
+  bool pad_hints() const { return pad_hints_; }
+  bool stopped() const { return stopped_; }
+  bool focused() const { return focused_; }
+  const std::string& gpu_driver() const { return gpu_driver_; }
+  const std::filesystem::path& base_folder() const { return base_folder_; }
+
+ private:
+  struct Parts;
+  explicit RunningApp(Parts&& parts);
+
+  // The turn.
+  void stop();
+  void after_events();
+  void sync_text_and_mouse();
+  void handle_page_events();
+  bool minimised() const;
+  /// Whether something needs turns while the window is minimised.
+  bool busy() const;
+  std::uint64_t ticks_ms() const;
+
+  // The events.
+  bool route(const pvr::controls::UiInput& input);
+  bool route_all(const std::vector<pvr::controls::UiInput>& inputs);
+  void on_quit(const char* line);
+  void on_key(const pvr::sdl::events::Key& event);
+  void on_mouse_button(const pvr::sdl::events::MouseButton& event);
+  void on_pad_button(const pvr::sdl::events::GamepadButton& event);
+  void on_pad_axis(const pvr::sdl::events::GamepadAxis& event);
+  void on_pad_change(const pvr::sdl::events::GamepadConnection& event);
+  void on_screen_change();
+  void take_folder_answer();
+  /// Shows the pad hints when an input tells a device other than the last.
+  void note_input_device(std::optional<bool> uses_pad);
+  void resize_ui(pvr::sdl::PixelSize size);
+
+  // Members in the order they are made; they go in reverse order, so the
+  // platform's video subsystem goes last and the window, the device and its
+  // claim outlive the interface and the screens that draw with them.
+  pvr::sdl::VideoSubsystem video_;
+  pvr::sdl::Gamepads gamepads_;
+  pvr::sdl::Window window_;
+  pvr::sdl::GpuDevice gpu_;
+  std::string gpu_driver_;
+  std::vector<std::string> gpu_drivers_;
+  pvr::sdl::GpuWindow gpu_window_;
+  pvr::rmlui::UI ui_;
+  pvr::controls::PadNavigator pad_navigator_;
+  bool pad_hints_ = false;
+  JoinPage join_list_;
+  HostGame host_game_;
+  JoinedGame joined_game_;
+  Screen screen_;
+  bool focused_ = false;
+  std::uint64_t now_ms_ = 0;
+  pvr::startup::Settings settings_;
+  bool settings_save_due_ = false;
+  float ui_scale_shown_ = 0.0f;
+  bool settings_changed_ = false;
+  std::optional<std::uint64_t> settings_changed_at_;
+  std::filesystem::path game_folder_;
+  std::filesystem::path base_folder_;
+  /// Whether the welcome page was offered at start-up.
+  bool welcome_offered_ = false;
+  Toast toast_;
+  MatchMark match_mark_;
+  OverlayPage please_wait_;
+  OverlayPage loading_spinner_;
+  pvr::sdl::FolderDialog folder_dialog_;
+  AppSound sound_;
+  pvr::controls::KeyState app_input_;
+  bool mouse_held_ = false;
+  bool text_input_on_ = false;
+  FramePacer frame_clock_;
+  bool running_ = true;
+  bool stopped_ = false;
+  std::optional<std::string> exit_error_;
+  pvr::startup::AppSources sources_;
+};
+
+}  // namespace pvr::app

@@ -1,0 +1,192 @@
+/// @file running_app_events.cpp The window's events and the input: each
+/// input goes to the current screen, then to the pages, and, when neither
+/// took it, to the application-level input.
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <type_traits>
+
+#include "app/overlays/pad_hints.h"
+#include "app/running_app.h"
+#include "controls/input_events.h"
+
+namespace pvr::app {
+
+namespace ev = pvr::sdl::events;
+
+void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
+  std::visit(
+      [this](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, ev::Quit>) {
+          on_quit("quit requested");
+        } else if constexpr (std::is_same_v<E, ev::CloseRequested>) {
+          on_quit("window close requested");
+        } else if constexpr (std::is_same_v<E, ev::Resized>) {
+          // A maximised or fullscreen window keeps the size it had before.
+          spdlog::debug("window resized to {}x{}", e.width, e.height);
+          if (!settings_.maximized && !settings_.fullscreen) {
+            settings_.width = e.width;
+            settings_.height = e.height;
+          }
+        } else if constexpr (std::is_same_v<E, ev::Maximised>) {
+          spdlog::info("window maximized");
+          settings_.maximized = true;
+        } else if constexpr (std::is_same_v<E, ev::Restored>) {
+          spdlog::info("window restored");
+          if (!settings_.fullscreen) settings_.maximized = false;
+        } else if constexpr (std::is_same_v<E, ev::EnteredFullscreen>) {
+          // The settings sections show the change once their pages are there.
+          spdlog::info("window fullscreen");
+          settings_.fullscreen = true;
+        } else if constexpr (std::is_same_v<E, ev::LeftFullscreen>) {
+          spdlog::info("window left fullscreen");
+          settings_.fullscreen = false;
+        } else if constexpr (std::is_same_v<E, ev::FocusGained>) {
+          focused_ = true;
+          sound_.set_focused(true);
+        } else if constexpr (std::is_same_v<E, ev::FocusLost>) {
+          focused_ = false;
+          sound_.set_focused(false);
+        } else if constexpr (std::is_same_v<E, ev::ScreensChanged>) {
+          on_screen_change();
+        } else if constexpr (std::is_same_v<E, ev::Key>) {
+          on_key(e);
+        } else if constexpr (std::is_same_v<E, ev::Text>) {
+          const bool taken = route_all(pvr::controls::ui_inputs_of_text(e));
+          if (!taken && !ui_.takes_input()) pvr::controls::log_text_event(app_input_, e);
+        } else if constexpr (std::is_same_v<E, ev::MouseButton>) {
+          on_mouse_button(e);
+        } else if constexpr (std::is_same_v<E, ev::MouseMotion>) {
+          const bool taken = route_all(pvr::controls::ui_inputs_of_motion(e));
+          if (!taken && !ui_.takes_input()) pvr::controls::log_pointer_move(app_input_, e);
+        } else if constexpr (std::is_same_v<E, ev::MouseWheel>) {
+          const bool taken = route_all(pvr::controls::ui_inputs_of_wheel(e));
+          if (!taken && !ui_.takes_input()) pvr::controls::log_wheel_event(app_input_, e);
+        } else if constexpr (std::is_same_v<E, ev::MouseLeft>) {
+          route_all(pvr::controls::ui_inputs_of_pointer_left(e));
+          pvr::controls::log_pointer_left(app_input_, e);
+        } else if constexpr (std::is_same_v<E, ev::GamepadConnection>) {
+          on_pad_change(e);
+        } else if constexpr (std::is_same_v<E, ev::GamepadButton>) {
+          on_pad_button(e);
+        } else if constexpr (std::is_same_v<E, ev::GamepadAxis>) {
+          on_pad_axis(e);
+        } else if constexpr (std::is_same_v<E, ev::WakeUp>) {
+          take_folder_answer();
+        }
+      },
+      event);
+}
+
+void RunningApp::change_volume(std::uint8_t volume, std::int32_t percent) {
+  static constexpr std::array<const char*, 4> kNames = {"ui_audio", "ui_music", "game_volume", "game_music"};
+  if (volume >= kNames.size()) return;
+  const std::int32_t value = clamp_volume(percent);
+  const std::array<std::int32_t*, 4> fields = {&settings_.ui_audio, &settings_.ui_music, &settings_.game_volume,
+                                               &settings_.game_music};
+  *fields[volume] = value;
+  switch (volume) {
+    case 0: sound_.set_menu_volume(value); break;
+    case 1: sound_.set_menu_music_volume(value); break;
+    case 2: sound_.set_match_volume(value); break;
+    default: sound_.set_match_music_volume(value); break;
+  }
+  spdlog::debug("sound: {} volume {}", kNames[volume], value);
+  settings_changed_ = true;
+}
+
+void RunningApp::on_quit(const char* line) {
+  // The round being played is saved and the match's look kept here once
+  // there are matches.
+  spdlog::info("{}", line);
+  running_ = false;
+}
+
+void RunningApp::note_input_device(std::optional<bool> uses_pad) {
+  if (uses_pad && *uses_pad != pad_hints_) {
+    pad_hints_ = *uses_pad;
+    show_pad_hints(ui_, pad_hints_);
+  }
+}
+
+bool RunningApp::route(const pvr::controls::UiInput& input) {
+  note_input_device(event_uses_pad(input));
+  if (auto* menu = std::get_if<MenuScreen>(&screen_); menu != nullptr && menu->input(input, ui_)) return true;
+  return ui_.input(input);
+}
+
+bool RunningApp::route_all(const std::vector<pvr::controls::UiInput>& inputs) {
+  bool taken = false;
+  for (const auto& input : inputs) taken = route(input) || taken;
+  return taken;
+}
+
+void RunningApp::on_key(const ev::Key& event) {
+  // The capture of a key for the Controls section comes with its page.
+  // A key typed into a page's text field keeps its name out of the log: the
+  // field may take a password.
+  const bool text_before = ui_.text_focused();
+  app_input_.text_field_focused = text_before;
+  const bool taken = route_all(pvr::controls::ui_inputs_of_key(event)) || ui_.takes_input() || text_before;
+  if (!event.down || !taken) pvr::controls::log_key_event(app_input_, event);
+}
+
+void RunningApp::on_mouse_button(const ev::MouseButton& event) {
+  const bool taken = route_all(pvr::controls::ui_inputs_of_button(event));
+  if (!event.down || (!taken && !ui_.takes_input())) pvr::controls::log_button_event(app_input_, event);
+}
+
+void RunningApp::on_pad_button(const ev::GamepadButton& event) {
+  const bool taken = route_all(pad_navigator_.on_pad_button(event));
+  if (!ui_.takes_input()) pad_navigator_.stop_repeat();
+  if (!event.down || (!taken && !ui_.takes_input())) pvr::controls::log_pad_button_event(app_input_, event);
+}
+
+void RunningApp::on_pad_axis(const ev::GamepadAxis& event) {
+  const bool taken = route_all(pad_navigator_.on_pad_axis(event));
+  if (!ui_.takes_input()) pad_navigator_.stop_repeat();
+  // What a page or a screen took reaches the match's input centred, so that
+  // a stick that moved the focus doesn't also move the view.
+  if (!taken && !ui_.takes_input()) {
+    pvr::controls::log_pad_axis_event(app_input_, event);
+  } else {
+    ev::GamepadAxis centred = event;
+    centred.value = 0;
+    pvr::controls::log_pad_axis_event(app_input_, centred);
+  }
+}
+
+void RunningApp::on_pad_change(const ev::GamepadConnection& event) {
+  note_input_device(pad_event_uses_pad(event));
+  route_all(pad_navigator_.on_pad_presence(event));
+  if (!ui_.takes_input()) pad_navigator_.stop_repeat();
+  pvr::controls::feed_pad_presence(app_input_, event);
+}
+
+void RunningApp::on_screen_change() {
+  const auto now = pvr::sdl::window_screen(window_);
+  if (!now.name.empty() && now != settings_.screen) {
+    spdlog::info("window on screen {}", now.name);
+    settings_.screen = now;
+  }
+  // The Display section shows the screen choices once its page is there.
+}
+
+void RunningApp::take_folder_answer() {
+  auto answer = folder_dialog_.take_answer();
+  if (!answer) return;
+  focused_ = pvr::sdl::has_input_focus(window_);
+  sound_.set_focused(focused_);
+  sound_.set_folder_dialog_open(false);
+  if (std::holds_alternative<std::filesystem::path>(*answer)) {
+    // A chosen folder becomes the game folder through the game folder
+    // command, or goes to the welcome page's check, once those are there.
+  } else if (std::holds_alternative<pvr::sdl::FolderCancelled>(*answer)) {
+    spdlog::info("game folder kept");
+  } else {
+    spdlog::error("no folder dialog: {}", std::get<std::string>(*answer));
+  }
+}
+
+}  // namespace pvr::app

@@ -1,0 +1,185 @@
+/// @file running_app_turn.cpp One turn of the running application: the
+/// events, the work after them, the update, the frame and the next frame's
+/// time, and the stopping after a quit.
+#include <spdlog/spdlog.h>
+
+#include "app/running_app.h"
+
+namespace pvr::app {
+
+std::uint64_t RunningApp::ticks_ms() const { return sources_.ticks_ms ? sources_.ticks_ms() : pvr::sdl::ticks_ms(); }
+
+bool RunningApp::minimised() const {
+  return sources_.is_minimised ? sources_.is_minimised(window_) : pvr::sdl::is_minimised(window_);
+}
+
+bool RunningApp::busy() const {
+  // Only the menu is a screen yet; the loading and the match screens will
+  // count here too.
+  return host_game_.alive() || joined_game_.alive();
+}
+
+void RunningApp::handle_events() {
+  if (!running_) return stop();
+  // A minimised idle menu sleeps until an event comes, but a settings
+  // change waiting for its save timer is written on time: the wait ends
+  // when the timer falls due.
+  std::optional<pvr::sdl::Event> event;
+  if (minimised()) {
+    const std::uint64_t now = ticks_ms();
+    auto wait = event_wait(true, busy(), now);
+    std::optional<std::uint64_t> save_at;
+    if (settings_changed_at_) save_at = *settings_changed_at_ + kSaveDelayMs;
+    if (settings_changed_) save_at = now + kSaveDelayMs;
+    if (save_at && (!wait.until_ms || *save_at < *wait.until_ms)) wait.until_ms = std::max(*save_at, now);
+    event = sources_.wait_event ? sources_.wait_event(gamepads_, wait.until_ms)
+                                : pvr::sdl::wait_event(gamepads_, wait.until_ms);
+  } else {
+    event = pvr::sdl::poll_event(gamepads_);
+  }
+  while (event) {
+    handle_window_event(*event);
+    handle_page_events();
+    if (!running_) return stop();
+    event = pvr::sdl::poll_event(gamepads_);
+  }
+  if (!running_) return stop();
+  // A held pad direction repeats into the pages while they take all input.
+  if (ui_.takes_input()) {
+    if (auto repeated = pad_navigator_.repeat(now_ms_)) ui_.input(*repeated);
+  } else {
+    pad_navigator_.stop_repeat();
+  }
+  handle_page_events();
+  after_events();
+}
+
+void RunningApp::handle_page_events() {
+  // The actions' routing to the settings, the online games, the recordings
+  // and the menu comes with the pages that send them; until then nobody
+  // knows an action.
+  for (const auto& action : ui_.take_actions()) spdlog::debug("nobody knows the page action {}", action);
+  for (const auto sound : ui_.take_sounds()) sound_.play_ui_sound(sound);
+  ui_.take_shown();
+  if (auto* menu = std::get_if<MenuScreen>(&screen_)) {
+    for (const auto sound : menu->take_sounds()) sound_.play_ui_sound(sound);
+  }
+}
+
+void RunningApp::after_events() {
+  sync_text_and_mouse();
+  // The Replays list, the map model, the team editor's pictures and the
+  // weapon icons are read here once their pages are there.
+  const bool on_menu = std::holds_alternative<MenuScreen>(screen_);
+  sound_.set_menu_music(on_menu);
+  if (on_menu) {
+    std::shared_ptr<pvr::sound::MatchSound> none;
+    sound_.set_match_sound(std::move(none));
+  }
+  // The waiting overlays show while a match loads: "please-wait" until the
+  // loader tells its step count in the classic look, "loading-spinner" in
+  // the modern one. The transitions go with the screens they join.
+  please_wait_.set_shown(ui_, false);
+  loading_spinner_.set_shown(ui_, false);
+}
+
+void RunningApp::sync_text_and_mouse() {
+  // Only a match's chat line takes typed text through the window's text
+  // input, and only a match holds the mouse.
+  const bool text_wanted = false;
+  if (text_wanted != text_input_on_) {
+    text_input_on_ = text_wanted;
+    auto changed = text_wanted ? pvr::sdl::start_text_input(window_) : pvr::sdl::stop_text_input(window_);
+    if (!changed) {
+      spdlog::warn("the chat line {} typed text: {}", text_wanted ? "gets no" : "goes on getting", changed.error());
+    }
+  }
+  const bool hold_wanted = false;
+  if (hold_wanted != mouse_held_) {
+    mouse_held_ = hold_wanted;
+    if (auto held = pvr::sdl::set_relative_mouse(window_, hold_wanted); !held) {
+      spdlog::warn("the window doesn't {} the mouse: {}", hold_wanted ? "hold" : "let go of", held.error());
+    }
+  }
+}
+
+void RunningApp::update(std::uint64_t now_ms) {
+  now_ms_ = now_ms;
+  // The save timer: the file is written 1000 ms after the last of a burst of
+  // volume or player-name changes.
+  if (settings_changed_) {
+    settings_changed_ = false;
+    settings_changed_at_ = now_ms;
+  }
+  if (settings_changed_at_ && now_ms >= *settings_changed_at_ + kSaveDelayMs) {
+    settings_changed_at_.reset();
+    settings_save_due_ = true;
+  }
+  // The map previews and the recordings' map pictures are stepped here once
+  // their pages are there.
+  const MenuScreen* menu = std::get_if<MenuScreen>(&screen_);
+  join_list_.update(ui_, menu != nullptr && menu->page() == MenuPage::join_game, now_ms);
+  // A stopping application closes its lobbies. An online round set aside
+  // or loading will keep the lobby active too.
+  const bool lobby_active = running_ && menu != nullptr && menu->page() == MenuPage::lobby;
+  if (auto told = host_game_.update(ui_, lobby_active, now_ms)) toast_.show(ui_, *told);
+  if (auto told = joined_game_.update(ui_, lobby_active, now_ms)) {
+    // The joined game ended: the list of games is read again (and the menu
+    // leaves the lobby page once it has one).
+    toast_.show(ui_, *told);
+    join_list_.read_again();
+  }
+  toast_.update(ui_, now_ms);
+  // The match's mark shows over a match the GPU draws.
+  match_mark_.update(ui_, false, game_folder_);
+  if (auto* shown = std::get_if<MenuScreen>(&screen_)) shown->update(now_ms);
+}
+
+std::expected<void, std::string> RunningApp::draw() {
+  if (stopped_ || minimised()) return {};
+  auto buffer = pvr::sdl::acquire_command_buffer(gpu_.get());
+  if (!buffer) return std::unexpected(buffer.error());
+  auto picture = buffer->acquire_swapchain(gpu_window_);
+  if (!picture) return std::unexpected(picture.error());
+  if (picture->texture == nullptr) {
+    // The window is hidden or covered: the interface still follows its size.
+    if (auto size = gpu_window_.pixel_size()) resize_ui(*size);
+    return buffer->submit();
+  }
+  const pvr::sdl::SwapchainPicture target = *picture;
+  {
+    auto pass = pvr::sdl::begin_render_pass(*buffer, target.texture, kClearColour);
+    if (!pass) return std::unexpected(pass.error());
+  }
+  if (auto* menu = std::get_if<MenuScreen>(&screen_)) {
+    if (auto drawn = menu->draw(gpu_.get(), buffer->get(), target); !drawn) return drawn;
+  }
+  resize_ui({static_cast<std::int32_t>(target.width), static_cast<std::int32_t>(target.height)});
+  ui_.render(buffer->get(), target);
+  return buffer->submit();
+}
+
+void RunningApp::resize_ui(pvr::sdl::PixelSize size) {
+  ui_.resize(size);
+  // The Display section shows the scale once its page is there.
+  if (ui_.scale() != ui_scale_shown_) ui_scale_shown_ = ui_.scale();
+}
+
+std::optional<std::uint64_t> RunningApp::next_frame_time(std::uint64_t now_ns) {
+  if (settings_.vsync && !stopped_) return std::nullopt;
+  return frame_clock_.next(now_ns, frame_period_ns(pvr::sdl::refresh_rate(window_)));
+}
+
+void RunningApp::stop() {
+  if (!stopped_) {
+    stopped_ = true;
+    if (auto hidden = pvr::sdl::hide_window(window_); !hidden) {
+      spdlog::warn("the window doesn't go as the app stops: {}", hidden.error());
+    }
+    sound_.set_menu_music(false);
+  }
+  while (pvr::sdl::poll_event(gamepads_)) {
+  }
+}
+
+}  // namespace pvr::app

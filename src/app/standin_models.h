@@ -1,0 +1,30 @@
+/// @file standin_models.h The page models whose pages come later, each added
+/// empty under its own name so that every model the start-up adds exists;
+/// each is replaced by the page's own add function when its page is built.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "rmlui/ui.h"
+#include "startup/settings/settings.h"
+
+namespace pvr::app {
+
+/// Each adds its model with no fields; the error is the interface's.
+std::expected<void, std::string> add_settings_model(pvr::rmlui::UI& ui, const pvr::startup::Settings& settings);
+std::expected<void, std::string> add_replays_model(pvr::rmlui::UI& ui);
+std::expected<void, std::string> add_sections_model(pvr::rmlui::UI& ui);
+std::expected<void, std::string> add_welcome_model(pvr::rmlui::UI& ui);
+std::expected<void, std::string> add_match_model(pvr::rmlui::UI& ui);
+std::expected<void, std::string> add_saved_model(pvr::rmlui::UI& ui);
+std::expected<void, std::string> add_editor_model(pvr::rmlui::UI& ui);
+std::expected<void, std::string> add_rules_model(pvr::rmlui::UI& ui);
+std::expected<void, std::string> add_mapedit_model(pvr::rmlui::UI& ui);
+std::expected<void, std::string> add_library_model(pvr::rmlui::UI& ui);
+std::expected<void, std::string> add_weapons_model(pvr::rmlui::UI& ui);
+std::expected<void, std::string> add_join_model(pvr::rmlui::UI& ui);
+std::expected<void, std::string> add_host_model(pvr::rmlui::UI& ui);
+std::expected<void, std::string> add_lobby_model(pvr::rmlui::UI& ui);
+
+}  // namespace pvr::app

@@ -1,0 +1,84 @@
+/// @file app_fixture.h The running application's tests' fixture: a base
+/// folder of fixture pages and the program's three fonts, clocks and random
+/// bits of the test's own, and the SDL dummy audio driver.
+#pragma once
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "app/running_app.h"
+#include "sdl/basics.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace pvr::app {
+
+namespace fs = std::filesystem;
+using pvr::test::LogCapture;
+using pvr::test::TempDir;
+
+inline fs::path source_dir() {
+  const char* root = std::getenv("PVR_SOURCE_DIR");
+  return root != nullptr ? fs::path(root) : fs::path(".");
+}
+
+inline std::string read_file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RunningAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "this test needs a display (the tests run under Xvfb)";
+    setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    // The test's window is hidden and never has the focus.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    const fs::path pages = source_dir() / "tests" / "app" / "running" / "pages";
+    for (const char* page : {"game.rml", "welcome.rml"}) {
+      base.write_text(std::string("pages/") + page, read_file_text(pages / page));
+    }
+    for (const char* font : {"Nunito-Bold.ttf", "LilitaOne-Regular.ttf", "JetBrainsMono-Bold.ttf"}) {
+      const fs::path from = source_dir() / "fonts" / font;
+      ASSERT_TRUE(fs::exists(from)) << from << ": run scripts/setup.sh";
+      fs::create_directories(base.path() / "fonts");
+      fs::copy_file(from, base.path() / "fonts" / font);
+    }
+  }
+
+  startup::AppStart start() {
+    startup::AppStart made;
+    made.start_hidden = true;
+    made.sources.base_folder = base.path();
+    made.sources.random_bits = [] { return 0x12345678u; };
+    made.sources.today = [] { return sdl::MonthDay{6, 15}; };
+    made.sources.ticks_ms = [this] { return now_ms; };
+    return made;
+  }
+
+  std::optional<App> make(startup::AppStart made) {
+    auto app = App::create(std::move(made));
+    EXPECT_TRUE(app.has_value()) << app.error();
+    if (!app) return std::nullopt;
+    return std::move(*app);
+  }
+
+  TempDir base;
+  std::uint64_t now_ms = 1000;
+};
+
+inline std::size_t count_lines(const LogCapture& log, std::string_view start) {
+  std::size_t count = 0;
+  for (const auto& line : log.lines()) count += line.rfind(start, 0) == 0 ? 1 : 0;
+  return count;
+}
+
+}  // namespace pvr::app

@@ -1,0 +1,234 @@
+/// @file pellivar_window_test.cpp The pellivar program as a player starts
+/// it, on the virtual display with the GPU on Mesa's software Vulkan and
+/// SDL's dummy audio, from a folder of its own that holds a fixture page and
+/// the three fonts, on the stand-in game folder: its start-up lines in
+/// order, its window's picture against a small golden of the page over the
+/// clear colour, and its end on a quit and on a close request.
+///
+/// The golden is the window's picture sampled at the centre of every 16 x 16
+/// cell. Run with PVR_UPDATE_GOLDEN=1 to write it anew after a change of the
+/// page or of how the program draws it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "main/window/x_window.h"
+#include "standin/standin_folder.h"
+#include "support/built_paths.h"
+#include "support/progress_wait.h"
+#include "support/temp_dir.h"
+
+namespace pvr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCell = 16;
+constexpr int kTolerance = 6;
+
+fs::path source_dir() {
+  const char* root = std::getenv("PVR_SOURCE_DIR");
+  return root != nullptr ? fs::path(root) : fs::path(".");
+}
+
+/// The picture sampled at the centres of its cells, as PPM bytes.
+std::string sampled_ppm(const XPicture& picture) {
+  const int columns = picture.width / kCell;
+  const int rows = picture.height / kCell;
+  std::string bytes = "P6\n" + std::to_string(columns) + " " + std::to_string(rows) + "\n255\n";
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const std::uint32_t pixel =
+          picture.pixels[static_cast<std::size_t>(row * kCell + kCell / 2) * static_cast<std::size_t>(picture.width) +
+                         static_cast<std::size_t>(column * kCell + kCell / 2)];
+      bytes.push_back(static_cast<char>((pixel >> 16) & 0xFF));
+      bytes.push_back(static_cast<char>((pixel >> 8) & 0xFF));
+      bytes.push_back(static_cast<char>(pixel & 0xFF));
+    }
+  }
+  return bytes;
+}
+
+bool close_enough(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const int difference = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+    if (difference > kTolerance || difference < -kTolerance) return false;
+  }
+  return true;
+}
+
+class PellivarWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "this test needs a display (the tests run under Xvfb)";
+    // The program reads its pages and fonts from its own folder: a link to
+    // the built program in a folder of the test's own.
+    const fs::path built = built_path("PVR_PELLIVAR_PROGRAM");
+    std::error_code linked;
+    fs::create_hard_link(built, program.path() / "pellivar", linked);
+    if (linked) fs::copy_file(built, program.path() / "pellivar");
+    fs::create_directories(program.path() / "pages");
+    fs::copy_file(source_dir() / "tests" / "main" / "window" / "pages" / "game.rml",
+                  program.path() / "pages" / "game.rml");
+    fs::create_directories(program.path() / "fonts");
+    for (const char* font : {"Nunito-Bold.ttf", "LilitaOne-Regular.ttf", "JetBrainsMono-Bold.ttf"}) {
+      fs::copy_file(source_dir() / "fonts" / font, program.path() / "fonts" / font);
+    }
+    auto written = standin::write_standin_folder(game.path());
+    ASSERT_TRUE(written.has_value()) << written.error();
+  }
+
+  fs::path log_path() const { return home.path() / "data" / "tandrel" / "pellivar" / "pellivar.log"; }
+  std::string log() const { return read_text(log_path()); }
+
+  pid_t start() {
+    const fs::path output = home.path() / "out.txt";
+    const std::string exe = (program.path() / "pellivar").string();
+    const std::string game_dir = game.path().string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("HOME", home.path().c_str(), 1);
+      setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+      unsetenv("SPDLOG_LEVEL");
+      setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      freopen(output.c_str(), "w", stdout);
+      freopen((output.string() + ".err").c_str(), "w", stderr);
+      execl(exe.c_str(), exe.c_str(), "--game-dir", game_dir.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+
+  static int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+  /// Waits for the program's end while its log grows.
+  std::optional<int> wait_for_end(pid_t pid) {
+    std::optional<int> ended;
+    const bool done = wait_while_progress(
+        [&] {
+          int status = 0;
+          if (waitpid(pid, &status, WNOHANG) == pid) ended = exit_code_of(status);
+          return ended.has_value();
+        },
+        [&] { return log().size(); });
+    if (!done) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    return ended;
+  }
+
+  /// Waits until the program's window shows a picture that stays the same
+  /// over two looks, or the program ends.
+  std::optional<XPicture> steady_picture(pid_t pid) {
+    std::optional<XPicture> last;
+    std::optional<XPicture> steady;
+    bool ended = false;
+    eventually([&] {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) return ended = true;
+      auto now = x_window_picture("PELLIVAR");
+      if (!now || now->pixels.empty()) return false;
+      bool lit = false;
+      for (auto pixel : now->pixels) lit = lit || pixel != 0;
+      if (lit && last && last->pixels == now->pixels) steady = std::move(now);
+      else last = std::move(now);
+      return steady.has_value();
+    });
+    EXPECT_FALSE(ended) << "the program ended before its window showed: " << log();
+    return steady;
+  }
+
+  TempDir program;
+  TempDir home;
+  TempDir game;
+};
+
+TEST_F(PellivarWindow, ShowsItsPageOverTheClearColourAndStopsOnAQuit) {
+  const pid_t pid = start();
+  auto picture = steady_picture(pid);
+  if (!picture) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << log();
+  }
+  EXPECT_EQ(picture->width, 1280);
+  EXPECT_EQ(picture->height, 720);
+  const std::string sampled = sampled_ppm(*picture);
+  const fs::path golden = source_dir() / "tests" / "main" / "window" / "golden" / "game_page.ppm";
+  if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(golden, std::ios::binary) << sampled;
+  }
+  EXPECT_TRUE(close_enough(sampled, read_text(golden))) << "the window's picture differs from " << golden;
+  // The clear colour (0.05, 0.08, 0.2) shows where the page draws nothing.
+  const std::uint32_t corner = picture->pixels[static_cast<std::size_t>(700 * 1280 + 20)];
+  EXPECT_NEAR(static_cast<int>((corner >> 16) & 0xFF), 13, 2);
+  EXPECT_NEAR(static_cast<int>((corner >> 8) & 0xFF), 20, 2);
+  EXPECT_NEAR(static_cast<int>(corner & 0xFF), 51, 2);
+
+  // SDL turns the signal into a quit event.
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_for_end(pid), 0) << log();
+  const std::string text = log();
+  const std::vector<std::string> in_order = {
+      "PELLIVAR on SDL [0-9]+\\.[0-9]+\\.[0-9]+, video driver x11", "window 1280x720, on screen .+",
+      "GPU driver vulkan, debug layer off", "RmlUi [^,]+, [124]x MSAA", "quit requested", "stopped"};
+  std::size_t from = 0;
+  for (const auto& line : in_order) {
+    std::smatch found;
+    const std::string rest = text.substr(from);
+    ASSERT_TRUE(std::regex_search(rest, found, std::regex("\\] " + line + "\n"))) << line << " in\n" << text;
+    from += static_cast<std::size_t>(found.position(0) + found.length(0));
+  }
+}
+
+TEST_F(PellivarWindow, ACloseRequestEndsTheProgram) {
+  const pid_t pid = start();
+  ASSERT_TRUE(steady_picture(pid).has_value()) << log();
+  EXPECT_TRUE(x_close_window("PELLIVAR"));
+  EXPECT_EQ(wait_for_end(pid), 0) << log();
+  const std::string text = log();
+  const auto close = text.find("] window close requested\n");
+  const auto stopped = text.find("] stopped\n");
+  ASSERT_NE(close, std::string::npos) << text;
+  ASSERT_NE(stopped, std::string::npos) << text;
+  EXPECT_LT(close, stopped);
+}
+
+TEST_F(PellivarWindow, MissingFontsOrPagesEndTheStartUpWithTheLoadersText) {
+  // The error box waits for the player: it is closed once the log has told
+  // the error.
+  const auto fails_with = [&](const std::string& line) {
+    const pid_t pid = start();
+    const std::string wanted = "[error] " + line + "\n";
+    EXPECT_TRUE(eventually([&] {
+      if (log().find(wanted) == std::string::npos) return false;
+      x_close_window("PELLIVAR");
+      int status = 0;
+      return waitpid(pid, &status, WNOHANG) == pid && exit_code_of(status) == 1;
+    })) << log();
+  };
+  const fs::path font = program.path() / "fonts" / "Nunito-Bold.ttf";
+  fs::remove(font);
+  fails_with("no font in " + font.string());
+  fs::copy_file(source_dir() / "fonts" / "Nunito-Bold.ttf", font);
+
+  fs::remove_all(program.path() / "pages");
+  fails_with("RmlUi can't read the page " + (program.path() / "pages" / "game.rml").string());
+  // Nothing was written but the log.
+  EXPECT_FALSE(fs::exists(home.path() / "data" / "tandrel" / "pellivar" / "settings.toml"));
+}
+
+}  // namespace
+}  // namespace pvr::test

@@ -1,0 +1,97 @@
+/// @file x_window.cpp Another program's top-level window on the X server,
+/// found by its title: its picture and a close request sent to it, apart
+/// from the tests, since Xlib's macros clash with the test framework's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/window/x_window.h"
+
+namespace pvr::test {
+
+namespace {
+
+// A viewable window of that title below the window, depth first.
+::Window find_named(::Display* display, ::Window window, const std::string& title) {
+  // The name's bytes as they are: SDL gives it as UTF-8, which XFetchName
+  // doesn't take.
+  XTextProperty name{};
+  if (XGetWMName(display, window, &name) != 0 && name.value != nullptr) {
+    const bool same = title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+    XFree(name.value);
+    XWindowAttributes attributes;
+    if (same && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
+      return window;
+    }
+  }
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  ::Window found = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count && found == 0; ++i) found = find_named(display, children[i], title);
+    if (children != nullptr) XFree(children);
+  }
+  return found;
+}
+
+struct Connection {
+  ::Display* display = XOpenDisplay(nullptr);
+  ~Connection() {
+    if (display != nullptr) XCloseDisplay(display);
+  }
+};
+
+}  // namespace
+
+std::optional<XPicture> x_window_picture(const std::string& title) {
+  Connection x;
+  if (x.display == nullptr) return std::nullopt;
+  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title);
+  if (window == 0) return std::nullopt;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(x.display, window, &attributes) == 0) return std::nullopt;
+  XImage* image = XGetImage(x.display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return std::nullopt;
+  XPicture picture;
+  picture.width = attributes.width;
+  picture.height = attributes.height;
+  if (image->depth >= 24) {
+    picture.pixels.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        picture.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+      }
+    }
+  }
+  XDestroyImage(image);
+  return picture;
+}
+
+bool x_close_window(const std::string& title) {
+  Connection x;
+  if (x.display == nullptr) return false;
+  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title);
+  if (window == 0) return false;
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x.display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x.display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(x.display, window, False, NoEventMask, &event) != 0;
+  XSync(x.display, False);
+  return sent;
+}
+
+}  // namespace pvr::test

@@ -1,0 +1,25 @@
+/// @file x_window.h Another program's top-level window on the X server,
+/// found by its title.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pvr::test {
+
+/// A window's picture: 0xRRGGBB pixels row by row.
+struct XPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+/// The picture of the viewable window of that title; none when there is no
+/// such window (yet) or no display.
+std::optional<XPicture> x_window_picture(const std::string& title);
+/// Sends the window of that title the window manager's close request.
+bool x_close_window(const std::string& title);
+
+}  // namespace pvr::test
