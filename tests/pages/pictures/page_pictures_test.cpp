@@ -2,9 +2,9 @@
 /// render interface with the stand-in models, at 1280 x 720 with the
 /// interface scale 1 and at 1920 x 1080 with the scale 1.5, matches its
 /// picture. The kept pictures are the frames shrunk to 320 x 180 by
-/// averaging, compared exactly. PVR_UPDATE_GOLDENS=1 writes them anew (run
-/// the test with it: `PVR_UPDATE_GOLDENS=1 ctest --test-dir build/test -R
-/// '^pages$'`); PVR_PAGE_PICTURES=DIR also writes the whole frames there.
+/// averaging, compared exactly. PVR_UPDATE_GOLDENS=1 writes them anew
+/// (`PVR_UPDATE_GOLDENS=1 ctest --test-dir build/test -R pages_pictures`);
+/// PVR_PAGE_PICTURES=DIR also writes the whole frames there, to look at.
 #include <gtest/gtest.h>
 #include <png.h>
 
