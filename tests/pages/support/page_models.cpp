@@ -581,8 +581,8 @@ rmlui::ModelContents sections_for(std::optional<app::MenuPage> page) {
                {"SOUND", "section:sound", shown == MenuPage::settings_sound},
                {"CONTROLS", "section:controls", shown == MenuPage::settings_controls}};
   } else if (shown == MenuPage::match_setup) {
-    entries = {{"MAP", "match:window:map", false}, {"SCHEME", "match:window:scheme", false},
-               {"TEAMS", "match:window:teams", true}};
+    entries = {{"MAP", "match:window:map", false}, {"SCHEME", "match:window:scheme", true},
+               {"TEAMS", "match:window:teams", false}};
   } else if (shown == MenuPage::scheme_rules || shown == MenuPage::scheme_weapons) {
     const bool rules = shown == MenuPage::scheme_rules;
     entries = {{"GAME", "rules:group:game", rules},       {"TIME", "rules:group:time", false},
