@@ -326,7 +326,8 @@ TEST(PageStyle, StylesEveryClassTheProgramSets) {
   for (const auto& rule : sheet.rules()) {
     for (const auto& compound : rule.selector.compounds) styled.insert(compound.classes.begin(), compound.classes.end());
   }
-  for (const char* name : {"staged", "teams-window", "map-window", "team-open", "replays-listed", "pad", "lit"}) {
+  for (const char* name : {"staged", "teams-window", "map-window", "team-open", "replays-listed", "pad", "lit",
+                           "host-local", "lobby-players"}) {
     EXPECT_TRUE(styled.contains(name)) << "the style sheet has no rule for the class " << name;
   }
 }
