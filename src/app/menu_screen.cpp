@@ -1,25 +1,13 @@
 /// @file menu_screen.cpp The menu's first page opened, and its turns.
 #include "app/menu_screen.h"
 
-#include <array>
 #include <utility>
 
 namespace pvr::app {
 
-std::filesystem::path menu_document(MenuPage page) {
-  static constexpr std::array<const char*, 19> kDocuments = {
-      "game.rml",           "replays.rml",       "settings-general.rml", "settings-display.rml",
-      "settings-match.rml", "settings-sound.rml", "settings-controls.rml", "welcome.rml",
-      "match-setup.rml",    "add-team.rml",      "team-editor.rml",       "teams.rml",
-      "scheme-rules.rml",   "map-editor.rml",    "map-library.rml",       "scheme-weapons.rml",
-      "join-game.rml",      "host-game.rml",     "lobby.rml"};
-  const auto index = static_cast<std::size_t>(page);
-  return std::filesystem::path("pages") / (index < kDocuments.size() ? kDocuments[index] : kDocuments[0]);
-}
-
 std::expected<MenuScreen, std::string> MenuScreen::open(pvr::rmlui::UI& ui, const std::filesystem::path& base_folder,
                                                         MenuPage page) {
-  auto loaded = ui.load_page(kMenuPageName, base_folder / menu_document(page), pvr::rmlui::PageMode::page);
+  auto loaded = ui.load_page(kMenuPageName, base_folder / menu_page_document(page), pvr::rmlui::PageMode::page);
   if (!loaded) return std::unexpected(loaded.error());
   return MenuScreen(base_folder, page);
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/menu_places/menu_place.h"
 #include "controls/ui_input.h"
 #include "rmlui/ui.h"
 #include "sdl/gpu.h"
@@ -21,35 +22,8 @@
 
 namespace pvr::app {
 
-/// The menu's pages, in the order their numbers give.
-enum class MenuPage : std::uint8_t {
-  game = 0,
-  replays = 1,
-  settings_general = 2,
-  settings_display = 3,
-  settings_match = 4,
-  settings_sound = 5,
-  settings_controls = 6,
-  welcome = 7,
-  match_setup = 8,
-  add_team = 9,
-  team_editor = 10,
-  teams = 11,
-  scheme_rules = 12,
-  map_editor = 13,
-  map_library = 14,
-  scheme_weapons = 15,
-  join_game = 16,
-  host_game = 17,
-  lobby = 18,
-};
-
 /// The page name the menu's documents open under.
 inline constexpr std::string_view kMenuPageName = "menu";
-
-/// The document of a page, below the base folder ("pages/game.rml" for any
-/// value that names no page).
-std::filesystem::path menu_document(MenuPage page);
 
 class MenuScreen {
  public:
