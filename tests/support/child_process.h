@@ -2,7 +2,11 @@
 /// its own: its output (stdout and stderr together) read line by line as it
 /// comes, waits on it that end on progress, and its end by its process id
 /// (SIGTERM, then SIGKILL). The child dies with the test: its parent-death
-/// signal is SIGKILL. Header-only, POSIX.
+/// signal is SIGKILL. The waits count the progress of every program a test
+/// runs at once: one machine of a round waits quietly while the others
+/// play, so what any of them writes is progress (and reading every output
+/// keeps a program's pipe from filling while the test waits on another).
+/// Header-only, POSIX.
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <regex>
 #include <string>
@@ -44,10 +49,12 @@ class ChildProcess {
     close(fds[1]);
     read_fd_ = fds[0];
     fcntl(read_fd_, F_SETFL, O_NONBLOCK);
+    live().push_back(this);
   }
   ~ChildProcess() {
     if (running()) stop();
     if (read_fd_ >= 0) close(read_fd_);
+    std::erase(live(), this);
   }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -91,7 +98,7 @@ class ChildProcess {
           }
           return !running();
         },
-        [&] { return output().size(); });
+        [] { return group_progress(); });
     if (!done) return std::nullopt;
     return found;
   }
@@ -104,7 +111,7 @@ class ChildProcess {
           reap();
           return !running();
         },
-        [&] { return output().size(); });
+        [] { return group_progress(); });
     if (!ended) return std::nullopt;
     output();
     return exit_code_;
@@ -128,6 +135,16 @@ class ChildProcess {
   }
 
  private:
+  static std::vector<ChildProcess*>& live() {
+    static std::vector<ChildProcess*> all;
+    return all;
+  }
+  /// How far every program of the test got: all they have written.
+  static std::size_t group_progress() {
+    std::size_t sum = 0;
+    for (ChildProcess* child : live()) sum += child->output().size();
+    return sum;
+  }
   static int code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
   void reap() {
     if (!running()) return;
