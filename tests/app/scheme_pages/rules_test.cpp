@@ -111,6 +111,21 @@ TEST(SchemeRules, ShowsOnlyTheRulesThatApply) {
   EXPECT_EQ(text_of(fields, "objects"), "Oil drums");
 }
 
+TEST(SchemeRules, OutOfRangeBytesShowListedValues) {
+  SchemeBlock block;
+  block.fill(0xFF);
+  const auto fields = rules_fields(SchemeInUse(-1, false, block), 0);
+  EXPECT_EQ(text_of(fields, "wins"), "9");
+  EXPECT_EQ(text_of(fields, "stockpiling"), "Anti");
+  EXPECT_EQ(text_of(fields, "sudden_death"), "Nothing");
+  EXPECT_EQ(text_of(fields, "turn_time"), "Infinite");
+  EXPECT_EQ(text_of(fields, "weapon_crates"), "100 %");
+  EXPECT_EQ(text_of(fields, "water_rise"), "45 px a turn");
+  SchemeInUse scheme(-1, false, block);
+  scheme.step_option(SchemeOption::stockpiling, false, false);
+  EXPECT_EQ(rule_value_text(5, assets::scheme_option_of_block(scheme.block(), SchemeOption::stockpiling)), "Off");
+}
+
 TEST(SchemeRules, CardsHoldEveryRuleInTableOrder) {
   SchemeBlock block{};
   block[24] = 4;

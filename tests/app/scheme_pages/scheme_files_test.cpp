@@ -10,6 +10,7 @@
 #include "assets/schemes/scheme_folder.h"
 #include "filesystem/game_folder.h"
 #include "scheme_fixtures.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged_child.h"
@@ -205,6 +206,32 @@ TEST_F(SchemeCommands, SavingWithoutAGameFolderOrIntoAReadOnlyFolderFails) {
   });
   EXPECT_EQ(failure, "");
   EXPECT_FALSE(assets::user_scheme_exists(folder(), "Hill"));
+}
+
+TEST_F(SchemeCommands, SavingOntoAFullDiskKeepsTheFileThatWasThere) {
+  const SchemeInUse old(-1, false, playable());
+  ASSERT_TRUE(assets::save_user_scheme(folder(), "Hill", old));
+  const utils::Bytes before = test::read_file(dir.path() / "User/Schemes/Hill.wsc");
+  SchemeInUse scheme(-1, false, playable());
+  scheme.step_option(assets::SchemeOption::worm_energy, false, false);
+  SchemeFilesWindow window;
+  window.act(act(SchemeFilesKind::save_as), scheme);
+  window.act(act(SchemeFilesKind::save, "Hill"), scheme);
+  ASSERT_EQ(save_chosen_scheme(headless.ui(), window, scheme, folder(), true, sink()), SchemeFileResult::asked);
+  window.act(act(SchemeFilesKind::save, "Hill"), scheme);
+  SchemeFileResult result = SchemeFileResult::nothing;
+  test::LogCapture log;
+  {
+    test::FileSizeLimit full(16);
+    result = save_chosen_scheme(headless.ui(), window, scheme, folder(), true, sink());
+  }
+  EXPECT_EQ(result, SchemeFileResult::failed);
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].heading, "This scheme isn't saved");
+  EXPECT_NE(log.text().find("warning|the scheme Hill isn't saved: "), std::string::npos) << log.text();
+  EXPECT_TRUE(window.open);
+  EXPECT_TRUE(window.request);
+  EXPECT_EQ(test::read_file(dir.path() / "User/Schemes/Hill.wsc"), before);
 }
 
 TEST_F(SchemeCommands, DeletingTheFileInUseForgetsIt) {
