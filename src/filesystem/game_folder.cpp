@@ -202,8 +202,14 @@ std::optional<fs::path> GameFolder::path_of(std::string_view game_path, bool cre
 
 std::vector<std::string> GameFolder::entries(std::string_view game_path, EntryKind kind) const {
   std::vector<std::string> names;
+  for (ListedEntry& entry : listed_entries(game_path, kind)) names.push_back(std::move(entry.name));
+  return names;
+}
+
+std::vector<GameFolder::ListedEntry> GameFolder::listed_entries(std::string_view game_path, EntryKind kind) const {
+  std::vector<ListedEntry> listed;
   auto folder = path_of(game_path, false);
-  if (!folder || !is_folder(*folder)) return names;
+  if (!folder || !is_folder(*folder)) return listed;
   for_each_entry(*folder, [&](const fs::directory_entry& entry) {
     auto name = system_name(entry.path());
     if (!name) return false;
@@ -212,12 +218,13 @@ std::vector<std::string> GameFolder::entries(std::string_view game_path, EntryKi
     if (error) return false;
     if ((kind == EntryKind::files && type == fs::file_type::regular) ||
         (kind == EntryKind::folders && type == fs::file_type::directory)) {
-      names.push_back(std::move(*name));
+      listed.push_back({std::move(*name), entry.path()});
     }
     return false;
   });
-  std::sort(names.begin(), names.end(), folded_less);
-  return names;
+  std::sort(listed.begin(), listed.end(),
+            [](const ListedEntry& a, const ListedEntry& b) { return folded_less(a.name, b.name); });
+  return listed;
 }
 
 std::optional<pvr::utils::Bytes> GameFolder::read_whole(std::string_view game_path, std::uintmax_t limit) const {

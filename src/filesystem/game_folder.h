@@ -63,6 +63,14 @@ class GameFolder {
   /// Names (system code page) of the folder's regular files or folders, in
   /// the case-folded order; empty when the folder isn't there.
   std::vector<std::string> entries(std::string_view game_path, EntryKind kind) const;
+  /// One listed entry: its name (system code page) and its path on disk.
+  struct ListedEntry {
+    std::string name;
+    std::filesystem::path path;
+  };
+  /// The entries as entries() lists them, with their paths, so that a caller
+  /// reading every listed file needn't look each name up again.
+  std::vector<ListedEntry> listed_entries(std::string_view game_path, EntryKind kind) const;
   /// The whole file; none when it isn't a regular file, can't be read whole
   /// or holds more than limit bytes (its format's largest size, where it has
   /// one).

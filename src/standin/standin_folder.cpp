@@ -25,6 +25,7 @@
 #include "standin/pe_writer.h"
 #include "standin/scheme_writer.h"
 #include "standin/standin_fonts.h"
+#include "standin/standin_icons.h"
 #include "standin/standin_schemes.h"
 #include "standin/standin_sounds.h"
 #include "standin/standin_sprites.h"
@@ -415,8 +416,15 @@ std::expected<StandinFolder, std::string> standin_folder(const std::filesystem::
   for (const std::string_view name : kStandinMaps) folder.files[fmt::format("Data/Image/{}.img", name)] = picture;
 
   std::vector<PeResource> resources = standin_scheme_resources();
+  for (PeResource& icon : standin_weapon_icon_resources()) resources.push_back(std::move(icon));
   resources.push_back({.type = 16, .type_name = {}, .id = 1, .language = 0x409, .data = version_resource(3, 8, 1, 0)});
   folder.files["WA.exe"] = write_pe(resources).bytes;
+  // One saved scheme that reads and one cut short, so that stepping through
+  // the schemes meets both.
+  folder.files["User/Schemes/Long Fuse.wsc"] = scheme_file(1, scheme_body(216, 101));
+  utils::Bytes cut = scheme_file(1, scheme_body(216, 102));
+  cut.resize(40);
+  folder.files["User/Schemes/Damaged.wsc"] = std::move(cut);
 
   for (const audio::EffectRow& row : audio::effect_rows())
     folder.files[fmt::format("{}/{}.wav", slashed(audio::kEffectsFolder), row.name)] = effect_sound(row.name);

@@ -15,16 +15,20 @@
 #include <sstream>
 
 #include "assets/pictures/palette.h"
+#include "assets/pictures/weapon_icons.h"
 #include "assets/pictures/spr.h"
 #include "assets/schemes/builtin_schemes.h"
+#include "assets/schemes/scheme_folder.h"
 #include "assets/schemes/scheme_options.h"
 #include "assets/teams/team_file.h"
 #include "assets/text/font.h"
 #include "audio/wav.h"
 #include "game/art/gfx_tables.h"
+#include "filesystem/game_folder.h"
 #include "standin/dir_writer.h"
 #include "standin/standin_folder.h"
 #include "standin/standin_schemes.h"
+#include "support/temp_dir.h"
 
 namespace pvr::standin {
 namespace {
@@ -165,6 +169,26 @@ TEST(StandinFolder, SpritesReadAndDiffer) {
   std::set<std::vector<std::uint8_t>> pictures;
   for (const std::string& name : distinct) pictures.insert(first_frames.at(name));
   EXPECT_EQ(pictures.size(), distinct.size());
+}
+
+TEST(StandinFolder, WaExeHoldsEveryWeaponIcon) {
+  const utils::Bytes& exe = folder().files.at("WA.exe");
+  for (std::size_t slot = 0; slot < 39; ++slot) EXPECT_TRUE(assets::standard_weapon_icon(exe, slot)) << slot;
+  for (std::size_t index = 0; index < 19; ++index) EXPECT_TRUE(assets::super_weapon_icon(exe, index)) << index;
+  const auto icon = assets::standard_weapon_icon(exe, 0);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->pixels[3], 0) << "the corner is see-through";
+  EXPECT_EQ(icon->pixels[(16 * 32 + 16) * 4 + 3], 255) << "the middle is drawn";
+}
+
+TEST(StandinFolder, SavedSchemesHoldOneThatReadsAndOneThatDoesnt) {
+  test::TempDir dir;
+  for (const char* name : {"Long Fuse.wsc", "Damaged.wsc"}) {
+    dir.write(std::string("User/Schemes/") + name, folder().files.at(std::string("User/Schemes/") + name));
+  }
+  const filesystem::GameFolder game(dir.path());
+  EXPECT_TRUE(assets::read_user_scheme(game, "Long Fuse"));
+  EXPECT_FALSE(assets::read_user_scheme(game, "Damaged"));
 }
 
 TEST(StandinFolder, BuiltinSchemesArePlayable) {

@@ -23,9 +23,13 @@ constexpr std::array<std::uint16_t, 71> kIconResources = {
     0,                                                 // 70
 };
 
-std::optional<WeaponIcon> icon_of_weapon(pvr::utils::ByteView exe, std::size_t weapon_id) {
+std::uint32_t resource_of_weapon(std::size_t weapon_id) {
   if (weapon_id >= kIconResources.size()) throw std::out_of_range("a weapon id past 70");
-  const auto resource = kIconResources[weapon_id];
+  return kIconResources[weapon_id];
+}
+
+std::optional<WeaponIcon> icon_of_weapon(pvr::utils::ByteView exe, std::size_t weapon_id) {
+  const auto resource = resource_of_weapon(weapon_id);
   if (resource == 0) return std::nullopt;
   return weapon_icon(exe, resource);
 }
@@ -55,5 +59,9 @@ std::optional<WeaponIcon> standard_weapon_icon(pvr::utils::ByteView exe, std::si
 std::optional<WeaponIcon> super_weapon_icon(pvr::utils::ByteView exe, std::size_t index) {
   return icon_of_weapon(exe, super_weapon_id(index));
 }
+
+std::uint32_t standard_weapon_icon_resource(std::size_t slot) { return resource_of_weapon(standard_weapon_id(slot)); }
+
+std::uint32_t super_weapon_icon_resource(std::size_t index) { return resource_of_weapon(super_weapon_id(index)); }
 
 }  // namespace pvr::assets

@@ -26,5 +26,9 @@ std::optional<WeaponIcon> weapon_icon(pvr::utils::ByteView exe, std::uint32_t re
 /// std::out_of_range.
 std::optional<WeaponIcon> standard_weapon_icon(pvr::utils::ByteView exe, std::size_t slot);
 std::optional<WeaponIcon> super_weapon_icon(pvr::utils::ByteView exe, std::size_t index);
+/// The bitmap resource id of a standard slot's or a super weapon's icon; 0
+/// for a weapon without one. Out-of-range numbers throw as above.
+std::uint32_t standard_weapon_icon_resource(std::size_t slot);
+std::uint32_t super_weapon_icon_resource(std::size_t index);
 
 }  // namespace pvr::assets

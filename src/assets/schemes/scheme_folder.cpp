@@ -45,14 +45,32 @@ std::string_view reason(SchemeFileError error) {
 
 }  // namespace
 
+namespace {
+
+std::expected<SchemeInUse, std::string> scheme_of_bytes(const std::string& name,
+                                                        const pvr::filesystem::ReadResult& bytes) {
+  if (!bytes && bytes.error() == std::errc::file_too_large) {
+    return std::unexpected(
+        fmt::format("{} can't be read: {}", shown_path(name), reason(SchemeFileError::left_over)));
+  }
+  if (!bytes) return std::unexpected(fmt::format("{} can't be read", shown_path(name)));
+  const auto read = read_scheme(*bytes, true);
+  if (!read) return std::unexpected(fmt::format("{} can't be read: {}", shown_path(name), reason(read.error())));
+  return SchemeInUse::from_file(name, read->block);
+}
+
+}  // namespace
+
 std::vector<UserScheme> list_user_schemes(const pvr::filesystem::GameFolder& folder) {
   std::vector<UserScheme> schemes;
-  for (const std::string& entry : folder.entries(kFolder, pvr::filesystem::EntryKind::files)) {
-    if (!pvr::utils::ends_with_ignoring_ascii_case(entry, kExtension) || !pvr::filesystem::listable_name(entry) || is_builtin_scheme_file_name(entry)) {
+  for (const auto& entry : folder.listed_entries(kFolder, pvr::filesystem::EntryKind::files)) {
+    if (!pvr::utils::ends_with_ignoring_ascii_case(entry.name, kExtension) ||
+        !pvr::filesystem::listable_name(entry.name) || is_builtin_scheme_file_name(entry.name)) {
       continue;
     }
-    std::string name = entry.substr(0, entry.size() - kExtension.size());
-    auto scheme = read_user_scheme(folder, name);
+    std::string name = entry.name.substr(0, entry.name.size() - kExtension.size());
+    // The listing found the file: it is read where it lies, not looked up again.
+    auto scheme = scheme_of_bytes(name, pvr::filesystem::read_file_bounded(entry.path, kLargestSchemeFile));
     schemes.push_back({std::move(name), std::move(scheme)});
   }
   return schemes;
@@ -62,15 +80,7 @@ std::expected<SchemeInUse, std::string> read_user_scheme(const pvr::filesystem::
                                                          const std::string& name) {
   // No scheme file is larger than a version-3 one: a larger file holds more
   // than a scheme, however large it is, and is never read whole.
-  const auto bytes = folder.read_file(game_path(name), kLargestSchemeFile);
-  if (!bytes && bytes.error() == std::errc::file_too_large) {
-    return std::unexpected(
-        fmt::format("{} can't be read: {}", shown_path(name), reason(SchemeFileError::left_over)));
-  }
-  if (!bytes) return std::unexpected(fmt::format("{} can't be read", shown_path(name)));
-  const auto read = read_scheme(*bytes, true);
-  if (!read) return std::unexpected(fmt::format("{} can't be read: {}", shown_path(name), reason(read.error())));
-  return SchemeInUse::from_file(name, read->block);
+  return scheme_of_bytes(name, folder.read_file(game_path(name), kLargestSchemeFile));
 }
 
 bool user_scheme_exists(const pvr::filesystem::GameFolder& folder, const std::string& name) {

@@ -100,6 +100,11 @@ void SchemeInUse::set_file_name(const std::string& file_name) {
   shown_name_ = file_name;
 }
 
+void SchemeInUse::forget_file() {
+  file_name_.reset();
+  changed_ = true;
+}
+
 std::vector<std::string> SchemeInUse::step(const BuiltinSchemes& schemes, bool backwards,
                                            std::span<const UserScheme> files) {
   const std::size_t n = kStepOrder.size() + files.size();

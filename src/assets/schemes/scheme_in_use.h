@@ -53,6 +53,9 @@ class SchemeInUse {
   void toggle_team_weapons();
   /// After saving under a name: the scheme is that file's.
   void set_file_name(const std::string& file_name);
+  /// After its file was deleted: no file name, and the scheme counts as
+  /// changed (the name it offers for saving stays).
+  void forget_file();
 
   /// Moves to the next (or previous) scheme of the cycle of built-in schemes
   /// and listed files; gives the names of the files it skipped because they
