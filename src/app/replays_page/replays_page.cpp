@@ -263,7 +263,6 @@ std::optional<std::string> ReplaysPage::refresh(rmlui::UI& ui, bool on_page, std
   list_ = read_recordings(game_folder_utf8, is_game_folder, logic_);
   cards_.clear();
   failed_.reset();
-  lit_.reset();
   show_replays(ui, list_);
   listed_ = true;
   const std::optional<std::size_t> row = row_to_focus(list_.entries, std::exchange(remembered_, {}));
