@@ -51,9 +51,7 @@ void set_fields(rmlui::UI& ui, const rmlui::ModelContents& fields, std::string_v
 std::size_t listed_count(std::size_t total) { return std::min(total, kListedRecordings); }
 
 std::expected<void, std::string> add_replays_model(rmlui::UI& ui) {
-  rmlui::ModelContents fields = replays_fields({});
-  fields[std::string(kReplaysLit)] = std::string();
-  return ui.add_model(kReplaysModel, std::move(fields));
+  return ui.add_model(kReplaysModel, replays_fields({}));
 }
 
 rmlui::ModelContents replays_fields(const RecordingsList& list) {
