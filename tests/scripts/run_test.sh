@@ -121,6 +121,21 @@ printf '"AppState"\n{\n  "appid" "217200"\n  "installdir" "The Game"\n}\n' \
 run_main_with
 check_untouched steam "pellivar "
 
+# A settings file that doesn't read is the program's to move aside, not the
+# question's: it stays as it is, and the stand-in folder is used.
+fresh
+settings=$scratch/home/.local/share/tandrel/pellivar/settings.toml
+mkdir -p "$(dirname "$settings")"
+printf '[game\nfolder = \n' > "$settings"
+run_main_with
+if [ "$status" -ne 0 ] || ! grep -qF "pellivar --game-dir $standin" <<< "$output"; then
+  fail "bad-settings: the program wasn't run on the stand-in folder"
+elif [ "$(printf '[game\nfolder = \n')" != "$(cat "$settings")" ] || ls "$settings".bad* >/dev/null 2>&1; then
+  fail "bad-settings: the settings file was moved or changed"
+else
+  echo "ok bad-settings"
+fi
+
 # Paths it can't use: a reason, a non-zero status, the program not run.
 check_stops() {  # check_stops CASE WORDS
   if [ "$status" -eq 0 ]; then
