@@ -116,6 +116,11 @@ bool ReplayMaps::want(const std::filesystem::path& recording, const std::filesys
 
 void ReplayMaps::clear_wanted() { wanted_.reset(); }
 
+const ReplayPicture* ReplayMaps::picture_of(const std::filesystem::path& recording) const {
+  const auto found = cache_.find(recording);
+  return found == cache_.end() ? nullptr : &found->second;
+}
+
 bool ReplayMaps::start_wanted() {
   if (running_ || !wanted_ || cache_.contains(*wanted_) || !schemes_) return false;
   try {

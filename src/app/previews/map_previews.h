@@ -115,6 +115,8 @@ class ReplayMaps {
   const ReplayPicture* update();
   /// Forgets the wanted recording.
   void clear_wanted();
+  /// The recording's cached picture, or null when none is cached.
+  const ReplayPicture* picture_of(const std::filesystem::path& recording) const;
 
  private:
   struct Running {
