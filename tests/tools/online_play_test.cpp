@@ -131,6 +131,8 @@ TEST_F(OnlinePlay, AGuestKilledInTheRoundIsDroppedAndTheHostsRoundGoesOn) {
                       "--game-dir", guest_game});
   ASSERT_TRUE(guest->wait_for_line("round 1 starts")) << guest->output();
   ASSERT_TRUE(host->wait_for_line("round 1 starts")) << host->output();
+  // Killed once the round's start has been checked on both sides.
+  ASSERT_TRUE(guest->wait_for_line("round 1 took its first sync point")) << guest->output();
   EXPECT_EQ(guest->kill_now(), 128 + SIGKILL);
   const auto host_code = host->wait_exit();
   ASSERT_TRUE(host_code) << host->output();

@@ -100,6 +100,7 @@ bool RoundPlayer::start(const wormnet::OnlineRound& round) {
   match_.emplace(std::move(*made));
   match_->set_scripted_input(std::make_unique<ShootingScript>());
   quit_ = false;
+  first_point_told_ = false;
   stage(fmt::format("round {} starts as player {}", rounds_ + 1, description.local_player));
   return true;
 }
@@ -107,6 +108,10 @@ bool RoundPlayer::start(const wormnet::OnlineRound& round) {
 std::optional<PlayedRound> RoundPlayer::step(std::uint64_t now_ms) {
   if (!match_) return std::nullopt;
   match_->step(now_ms, keys_);
+  if (!first_point_told_ && sync_points(*match_) > 0) {
+    first_point_told_ = true;
+    stage(fmt::format("round {} took its first sync point", rounds_ + 1));
+  }
   if (quit_after_ > 0 && !quit_ && sync_points(*match_) >= quit_after_) {
     auto& engine = match_->playing().engine;
     quit_ = engine.open_menu() && engine.quit_round();

@@ -50,6 +50,7 @@ class RoundPlayer {
   std::optional<game::Match> match_;
   controls::KeyState keys_;
   bool quit_ = false;
+  bool first_point_told_ = false;
   std::uint32_t rounds_ = 0;
   /// The counted round the next round of the match is made from.
   std::optional<match_engine::FinishedRound> finished_;

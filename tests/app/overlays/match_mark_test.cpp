@@ -186,7 +186,7 @@ TEST_F(MatchMarkTest, APageThatDoesntLoadIsToldOnceAndTriedEachTurnWithoutALine)
   EXPECT_EQ(log.lines(), no_page);
   EXPECT_EQ(fields(), "known|3.8.1");
   // Once the document is there it loads at the next wanted turn.
-  std::filesystem::copy_file(program_page(app::kMatchMarkDocument), missing);
+  copy_program_page(app::kMatchMarkDocument, missing);
   log.clear();
   broken.update(kit.ui(), true, folder);
   EXPECT_TRUE(broken.shown());

@@ -27,6 +27,13 @@ inline std::filesystem::path program_folder() {
 }
 /// One of the program's page documents.
 inline std::filesystem::path program_page(std::string_view document) { return program_folder() / document; }
+/// A copy of one of the program's page documents at `to`, with the pages'
+/// style sheet beside it.
+inline void copy_program_page(std::string_view document, const std::filesystem::path& to) {
+  std::filesystem::copy_file(program_page(document), to);
+  const auto sheet = to.parent_path() / "menu.rcss";
+  if (!std::filesystem::exists(sheet)) std::filesystem::copy_file(program_folder() / "pages" / "menu.rcss", sheet);
+}
 
 /// The bytes of a WA.exe of that file version.
 inline utils::Bytes wa_exe(std::uint16_t major, std::uint16_t minor, std::uint16_t build, std::uint16_t part) {

@@ -16,7 +16,7 @@ using rmlui::PageMode;
 using OverlayPageTest = OverlayTest;
 
 TEST_F(OverlayPageTest, ShowingTwiceLoadsOnceAndHidingCloses) {
-  std::filesystem::copy_file(program_page(app::kPleaseWaitDocument), dir.path() / "please-wait.rml");
+  copy_program_page(app::kPleaseWaitDocument, dir.path() / "please-wait.rml");
   OverlayPage page{"please-wait", dir.path() / "please-wait.rml", PageMode::modal};
   EXPECT_FALSE(page.shown());
   page.set_shown(kit.ui(), true);
@@ -51,7 +51,7 @@ TEST_F(OverlayPageTest, APageThatDoesntLoadWarnsOnceUntilHiddenAgain) {
   EXPECT_EQ(log.lines(), lines);
   EXPECT_FALSE(page.shown());
   // The document arrives, but only a show after a hide tries again.
-  std::filesystem::copy_file(program_page(app::kLoadingSpinnerDocument), path);
+  copy_program_page(app::kLoadingSpinnerDocument, path);
   page.set_shown(kit.ui(), true);
   EXPECT_FALSE(page.shown());
   page.set_shown(kit.ui(), false);
