@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "rml/base/log.h"
@@ -123,7 +124,7 @@ constexpr std::array<ShaderRowInfo, kShaderCount> kShaderRows = {{
 
 void log_error(const char* format) { Rml::Log::Message(Rml::Log::LT_ERROR, format, SDL_GetError()); }
 
-SDL_GPUShader* make_shader(SDL_GPUDevice* device, std::size_t row) {
+SDL_GPUShader* make_shader(const GpuCalls& calls, SDL_GPUDevice* device, std::size_t row) {
   const SDL_GPUShaderFormat formats = SDL_GetGPUShaderFormats(device);
   SDL_GPUShaderCreateInfo info{};
   const ShaderBlob& blob = kShaderBlobs[row];
@@ -144,12 +145,12 @@ SDL_GPUShader* make_shader(SDL_GPUDevice* device, std::size_t row) {
   info.stage = kShaderRows[row].stage;
   info.num_samplers = kShaderRows[row].samplers;
   info.num_uniform_buffers = kShaderRows[row].uniform_buffers;
-  SDL_GPUShader* shader = SDL_CreateGPUShader(device, &info);
+  SDL_GPUShader* shader = calls.create_shader(device, &info);
   if (shader == nullptr) log_error("Failed to create shader: %s");
   return shader;
 }
 
-SDL_GPUGraphicsPipeline* make_pipeline(SDL_GPUDevice* device, SDL_GPUShader* vertex, SDL_GPUShader* fragment,
+SDL_GPUGraphicsPipeline* make_pipeline(const GpuCalls& calls, SDL_GPUDevice* device, SDL_GPUShader* vertex, SDL_GPUShader* fragment,
                                        SDL_GPUTextureFormat format, SDL_GPUSampleCount samples) {
   if (vertex == nullptr || fragment == nullptr) return nullptr;
   SDL_GPUVertexBufferDescription buffer{};
@@ -182,10 +183,10 @@ SDL_GPUGraphicsPipeline* make_pipeline(SDL_GPUDevice* device, SDL_GPUShader* ver
   info.multisample_state.sample_count = samples;
   info.target_info.color_target_descriptions = &target;
   info.target_info.num_color_targets = 1;
-  return SDL_CreateGPUGraphicsPipeline(device, &info);
+  return calls.create_pipeline(device, &info);
 }
 
-SDL_GPUSampler* make_sampler(SDL_GPUDevice* device, SDL_GPUFilter filter, SDL_GPUSamplerMipmapMode mip,
+SDL_GPUSampler* make_sampler(const GpuCalls& calls, SDL_GPUDevice* device, SDL_GPUFilter filter, SDL_GPUSamplerMipmapMode mip,
                              SDL_GPUSamplerAddressMode address) {
   SDL_GPUSamplerCreateInfo info{};
   info.min_filter = filter;
@@ -194,10 +195,10 @@ SDL_GPUSampler* make_sampler(SDL_GPUDevice* device, SDL_GPUFilter filter, SDL_GP
   info.address_mode_u = address;
   info.address_mode_v = address;
   info.address_mode_w = address;
-  return SDL_CreateGPUSampler(device, &info);
+  return calls.create_sampler(device, &info);
 }
 
-SDL_GPUTexture* make_texture(SDL_GPUDevice* device, SDL_GPUTextureFormat format, SDL_GPUTextureUsageFlags usage,
+SDL_GPUTexture* make_texture(const GpuCalls& calls, SDL_GPUDevice* device, SDL_GPUTextureFormat format, SDL_GPUTextureUsageFlags usage,
                              std::int32_t width, std::int32_t height, SDL_GPUSampleCount samples) {
   SDL_GPUTextureCreateInfo info{};
   info.type = SDL_GPU_TEXTURETYPE_2D;
@@ -208,14 +209,14 @@ SDL_GPUTexture* make_texture(SDL_GPUDevice* device, SDL_GPUTextureFormat format,
   info.layer_count_or_depth = 1;
   info.num_levels = 1;
   info.sample_count = samples;
-  return SDL_CreateGPUTexture(device, &info);
+  return calls.create_texture(device, &info);
 }
 
 }  // namespace
 
 RenderInterface_SDL_GPU::RenderInterface_SDL_GPU(SDL_GPUDevice* device, SDL_GPUTextureFormat target_format,
-                                                 SDL_GPUSampleCount wanted)
-    : device_(device), target_format_(target_format) {
+                                                 SDL_GPUSampleCount wanted, GpuCalls calls)
+    : calls_(calls), device_(device), target_format_(target_format) {
   if (SDL_GPUTextureSupportsFormat(device, target_format, SDL_GPU_TEXTURETYPE_2D,
                                    SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET)) {
     for (int count = wanted; count >= 1; --count) {
@@ -228,15 +229,15 @@ RenderInterface_SDL_GPU::RenderInterface_SDL_GPU(SDL_GPUDevice* device, SDL_GPUT
   }
   const bool layered = sample_count_ != SDL_GPU_SAMPLECOUNT_1;
 
-  SDL_GPUShader* colour = make_shader(device, kColourFragment);
-  SDL_GPUShader* textured = make_shader(device, kTextureFragment);
-  SDL_GPUShader* vertex = make_shader(device, kVertex);
-  colour_pipeline_ = make_pipeline(device, vertex, colour, target_format, sample_count_);
+  SDL_GPUShader* colour = make_shader(calls_, device, kColourFragment);
+  SDL_GPUShader* textured = make_shader(calls_, device, kTextureFragment);
+  SDL_GPUShader* vertex = make_shader(calls_, device, kVertex);
+  colour_pipeline_ = make_pipeline(calls_, device, vertex, colour, target_format, sample_count_);
   if (colour_pipeline_ == nullptr) log_error("Failed to create color pipeline: %s");
-  texture_pipeline_ = make_pipeline(device, vertex, textured, target_format, sample_count_);
+  texture_pipeline_ = make_pipeline(calls_, device, vertex, textured, target_format, sample_count_);
   if (texture_pipeline_ == nullptr) log_error("Failed to create texture pipeline: %s");
   if (layered) {
-    layer_pipeline_ = make_pipeline(device, vertex, textured, target_format, SDL_GPU_SAMPLECOUNT_1);
+    layer_pipeline_ = make_pipeline(calls_, device, vertex, textured, target_format, SDL_GPU_SAMPLECOUNT_1);
     if (layer_pipeline_ == nullptr) log_error("Failed to create layer pipeline: %s");
   }
   for (SDL_GPUShader* shader : {colour, textured, vertex}) {
@@ -244,11 +245,11 @@ RenderInterface_SDL_GPU::RenderInterface_SDL_GPU(SDL_GPUDevice* device, SDL_GPUT
   }
 
   if (layered) {
-    layer_sampler_ = make_sampler(device, SDL_GPU_FILTER_NEAREST, SDL_GPU_SAMPLERMIPMAPMODE_NEAREST,
+    layer_sampler_ = make_sampler(calls_, device, SDL_GPU_FILTER_NEAREST, SDL_GPU_SAMPLERMIPMAPMODE_NEAREST,
                                   SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE);
     if (layer_sampler_ == nullptr) log_error("Failed to create layer sampler: %s");
   }
-  texture_sampler_ = make_sampler(device, SDL_GPU_FILTER_LINEAR, SDL_GPU_SAMPLERMIPMAPMODE_LINEAR,
+  texture_sampler_ = make_sampler(calls_, device, SDL_GPU_FILTER_LINEAR, SDL_GPU_SAMPLERMIPMAPMODE_LINEAR,
                                   SDL_GPU_SAMPLERADDRESSMODE_REPEAT);
   if (texture_sampler_ == nullptr) log_error("Failed to create texture sampler: %s");
 }
@@ -292,9 +293,9 @@ void RenderInterface_SDL_GPU::fit_layer() {
   }
   if (layer_texture_ != nullptr) SDL_ReleaseGPUTexture(device_, layer_texture_);
   if (resolve_texture_ != nullptr) SDL_ReleaseGPUTexture(device_, resolve_texture_);
-  layer_texture_ = make_texture(device_, target_format_, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, width_, height_,
+  layer_texture_ = make_texture(calls_, device_, target_format_, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, width_, height_,
                                 sample_count_);
-  resolve_texture_ = make_texture(device_, target_format_,
+  resolve_texture_ = make_texture(calls_, device_, target_format_,
                                   SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, width_, height_,
                                   SDL_GPU_SAMPLECOUNT_1);
   layer_width_ = width_;
@@ -321,11 +322,11 @@ RenderInterface_SDL_GPU::Buffer* RenderInterface_SDL_GPU::request_buffer(std::ui
   SDL_GPUTransferBufferCreateInfo transfer{};
   transfer.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
   transfer.size = size;
-  record->transfer = SDL_CreateGPUTransferBuffer(device_, &transfer);
+  record->transfer = calls_.create_transfer_buffer(device_, &transfer);
   SDL_GPUBufferCreateInfo buffer{};
   buffer.usage = usage;
   buffer.size = size;
-  record->buffer = record->transfer != nullptr ? SDL_CreateGPUBuffer(device_, &buffer) : nullptr;
+  record->buffer = record->transfer != nullptr ? calls_.create_buffer(device_, &buffer) : nullptr;
   if (record->transfer == nullptr || record->buffer == nullptr) {
     log_error("Failed to create buffer(s): %s");
     if (record->transfer != nullptr) SDL_ReleaseGPUTransferBuffer(device_, record->transfer);
@@ -338,7 +339,7 @@ Rml::CompiledGeometryHandle RenderInterface_SDL_GPU::CompileGeometry(Rml::Span<c
                                                                      Rml::Span<const int> indices) {
   if (copy_pass_ == nullptr) {
     end_render_pass();
-    copy_pass_ = SDL_BeginGPUCopyPass(command_buffer_);
+    copy_pass_ = calls_.begin_copy_pass(command_buffer_);
     if (copy_pass_ == nullptr) {
       log_error("Failed to begin copy pass: %s");
       return 0;
@@ -352,8 +353,8 @@ Rml::CompiledGeometryHandle RenderInterface_SDL_GPU::CompileGeometry(Rml::Span<c
     Rml::Log::Message(Rml::Log::LT_ERROR, "Failed to request buffer(s)");
     return 0;
   }
-  void* vertex_map = SDL_MapGPUTransferBuffer(device_, vertex_buffer->transfer, true);
-  void* index_map = SDL_MapGPUTransferBuffer(device_, index_buffer->transfer, true);
+  void* vertex_map = calls_.map_transfer_buffer(device_, vertex_buffer->transfer, true);
+  void* index_map = calls_.map_transfer_buffer(device_, index_buffer->transfer, true);
   if (vertex_map == nullptr || index_map == nullptr) {
     log_error("Failed to map transfer buffer(s): %s");
     if (vertex_map != nullptr) SDL_UnmapGPUTransferBuffer(device_, vertex_buffer->transfer);
@@ -506,18 +507,26 @@ void RenderInterface_SDL_GPU::composite() {
 
 Rml::TextureHandle RenderInterface_SDL_GPU::GenerateTexture(Rml::Span<const Rml::byte> source,
                                                             Rml::Vector2i source_dimensions) {
+  // A picture whose bytes don't fit one transfer buffer makes no texture.
+  if (source_dimensions.x <= 0 || source_dimensions.y <= 0 ||
+      static_cast<std::uint64_t>(source_dimensions.x) * static_cast<std::uint64_t>(source_dimensions.y) * 4 >
+          std::numeric_limits<std::uint32_t>::max()) {
+    Rml::Log::Message(Rml::Log::LT_ERROR, "Failed to create texture: a picture of %dx%d is too large",
+                      source_dimensions.x, source_dimensions.y);
+    return 0;
+  }
   const auto width = static_cast<std::uint32_t>(source_dimensions.x);
   const auto height = static_cast<std::uint32_t>(source_dimensions.y);
   const std::uint32_t bytes = width * height * 4;
   SDL_GPUTransferBufferCreateInfo transfer_info{};
   transfer_info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
   transfer_info.size = bytes;
-  SDL_GPUTransferBuffer* transfer = SDL_CreateGPUTransferBuffer(device_, &transfer_info);
+  SDL_GPUTransferBuffer* transfer = calls_.create_transfer_buffer(device_, &transfer_info);
   if (transfer == nullptr) {
     log_error("Failed to create transfer buffer: %s");
     return 0;
   }
-  void* mapped = SDL_MapGPUTransferBuffer(device_, transfer, false);
+  void* mapped = calls_.map_transfer_buffer(device_, transfer, false);
   if (mapped == nullptr) {
     // Nothing can be copied through a mapping that failed: no texture.
     log_error("Failed to map transfer buffer: %s");
@@ -527,7 +536,7 @@ Rml::TextureHandle RenderInterface_SDL_GPU::GenerateTexture(Rml::Span<const Rml:
   std::memcpy(mapped, source.data(), std::min<std::size_t>(bytes, source.size()));
   SDL_UnmapGPUTransferBuffer(device_, transfer);
 
-  SDL_GPUTexture* texture = make_texture(device_, SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM,
+  SDL_GPUTexture* texture = make_texture(calls_, device_, SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM,
                                          SDL_GPU_TEXTUREUSAGE_SAMPLER, source_dimensions.x, source_dimensions.y,
                                          SDL_GPU_SAMPLECOUNT_1);
   if (texture == nullptr) {
@@ -535,14 +544,14 @@ Rml::TextureHandle RenderInterface_SDL_GPU::GenerateTexture(Rml::Span<const Rml:
     SDL_ReleaseGPUTransferBuffer(device_, transfer);
     return 0;
   }
-  SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device_);
+  SDL_GPUCommandBuffer* commands = calls_.acquire_command_buffer(device_);
   if (commands == nullptr) {
     log_error("Failed to acquire command buffer: %s");
     SDL_ReleaseGPUTexture(device_, texture);
     SDL_ReleaseGPUTransferBuffer(device_, transfer);
     return 0;
   }
-  SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(commands);
+  SDL_GPUCopyPass* copy = calls_.begin_copy_pass(commands);
   if (copy == nullptr) {
     log_error("Failed to begin copy pass: %s");
     SDL_CancelGPUCommandBuffer(commands);
@@ -579,9 +588,12 @@ Rml::TextureHandle RenderInterface_SDL_GPU::LoadTexture(Rml::Vector2i& texture_d
   files->Close(file);
   bytes.resize(read);
 
-  // The type is the file's extension: the text after its last '.'.
+  // The type is the file's extension: the text after the last '.' of its
+  // name (a dot in a folder's name is no extension).
+  const std::size_t name_at = source.find_last_of("/\\");
   const std::size_t dot = source.rfind('.');
-  const std::string type = dot == std::string::npos ? std::string() : source.substr(dot + 1);
+  const bool in_name = dot != std::string::npos && (name_at == std::string::npos || dot > name_at);
+  const std::string type = in_name ? source.substr(dot + 1) : std::string();
   SDL_IOStream* stream = SDL_IOFromConstMem(bytes.data(), bytes.size());
   SDL_Surface* picture = stream != nullptr ? IMG_LoadTyped_IO(stream, true, type.c_str()) : nullptr;
   if (picture == nullptr) return 0;

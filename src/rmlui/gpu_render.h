@@ -14,6 +14,22 @@
 
 namespace pvr::rmlui {
 
+/// The device calls of the renderer that can fail, SDL's own by default;
+/// a test gives failing ones in their place.
+struct GpuCalls {
+  SDL_GPUShader* (*create_shader)(SDL_GPUDevice*, const SDL_GPUShaderCreateInfo*) = SDL_CreateGPUShader;
+  SDL_GPUGraphicsPipeline* (*create_pipeline)(SDL_GPUDevice*,
+                                              const SDL_GPUGraphicsPipelineCreateInfo*) = SDL_CreateGPUGraphicsPipeline;
+  SDL_GPUSampler* (*create_sampler)(SDL_GPUDevice*, const SDL_GPUSamplerCreateInfo*) = SDL_CreateGPUSampler;
+  SDL_GPUTexture* (*create_texture)(SDL_GPUDevice*, const SDL_GPUTextureCreateInfo*) = SDL_CreateGPUTexture;
+  SDL_GPUBuffer* (*create_buffer)(SDL_GPUDevice*, const SDL_GPUBufferCreateInfo*) = SDL_CreateGPUBuffer;
+  SDL_GPUTransferBuffer* (*create_transfer_buffer)(SDL_GPUDevice*,
+                                                   const SDL_GPUTransferBufferCreateInfo*) = SDL_CreateGPUTransferBuffer;
+  void* (*map_transfer_buffer)(SDL_GPUDevice*, SDL_GPUTransferBuffer*, bool) = SDL_MapGPUTransferBuffer;
+  SDL_GPUCommandBuffer* (*acquire_command_buffer)(SDL_GPUDevice*) = SDL_AcquireGPUCommandBuffer;
+  SDL_GPUCopyPass* (*begin_copy_pass)(SDL_GPUCommandBuffer*) = SDL_BeginGPUCopyPass;
+};
+
 /// Draws the toolkit's pages over a frame already drawn, on the frame's
 /// command buffer and into its target texture, between begin_frame and
 /// end_frame. Main thread only.
@@ -23,7 +39,8 @@ class RenderInterface_SDL_GPU : public Rml::RenderInterface {
   /// the wanted sample count when the device supports it, else the next
   /// lower one, else without multisampling (SDL_GPU_SAMPLECOUNT_1). Every
   /// GPU failure is logged through the toolkit's log.
-  RenderInterface_SDL_GPU(SDL_GPUDevice* device, SDL_GPUTextureFormat target_format, SDL_GPUSampleCount wanted);
+  RenderInterface_SDL_GPU(SDL_GPUDevice* device, SDL_GPUTextureFormat target_format, SDL_GPUSampleCount wanted,
+                          GpuCalls calls = {});
   ~RenderInterface_SDL_GPU() override;
   RenderInterface_SDL_GPU(const RenderInterface_SDL_GPU&) = delete;
   RenderInterface_SDL_GPU& operator=(const RenderInterface_SDL_GPU&) = delete;
@@ -80,6 +97,7 @@ class RenderInterface_SDL_GPU : public Rml::RenderInterface {
   void fit_layer();
   void composite();
 
+  GpuCalls calls_;
   SDL_GPUDevice* device_;
   SDL_GPUGraphicsPipeline* colour_pipeline_ = nullptr;
   SDL_GPUGraphicsPipeline* texture_pipeline_ = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "rmlui/gpu_render.h"
@@ -315,6 +316,81 @@ TEST_F(GpuRenderTest, AFixturePageMatchesTheCpuRenderInterface) {
   }
   EXPECT_GT(lit, gpu.size() / 4 / 50) << "the page drew next to nothing";
   EXPECT_LT(off, gpu.size() / 4 / 200) << off << " pixels differ";
+}
+
+
+// Each device call that fails skips what needed it, and the frame goes on:
+// nothing is drawn through a mapping, a buffer or a pipeline that wasn't made.
+TEST_F(GpuRenderTest, AFailedDeviceCallSkipsItsWorkAndTheFrameGoesOn) {
+  struct Case {
+    const char* name;
+    GpuCalls calls;
+  };
+  GpuCalls no_map;
+  no_map.map_transfer_buffer = [](SDL_GPUDevice*, SDL_GPUTransferBuffer*, bool) -> void* { return nullptr; };
+  GpuCalls no_buffer;
+  no_buffer.create_buffer = [](SDL_GPUDevice*, const SDL_GPUBufferCreateInfo*) -> SDL_GPUBuffer* { return nullptr; };
+  GpuCalls no_pipeline;
+  no_pipeline.create_pipeline = [](SDL_GPUDevice*,
+                                   const SDL_GPUGraphicsPipelineCreateInfo*) -> SDL_GPUGraphicsPipeline* {
+    return nullptr;
+  };
+  GpuCalls no_texture;
+  no_texture.create_texture = [](SDL_GPUDevice*, const SDL_GPUTextureCreateInfo*) -> SDL_GPUTexture* {
+    return nullptr;
+  };
+  for (const Case& c : {Case{"map", no_map}, Case{"buffer", no_buffer}, Case{"pipeline", no_pipeline},
+                        Case{"texture", no_texture}}) {
+    SCOPED_TRACE(c.name);
+    make_target(16, 16);
+    RenderInterface_SDL_GPU renderer(device(), kFormat, SDL_GPU_SAMPLECOUNT_1, c.calls);
+    const std::array<Rml::byte, 4 * 4> white{255, 255, 255, 255, 255, 255, 255, 255,
+                                             255, 255, 255, 255, 255, 255, 255, 255};
+    const Rml::TextureHandle texture = renderer.GenerateTexture(white, {2, 2});
+    // Without a mapping or a texture there is no picture; handle 0 draws the colour.
+    const std::string_view name = c.name;
+    if (name == "map" || name == "texture") {
+      EXPECT_EQ(texture, 0u);
+    }
+    frame(renderer, [&] {
+      const auto square = compile(renderer, rect(0, 0, 8, 8, kRed));
+      if (name == "map" || name == "buffer") {
+        EXPECT_EQ(square, 0u);
+      }
+      renderer.RenderGeometry(square, {0, 0}, texture);
+      renderer.ReleaseGeometry(square);
+      if (texture != 0) renderer.ReleaseTexture(texture);
+    });
+    const auto bytes = read();
+    expect_near(at(bytes, 12, 12), kClear);
+  }
+}
+
+// A picture too large for one transfer buffer makes no texture, and nothing
+// of its size is asked of the device.
+TEST_F(GpuRenderTest, APictureTooLargeForOneUploadMakesNoTexture) {
+  RenderInterface_SDL_GPU renderer(device(), kFormat, SDL_GPU_SAMPLECOUNT_1);
+  const std::array<Rml::byte, 4> pixel{1, 2, 3, 4};
+  EXPECT_EQ(renderer.GenerateTexture(pixel, {65536, 65536}), 0u);
+  EXPECT_EQ(renderer.GenerateTexture(pixel, {0, 1}), 0u);
+}
+
+// The type of a file picture is its name's extension, never the text after
+// a dot in a folder's name.
+TEST_F(GpuRenderTest, AFilePicturesTypeIsItsNamesExtension) {
+  const auto folder = std::filesystem::temp_directory_path() / "pvr-ui-art.v2";
+  std::filesystem::create_directories(folder);
+  SDL_Surface* surface = SDL_CreateSurface(1, 1, SDL_PIXELFORMAT_ABGR8888);
+  ASSERT_NE(surface, nullptr);
+  ASSERT_TRUE(IMG_SavePNG(surface, (folder / "sky.png").string().c_str())) << SDL_GetError();
+  SDL_DestroySurface(surface);
+  RenderInterface_SDL_GPU renderer(device(), kFormat, SDL_GPU_SAMPLECOUNT_1);
+  Rml::Vector2i size{};
+  const Rml::TextureHandle texture = renderer.LoadTexture(size, (folder / "sky.png").string());
+  EXPECT_NE(texture, 0u);
+  EXPECT_EQ(size, (Rml::Vector2i{1, 1}));
+  if (texture != 0) renderer.ReleaseTexture(texture);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
