@@ -10,6 +10,9 @@
 #include <utility>
 
 #include "app/overlays/version_model.h"
+#include "app/replays_page/replays_page.h"
+#include "app/scheme_pages/scheme_rules.h"
+#include "app/scheme_pages/scheme_weapons.h"
 #include "app/standin_models.h"
 
 namespace pvr::app {

@@ -12,16 +12,13 @@ std::expected<void, std::string> add_empty(pvr::rmlui::UI& ui, const char* name)
 std::expected<void, std::string> add_settings_model(pvr::rmlui::UI& ui, const pvr::startup::Settings&) {
   return add_empty(ui, "settings");
 }
-std::expected<void, std::string> add_replays_model(pvr::rmlui::UI& ui) { return add_empty(ui, "replays"); }
 std::expected<void, std::string> add_sections_model(pvr::rmlui::UI& ui) { return add_empty(ui, "sections"); }
 std::expected<void, std::string> add_welcome_model(pvr::rmlui::UI& ui) { return add_empty(ui, "welcome"); }
 std::expected<void, std::string> add_match_model(pvr::rmlui::UI& ui) { return add_empty(ui, "match"); }
 std::expected<void, std::string> add_saved_model(pvr::rmlui::UI& ui) { return add_empty(ui, "saved"); }
 std::expected<void, std::string> add_editor_model(pvr::rmlui::UI& ui) { return add_empty(ui, "editor"); }
-std::expected<void, std::string> add_rules_model(pvr::rmlui::UI& ui) { return add_empty(ui, "rules"); }
 std::expected<void, std::string> add_mapedit_model(pvr::rmlui::UI& ui) { return add_empty(ui, "mapedit"); }
 std::expected<void, std::string> add_library_model(pvr::rmlui::UI& ui) { return add_empty(ui, "library"); }
-std::expected<void, std::string> add_weapons_model(pvr::rmlui::UI& ui) { return add_empty(ui, "weapons"); }
 std::expected<void, std::string> add_join_model(pvr::rmlui::UI& ui) { return add_empty(ui, "join"); }
 std::expected<void, std::string> add_host_model(pvr::rmlui::UI& ui) { return add_empty(ui, "host"); }
 std::expected<void, std::string> add_lobby_model(pvr::rmlui::UI& ui) { return add_empty(ui, "lobby"); }
