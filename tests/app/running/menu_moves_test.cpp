@@ -165,6 +165,7 @@ TEST_F(MenuMovesTest, ATextFieldTypesQAndEButEscapeThereStillGoesBack) {
   ASSERT_EQ(page(), MenuPage::settings_general);
   ASSERT_TRUE(running().ui().focus("menu", "player-name"));
   ASSERT_TRUE(running().ui().text_focused());
+  LogCapture log;
   for (const auto& [scancode, key, text] :
        {std::tuple{SDL_SCANCODE_Q, SDLK_Q, "q"}, std::tuple{SDL_SCANCODE_E, SDLK_E, "e"}}) {
     push_key(scancode, key, true);
@@ -175,6 +176,9 @@ TEST_F(MenuMovesTest, ATextFieldTypesQAndEButEscapeThereStillGoesBack) {
     EXPECT_EQ(page(), MenuPage::settings_general) << text;
     EXPECT_EQ(focused(), "player-name") << text;
   }
+  // The field's change reaches the routes with both letters typed; no route
+  // before the menu's takes the player's name yet.
+  EXPECT_TRUE(log.has("debug|the menu has no action named settings:name:qe")) << log.text();
   escape();
   EXPECT_EQ(page(), MenuPage::game);
 }
@@ -208,6 +212,101 @@ TEST_F(MenuMovesTest, UnknownActionsAreLoggedAndPlaceActionsMoveTheMenu) {
   EXPECT_EQ(menu.run_action("quit", running().ui()), MenuCommand::quit);
   EXPECT_EQ(menu.run_action("game:teams", running().ui()), MenuCommand::none);
   EXPECT_EQ(menu.page(), MenuPage::settings_general) << "game:teams acts only on the game page";
+}
+
+TEST_F(MenuMovesTest, EachWayBackPutsTheFocusByTheMovesTable) {
+  start_app(start());
+  auto made = MenuScreen::create(running().ui(), base.path());
+  ASSERT_TRUE(made) << made.error();
+  MenuScreen& menu = *made;
+  auto& ui = running().ui();
+  struct Row {
+    std::vector<const char*> there;  ///< the actions that lead to the page
+    const char* focus;               ///< what the way back focuses
+  };
+  // Add a team's way back focuses Match setup's "add-team", which shows only
+  // once Match setup's model says a team can be added.
+  const std::vector<Row> rows = {
+      {{"game:teams"}, "edit-teams"},
+      {{"game:join"}, "kind-wormnet"},
+      {{"game:play", "match:map-editor"}, "map-editor"},
+      {{"game:play", "match:map-library"}, "map-library"},
+      {{"game:play", "match:rules"}, "all-rules"},
+      {{"game:play", "match:weapons"}, "weapons"},
+  };
+  LogCapture log;
+  for (const auto& row : rows) {
+    for (const char* action : row.there) menu.run_action(action, ui);
+    ASSERT_NE(menu.page(), MenuPage::game) << row.focus;
+    ASSERT_NE(menu.page(), MenuPage::match_setup) << row.focus;
+    ui.focus("menu", "tab-game");
+    menu.navigate({0, MenuActionKind::back}, ui);
+    EXPECT_EQ(menu.focused_id(ui), row.focus);
+    menu.navigate({static_cast<std::uint8_t>(MenuTab::game), MenuActionKind::tab}, ui);
+    menu.navigate({0, MenuActionKind::back}, ui);
+    ASSERT_EQ(menu.page(), MenuPage::game) << row.focus;
+  }
+  EXPECT_EQ(log.text().find("takes no focus"), std::string::npos) << log.text();
+}
+
+TEST_F(MenuMovesTest, AnIdMissingFromAPageLogsItsRowsWarningAndTheMoveStands) {
+  std::string game = read_file_text(source_dir() / "pages" / "game.rml");
+  const auto at = game.find("id=\"edit-teams\"");
+  ASSERT_NE(at, std::string::npos);
+  game.replace(at, 15, "id=\"edit-others\"");
+  base.write_text("pages/game.rml", game);
+  start_app(start());
+  auto made = MenuScreen::create(running().ui(), base.path());
+  ASSERT_TRUE(made) << made.error();
+  LogCapture log;
+  made->run_action("game:teams", running().ui());
+  made->navigate({0, MenuActionKind::back}, running().ui());
+  EXPECT_EQ(made->page(), MenuPage::game);
+  EXPECT_EQ(count_lines(log, "warning|the Game page's EDIT TEAMS takes no focus"), 1u) << log.text();
+}
+
+TEST_F(MenuMovesTest, ThePadsShouldersTriggersAndEastButtonMoveTheMenu) {
+  start_app(start());
+  SDL_VirtualJoystickDesc desc;
+  SDL_INIT_INTERFACE(&desc);
+  desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+  desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+  desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+  desc.name = "test pad";
+  const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+  ASSERT_NE(id, 0u) << SDL_GetError();
+  turn();
+  SDL_Joystick* pad = SDL_GetJoystickFromID(id);
+  ASSERT_NE(pad, nullptr);
+  const auto press = [&](SDL_GamepadButton button) {
+    SDL_SetJoystickVirtualButton(pad, button, true);
+    SDL_UpdateJoysticks();
+    turn();
+    SDL_SetJoystickVirtualButton(pad, button, false);
+    SDL_UpdateJoysticks();
+    turn();
+  };
+  press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+  EXPECT_EQ(page(), MenuPage::replays);
+  press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+  EXPECT_EQ(page(), MenuPage::settings_general);
+  const auto trigger = [&](SDL_GamepadAxis axis) {
+    SDL_SetJoystickVirtualAxis(pad, axis, 32767);
+    SDL_UpdateJoysticks();
+    turn();
+    SDL_SetJoystickVirtualAxis(pad, axis, 0);
+    SDL_UpdateJoysticks();
+    turn();
+  };
+  trigger(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER);
+  EXPECT_EQ(page(), MenuPage::settings_display);
+  trigger(SDL_GAMEPAD_AXIS_LEFT_TRIGGER);
+  EXPECT_EQ(page(), MenuPage::settings_general);
+  press(SDL_GAMEPAD_BUTTON_EAST);
+  EXPECT_EQ(page(), MenuPage::game);
+  press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+  EXPECT_EQ(page(), MenuPage::settings_general);
+  SDL_DetachVirtualJoystick(id);
 }
 
 TEST_F(MenuMovesTest, QuitFromTheMenuStopsTheProgram) {
