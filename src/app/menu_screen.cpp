@@ -1,28 +1,234 @@
-/// @file menu_screen.cpp The menu's first page opened, and its turns.
+/// @file menu_screen.cpp The menu's pages opened after each move, the focus
+/// each move puts, the menu's keys and the order in which a page action is
+/// tested.
 #include "app/menu_screen.h"
 
+#include <spdlog/spdlog.h>
+
 #include <utility>
+#include <variant>
 
 namespace pvr::app {
 
+namespace {
+
+using pvr::controls::PadKey;
+using pvr::controls::UiKey;
+using pvr::sound::UiSound;
+
+std::optional<MenuActionKind> key_move(UiKey key) {
+  switch (key) {
+    case UiKey::page_up: return MenuActionKind::previous_tab;
+    case UiKey::page_down: return MenuActionKind::next_tab;
+    case UiKey::escape: return MenuActionKind::back;
+    case UiKey::q: return MenuActionKind::previous_section;
+    case UiKey::e: return MenuActionKind::next_section;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<MenuActionKind> pad_move(PadKey key) {
+  switch (key) {
+    case PadKey::east: return MenuActionKind::back;
+    case PadKey::left_shoulder: return MenuActionKind::previous_tab;
+    case PadKey::right_shoulder: return MenuActionKind::next_tab;
+    case PadKey::left_trigger: return MenuActionKind::previous_section;
+    case PadKey::right_trigger: return MenuActionKind::next_section;
+    default: return std::nullopt;
+  }
+}
+
+bool is_map_page(MenuPage page) { return page == MenuPage::map_editor || page == MenuPage::map_library; }
+
+}  // namespace
+
 std::expected<MenuScreen, std::string> MenuScreen::open(pvr::rmlui::UI& ui, const std::filesystem::path& base_folder,
-                                                        MenuPage page) {
-  auto loaded = ui.load_page(kMenuPageName, base_folder / menu_page_document(page), pvr::rmlui::PageMode::page);
-  if (!loaded) return std::unexpected(loaded.error());
-  return MenuScreen(base_folder, page);
+                                                        MenuPlace place) {
+  MenuScreen menu(base_folder, place);
+  if (auto opened = menu.open_page(place.current, ui); !opened) return std::unexpected(opened.error());
+  return menu;
 }
 
 std::expected<MenuScreen, std::string> MenuScreen::create(pvr::rmlui::UI& ui,
                                                           const std::filesystem::path& base_folder) {
-  return open(ui, base_folder, MenuPage::game);
+  return open(ui, base_folder, initial_menu_place(false));
 }
 
 std::expected<MenuScreen, std::string> MenuScreen::create_on_welcome(pvr::rmlui::UI& ui,
                                                                      const std::filesystem::path& base_folder) {
-  return open(ui, base_folder, MenuPage::welcome);
+  return open(ui, base_folder, initial_menu_place(true));
 }
 
-bool MenuScreen::input(const pvr::controls::UiInput&, pvr::rmlui::UI&) { return false; }
+std::expected<void, std::string> MenuScreen::open_page(MenuPage page, pvr::rmlui::UI& ui) const {
+  // Each page's data is refreshed here, before its document reads it, once
+  // the page's model is there.
+  ui.set_class("teams-window", false);
+  ui.set_class("map-window", false);
+  return ui.load_page(kMenuPageName, base_folder_ / menu_page_document(page), pvr::rmlui::PageMode::page);
+}
+
+MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
+  MenuPlace moved = place_;
+  const MenuCommand command = apply_menu_action(moved, action);
+  const MenuPage old = place_.current;
+  const MenuPage now = moved.current;
+  const bool tab_changed = tab_of(now) != tab_of(old);
+  // The focus is read before the old document goes.
+  if (tab_changed) remember_tab_focus(ui);
+  if (now != old) {
+    if (auto opened = open_page(now, ui); !opened) {
+      spdlog::error("the menu stays on its page: {}", opened.error());
+      return command;
+    }
+  }
+  place_ = moved;
+  focus_after_move(old, now, tab_changed, ui);
+  return command;
+}
+
+void MenuScreen::focus_after_move(MenuPage from, MenuPage to, bool tab_changed, pvr::rmlui::UI& ui) {
+  const auto put = [&](std::string_view id) {
+    ui.update();
+    return focus(ui, id);
+  };
+  if (from == MenuPage::teams && to == MenuPage::game) {
+    if (!put("edit-teams")) spdlog::warn("the Game page's EDIT TEAMS takes no focus");
+  } else if (from == MenuPage::join_game && to == MenuPage::game) {
+    if (!put("kind-wormnet")) spdlog::warn("the Game page's WormNET takes no focus");
+  } else if (is_map_page(from) && to == MenuPage::lobby) {
+    if (!put("match-map")) spdlog::warn("the lobby's Map takes no focus");
+  } else if (from == MenuPage::add_team && to == MenuPage::match_setup) {
+    // Match setup's roster comes with its page; until then it is empty and
+    // "add-team" takes the focus.
+    ui.set_class("teams-window", true);
+    ui.set_class("map-window", false);
+    if (!put("add-team")) spdlog::warn("Match setup's Teams window takes no focus");
+  } else if (is_map_page(from) && to == MenuPage::match_setup) {
+    ui.set_class("teams-window", false);
+    ui.set_class("map-window", true);
+    const std::string_view id = from == MenuPage::map_editor ? "map-editor" : "map-library";
+    if (!put(id)) spdlog::warn("Match setup's {} takes no focus", id);
+  } else if (from == MenuPage::scheme_rules && to == MenuPage::match_setup) {
+    if (!put("all-rules")) spdlog::warn("Match setup's All rules takes no focus");
+  } else if (from == MenuPage::scheme_weapons && to == MenuPage::match_setup) {
+    if (!put("weapons")) spdlog::warn("Match setup's Weapons takes no focus");
+  }
+  // The rows of the map library, the team lists and the lobby's teams are
+  // focused here once their pages are there.
+  if (!tab_changed || to == MenuPage::replays) return;
+  const std::string& kept = tab_focus_[static_cast<std::size_t>(tab_of(to))];
+  if (kept.empty()) return;
+  if (!put(kept)) spdlog::debug("the menu's {} takes no focus", kept);
+}
+
+void MenuScreen::remember_tab_focus(pvr::rmlui::UI& ui) {
+  const std::string id = focused_id(ui);
+  if (id.empty() || id.starts_with("tab-")) return;
+  tab_focus_[static_cast<std::size_t>(tab_of(place_.current))] = id;
+}
+
+bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) {
+  if (ui.mode_open(pvr::rmlui::PageMode::modal)) return false;
+  const auto* key = std::get_if<pvr::controls::ui_input::Key>(&input);
+  const auto* pad = std::get_if<pvr::controls::ui_input::Pad>(&input);
+  const bool back = (key != nullptr && key->key == UiKey::escape) || (pad != nullptr && pad->key == PadKey::east);
+  // A text field types q and e; its way back is still the menu's.
+  if (ui.text_focused() && !back) return false;
+  // The files windows, the team editor's question and the lobby's chat line
+  // take the back key first once their pages are there.
+  if (key != nullptr) {
+    const auto kind = key_move(key->key);
+    if (!kind) return false;
+    if (key->down && !key->repeat) key_action({0, *kind}, ui);
+    return true;
+  }
+  if (pad != nullptr) {
+    // The right stick's sides step the weapons groups once that page is there.
+    const auto kind = pad_move(pad->key);
+    if (!kind) return false;
+    if (pad->down) key_action({0, *kind}, ui);
+    return true;
+  }
+  return false;
+}
+
+void MenuScreen::key_action(MenuAction action, pvr::rmlui::UI& ui) {
+  // The scheme pages' and Match setup's sections, the lobby's questions and
+  // the way out of a match in progress take their keys first once those
+  // pages are there.
+  const MenuPage before = place_.current;
+  navigate(action, ui);
+  if (place_.current != before) queue_sound(UiSound::click);
+}
+
+MenuCommand MenuScreen::run_action(std::string_view action, pvr::rmlui::UI& ui) {
+  using Route = std::optional<MenuCommand> (MenuScreen::*)(std::string_view, pvr::rmlui::UI&);
+  // The order decides: a prefix tested too late is taken by an earlier test.
+  static constexpr std::array<Route, 16> kRoutes = {
+      &MenuScreen::refused_between_rounds, &MenuScreen::scheme_files_route, &MenuScreen::map_files_route,
+      &MenuScreen::scheme_route,           &MenuScreen::rule_route,         &MenuScreen::match_start_end_route,
+      &MenuScreen::library_route,          &MenuScreen::lobby_route,        &MenuScreen::new_map_route,
+      &MenuScreen::map_editor_route,       &MenuScreen::rules_group_route,  &MenuScreen::weapons_route,
+      &MenuScreen::team_route,             &MenuScreen::saved_team_route,   &MenuScreen::team_editor_route,
+      &MenuScreen::match_window_route,
+  };
+  for (const Route route : kRoutes) {
+    if (auto taken = (this->*route)(action, ui)) return *taken;
+  }
+  return place_route(action, ui);
+}
+
+// Match setup between rounds refuses its scheme, team, files, new map and
+// place actions.
+std::optional<MenuCommand> MenuScreen::refused_between_rounds(std::string_view, pvr::rmlui::UI&) {
+  return std::nullopt;
+}
+// The scheme files window's actions, and every other action while it is open.
+std::optional<MenuCommand> MenuScreen::scheme_files_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// The map files window's actions, and every other action while it is open.
+std::optional<MenuCommand> MenuScreen::map_files_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// A scheme pick or a step of one of the scheme's options.
+std::optional<MenuCommand> MenuScreen::scheme_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// A rule's option stepped up or down.
+std::optional<MenuCommand> MenuScreen::rule_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// "match:start" and "match:end".
+std::optional<MenuCommand> MenuScreen::match_start_end_route(std::string_view, pvr::rmlui::UI&) {
+  return std::nullopt;
+}
+// A row of the map library picked.
+std::optional<MenuCommand> MenuScreen::library_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// The lobby's chat line, its way back and its questions.
+std::optional<MenuCommand> MenuScreen::lobby_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// "map:new" on the lobby and on Match setup.
+std::optional<MenuCommand> MenuScreen::new_map_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// The map editor's actions.
+std::optional<MenuCommand> MenuScreen::map_editor_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// A group of the scheme's rules shown.
+std::optional<MenuCommand> MenuScreen::rules_group_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// A weapon's option stepped, or a group of weapons shown.
+std::optional<MenuCommand> MenuScreen::weapons_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// A team row of Match setup opened, stepped or removed.
+std::optional<MenuCommand> MenuScreen::team_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// A saved team added to Match setup.
+std::optional<MenuCommand> MenuScreen::saved_team_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// The team editor's random names and choices.
+std::optional<MenuCommand> MenuScreen::team_editor_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+// One of Match setup's windows shown.
+std::optional<MenuCommand> MenuScreen::match_window_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
+
+MenuCommand MenuScreen::place_route(std::string_view action, pvr::rmlui::UI& ui) {
+  const auto found = find_menu_action(action);
+  if (!found) {
+    spdlog::debug("the menu has no action named {}", action);
+    return MenuCommand::none;
+  }
+  // The team editor's question, once there, holds every place action.
+  if (found->kind == MenuActionKind::open_editor) {
+    if (focused_id(ui) == "new-team") return new_team_allowed() ? MenuCommand::new_team : MenuCommand::none;
+    if (!open_editor_on_focus(ui)) return MenuCommand::none;
+  }
+  return navigate(*found, ui);
+}
 
 void MenuScreen::update(std::uint64_t) {}
 

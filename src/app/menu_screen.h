@@ -1,19 +1,22 @@
 /// @file menu_screen.h The menu while it is the application's screen: one
 /// page document at a time under the page name "menu", read from the
-/// folder "pages" of the program's base folder. This first menu opens its
-/// page and draws nothing of its own; it takes no input itself, so every
-/// input goes on to the pages.
+/// folder "pages" of the program's base folder; where the menu stands, the
+/// focus each tab had when the menu left it, the menu's own keys and the
+/// page actions it answers with moves or commands.
 #pragma once
 
 #include <SDL3/SDL_gpu.h>
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/menu_places/menu_command.h"
 #include "app/menu_places/menu_place.h"
 #include "controls/ui_input.h"
 #include "rmlui/ui.h"
@@ -33,9 +36,29 @@ class MenuScreen {
   static std::expected<MenuScreen, std::string> create_on_welcome(pvr::rmlui::UI& ui,
                                                                  const std::filesystem::path& base_folder);
 
-  MenuPage page() const { return page_; }
-  /// Whether the menu itself took the input (it never does yet).
+  MenuPage page() const { return place_.current; }
+  const MenuPlace& place() const { return place_; }
+
+  /// The menu's own keys: the tabs (Page Up, Page Down, the shoulders), the
+  /// sections (q, e, the triggers) and the way back (Escape, the east
+  /// button). True when the menu took the input; the application passes it
+  /// to the pages only otherwise. A key's repeat is taken but moves nothing.
   bool input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui);
+  /// One page action the pages queued; the command the application then
+  /// carries out (none for most).
+  MenuCommand run_action(std::string_view action, pvr::rmlui::UI& ui);
+  /// A navigation key's action.
+  void key_action(MenuAction action, pvr::rmlui::UI& ui);
+  /// The one way the menu changes its page: applies the move, opens the new
+  /// page's document and puts the focus. A page that doesn't open leaves the
+  /// menu on its page and place; the move's command is returned all the same.
+  MenuCommand navigate(MenuAction action, pvr::rmlui::UI& ui);
+  /// The focused element's id on the menu's page, when it lies on the
+  /// current tab and isn't a tab button, is what the tab shows again.
+  void remember_tab_focus(pvr::rmlui::UI& ui);
+  bool focus(pvr::rmlui::UI& ui, std::string_view id) const { return ui.focus(kMenuPageName, id); }
+  std::string focused_id(const pvr::rmlui::UI& ui) const { return ui.focused_id(kMenuPageName); }
+
   /// The menu's own step at the millisecond time.
   void update(std::uint64_t now_ms);
   /// The menu's backdrop into the target; the menu has none yet.
@@ -45,12 +68,44 @@ class MenuScreen {
   std::vector<pvr::sound::UiSound> take_sounds();
 
  private:
-  MenuScreen(std::filesystem::path base_folder, MenuPage page) : base_folder_(std::move(base_folder)), page_(page) {}
+  MenuScreen(std::filesystem::path base_folder, MenuPlace place)
+      : base_folder_(std::move(base_folder)), place_(place) {}
   static std::expected<MenuScreen, std::string> open(pvr::rmlui::UI& ui, const std::filesystem::path& base_folder,
-                                                     MenuPage page);
+                                                     MenuPlace place);
+  /// Refreshes the page's data, then loads its document.
+  std::expected<void, std::string> open_page(MenuPage page, pvr::rmlui::UI& ui) const;
+  void focus_after_move(MenuPage from, MenuPage to, bool tab_changed, pvr::rmlui::UI& ui);
+  void queue_sound(pvr::sound::UiSound sound) { sounds_.push_back(sound); }
+
+  // The page actions' tests, in the order run_action tries them; each gives
+  // the command when it took the action. Those of the pages still to come
+  // take nothing.
+  std::optional<MenuCommand> refused_between_rounds(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> scheme_files_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> map_files_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> scheme_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> rule_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> match_start_end_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> library_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> lobby_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> new_map_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> map_editor_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> rules_group_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> weapons_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> team_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> saved_team_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> team_editor_route(std::string_view action, pvr::rmlui::UI& ui);
+  std::optional<MenuCommand> match_window_route(std::string_view action, pvr::rmlui::UI& ui);
+  MenuCommand place_route(std::string_view action, pvr::rmlui::UI& ui);
+  /// Whether a new team may be made now, and the team editor opened on the
+  /// focused saved team; neither until the team pages are there.
+  bool new_team_allowed() const { return false; }
+  bool open_editor_on_focus(pvr::rmlui::UI&) { return false; }
 
   std::filesystem::path base_folder_;
-  MenuPage page_ = MenuPage::game;
+  MenuPlace place_;
+  /// The element focused when the menu last left each tab, by MenuTab.
+  std::array<std::string, menu_tab_count> tab_focus_;
   std::vector<pvr::sound::UiSound> sounds_;
 };
 

@@ -88,6 +88,8 @@ class RunningApp {
   /// music) changes and is heard at once; the settings file takes it through
   /// the save timer. Indexes above 3 change nothing.
   void change_volume(std::uint8_t volume, std::int32_t percent);
+  /// Carries out a command of the menu at once; failures are logged.
+  void run_command(MenuCommand command);
 
   // What tests and the benchmarks look at.
   pvr::rmlui::UI& ui() { return ui_; }
@@ -115,6 +117,10 @@ class RunningApp {
   void after_events();
   void sync_text_and_mouse();
   void handle_page_events();
+  /// One page action to the first route that takes it; the menu takes
+  /// every action no other route does.
+  void route_page_action(const std::string& action);
+  void set_fullscreen(bool on);
   bool minimised() const;
   /// Whether something needs turns while the window is minimised.
   bool busy() const;

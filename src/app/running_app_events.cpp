@@ -96,6 +96,55 @@ void RunningApp::change_volume(std::uint8_t volume, std::int32_t percent) {
   settings_changed_ = true;
 }
 
+void RunningApp::run_command(MenuCommand command) {
+  // The commands of the game folder, the teams, the schemes, the maps, the
+  // hosted game and the match are carried out here as their subjects come.
+  switch (command) {
+    case MenuCommand::none: break;
+    case MenuCommand::quit:
+      spdlog::info("quit from the menu");
+      running_ = false;
+      break;
+    case MenuCommand::choose_game_folder: break;
+    case MenuCommand::fullscreen_on: set_fullscreen(true); break;
+    case MenuCommand::fullscreen_off: set_fullscreen(false); break;
+    case MenuCommand::use_welcome_folder: break;
+    case MenuCommand::list_saved_teams: break;
+    case MenuCommand::save_team: break;
+    case MenuCommand::new_team: break;
+    case MenuCommand::delete_team: break;
+    case MenuCommand::random_worm_names: break;
+    case MenuCommand::step_scheme: break;
+    case MenuCommand::save_scheme: break;
+    case MenuCommand::delete_scheme: break;
+    case MenuCommand::new_random_map: break;
+    case MenuCommand::roll_map: break;
+    case MenuCommand::use_library_map: break;
+    case MenuCommand::use_edited_map: break;
+    case MenuCommand::list_saved_maps: break;
+    case MenuCommand::list_pictures: break;
+    case MenuCommand::load_map: break;
+    case MenuCommand::save_map: break;
+    case MenuCommand::delete_map: break;
+    case MenuCommand::send_player_away: break;
+    case MenuCommand::start_match: break;
+    default: break;  // a value past the last counts as none
+  }
+}
+
+void RunningApp::set_fullscreen(bool on) {
+  // The window's events tell the settings the change; the command itself
+  // writes nothing.
+  auto changed =
+      sources_.set_fullscreen ? sources_.set_fullscreen(window_, on) : pvr::sdl::set_fullscreen(window_, on);
+  if (changed) return;
+  if (on) {
+    spdlog::warn("the window can't go fullscreen: {}", changed.error());
+  } else {
+    spdlog::warn("the window can't leave fullscreen: {}", changed.error());
+  }
+}
+
 void RunningApp::on_quit(const char* line) {
   // The round being played is saved and the match's look kept here once
   // there are matches.

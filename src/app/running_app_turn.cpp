@@ -55,15 +55,22 @@ void RunningApp::handle_events() {
 }
 
 void RunningApp::handle_page_events() {
-  // The actions' routing to the settings, the online games, the recordings
-  // and the menu comes with the pages that send them; until then nobody
-  // knows an action.
-  for (const auto& action : ui_.take_actions()) spdlog::debug("nobody knows the page action {}", action);
   for (const auto sound : ui_.take_sounds()) sound_.play_ui_sound(sound);
-  ui_.take_shown();
   if (auto* menu = std::get_if<MenuScreen>(&screen_)) {
     for (const auto sound : menu->take_sounds()) sound_.play_ui_sound(sound);
   }
+  const auto actions = ui_.take_actions();
+  for (const auto& action : actions) route_page_action(action);
+  // The values focus-shows set go to the settings, the menu and the
+  // recordings once their pages are there.
+  ui_.take_shown();
+  if (!actions.empty()) ui_.update();
+}
+
+void RunningApp::route_page_action(const std::string& action) {
+  // The routes of the settings, the online games and the recordings stand
+  // before the menu's, in that order, once their pages are there.
+  if (auto* menu = std::get_if<MenuScreen>(&screen_)) run_command(menu->run_action(action, ui_));
 }
 
 void RunningApp::after_events() {

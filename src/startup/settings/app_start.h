@@ -69,6 +69,8 @@ struct AppSources {
   std::function<std::optional<pvr::sdl::Event>(pvr::sdl::Gamepads& gamepads, std::optional<std::uint64_t> until_ms)>
       wait_event;
   std::function<bool(const pvr::sdl::Window& window)> is_minimised;
+  /// Puts the window into fullscreen or takes it out.
+  std::function<std::expected<void, std::string>(const pvr::sdl::Window& window, bool on)> set_fullscreen;
 };
 
 /// Everything the application is created from.
