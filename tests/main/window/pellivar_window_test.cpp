@@ -129,8 +129,8 @@ class PellivarWindow : public ::testing::Test {
     return ended;
   }
 
-  /// Waits until the program's window shows a picture that stays the same
-  /// over two looks, or the program ends.
+  /// Waits until the program's window shows a picture of more than one
+  /// colour that stays the same over two looks, or the program ends.
   std::optional<XPicture> steady_picture(pid_t pid) {
     std::optional<XPicture> last;
     std::optional<XPicture> steady;
@@ -140,8 +140,10 @@ class PellivarWindow : public ::testing::Test {
       if (waitpid(pid, &status, WNOHANG) == pid) return ended = true;
       auto now = x_window_picture("PELLIVAR");
       if (!now || now->pixels.empty()) return false;
+      // A window of one colour is the clear colour before the page's first
+      // frame, not yet its picture.
       bool lit = false;
-      for (auto pixel : now->pixels) lit = lit || pixel != 0;
+      for (auto pixel : now->pixels) lit = lit || pixel != now->pixels.front();
       if (lit && last && last->pixels == now->pixels) steady = std::move(now);
       else last = std::move(now);
       return steady.has_value();
