@@ -8,7 +8,6 @@
 /// step's processor time per frame per machine, the engine's exchange, the
 /// session's packets and the links' pumping, without the simulation's.
 #include <benchmark/benchmark.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <array>
@@ -17,21 +16,16 @@
 #include <optional>
 #include <vector>
 
-#include "assets/schemes/builtin_schemes.h"
-#include "controls/actions.h"
-#include "filesystem/game_folder.h"
 #include "game/match.h"
 #include "game/online/online_link.h"
 #include "match_engine/engine/engine.h"
 #include "match_engine/engine/game_simulation.h"
+#include "online_starts.h"
 #include "protocol/lobby/host_fixture.h"
 #include "ratio.h"
-#include "support/fake_link.h"
 #include "support/loopback_links.h"
 #include "support/online_round.h"
 #include "support/recorded_round.h"
-#include "support/standin_folder.h"
-#include "support/temp_dir.h"
 #include "timed_simulation.h"
 #include "wormnet/hosted_lobby.h"
 #include "wormnet/joined_lobby.h"
@@ -105,35 +99,6 @@ void JoinWithAnOwnMap(benchmark::State& state) {
   state.counters["ratio_to_floor"] = join_ms / kJoinFloorMs;
 }
 BENCHMARK(JoinWithAnOwnMap)->Iterations(5)->Unit(benchmark::kMillisecond);
-
-/// Each machine's starting state, as the online round's factory makes it
-/// from the lobby's description on the stand-in folder.
-struct Starts {
-  pvr::test::TempDir dir;
-  std::array<std::optional<pvr::sim::MatchState>, kMachines> states;
-};
-
-const Starts* starts() {
-  static Starts* made = [] {
-    spdlog::set_level(spdlog::level::warn);
-    auto* s = new Starts;
-    const auto game = s->dir.path() / "game";
-    pvr::test::write_standin_folder(game);
-    const auto schemes = pvr::filesystem::read_builtin_schemes(pvr::filesystem::GameFolder(game));
-    if (!schemes) return static_cast<Starts*>(nullptr);
-    for (std::size_t m = 0; m < kMachines; ++m) {
-      std::vector<pvr::test::FakeLink> links(m == 0 ? kMachines - 1 : 1);
-      pvr::match_engine::LobbyRound lobby = pvr::test::online_lobby_round(*schemes, kMachines, static_cast<std::int8_t>(m));
-      lobby.links.clear();
-      for (auto& link : links) lobby.links.push_back(&link);
-      auto match = pvr::game::Match::online_round(lobby, game, *schemes, pvr::controls::default_bindings());
-      if (!match) return static_cast<Starts*>(nullptr);
-      s->states[m] = match->playing().engine.state();
-    }
-    return s;
-  }();
-  return made;
-}
 
 std::vector<pvr::sim::InputMessage> team_in_play_aiming(const pvr::sim::MatchState& state) {
   const std::uint32_t team = pvr::test::online_team_in_play(state);
@@ -220,7 +185,7 @@ struct Figures {
 /// each machine in turn pumping the links, stepping its session and the
 /// engine's online frame, as a playing match's turn does.
 bool play_round(Rig& rig, Figures& figures) {
-  const Starts* from = starts();
+  const auto* from = pvr::bench::online_starts<kMachines>();
   if (!from) return false;
   std::vector<std::unique_ptr<Machine>> machines;
   for (std::size_t m = 0; m < kMachines; ++m) {

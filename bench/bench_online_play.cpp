@@ -9,7 +9,6 @@
 /// ends, a guest's key every frame relayed by the host, on a simulation that
 /// only counts frames.
 #include <benchmark/benchmark.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <array>
@@ -18,22 +17,17 @@
 #include <optional>
 #include <vector>
 
-#include "assets/schemes/builtin_schemes.h"
-#include "controls/actions.h"
-#include "filesystem/game_folder.h"
 #include "game/match.h"
 #include "game/online/online_link.h"
 #include "idle_simulation.h"
 #include "match_engine/engine/engine.h"
 #include "match_engine/engine/game_simulation.h"
+#include "online_starts.h"
 #include "ratio.h"
 #include "timed_simulation.h"
-#include "support/fake_link.h"
 #include "support/loopback_links.h"
 #include "support/online_round.h"
 #include "support/recorded_round.h"
-#include "support/standin_folder.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -56,38 +50,6 @@ SettingsFacts idle_facts(std::int8_t own) {
   facts.stall_timeout = kSessionTimeout;
   facts.backlog_timeout = kSessionTimeout;
   return facts;
-}
-
-/// The built starting state of each machine, as the online round's factory
-/// makes it from the lobby's description on the stand-in folder.
-struct Starts {
-  pvr::test::TempDir dir;
-  std::array<std::optional<pvr::sim::MatchState>, kMachines> states;
-};
-
-const Starts* starts() {
-  static Starts* made = [] {
-    // The matches' lines would drown the figures.
-    spdlog::set_level(spdlog::level::warn);
-    auto* s = new Starts;
-    const auto game = s->dir.path() / "game";
-    pvr::test::write_standin_folder(game);
-    const auto schemes = pvr::filesystem::read_builtin_schemes(pvr::filesystem::GameFolder(game));
-    if (!schemes) return static_cast<Starts*>(nullptr);
-    for (std::size_t m = 0; m < kMachines; ++m) {
-      // Links in memory only to make the match; the round runs over the
-      // loopback links.
-      std::vector<pvr::test::FakeLink> links(m == 0 ? kMachines - 1 : 1);
-      LobbyRound lobby = pvr::test::online_lobby_round(*schemes, kMachines, static_cast<std::int8_t>(m));
-      lobby.links.clear();
-      for (auto& link : links) lobby.links.push_back(&link);
-      auto match = pvr::game::Match::online_round(lobby, game, *schemes, pvr::controls::default_bindings());
-      if (!match) return static_cast<Starts*>(nullptr);
-      s->states[m] = match->playing().engine.state();
-    }
-    return s;
-  }();
-  return made;
 }
 
 /// The starting state of a busy turn for machine m: logic version 500,
@@ -214,7 +176,7 @@ void report(benchmark::State& state, const Figures& figures) {
 /// The stand-in folder's round of three teams on the game's simulation, to
 /// its end or for two minutes.
 void online_round_loopback(benchmark::State& state) {
-  const Starts* from = starts();
+  const auto* from = pvr::bench::online_starts<kMachines>();
   if (!from) {
     state.SkipWithError("the round's matches weren't made");
     return;

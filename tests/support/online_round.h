@@ -1,6 +1,7 @@
 /// @file online_round.h The lobby's description of an online round on the
-/// stand-in folder, one team for each machine, and a script of keys for the
-/// machine in play. Header-only: its users link the match (pvr_game).
+/// stand-in folder, one team for each machine, a script of keys for the
+/// machine in play, and the sync points a machine's match recorded.
+/// Header-only: its users link the match (pvr_game).
 #pragma once
 
 #include <algorithm>
@@ -12,12 +13,13 @@
 #include "assets/schemes/builtin_schemes.h"
 #include "assets/schemes/scheme_in_use.h"
 #include "game/maps/map_choice.h"
+#include "game/match.h"
 #include "match_engine/recordings/online_setup.h"
 #include "protocol/lobby/host.h"
 #include "sim/core/input_message.h"
 #include "sim/core/match_state.h"
-#include "standin/scheme_writer.h"
 #include "sim/core/message_kinds.h"
+#include "standin/scheme_writer.h"
 
 namespace pvr::test {
 
@@ -34,6 +36,16 @@ inline std::vector<pvr::sim::InputMessage> online_walking(const pvr::sim::MatchS
   if (t < 50) return {{pvr::sim::kinds::kKeyLeft, 0, {team}, 4}};
   if (t >= 75 && t < 125) return {{pvr::sim::kinds::kKeyRight, 0, {team}, 4}};
   return {};
+}
+
+/// The sync messages {frame, checksum} a machine's match recorded, in
+/// order.
+inline std::vector<std::vector<std::uint32_t>> sync_points(const pvr::game::Match& match) {
+  std::vector<std::vector<std::uint32_t>> points;
+  for (const pvr::sim::InputMessage& message : match.playing().engine.recorded()) {
+    if (message.kind == pvr::sim::kinds::kSyncPoint) points.push_back(message.words);
+  }
+  return points;
 }
 
 /// The lobby's description of a round of `machines` players, one team each,

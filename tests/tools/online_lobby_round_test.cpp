@@ -34,10 +34,10 @@
 namespace {
 namespace online_lobby_round_test {
 
-namespace kinds = pvr::sim::kinds;
 using pvr::protocol::lobby::GuestState;
 using pvr::protocol::lobby::HostPhase;
-using pvr::sim::InputMessage;
+using pvr::test::occurrences;
+using pvr::test::sync_points;
 using pvr::wormnet::HostedLobby;
 using pvr::wormnet::JoinedLobby;
 using pvr::wormnet::RoundResult;
@@ -48,20 +48,6 @@ pvr::test::StepScript shooting() {
   auto script = std::make_shared<pvr::test::TurnScript>(
       std::vector<pvr::test::TurnPlan>{{.weapon = 1, .aim = 10, .hold = 20}});
   return [script](const pvr::sim::MatchState& state) { return script->inputs(state); };
-}
-
-std::vector<std::vector<std::uint32_t>> sync_points(const pvr::game::Match& match) {
-  std::vector<std::vector<std::uint32_t>> points;
-  for (const InputMessage& message : match.playing().engine.recorded()) {
-    if (message.kind == kinds::kSyncPoint) points.push_back(message.words);
-  }
-  return points;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
 }
 
 struct Machine {

@@ -32,12 +32,6 @@ namespace online_play_test {
 
 constexpr std::uint32_t kLoopbackBroadcast = 0x7FFFFFFF;
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
-
 class OnlinePlay : public testing::Test {
  protected:
   /// A machine's own game folder.

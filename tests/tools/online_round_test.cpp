@@ -38,6 +38,8 @@ namespace kinds = pvr::sim::kinds;
 using pvr::match_engine::LobbyRound;
 using pvr::sim::InputMessage;
 using pvr::sim::MatchState;
+using pvr::test::occurrences;
+using pvr::test::sync_points;
 
 struct OnlineMachine {
   std::optional<pvr::game::Match> match;
@@ -52,21 +54,6 @@ pvr::test::StepScript shooting() {
   auto script = std::make_shared<pvr::test::TurnScript>(
       std::vector<pvr::test::TurnPlan>{{.weapon = 1, .aim = 10, .hold = 20}});
   return [script](const MatchState& state) { return script->inputs(state); };
-}
-
-/// The sync messages {frame, checksum} a machine recorded, in order.
-std::vector<std::vector<std::uint32_t>> sync_points(const pvr::game::Match& match) {
-  std::vector<std::vector<std::uint32_t>> points;
-  for (const InputMessage& message : match.playing().engine.recorded()) {
-    if (message.kind == kinds::kSyncPoint) points.push_back(message.words);
-  }
-  return points;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
 }
 
 /// The sync points each machine of the round must have checked before the

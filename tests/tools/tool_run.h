@@ -1,9 +1,10 @@
 /// @file tool_run.h Runs a developer tool as a shell runs it, keeping its
-/// exit code and what it printed on both outputs.
+/// exit code and what it printed on both outputs, and counts in it.
 #pragma once
 
 #include <sys/wait.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +27,14 @@ inline ToolRun run_tool(const std::string& program, const std::string& arguments
   const int status = pclose(pipe);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+/// How many times `part` stands in `text` (a tool's output, say), the
+/// places apart.
+inline std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
 }
 
 }  // namespace pvr::test
