@@ -138,7 +138,7 @@ class PellivarWindow : public ::testing::Test {
     eventually([&] {
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) return ended = true;
-      auto now = x_window_picture("PELLIVAR");
+      auto now = x_window_picture("PELLIVAR", pid);
       if (!now || now->pixels.empty()) return false;
       // A window of one colour is the clear colour before the page's first
       // frame, not yet its picture.
@@ -198,7 +198,7 @@ TEST_F(PellivarWindow, ShowsItsPageOverTheClearColourAndStopsOnAQuit) {
 TEST_F(PellivarWindow, ACloseRequestEndsTheProgram) {
   const pid_t pid = start();
   ASSERT_TRUE(steady_picture(pid).has_value()) << log();
-  EXPECT_TRUE(x_close_window("PELLIVAR"));
+  EXPECT_TRUE(x_close_window("PELLIVAR", pid));
   EXPECT_EQ(wait_for_end(pid), 0) << log();
   const std::string text = log();
   const auto close = text.find("] window close requested\n");
@@ -216,7 +216,7 @@ TEST_F(PellivarWindow, MissingFontsOrPagesEndTheStartUpWithTheLoadersText) {
     const std::string wanted = "[error] " + line + "\n";
     EXPECT_TRUE(eventually([&] {
       if (log().find(wanted) == std::string::npos) return false;
-      x_close_window("PELLIVAR");
+      x_close_window("PELLIVAR", pid);
       int status = 0;
       return waitpid(pid, &status, WNOHANG) == pid && exit_code_of(status) == 1;
     })) << log();

@@ -17,8 +17,28 @@ namespace pvr::test {
 
 namespace {
 
-// A viewable window of that title below the window, depth first.
-::Window find_named(::Display* display, ::Window window, const std::string& title) {
+// The process that shows the window, by the property SDL sets; 0 when
+// unknown.
+long window_pid(::Display* display, ::Window window) {
+  const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+  if (property == None) return 0;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  long pid = 0;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data != nullptr) {
+    if (format == 32 && count == 1) pid = *reinterpret_cast<long*>(data);
+    XFree(data);
+  }
+  return pid;
+}
+
+// A viewable window of that title and process below the window, depth first.
+::Window find_named(::Display* display, ::Window window, const std::string& title, pid_t pid) {
   // The name's bytes as they are: SDL gives it as UTF-8, which XFetchName
   // doesn't take.
   XTextProperty name{};
@@ -26,7 +46,11 @@ namespace {
     const bool same = title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
     XFree(name.value);
     XWindowAttributes attributes;
-    if (same && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
+    // A window that names no process (a message box) is taken as the
+    // process's own.
+    const long owner = same ? window_pid(display, window) : 0;
+    if (same && (owner == pid || owner == 0) && XGetWindowAttributes(display, window, &attributes) != 0 &&
+        attributes.map_state == IsViewable) {
       return window;
     }
   }
@@ -36,7 +60,7 @@ namespace {
   unsigned count = 0;
   ::Window found = 0;
   if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
-    for (unsigned i = 0; i < count && found == 0; ++i) found = find_named(display, children[i], title);
+    for (unsigned i = 0; i < count && found == 0; ++i) found = find_named(display, children[i], title, pid);
     if (children != nullptr) XFree(children);
   }
   return found;
@@ -51,10 +75,10 @@ struct Connection {
 
 }  // namespace
 
-std::optional<XPicture> x_window_picture(const std::string& title) {
+std::optional<XPicture> x_window_picture(const std::string& title, pid_t pid) {
   Connection x;
   if (x.display == nullptr) return std::nullopt;
-  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title);
+  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title, pid);
   if (window == 0) return std::nullopt;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(x.display, window, &attributes) == 0) return std::nullopt;
@@ -76,10 +100,10 @@ std::optional<XPicture> x_window_picture(const std::string& title) {
   return picture;
 }
 
-bool x_close_window(const std::string& title) {
+bool x_close_window(const std::string& title, pid_t pid) {
   Connection x;
   if (x.display == nullptr) return false;
-  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title);
+  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title, pid);
   if (window == 0) return false;
   XEvent event;
   std::memset(&event, 0, sizeof event);

@@ -1,6 +1,9 @@
 /// @file x_window.h Another program's top-level window on the X server,
-/// found by its title.
+/// found by its title and its process: tests that run at once on one
+/// display may show windows of the same title.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
@@ -16,10 +19,11 @@ struct XPicture {
   std::vector<std::uint32_t> pixels;
 };
 
-/// The picture of the viewable window of that title; none when there is no
-/// such window (yet) or no display.
-std::optional<XPicture> x_window_picture(const std::string& title);
-/// Sends the window of that title the window manager's close request.
-bool x_close_window(const std::string& title);
+/// The picture of the viewable window of that title that the process shows
+/// (or that names no process);
+/// none when there is no such window (yet) or no display.
+std::optional<XPicture> x_window_picture(const std::string& title, pid_t pid);
+/// Sends that window the window manager's close request.
+bool x_close_window(const std::string& title, pid_t pid);
 
 }  // namespace pvr::test
