@@ -173,10 +173,11 @@ TEST_F(ReplaysRefreshTest, TheMapShowsWhenItsBuildFinishesAndAtOnceWhenCached) {
   page.light(kit.ui(), 2, dir.path(), &schemes, maps);
   page.refresh(kit.ui(), false, folder_text(), true, maps);
   app::show_replay_card(kit.ui(), page.list().entries, 2, std::nullopt);
-  for (int turn = 0; turn < 50 && maps.picture_of(page.list().entries[2].path) == nullptr; ++turn) {
+  ASSERT_TRUE(pvr::test::eventually([&] {
     page.update_map(kit.ui(), maps);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+    return maps.picture_of(page.list().entries[2].path) != nullptr;
+  }));
+  page.update_map(kit.ui(), maps);
   EXPECT_EQ(shown("map"), "box -");
 }
 
