@@ -167,11 +167,12 @@ class DirectTiles final : public Rml::VariableDefinition {
   DirectTileDefinition tile_;
 };
 
+// One toolkit runs in a process: the direct page lies in the same interface
+// as ours, under a model of its own, so that each frame draws both pages.
 struct DirectPage {
-  explicit DirectPage(const SchemeInUse& scheme) {
-    spdlog::set_level(spdlog::level::warn);
+  DirectPage(pvr::test::HeadlessUi& kit, const SchemeInUse& scheme) : kit(kit) {
     fill(scheme);
-    Rml::DataModelConstructor model = kit.context().CreateDataModel("weapons");
+    Rml::DataModelConstructor model = kit.context().CreateDataModel("direct");
     for (const char* name : {"scheme_name", "show", "team_weapons", "super_weapons", "about"}) {
       model.BindFunc(name, [this, name](Rml::Variant& value) { value = heading.at(name); });
     }
@@ -180,8 +181,11 @@ struct DirectPage {
     handle = model.GetModelHandle();
     const auto path = std::filesystem::temp_directory_path() /
                       ("pvr_bench_scheme_pages_direct_" + std::to_string(::getpid()) + ".rml");
-    std::ofstream(path, std::ios::binary) << kWeaponsPage;
-    kit.ui().load_page("weapons", path, pvr::rmlui::PageMode::page);
+    std::string page(kWeaponsPage);
+    const std::string bound = "data-model=\"weapons\"";
+    page.replace(page.find(bound), bound.size(), "data-model=\"direct\"");
+    std::ofstream(path, std::ios::binary) << page;
+    kit.ui().load_page("direct", path, pvr::rmlui::PageMode::page);
     std::filesystem::remove(path);
     kit.frame();
   }
@@ -218,7 +222,7 @@ struct DirectPage {
     heading = {{"scheme_name", scheme.display_name()}, {"show", "ammo"}, {"team_weapons", "On"},
                {"super_weapons", "On"}, {"about", "weapon-4"}};
   }
-  pvr::test::HeadlessUi kit;
+  pvr::test::HeadlessUi& kit;
   DirectTiles tiles_definition;
   std::vector<DirectTile> weapons;
   std::vector<DirectTile> supers;
@@ -234,7 +238,7 @@ void BM_SchemeWeaponsRefreshAgainstDirectBinding(benchmark::State& state) {
   SchemeInUse direct_scheme = scheme;
   const auto step = *pvr::app::parse_weapons_action("weapons:more:weapon-4", "");
   WeaponsPage page;
-  DirectPage direct(direct_scheme);
+  DirectPage direct(page.kit, direct_scheme);
   const auto ours = [&] {
     pvr::app::apply_weapons_action(scheme, step, 0);
     pvr::app::show_scheme_weapons(page.kit.ui(), scheme, 0, "weapon-4");

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/running/app_fixture.h"
 #include "app/scheme_pages/scheme_rules.h"
@@ -140,6 +141,13 @@ TEST_F(SchemePagesTest, EnterStepsTheFocusedRuleAndTheWeaponsPageReadsItsIconsOn
   EXPECT_EQ(focused(), "weapon-show");
   enter();
   EXPECT_EQ(schemes().weapons_group, 1);
+  // The right stick's sides step the setting around its four.
+  for (const auto& [value, group] : {std::pair<std::int16_t, int>{30000, 2}, {0, 2}, {-30000, 1}, {0, 1},
+                                     {-30000, 0}, {0, 0}, {-30000, 3}, {0, 3}}) {
+    running().handle_window_event(ev::GamepadAxis{0, 2, value});
+    turn();
+    EXPECT_EQ(schemes().weapons_group, group) << value;
+  }
   // A tile lights its weapon as the focus reaches it.
   ASSERT_TRUE(running().ui().focus("menu", "weapon-4"));
   turn();
@@ -237,6 +245,11 @@ TEST_F(SchemePagesTest, TheReplaysListIsReadOnceAVisitAndItsFirstRowFocused) {
   ASSERT_EQ(page(), MenuPage::replays);
   EXPECT_EQ(focused(), "replay-0");
   EXPECT_TRUE(running().ui().focus("menu", "replay-1"));
+  // A row's Enter goes to the player, not to the menu.
+  LogCapture log;
+  press("replay-1");
+  EXPECT_FALSE(log.has("debug|the menu has no action named replays:play:1")) << log.text();
+  EXPECT_TRUE(log.has("debug|key Return up")) << log.text();
 }
 
 }  // namespace
