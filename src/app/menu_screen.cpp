@@ -62,9 +62,12 @@ std::expected<MenuScreen, std::string> MenuScreen::create_on_welcome(pvr::rmlui:
 std::expected<void, std::string> MenuScreen::open_page(MenuPage page, pvr::rmlui::UI& ui) const {
   // Each page's data is refreshed here, before its document reads it, once
   // the page's model is there.
+  refresh_scheme_page(page, ui);
   ui.set_class("teams-window", false);
   ui.set_class("map-window", false);
-  return ui.load_page(kMenuPageName, base_folder_ / menu_page_document(page), pvr::rmlui::PageMode::page);
+  auto loaded = ui.load_page(kMenuPageName, base_folder_ / menu_page_document(page), pvr::rmlui::PageMode::page);
+  if (loaded) title_scheme_page(page, ui);
+  return loaded;
 }
 
 MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
@@ -75,6 +78,7 @@ MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
   const bool tab_changed = tab_of(now) != tab_of(old);
   // The focus is read before the old document goes.
   if (tab_changed) remember_tab_focus(ui);
+  enter_scheme_page(old, now);
   if (now != old) {
     if (auto opened = open_page(now, ui); !opened) {
       spdlog::error("the menu stays on its page: {}", opened.error());
@@ -134,6 +138,8 @@ bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) 
   const bool back = (key != nullptr && key->key == UiKey::escape) || (pad != nullptr && pad->key == PadKey::east);
   // A text field types q and e; its way back is still the menu's.
   if (ui.text_focused() && !back) return false;
+  const bool done = (key != nullptr && key->down && !key->repeat) || (pad != nullptr && pad->down);
+  if (auto taken = scheme_files_key(back, done, ui)) return *taken;
   // The files windows, the team editor's question and the lobby's chat line
   // take the back key first once their pages are there.
   if (key != nullptr) {
@@ -143,7 +149,7 @@ bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) 
     return true;
   }
   if (pad != nullptr) {
-    // The right stick's sides step the weapons groups once that page is there.
+    if (auto taken = weapons_pad_key(input, ui)) return *taken;
     const auto kind = pad_move(pad->key);
     if (!kind) return false;
     if (pad->down) key_action({0, *kind}, ui);
@@ -156,6 +162,7 @@ void MenuScreen::key_action(MenuAction action, pvr::rmlui::UI& ui) {
   // The scheme pages' and Match setup's sections, the lobby's questions and
   // the way out of a match in progress take their keys first once those
   // pages are there.
+  if (scheme_section_key(action, ui)) return;
   const MenuPage before = place_.current;
   navigate(action, ui);
   if (place_.current != before) queue_sound(UiSound::click);
@@ -183,14 +190,8 @@ MenuCommand MenuScreen::run_action(std::string_view action, pvr::rmlui::UI& ui) 
 std::optional<MenuCommand> MenuScreen::refused_between_rounds(std::string_view, pvr::rmlui::UI&) {
   return std::nullopt;
 }
-// The scheme files window's actions, and every other action while it is open.
-std::optional<MenuCommand> MenuScreen::scheme_files_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 // The map files window's actions, and every other action while it is open.
 std::optional<MenuCommand> MenuScreen::map_files_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// A scheme pick or a step of one of the scheme's options.
-std::optional<MenuCommand> MenuScreen::scheme_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// A rule's option stepped up or down.
-std::optional<MenuCommand> MenuScreen::rule_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 // "match:start" and "match:end".
 std::optional<MenuCommand> MenuScreen::match_start_end_route(std::string_view, pvr::rmlui::UI&) {
   return std::nullopt;
@@ -203,10 +204,6 @@ std::optional<MenuCommand> MenuScreen::lobby_route(std::string_view, pvr::rmlui:
 std::optional<MenuCommand> MenuScreen::new_map_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 // The map editor's actions.
 std::optional<MenuCommand> MenuScreen::map_editor_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// A group of the scheme's rules shown.
-std::optional<MenuCommand> MenuScreen::rules_group_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// A weapon's option stepped, or a group of weapons shown.
-std::optional<MenuCommand> MenuScreen::weapons_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 // A team row of Match setup opened, stepped or removed.
 std::optional<MenuCommand> MenuScreen::team_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 // A saved team added to Match setup.

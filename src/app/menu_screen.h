@@ -18,6 +18,7 @@
 
 #include "app/menu_places/menu_command.h"
 #include "app/menu_places/menu_place.h"
+#include "app/scheme_state.h"
 #include "controls/ui_input.h"
 #include "rmlui/ui.h"
 #include "sdl/gpu.h"
@@ -67,6 +68,19 @@ class MenuScreen {
   /// The sounds the menu asked for, taken out.
   std::vector<pvr::sound::UiSound> take_sounds();
 
+  /// The scheme pages' state, with the scheme Match setup plays with.
+  MenuSchemes& schemes() { return schemes_; }
+  const MenuSchemes& schemes() const { return schemes_; }
+  /// The rules page's group shown, its title line and its first rule focused.
+  void show_rules_group(std::uint8_t group, pvr::rmlui::UI& ui);
+  /// The weapons page's shown setting.
+  void show_weapons_group(std::uint8_t group, pvr::rmlui::UI& ui);
+  /// Every turn on the weapons page: the focused element lights its weapon.
+  void light_weapon(pvr::rmlui::UI& ui);
+  /// The scheme in use changed outside the menu's pages (stepped, saved or
+  /// its file deleted): Match setup shows it again.
+  void scheme_changed(pvr::rmlui::UI& ui);
+
  private:
   MenuScreen(std::filesystem::path base_folder, MenuPlace place)
       : base_folder_(std::move(base_folder)), place_(place) {}
@@ -96,6 +110,15 @@ class MenuScreen {
   std::optional<MenuCommand> saved_team_route(std::string_view action, pvr::rmlui::UI& ui);
   std::optional<MenuCommand> team_editor_route(std::string_view action, pvr::rmlui::UI& ui);
   std::optional<MenuCommand> match_window_route(std::string_view action, pvr::rmlui::UI& ui);
+  // The scheme pages' parts of the routes, the keys and the page opening.
+  std::optional<MenuCommand> scheme_pick_route(std::string_view action);
+  MenuCommand scheme_files_action(const SchemeFilesAction& action, pvr::rmlui::UI& ui);
+  std::optional<bool> scheme_files_key(bool back, bool done, pvr::rmlui::UI& ui);
+  bool scheme_section_key(MenuAction action, pvr::rmlui::UI& ui);
+  std::optional<bool> weapons_pad_key(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui);
+  void enter_scheme_page(MenuPage from, MenuPage to);
+  void refresh_scheme_page(MenuPage page, pvr::rmlui::UI& ui) const;
+  void title_scheme_page(MenuPage page, pvr::rmlui::UI& ui) const;
   MenuCommand place_route(std::string_view action, pvr::rmlui::UI& ui);
   /// Whether a new team may be made now, and the team editor opened on the
   /// focused saved team; neither until the team pages are there.
@@ -107,6 +130,7 @@ class MenuScreen {
   /// The element focused when the menu last left each tab, by MenuTab.
   std::array<std::string, menu_tab_count> tab_focus_;
   std::vector<pvr::sound::UiSound> sounds_;
+  MenuSchemes schemes_;
 };
 
 }  // namespace pvr::app

@@ -235,6 +235,7 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   // with the next save. The built-in schemes' state, the Display section's
   // choices and the lens pass are shown here once their pages are there.
   app.settings_save_due_ = driver_fell_back;
+  app.refresh_builtin_schemes();
   return app;
 }
 

@@ -22,6 +22,8 @@
 #include "app/overlays/match_mark.h"
 #include "app/overlays/overlay_page.h"
 #include "app/overlays/toast.h"
+#include "app/replays_state.h"
+#include "app/scheme_state.h"
 #include "controls/key_state.h"
 #include "controls/pad_navigator.h"
 #include "controls/ui_input.h"
@@ -90,6 +92,8 @@ class RunningApp {
   void change_volume(std::uint8_t volume, std::int32_t percent);
   /// Carries out a command of the menu at once; failures are logged.
   void run_command(MenuCommand command);
+  /// Plays the listed recording of the Replays page's row.
+  void play_replay(std::size_t index);
 
   // What tests and the benchmarks look at.
   pvr::rmlui::UI& ui() { return ui_; }
@@ -141,6 +145,24 @@ class RunningApp {
   void note_input_device(std::optional<bool> uses_pad);
   void resize_ui(pvr::sdl::PixelSize size);
 
+  // The schemes: the built-in schemes of the game folder, the scheme
+  // commands and the weapon icons.
+  void refresh_builtin_schemes();
+  /// The game folder holds the game's data.
+  bool is_game_folder() const;
+  void step_scheme();
+  void save_chosen_scheme();
+  void delete_chosen_scheme();
+  void show_scheme_icons();
+  void follow_scheme_focus();
+
+  // The Replays page: its list read once a visit, its lit row, its map
+  // pictures, and the play of its rows.
+  void refresh_recordings();
+  void take_replays_shown(const std::vector<pvr::rmlui::ShownValue>& shown);
+  void update_replay_maps();
+  void route_page_actions(const std::vector<std::string>& actions);
+
   // Members in the order they are made; they go in reverse order, so the
   // platform's video subsystem goes last and the window, the device and its
   // claim outlive the interface and the screens that draw with them.
@@ -183,6 +205,8 @@ class RunningApp {
   bool stopped_ = false;
   std::optional<std::string> exit_error_;
   pvr::startup::AppSources sources_;
+  AppSchemes schemes_;
+  AppReplays replays_;
 };
 
 }  // namespace pvr::app

@@ -114,9 +114,9 @@ void RunningApp::run_command(MenuCommand command) {
     case MenuCommand::new_team: break;
     case MenuCommand::delete_team: break;
     case MenuCommand::random_worm_names: break;
-    case MenuCommand::step_scheme: break;
-    case MenuCommand::save_scheme: break;
-    case MenuCommand::delete_scheme: break;
+    case MenuCommand::step_scheme: step_scheme(); break;
+    case MenuCommand::save_scheme: save_chosen_scheme(); break;
+    case MenuCommand::delete_scheme: delete_chosen_scheme(); break;
     case MenuCommand::new_random_map: break;
     case MenuCommand::roll_map: break;
     case MenuCommand::use_library_map: break;

@@ -60,10 +60,12 @@ void RunningApp::handle_page_events() {
     for (const auto sound : menu->take_sounds()) sound_.play_ui_sound(sound);
   }
   const auto actions = ui_.take_actions();
-  for (const auto& action : actions) route_page_action(action);
+  route_page_actions(actions);
   // The values focus-shows set go to the settings, the menu and the
   // recordings once their pages are there.
-  ui_.take_shown();
+  const auto shown = ui_.take_shown();
+  follow_scheme_focus();
+  take_replays_shown(shown);
   if (!actions.empty()) ui_.update();
 }
 
@@ -77,6 +79,10 @@ void RunningApp::after_events() {
   sync_text_and_mouse();
   // The Replays list, the map model, the team editor's pictures and the
   // weapon icons are read here once their pages are there.
+  // Until the menu refreshes a page before its document opens, the Replays
+  // list is read here, in the turn its page opened, before it is drawn.
+  refresh_recordings();
+  show_scheme_icons();
   const bool on_menu = std::holds_alternative<MenuScreen>(screen_);
   sound_.set_menu_music(on_menu);
   if (on_menu) {
@@ -124,6 +130,7 @@ void RunningApp::update(std::uint64_t now_ms) {
   }
   // The map previews and the recordings' map pictures are stepped here once
   // their pages are there.
+  update_replay_maps();
   const MenuScreen* menu = std::get_if<MenuScreen>(&screen_);
   join_list_.update(ui_, menu != nullptr && menu->page() == MenuPage::join_game, now_ms);
   // A stopping application closes its lobbies. An online round set aside

@@ -55,6 +55,20 @@ TEST_F(Fonts, WordsSplitAfterSpacesAndAtNewlines) {
   EXPECT_GT(engine.metrics(font).ascent, 0.0f);
 }
 
+// The weapons page draws its tiles' texts, "∞" for infinite ammo among
+// them, in JetBrains Mono with no fallback face.
+TEST_F(Fonts, TheWeaponTilesFaceHasTheInfinitySign) {
+  const std::vector<unsigned char> mono = read("JetBrainsMono-Bold.ttf");
+  ASSERT_FALSE(mono.empty()) << "the fonts are missing (run scripts/setup.sh)";
+  Rml::Text::FontEngine engine;
+  ASSERT_TRUE(engine.load_face(mono, "", Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Auto, false));
+  const int font = engine.font_for("JetBrains Mono", Rml::Style::FontWeight::Bold, 13);
+  const auto shaped = engine.shape(font, "\xE2\x88\x9E");
+  ASSERT_EQ(shaped.glyphs.size(), 1u);
+  EXPECT_EQ(shaped.glyphs[0].font, font);
+  EXPECT_NE(shaped.glyphs[0].glyph, 0u);
+}
+
 TEST_F(Fonts, AMissingGlyphDrawsTheFacesOwnShapeUnlessAFallbackHasIt) {
   const std::string infinity = "\xE2\x88\x9E";
   {

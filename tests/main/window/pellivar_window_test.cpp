@@ -3,7 +3,8 @@
 /// SDL's dummy audio, from a folder of its own that holds a fixture page and
 /// the three fonts, on the stand-in game folder: its start-up lines in
 /// order, its window's picture against a small golden of the page over the
-/// clear colour, and its end on a quit and on a close request.
+/// clear colour, the welcome page without a game folder, the scheme pages
+/// reached by X key presses, and its end on a quit and on a close request.
 ///
 /// The golden is the window's picture sampled at the centre of every 16 x 16
 /// cell. Run with PVR_UPDATE_GOLDEN=1 to write it anew after a change of the
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "main/window/x_window.h"
+#include "tools/tool_run.h"
 #include "standin/standin_folder.h"
 #include "support/built_paths.h"
 #include "support/progress_wait.h"
@@ -91,7 +93,15 @@ class PellivarWindow : public ::testing::Test {
   fs::path log_path() const { return home.path() / "data" / "tandrel" / "pellivar" / "pellivar.log"; }
   std::string log() const { return read_text(log_path()); }
 
-  pid_t start() {
+  /// The program's own pages in place of the fixture's.
+  void use_program_pages() {
+    for (const auto& entry : fs::directory_iterator(source_dir() / "pages")) {
+      fs::copy_file(entry.path(), program.path() / "pages" / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+
+  pid_t start(bool with_game_dir = true) {
     const fs::path output = home.path() / "out.txt";
     const std::string exe = (program.path() / "pellivar").string();
     const std::string game_dir = game.path().string();
@@ -104,7 +114,11 @@ class PellivarWindow : public ::testing::Test {
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       freopen(output.c_str(), "w", stdout);
       freopen((output.string() + ".err").c_str(), "w", stderr);
-      execl(exe.c_str(), exe.c_str(), "--game-dir", game_dir.c_str(), static_cast<char*>(nullptr));
+      if (with_game_dir) {
+        execl(exe.c_str(), exe.c_str(), "--game-dir", game_dir.c_str(), static_cast<char*>(nullptr));
+      } else {
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     return pid;
@@ -131,7 +145,7 @@ class PellivarWindow : public ::testing::Test {
 
   /// Waits until the program's window shows a picture of more than one
   /// colour that stays the same over two looks, or the program ends.
-  std::optional<XPicture> steady_picture(pid_t pid) {
+  std::optional<XPicture> steady_picture(pid_t pid, const XPicture* other_than = nullptr) {
     std::optional<XPicture> last;
     std::optional<XPicture> steady;
     bool ended = false;
@@ -144,12 +158,34 @@ class PellivarWindow : public ::testing::Test {
       // frame, not yet its picture.
       bool lit = false;
       for (auto pixel : now->pixels) lit = lit || pixel != now->pixels.front();
-      if (lit && last && last->pixels == now->pixels) steady = std::move(now);
+      const bool changed = other_than == nullptr || other_than->pixels != now->pixels;
+      if (lit && changed && last && last->pixels == now->pixels) steady = std::move(now);
       else last = std::move(now);
       return steady.has_value();
     });
     EXPECT_FALSE(ended) << "the program ended before its window showed: " << log();
     return steady;
+  }
+
+  /// Presses a key in the program's window and waits for the picture it
+  /// changes into.
+  std::optional<XPicture> after_key(pid_t pid, const char* key, const XPicture& before) {
+    EXPECT_TRUE(x_press_key("PELLIVAR", pid, key)) << key;
+    return steady_picture(pid, &before);
+  }
+
+  /// The sampled picture against its golden (written anew with
+  /// PVR_UPDATE_GOLDEN=1).
+  static void expect_golden(const XPicture& picture, const char* name) {
+    const std::string sampled = sampled_ppm(picture);
+    const fs::path golden = source_dir() / "tests" / "main" / "window" / "golden" / name;
+    if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << sampled;
+    EXPECT_TRUE(close_enough(sampled, read_text(golden))) << "the window's picture differs from " << golden;
+  }
+
+  void end(pid_t pid) {
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait_for_end(pid), 0) << log();
   }
 
   TempDir program;
@@ -232,5 +268,100 @@ TEST_F(PellivarWindow, MissingFontsOrPagesEndTheStartUpWithTheLoadersText) {
   EXPECT_FALSE(fs::exists(home.path() / "data" / "tandrel" / "pellivar" / "settings.toml"));
 }
 
+TEST_F(PellivarWindow, WithoutAGameFolderOrASteamCopyItOpensOnTheWelcomePage) {
+  use_program_pages();
+  const pid_t pid = start(false);
+  auto picture = steady_picture(pid);
+  if (!picture) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << log();
+  }
+  expect_golden(*picture, "welcome_page.ppm");
+  EXPECT_NE(log().find("] Steam has no copy of the game\n"), std::string::npos) << log();
+  end(pid);
+}
+
+// Match setup opens on ALL RULES here, so that the keys alone reach the
+// scheme pages: Enter on the game page's PLAY ON THIS PC, Enter on ALL
+// RULES, then e through the six groups of rules into the weapons page.
+TEST_F(PellivarWindow, TheKeysWalkTheSchemeRulesIntoTheWeaponsPage) {
+  use_program_pages();
+  const fs::path match_setup = program.path() / "pages" / "match-setup.rml";
+  std::string text = read_text(match_setup);
+  const std::string focus = "open-focus=\"start-match\"";
+  ASSERT_NE(text.find(focus), std::string::npos);
+  text.replace(text.find(focus), focus.size(), "open-focus=\"all-rules\"");
+  std::ofstream(match_setup, std::ios::binary) << text;
+
+  const pid_t pid = start();
+  auto picture = steady_picture(pid);
+  ASSERT_TRUE(picture) << log();
+  for (const char* key : {"Return", "Return"}) {
+    picture = after_key(pid, key, *picture);
+    ASSERT_TRUE(picture) << log();
+  }
+  expect_golden(*picture, "scheme_rules_page.ppm");
+  for (int group = 1; group <= 6; ++group) {
+    picture = after_key(pid, "e", *picture);
+    ASSERT_TRUE(picture) << group << "\n" << log();
+  }
+  expect_golden(*picture, "scheme_weapons_page.ppm");
+  EXPECT_EQ(log().find("the scheme's weapons show no icons"), std::string::npos) << log();
+  end(pid);
+}
+
+// Disabled until the program plays matches and recordings on its match screen.
+TEST_F(PellivarWindow, DISABLED_AMatchIsPlayedCountedRecordedAndWatchedAgainByTheKeysAlone) {
+  use_program_pages();
+  const pid_t pid = start();
+  auto picture = steady_picture(pid);
+  ASSERT_TRUE(picture) << log();
+  const auto keys = [&](std::initializer_list<const char*> names) {
+    for (const char* key : names) {
+      picture = after_key(pid, key, *picture);
+      ASSERT_TRUE(picture) << key << "\n" << log();
+    }
+  };
+  const auto logged = [&](const std::string& line) {
+    return wait_while_progress([&] { return log().find(line) != std::string::npos; }, [&] { return log().size(); });
+  };
+  // PLAY ON THIS PC; Match setup opens on START. Two saved teams come in
+  // through Add a team, and the round time steps down to its shortest.
+  keys({"Return", "Up", "Return", "Return", "Up", "Return", "Down", "Return"});
+  keys({"Up", "Up", "Up", "Left", "Left", "Left", "Left", "Left"});
+  // START: the match shows, and the keys walk and fire until the round ends
+  // by the game's rules.
+  keys({"Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(logged("] the match starts")) << log();
+  const bool ended = wait_while_progress(
+      [&] {
+        for (const char* key : {"Left", "Right", "space"}) x_press_key("PELLIVAR", pid, key);
+        return log().find("] the round is counted") != std::string::npos;
+      },
+      [&] { return log().size(); });
+  ASSERT_TRUE(ended) << log();
+  // Match setup shows round 1's summary; the replays tab lists the round's
+  // recording first, and Enter plays it to its end, back on its row.
+  picture = steady_picture(pid);
+  ASSERT_TRUE(picture) << log();
+  keys({"Next"});
+  const fs::path games = game.path() / "User" / "Games";
+  std::vector<fs::path> recordings;
+  for (const auto& entry : fs::directory_iterator(games)) recordings.push_back(entry.path());
+  ASSERT_EQ(recordings.size(), 1u);
+  keys({"Return"});
+  ASSERT_TRUE(logged("] the recording ends")) << log();
+  ASSERT_TRUE(logged("] the menu shows again")) << log();
+  end(pid);
+
+  const auto replay = run_tool(built_path("PVR_REPLAY_PROGRAM"),
+                               "'" + recordings.front().string() + "' --game-dir '" + game.path().string() + "'");
+  EXPECT_EQ(replay.exit_code, 0) << replay.output;
+  EXPECT_EQ(replay.output.find("parted"), std::string::npos) << replay.output;
+  EXPECT_NE(replay.output.find("the start checksum agrees"), std::string::npos) << replay.output;
+}
+
 }  // namespace
 }  // namespace pvr::test
+

@@ -1,9 +1,10 @@
 /// @file x_window.cpp Another program's top-level window on the X server,
-/// found by its title: its picture and a close request sent to it, apart
+/// found by its title: its picture, a close request and key presses sent to it, apart
 /// from the tests, since Xlib's macros clash with the test framework's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdint>
 #include <cstring>
@@ -116,6 +117,21 @@ bool x_close_window(const std::string& title, pid_t pid) {
   const bool sent = XSendEvent(x.display, window, False, NoEventMask, &event) != 0;
   XSync(x.display, False);
   return sent;
+}
+
+bool x_press_key(const std::string& title, pid_t pid, const char* key) {
+  Connection x;
+  if (x.display == nullptr) return false;
+  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title, pid);
+  const KeySym symbol = XStringToKeysym(key);
+  const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(x.display, symbol);
+  if (window == 0 || code == 0) return false;
+  XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
+  XSync(x.display, False);
+  const bool pressed = XTestFakeKeyEvent(x.display, code, True, CurrentTime) != 0 &&
+                       XTestFakeKeyEvent(x.display, code, False, CurrentTime) != 0;
+  XSync(x.display, False);
+  return pressed;
 }
 
 }  // namespace pvr::test

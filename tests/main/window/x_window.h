@@ -25,5 +25,9 @@ struct XPicture {
 std::optional<XPicture> x_window_picture(const std::string& title, pid_t pid);
 /// Sends that window the window manager's close request.
 bool x_close_window(const std::string& title, pid_t pid);
+/// Gives that window the keyboard's focus and presses and releases the key
+/// of the X key name ("Return", "e") through the XTEST extension, as a
+/// player's keyboard would.
+bool x_press_key(const std::string& title, pid_t pid, const char* key);
 
 }  // namespace pvr::test
