@@ -61,9 +61,10 @@ void RunningApp::handle_page_events() {
   }
   const auto actions = ui_.take_actions();
   for (const auto& action : actions) route_page_action(action);
-  // The values focus-shows set go to the settings, the menu and the
-  // recordings once their pages are there.
-  ui_.take_shown();
+  // The values focus-shows set go to the settings and the recordings once
+  // their pages are there.
+  const auto shown = ui_.take_shown();
+  follow_match_focus(shown);
   if (!actions.empty()) ui_.update();
 }
 

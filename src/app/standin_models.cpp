@@ -1,6 +1,8 @@
 /// @file standin_models.cpp The empty models of the pages still to come.
 #include "app/standin_models.h"
 
+#include <vector>
+
 namespace pvr::app {
 
 namespace {
@@ -12,10 +14,11 @@ std::expected<void, std::string> add_empty(pvr::rmlui::UI& ui, const char* name)
 std::expected<void, std::string> add_settings_model(pvr::rmlui::UI& ui, const pvr::startup::Settings&) {
   return add_empty(ui, "settings");
 }
-std::expected<void, std::string> add_sections_model(pvr::rmlui::UI& ui) { return add_empty(ui, "sections"); }
+std::expected<void, std::string> add_sections_model(pvr::rmlui::UI& ui) {
+  // The title line's two fields, which Match setup and the scheme pages set.
+  return ui.add_model("sections", {{"sections", std::vector<pvr::rmlui::ModelRow>()}, {"has_sections", false}});
+}
 std::expected<void, std::string> add_welcome_model(pvr::rmlui::UI& ui) { return add_empty(ui, "welcome"); }
-std::expected<void, std::string> add_match_model(pvr::rmlui::UI& ui) { return add_empty(ui, "match"); }
-std::expected<void, std::string> add_saved_model(pvr::rmlui::UI& ui) { return add_empty(ui, "saved"); }
 std::expected<void, std::string> add_editor_model(pvr::rmlui::UI& ui) { return add_empty(ui, "editor"); }
 std::expected<void, std::string> add_mapedit_model(pvr::rmlui::UI& ui) { return add_empty(ui, "mapedit"); }
 std::expected<void, std::string> add_library_model(pvr::rmlui::UI& ui) { return add_empty(ui, "library"); }
