@@ -6,15 +6,12 @@
 #include <system_error>
 
 #include "app/running_app.h"
+#include "app/match_setup/saved_page.h"
 #include "filesystem/game_folder.h"
 
 namespace pvr::app {
 
 namespace {
-
-constexpr const char* kNoGameFolder = "Choose Vizid Ezezaridev's folder in Settings to see its teams.";
-constexpr const char* kNoTeamFile =
-    "Vizid Ezezaridev makes its team file the first time it starts: start it once to save teams here.";
 
 bool is_game_folder(const std::filesystem::path& folder) {
   if (folder.empty()) return false;
@@ -28,35 +25,8 @@ bool is_game_folder(const std::filesystem::path& folder) {
 void RunningApp::show_saved_teams() {
   auto* menu = std::get_if<MenuScreen>(&screen_);
   if (menu == nullptr) return;
-  // A file held for another folder is another game's.
-  if (held_team_file_ && held_team_file_->folder != game_folder_) held_team_file_.reset();
-  SavedTeams saved;
-  if (!is_game_folder(game_folder_)) {
-    saved.problem = kNoGameFolder;
-  } else {
-    if (!held_team_file_) {
-      ++team_file_reads_;
-      auto read = pvr::assets::read_team_file(game_folder_);
-      if (read) {
-        held_team_file_ = std::move(*read);
-      } else {
-        spdlog::warn("no saved teams: {}", read.error());
-        saved.problem = read.error();
-      }
-    }
-    if (held_team_file_ && !held_team_file_->bytes_as_read) {
-      held_team_file_.reset();
-      saved.problem = kNoTeamFile;
-    } else if (held_team_file_) {
-      if (!held_team_file_->writable) {
-        spdlog::warn("the saved teams can't be edited: {} holds more than the game keeps", pvr::assets::kTeamFilePath);
-      }
-      saved.teams = held_team_file_->teams;
-      saved.order = held_team_file_->ids;
-      saved.can_edit = held_team_file_->writable;
-    }
-  }
-  menu->take_saved_teams(std::move(saved), ui_);
+  menu->take_saved_teams(saved_teams_of(held_team_file_, game_folder_, is_game_folder(game_folder_), team_file_reads_),
+                         ui_);
   menu->focus_saved_teams(ui_);
 }
 

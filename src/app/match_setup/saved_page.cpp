@@ -154,6 +154,39 @@ std::expected<void, std::string> add_saved_model(rmlui::UI& ui) {
   return ui.add_model(kSavedModel, std::move(fields));
 }
 
+SavedTeams saved_teams_of(std::optional<assets::TeamFile>& held, const std::filesystem::path& folder,
+                          bool is_game_folder, std::uint64_t& reads) {
+  SavedTeams saved;
+  // A file held for another folder is another game's.
+  if (held && held->folder != folder) held.reset();
+  if (!is_game_folder) {
+    saved.problem = "Choose Vizid Ezezaridev's folder in Settings to see its teams.";
+    return saved;
+  }
+  if (!held) {
+    ++reads;
+    auto read = assets::read_team_file(folder);
+    if (!read) {
+      spdlog::warn("no saved teams: {}", read.error());
+      saved.problem = read.error();
+      return saved;
+    }
+    held = std::move(*read);
+  }
+  if (!held->bytes_as_read) {
+    held.reset();
+    saved.problem = "Vizid Ezezaridev makes its team file the first time it starts: start it once to save teams here.";
+    return saved;
+  }
+  if (!held->writable) {
+    spdlog::warn("the saved teams can't be edited: {} holds more than the game keeps", assets::kTeamFilePath);
+  }
+  saved.teams = held->teams;
+  saved.order = held->ids;
+  saved.can_edit = held->writable;
+  return saved;
+}
+
 std::optional<std::uint64_t> parse_saved_action(std::string_view text) {
   const auto rest = after_prefix(text, kSavedAction);
   if (!rest) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/match_setup/match_roster.h"
+#include "app/match_setup/match_state.h"
 #include "assets/teams/team_file.h"
 #include "rmlui/models.h"
 #include "rmlui/ui.h"
@@ -70,6 +72,12 @@ std::optional<std::size_t> first_free_saved_team_for_lobby(std::span<const asset
                                                            std::span<const std::string> lobby_names);
 /// A lobby name is the team's name, byte for byte.
 bool team_named_in(std::span<const std::string> lobby_names, const assets::WgtTeam& team);
+
+/// The saved teams of a game folder, from the held team file, which is read
+/// (counted in `reads`) when none is held and kept while it was there;
+/// without a game folder, a file or a file that reads, the message why.
+SavedTeams saved_teams_of(std::optional<assets::TeamFile>& held, const std::filesystem::path& folder,
+                          bool is_game_folder, std::uint64_t& reads);
 
 // The team numbers: one byte per team of the team file, ascending.
 /// 0 to count - 1.
