@@ -86,6 +86,9 @@ class MenuScreen {
   void clear_teams(pvr::rmlui::UI& ui);
   bool on_team_list_page() const { return place_.current == MenuPage::add_team || place_.current == MenuPage::teams; }
   bool roster_full() const { return match_setup_.roster.full(); }
+  /// The summary of the last counted round of the match in progress (none:
+  /// no match), shown at once on Match setup.
+  void set_match_in_progress(std::optional<RoundSummary> summary, pvr::rmlui::UI& ui);
   /// Drops the match in progress and shows Match setup ready for a new one.
   void end_match(pvr::rmlui::UI& ui);
   /// Shows a window of Match setup and focuses its first control (not the

@@ -222,6 +222,13 @@ bool MenuScreen::match_key_action(MenuAction action, pvr::rmlui::UI& ui) {
   return true;
 }
 
+void MenuScreen::set_match_in_progress(std::optional<RoundSummary> summary, pvr::rmlui::UI& ui) {
+  match_setup_.standings = std::move(summary);
+  if (place_.current != MenuPage::match_setup) return;
+  show_match_page(ui);
+  ui.update();
+}
+
 void MenuScreen::show_match_page(pvr::rmlui::UI& ui) const {
   const MatchSetupState& m = match_setup_;
   show_match_scheme(ui, m.scheme);
