@@ -165,5 +165,34 @@ TEST_F(MatchSetupActionsTest, BetweenRoundsTheSetupIsLockedAndEscapeLeadsOut) {
   EXPECT_TRUE(menu.match_setup().team_window.open);
 }
 
+TEST_F(MatchSetupActionsTest, TheTeamsGoWithTheFolderOrAFileReadAgain) {
+  MenuScreen menu = match_setup_with(ui(), base.path(), 2);
+  menu.set_match_in_progress(RoundSummary{1, false, 0, 3, {1, 0}}, ui());
+  menu.clear_teams(ui());
+  EXPECT_TRUE(menu.match_setup().roster.places().empty());
+  EXPECT_TRUE(menu.match_setup().saved.teams.empty());
+  EXPECT_TRUE(menu.match_setup().standings.has_value());
+  menu.forget_teams();
+  EXPECT_FALSE(menu.match_setup().standings.has_value());
+  // A saved team past the list adds nothing.
+  EXPECT_EQ(menu.run_action("match:add-team", ui()), MenuCommand::list_saved_teams);
+  menu.run_action("saved:0", ui());
+  EXPECT_EQ(menu.page(), MenuPage::add_team);
+  EXPECT_TRUE(menu.match_setup().roster.places().empty());
+}
+
+TEST_F(MatchSetupActionsTest, AddATeamFocusesNewTeamWhenEveryTeamIsPlaced) {
+  MenuScreen menu = match_setup_with(ui(), base.path(), 5);
+  EXPECT_EQ(menu.run_action("match:add-team", ui()), MenuCommand::list_saved_teams);
+  menu.focus_saved_teams(ui());
+  EXPECT_EQ(menu.focused_id(ui()), "new-team");
+  // A team file that can't be edited makes no new team: the first team is lit.
+  SavedTeams locked = menu.match_setup().saved;
+  locked.can_edit = false;
+  menu.take_saved_teams(locked, ui());
+  menu.focus_saved_teams(ui());
+  EXPECT_EQ(menu.focused_id(ui()), "saved-0");
+}
+
 }  // namespace
 }  // namespace pvr::app
