@@ -65,8 +65,10 @@ std::expected<void, std::string> MenuScreen::open_page(MenuPage page, pvr::rmlui
   refresh_scheme_page(page, ui);
   ui.set_class("teams-window", false);
   ui.set_class("map-window", false);
+  if (page == MenuPage::match_setup) show_match_page(ui);
   auto loaded = ui.load_page(kMenuPageName, base_folder_ / menu_page_document(page), pvr::rmlui::PageMode::page);
   if (loaded) title_scheme_page(page, ui);
+  if (loaded && page == MenuPage::match_setup) show_match_title(ui, MatchSetupWindow::scheme);
   return loaded;
 }
 
@@ -75,6 +77,11 @@ MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
   const MenuCommand command = apply_menu_action(moved, action);
   const MenuPage old = place_.current;
   const MenuPage now = moved.current;
+  // The menu doesn't leave Match setup between rounds.
+  if (match_setup_.standings && old == MenuPage::match_setup && now != old) {
+    queue_sound(UiSound::refused);
+    return MenuCommand::none;
+  }
   const bool tab_changed = tab_of(now) != tab_of(old);
   // The focus is read before the old document goes.
   if (tab_changed) remember_tab_focus(ui);
@@ -102,11 +109,11 @@ void MenuScreen::focus_after_move(MenuPage from, MenuPage to, bool tab_changed, 
   } else if (is_map_page(from) && to == MenuPage::lobby) {
     if (!put("match-map")) spdlog::warn("the lobby's Map takes no focus");
   } else if (from == MenuPage::add_team && to == MenuPage::match_setup) {
-    // Match setup's roster comes with its page; until then it is empty and
-    // "add-team" takes the focus.
     ui.set_class("teams-window", true);
     ui.set_class("map-window", false);
-    if (!put("add-team")) spdlog::warn("Match setup's Teams window takes no focus");
+    show_match_title(ui, MatchSetupWindow::teams);
+    const std::string id = roster_full() ? first_team_focus(match_setup_.roster) : std::string(kAddTeamId);
+    if (!put(id)) spdlog::warn("Match setup's Teams window takes no focus");
   } else if (is_map_page(from) && to == MenuPage::match_setup) {
     ui.set_class("teams-window", false);
     ui.set_class("map-window", true);
@@ -159,10 +166,10 @@ bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) 
 }
 
 void MenuScreen::key_action(MenuAction action, pvr::rmlui::UI& ui) {
-  // The scheme pages' and Match setup's sections, the lobby's questions and
-  // the way out of a match in progress take their keys first once those
-  // pages are there.
+  // The scheme pages' and Match setup's sections take their keys first;
+  // the lobby's questions will once that page is there.
   if (scheme_section_key(action, ui)) return;
+  if (match_key_action(action, ui)) return;
   const MenuPage before = place_.current;
   navigate(action, ui);
   if (place_.current != before) queue_sound(UiSound::click);
@@ -185,17 +192,8 @@ MenuCommand MenuScreen::run_action(std::string_view action, pvr::rmlui::UI& ui) 
   return place_route(action, ui);
 }
 
-// Match setup between rounds refuses its scheme, team, files, new map and
-// place actions.
-std::optional<MenuCommand> MenuScreen::refused_between_rounds(std::string_view, pvr::rmlui::UI&) {
-  return std::nullopt;
-}
 // The map files window's actions, and every other action while it is open.
 std::optional<MenuCommand> MenuScreen::map_files_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// "match:start" and "match:end".
-std::optional<MenuCommand> MenuScreen::match_start_end_route(std::string_view, pvr::rmlui::UI&) {
-  return std::nullopt;
-}
 // A row of the map library picked.
 std::optional<MenuCommand> MenuScreen::library_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 // The lobby's chat line, its way back and its questions.
@@ -204,14 +202,8 @@ std::optional<MenuCommand> MenuScreen::lobby_route(std::string_view, pvr::rmlui:
 std::optional<MenuCommand> MenuScreen::new_map_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 // The map editor's actions.
 std::optional<MenuCommand> MenuScreen::map_editor_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// A team row of Match setup opened, stepped or removed.
-std::optional<MenuCommand> MenuScreen::team_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// A saved team added to Match setup.
-std::optional<MenuCommand> MenuScreen::saved_team_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 // The team editor's random names and choices.
 std::optional<MenuCommand> MenuScreen::team_editor_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// One of Match setup's windows shown.
-std::optional<MenuCommand> MenuScreen::match_window_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 
 MenuCommand MenuScreen::place_route(std::string_view action, pvr::rmlui::UI& ui) {
   const auto found = find_menu_action(action);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/match_setup/match_state.h"
 #include "app/menu_places/menu_command.h"
 #include "app/menu_places/menu_place.h"
 #include "app/scheme_state.h"
@@ -81,6 +82,40 @@ class MenuScreen {
   /// its file deleted): Match setup shows it again.
   void scheme_changed(pvr::rmlui::UI& ui);
 
+  // Match setup and the teams pages.
+  /// Match setup's choices: the scheme in use, the roster's teams with their
+  /// colours, worms and handicaps, and the standings of a match in progress.
+  const MatchSetupState& match_setup() const { return match_setup_; }
+  /// The saved teams (or the message why there are none) as the teams pages
+  /// show them; refreshes the add-a-team rows and updates the interface.
+  void take_saved_teams(SavedTeams saved, pvr::rmlui::UI& ui);
+  /// The element the teams pages focus after their teams were shown: the
+  /// first team that can still be added, else "new-team" when a new team
+  /// can be made.
+  void focus_saved_teams(pvr::rmlui::UI& ui);
+  /// The game folder changed: the roster, the match in progress, the open
+  /// row and the saved teams go, and the game tab forgets the team pages.
+  void forget_teams();
+  /// The team file was read again: the roster and the saved teams go.
+  void clear_teams(pvr::rmlui::UI& ui);
+  bool on_team_list_page() const { return place_.current == MenuPage::add_team || place_.current == MenuPage::teams; }
+  bool roster_full() const { return match_setup_.roster.full(); }
+  /// The summary of the last counted round of the match in progress (none:
+  /// no match), shown at once on Match setup.
+  void set_match_in_progress(std::optional<RoundSummary> summary, pvr::rmlui::UI& ui);
+  /// Drops the match in progress and shows Match setup ready for a new one.
+  void end_match(pvr::rmlui::UI& ui);
+  /// Shows a window of Match setup and focuses its first control (not the
+  /// map window's between rounds); false when the focus didn't take.
+  bool show_match_window(pvr::rmlui::UI& ui, MatchSetupWindow window);
+  /// The focus moved on Match setup to the element: the classes and the
+  /// title line follow its window, the focus stays.
+  void follow_match_focus(std::string_view id, pvr::rmlui::UI& ui);
+  /// "add-team" for an empty roster, else the first team row.
+  static std::string first_team_focus(const MatchRoster& roster);
+  /// The window an element of Match setup lies in.
+  static MatchSetupWindow match_window_of(std::string_view id);
+
  private:
   MenuScreen(std::filesystem::path base_folder, MenuPlace place)
       : base_folder_(std::move(base_folder)), place_(place) {}
@@ -120,10 +155,20 @@ class MenuScreen {
   void refresh_scheme_page(MenuPage page, pvr::rmlui::UI& ui) const;
   void title_scheme_page(MenuPage page, pvr::rmlui::UI& ui) const;
   MenuCommand place_route(std::string_view action, pvr::rmlui::UI& ui);
-  /// Whether a new team may be made now, and the team editor opened on the
-  /// focused saved team; neither until the team pages are there.
-  bool new_team_allowed() const { return false; }
+  /// Whether a new team may be made now: on a teams page, the lobby not
+  /// open, the saved teams editable and shown, and a team number free.
+  bool new_team_allowed() const;
+  /// The team editor opened on the focused saved team; not until the team
+  /// editor is there.
   bool open_editor_on_focus(pvr::rmlui::UI&) { return false; }
+  // Match setup's own steps.
+  std::optional<std::string> run_team_action(const TeamAction& action);
+  void add_saved_team(std::uint64_t index, pvr::rmlui::UI& ui);
+  /// Match setup's fields, shown before its document opens.
+  void show_match_page(pvr::rmlui::UI& ui) const;
+  /// The keys Match setup takes first: its windows' ring and the way out of
+  /// a match in progress; true when one took the key.
+  bool match_key_action(MenuAction action, pvr::rmlui::UI& ui);
 
   std::filesystem::path base_folder_;
   MenuPlace place_;
@@ -131,6 +176,7 @@ class MenuScreen {
   std::array<std::string, menu_tab_count> tab_focus_;
   std::vector<pvr::sound::UiSound> sounds_;
   MenuSchemes schemes_;
+  MatchSetupState match_setup_;
 };
 
 }  // namespace pvr::app

@@ -7,6 +7,7 @@
 
 #include <variant>
 
+#include "app/match_setup/match_page.h"
 #include "app/menu_screen.h"
 #include "app/scheme_pages/scheme_rules.h"
 
@@ -21,11 +22,6 @@ constexpr std::uint8_t kLastRulesGroup = kRuleGroupCount - 1;
 }  // namespace
 
 // A scheme pick; the steps of Match setup's own scheme options come after it.
-std::optional<MenuCommand> MenuScreen::scheme_route(std::string_view action, pvr::rmlui::UI&) {
-  if (auto picked = scheme_pick_route(action)) return picked;
-  return std::nullopt;
-}
-
 std::optional<MenuCommand> MenuScreen::scheme_pick_route(std::string_view action) {
   if (action != "scheme:pick:up" && action != "scheme:pick:down") return std::nullopt;
   schemes_.step = action == "scheme:pick:down" ? 1 : 0;
@@ -125,14 +121,7 @@ void MenuScreen::light_weapon(pvr::rmlui::UI& ui) {
   light_scheme_weapon(ui, schemes_.scheme, schemes_.lit_weapon);
 }
 
-void MenuScreen::scheme_changed(pvr::rmlui::UI& ui) {
-  // Match setup's own scheme fields are shown here with them.
-  for (auto& [field, value] : scheme_delete_fields(schemes_.scheme)) {
-    if (auto set = ui.set_model_value(kMatchModel, field, std::move(value)); !set) {
-      spdlog::error("Match setup can't show {}: {}", field, set.error());
-    }
-  }
-}
+void MenuScreen::scheme_changed(pvr::rmlui::UI& ui) { show_match_scheme(ui, schemes_.scheme); }
 
 // The rule groups 0 to 5 and the weapons page make a ring that q and e (and
 // the triggers) walk.

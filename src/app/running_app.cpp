@@ -9,6 +9,9 @@
 #include <functional>
 #include <utility>
 
+#include "app/match_setup/match_page.h"
+#include "app/match_setup/match_state.h"
+#include "app/match_setup/saved_page.h"
 #include "app/overlays/version_model.h"
 #include "app/replays_page/replays_page.h"
 #include "app/scheme_pages/scheme_rules.h"
@@ -174,7 +177,7 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
       [&] { return add_version_model(*ui, start.version_text, start.version_number); },
       [&] { return add_toast_model(*ui); },
       [&] { return add_welcome_model(*ui); },
-      [&] { return add_match_model(*ui); },
+      [&] { return add_match_model(*ui, MenuSchemes{}.scheme); },
       [&] { return add_saved_model(*ui); },
       [&] { return add_editor_model(*ui); },
       [&] { return add_rules_model(*ui); },

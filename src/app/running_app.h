@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "app/overlays/toast.h"
 #include "app/replays_state.h"
 #include "app/scheme_state.h"
+#include "assets/teams/team_file.h"
 #include "controls/key_state.h"
 #include "controls/pad_navigator.h"
 #include "controls/ui_input.h"
@@ -94,6 +96,17 @@ class RunningApp {
   void run_command(MenuCommand command);
   /// Plays the listed recording of the Replays page's row.
   void play_replay(std::size_t index);
+  /// The team file's teams on the teams pages, read on first need and held
+  /// until the game folder changes (or the message why there are none).
+  void show_saved_teams();
+  /// After a failed team write: when the file changed on disk it is read
+  /// again, and the match's saved teams go.
+  void drop_team_file();
+  /// Match setup's classes and title line follow the focus its page's
+  /// "about" texts tell.
+  void follow_match_focus(std::span<const pvr::rmlui::ShownValue> shown);
+  /// How many times the team file was read.
+  std::uint64_t team_file_reads() const { return team_file_reads_; }
 
   // What tests and the benchmarks look at.
   pvr::rmlui::UI& ui() { return ui_; }
@@ -207,6 +220,8 @@ class RunningApp {
   pvr::startup::AppSources sources_;
   AppSchemes schemes_;
   AppReplays replays_;
+  std::optional<pvr::assets::TeamFile> held_team_file_;
+  std::uint64_t team_file_reads_ = 0;
 };
 
 }  // namespace pvr::app

@@ -109,7 +109,7 @@ void RunningApp::run_command(MenuCommand command) {
     case MenuCommand::fullscreen_on: set_fullscreen(true); break;
     case MenuCommand::fullscreen_off: set_fullscreen(false); break;
     case MenuCommand::use_welcome_folder: break;
-    case MenuCommand::list_saved_teams: break;
+    case MenuCommand::list_saved_teams: show_saved_teams(); break;
     case MenuCommand::save_team: break;
     case MenuCommand::new_team: break;
     case MenuCommand::delete_team: break;

@@ -65,6 +65,7 @@ void RunningApp::handle_page_events() {
   // recordings once their pages are there.
   const auto shown = ui_.take_shown();
   follow_scheme_focus();
+  follow_match_focus(shown);
   take_replays_shown(shown);
   if (!actions.empty()) ui_.update();
 }

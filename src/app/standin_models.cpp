@@ -1,10 +1,7 @@
 /// @file standin_models.cpp The empty models of the pages still to come.
 #include "app/standin_models.h"
 
-#include <string>
 #include <vector>
-
-#include "app/scheme_pages/scheme_files.h"
 
 namespace pvr::app {
 
@@ -17,18 +14,11 @@ std::expected<void, std::string> add_empty(pvr::rmlui::UI& ui, const char* name)
 std::expected<void, std::string> add_settings_model(pvr::rmlui::UI& ui, const pvr::startup::Settings&) {
   return add_empty(ui, "settings");
 }
-// The title line the scheme pages fill, empty on the other pages.
 std::expected<void, std::string> add_sections_model(pvr::rmlui::UI& ui) {
+  // The title line's two fields, which Match setup and the scheme pages set.
   return ui.add_model("sections", {{"sections", std::vector<pvr::rmlui::ModelRow>()}, {"has_sections", false}});
 }
 std::expected<void, std::string> add_welcome_model(pvr::rmlui::UI& ui) { return add_empty(ui, "welcome"); }
-// Only the scheme files window's fields, closed, with a built-in scheme.
-std::expected<void, std::string> add_match_model(pvr::rmlui::UI& ui) {
-  pvr::rmlui::ModelContents fields = scheme_files_fields(SchemeFilesWindow{});
-  fields.merge(scheme_delete_fields(pvr::assets::SchemeInUse(2, false, pvr::assets::SchemeBlock{})));
-  return ui.add_model("match", std::move(fields));
-}
-std::expected<void, std::string> add_saved_model(pvr::rmlui::UI& ui) { return add_empty(ui, "saved"); }
 std::expected<void, std::string> add_editor_model(pvr::rmlui::UI& ui) { return add_empty(ui, "editor"); }
 std::expected<void, std::string> add_mapedit_model(pvr::rmlui::UI& ui) { return add_empty(ui, "mapedit"); }
 std::expected<void, std::string> add_library_model(pvr::rmlui::UI& ui) { return add_empty(ui, "library"); }

@@ -17,8 +17,6 @@ namespace pvr::app {
 std::expected<void, std::string> add_settings_model(pvr::rmlui::UI& ui, const pvr::startup::Settings& settings);
 std::expected<void, std::string> add_sections_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_welcome_model(pvr::rmlui::UI& ui);
-std::expected<void, std::string> add_match_model(pvr::rmlui::UI& ui);
-std::expected<void, std::string> add_saved_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_editor_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_mapedit_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_library_model(pvr::rmlui::UI& ui);

@@ -281,13 +281,30 @@ assets::WgtTeam standin_team(std::size_t n) {
   put(team.speech_bank_name, n % 2 == 0 ? "English" : "Russian");
   put(team.fanfare_name, "Simple");
   team.grave = static_cast<std::uint8_t>(1 + n);
+  // A few matches behind each: lost, won, drawn, kills and team kills, and
+  // a team weapon of its own.
+  static constexpr std::array<std::array<std::int32_t, 5>, 4> kRecords{
+      {{1, 3, 0, 9, 1}, {2, 2, 1, 7, 0}, {3, 1, 1, 4, 2}, {0, 0, 0, 0, 0}}};
+  for (std::size_t s = 0; s < 5; ++s) team.statistics[s].first = kRecords[n][s];
+  team.special_weapon_byte = static_cast<std::uint8_t>(n * 2);
+  return team;
+}
+
+// A computer team, which the teams pages don't list.
+assets::WgtTeam standin_computer_team() {
+  assets::WgtTeam team = standin_team(0);
+  std::fill(team.name.begin(), team.name.end(), std::uint8_t{0});
+  std::copy_n(kStandinComputerTeam.begin(), kStandinComputerTeam.size(), team.name.begin());
+  team.statistics = {};
+  team.computer_level = 3;
   return team;
 }
 
 utils::Bytes standin_team_file() {
   assets::TeamFileData data;
   for (std::size_t n = 0; n < kStandinTeams.size(); ++n) data.teams.push_back(standin_team(n));
-  // Four teams always fit in the file.
+  data.teams.push_back(standin_computer_team());
+  // Five teams always fit in the file.
   return assets::write_team_file_bytes(data).value_or(utils::Bytes{});
 }
 

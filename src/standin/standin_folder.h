@@ -33,9 +33,11 @@ inline constexpr std::array<std::string_view, 3> kStandinMaps{"Tech", "Hell", "M
 /// The file at the folder's top that marks it as stand-in data.
 inline constexpr std::string_view kMarkerFile = "STAND-IN DATA.txt";
 
-/// The teams of the stand-in team file, in file order.
+/// The human teams of the stand-in team file, in file order.
 inline constexpr std::array<std::string_view, 4> kStandinTeams{"Copper Kettles", "Night Owls", "Moss Rollers",
                                                                "Sun Chasers"};
+/// The computer team the file holds after them.
+inline constexpr std::string_view kStandinComputerTeam = "Tin Soldiers";
 
 /// The folder of the project's TrueType fonts, which the stand-in fonts are
 /// rendered from.

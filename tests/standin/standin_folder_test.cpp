@@ -247,9 +247,15 @@ TEST(StandinFolder, SoundsArePcmAndNotSilent) {
 TEST(StandinFolder, HoldsTeamsAndItsMarker) {
   const auto parsed = assets::parse_team_file(folder().files.at("User/Teams/WG.WGT"));
   ASSERT_TRUE(parsed.has_value());
-  ASSERT_EQ(parsed->data.teams.size(), kStandinTeams.size());
-  for (std::size_t t = 0; t < kStandinTeams.size(); ++t)
+  ASSERT_EQ(parsed->data.teams.size(), kStandinTeams.size() + 1);
+  for (std::size_t t = 0; t < kStandinTeams.size(); ++t) {
     EXPECT_EQ(assets::text_of_fixed16(parsed->data.teams[t].name), kStandinTeams[t]);
+    EXPECT_GE(parsed->data.teams[t].computer_skill(), 0) << t;
+  }
+  const assets::WgtTeam& computer = parsed->data.teams.back();
+  EXPECT_EQ(assets::text_of_fixed16(computer.name), kStandinComputerTeam);
+  EXPECT_LT(computer.computer_skill(), 0);
+  EXPECT_TRUE(parsed->warnings.empty());
   const utils::Bytes& marker = folder().files.at(std::string(kMarkerFile));
   const std::string text(reinterpret_cast<const char*>(marker.data()), marker.size());
   EXPECT_NE(text.find("stand-in data"), std::string::npos);

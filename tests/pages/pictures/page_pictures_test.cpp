@@ -6,7 +6,6 @@
 /// (`PVR_UPDATE_GOLDENS=1 ctest --test-dir build/test -R pages_pictures`);
 /// PVR_PAGE_PICTURES=DIR also writes the whole frames there, to look at.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,39 +21,6 @@ constexpr int kShrunkWidth = 320;
 constexpr int kShrunkHeight = 180;
 
 std::filesystem::path golden_folder() { return base_folder() / "tests" / "pages" / "goldens"; }
-
-std::optional<RgbaPicture> read_png(const std::filesystem::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
-  image.format = PNG_FORMAT_RGBA;
-  RgbaPicture picture{static_cast<int>(image.width), static_cast<int>(image.height),
-                      std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
-  if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) return std::nullopt;
-  return picture;
-}
-
-// The average of each block of the frame, the frame being a whole number of
-// blocks wide and high.
-RgbaPicture shrink(const RgbaPicture& frame) {
-  const int block = frame.width / kShrunkWidth;
-  RgbaPicture small{kShrunkWidth, kShrunkHeight, std::vector<std::uint8_t>(kShrunkWidth * kShrunkHeight * 4)};
-  for (int y = 0; y < kShrunkHeight; ++y) {
-    for (int x = 0; x < kShrunkWidth; ++x) {
-      for (int c = 0; c < 4; ++c) {
-        int sum = 0;
-        for (int dy = 0; dy < block; ++dy) {
-          for (int dx = 0; dx < block; ++dx) {
-            sum += frame.pixels[static_cast<std::size_t>(((y * block + dy) * frame.width + x * block + dx) * 4 + c)];
-          }
-        }
-        small.pixels[static_cast<std::size_t>((y * kShrunkWidth + x) * 4 + c)] =
-            static_cast<std::uint8_t>((sum + block * block / 2) / (block * block));
-      }
-    }
-  }
-  return small;
-}
 
 struct Shot {
   PageDocument document;
@@ -90,7 +56,7 @@ TEST_P(PagePictures, MatchTheirPicture) {
   kit.headless().cpu()->clear({22, 34, 66, 255});
   kit.headless().frame();
   const RgbaPicture frame = kit.headless().cpu()->frame();
-  const RgbaPicture actual = shrink(frame);
+  const RgbaPicture actual = shrink_picture(frame, kShrunkWidth, kShrunkHeight);
   const std::string file = stem(shot) + ".png";
   if (const char* folder = std::getenv("PVR_PAGE_PICTURES"); folder != nullptr && *folder != '\0') {
     write_png((std::filesystem::path(folder) / file).string(), frame);

@@ -1,6 +1,8 @@
 /// @file page_kit.cpp The page documents and the headless kit that shows them.
 #include "pages/support/page_kit.h"
 
+#include <png.h>
+
 #include <cstdlib>
 
 #include "pages/support/page_models.h"
@@ -46,6 +48,37 @@ std::expected<void, std::string> PageKit::load(const PageDocument& document) {
   auto loaded = ui().load_page(document.name, base_folder() / document.file, document.mode);
   ui().update();
   return loaded;
+}
+
+std::optional<RgbaPicture> read_png(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
+  image.format = PNG_FORMAT_RGBA;
+  RgbaPicture picture{static_cast<int>(image.width), static_cast<int>(image.height),
+                      std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+  if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) return std::nullopt;
+  return picture;
+}
+
+RgbaPicture shrink_picture(const RgbaPicture& frame, int width, int height) {
+  const int block = frame.width / width;
+  RgbaPicture small{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 4))};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < block; ++dy) {
+          for (int dx = 0; dx < block; ++dx) {
+            sum += frame.pixels[static_cast<std::size_t>(((y * block + dy) * frame.width + x * block + dx) * 4 + c)];
+          }
+        }
+        small.pixels[static_cast<std::size_t>((y * width + x) * 4 + c)] =
+            static_cast<std::uint8_t>((sum + block * block / 2) / (block * block));
+      }
+    }
+  }
+  return small;
 }
 
 }  // namespace pvr::test

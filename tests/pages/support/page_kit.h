@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ const std::vector<PageDocument>& page_documents();
 
 /// The folder holding "pages": $PVR_SOURCE_DIR, else the source tree.
 std::filesystem::path base_folder();
+
+/// A PNG file's picture as RGBA; none when it doesn't read.
+std::optional<RgbaPicture> read_png(const std::filesystem::path& path);
+/// The average of each block of a frame that is a whole number of blocks
+/// wide and high, as a picture of the given size.
+RgbaPicture shrink_picture(const RgbaPicture& frame, int width, int height);
 
 /// A headless UI with every stand-in model and picture added; a failure
 /// leaves the error in error().
