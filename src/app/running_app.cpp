@@ -13,6 +13,8 @@
 #include "app/replays_page/replays_page.h"
 #include "app/scheme_pages/scheme_rules.h"
 #include "app/scheme_pages/scheme_weapons.h"
+#include "app/settings_pages/settings_page.h"
+#include "app/settings_pages/welcome_page.h"
 #include "app/standin_models.h"
 
 namespace pvr::app {

@@ -9,11 +9,6 @@ std::expected<void, std::string> add_empty(pvr::rmlui::UI& ui, const char* name)
 
 }  // namespace
 
-std::expected<void, std::string> add_settings_model(pvr::rmlui::UI& ui, const pvr::startup::Settings&) {
-  return add_empty(ui, "settings");
-}
-std::expected<void, std::string> add_sections_model(pvr::rmlui::UI& ui) { return add_empty(ui, "sections"); }
-std::expected<void, std::string> add_welcome_model(pvr::rmlui::UI& ui) { return add_empty(ui, "welcome"); }
 std::expected<void, std::string> add_match_model(pvr::rmlui::UI& ui) { return add_empty(ui, "match"); }
 std::expected<void, std::string> add_saved_model(pvr::rmlui::UI& ui) { return add_empty(ui, "saved"); }
 std::expected<void, std::string> add_editor_model(pvr::rmlui::UI& ui) { return add_empty(ui, "editor"); }

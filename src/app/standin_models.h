@@ -12,9 +12,6 @@
 namespace pvr::app {
 
 /// Each adds its model with no fields; the error is the interface's.
-std::expected<void, std::string> add_settings_model(pvr::rmlui::UI& ui, const pvr::startup::Settings& settings);
-std::expected<void, std::string> add_sections_model(pvr::rmlui::UI& ui);
-std::expected<void, std::string> add_welcome_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_match_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_saved_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_editor_model(pvr::rmlui::UI& ui);
