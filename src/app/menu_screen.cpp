@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include "app/settings_pages/settings_page.h"
+
 namespace pvr::app {
 
 namespace {
@@ -62,6 +64,7 @@ std::expected<MenuScreen, std::string> MenuScreen::create_on_welcome(pvr::rmlui:
 std::expected<void, std::string> MenuScreen::open_page(MenuPage page, pvr::rmlui::UI& ui) const {
   // Each page's data is refreshed here, before its document reads it, once
   // the page's model is there.
+  show_settings_title(ui, page);
   ui.set_class("teams-window", false);
   ui.set_class("map-window", false);
   return ui.load_page(kMenuPageName, base_folder_ / menu_page_document(page), pvr::rmlui::PageMode::page);
