@@ -100,6 +100,9 @@ class RunningApp {
   void change_volume(std::uint8_t volume, std::int32_t percent);
   /// Carries out a command of the menu at once; failures are logged.
   void run_command(MenuCommand command);
+  /// One page action to the first route that takes it, as a page queued
+  /// it; the menu takes every action no other route does.
+  void route_page_action(const std::string& action);
 
   // The settings changes: each logs, changes the live system, marks the
   // settings for saving and shows the settings pages again.
@@ -149,9 +152,6 @@ class RunningApp {
   void after_events();
   void sync_text_and_mouse();
   void handle_page_events();
-  /// One page action to the first route that takes it; the menu takes
-  /// every action no other route does.
-  void route_page_action(const std::string& action);
   void set_fullscreen(bool on);
   bool minimised() const;
   /// Whether something needs turns while the window is minimised.

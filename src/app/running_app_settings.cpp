@@ -32,6 +32,8 @@ assets::BuiltinSchemesError no_wa_exe() { return {assets::BuiltinSchemesErrorKin
 
 /// The file whole; none when it can't be opened or read to its end.
 std::optional<utils::Bytes> read_whole(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   utils::Bytes bytes;
