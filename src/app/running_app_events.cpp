@@ -49,6 +49,8 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
         } else if constexpr (std::is_same_v<E, ev::FocusLost>) {
           focused_ = false;
           sound_.set_focused(false);
+          // A chord's modifiers released elsewhere are never reported.
+          key_capture_.forget_modifiers();
         } else if constexpr (std::is_same_v<E, ev::ScreensChanged>) {
           on_screen_change();
         } else if constexpr (std::is_same_v<E, ev::Key>) {

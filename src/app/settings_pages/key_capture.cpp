@@ -40,6 +40,11 @@ void KeyCapture::start(std::uint64_t asked_row, std::uint8_t asked_column) {
   chord_used = false;
 }
 
+void KeyCapture::forget_modifiers() {
+  shift_held = ctrl_held = alt_held = false;
+  chord_used = false;
+}
+
 CaptureResult KeyCapture::press(InputCode code, const controls::ActionBindings& bindings) {
   if (!active) return {};
   if (code.kind == DeviceKind::axis_negative || code.kind == DeviceKind::axis_positive) {

@@ -41,6 +41,9 @@ struct KeyCapture {
   void start(std::uint64_t asked_row, std::uint8_t asked_column);
   /// Ends it; a stick still pushed stays swallowed.
   void end() { active = false; }
+  /// Forgets the modifiers marked held, whose releases the window won't
+  /// report once it lost the focus.
+  void forget_modifiers();
   /// A pressed code; a chord modifier on a row that takes modifiers is only
   /// marked held.
   CaptureResult press(controls::InputCode code, const controls::ActionBindings& bindings);

@@ -11,6 +11,7 @@
 
 #include "app/running/app_fixture.h"
 #include "app/settings_pages/settings_page.h"
+#include "support/file_size_limit.h"
 
 namespace pvr::app {
 namespace {
@@ -238,6 +239,24 @@ TEST_F(SettingsChangesTest, AResetInFullscreenLeavesFullscreenFirst) {
   EXPECT_LT(at("info|interface scale automatic"), static_cast<std::ptrdiff_t>(lines.size()));
   EXPECT_EQ(running().settings().player_name, "Ada");
   EXPECT_TRUE(running().take_settings_changed());
+}
+
+TEST_F(SettingsChangesTest, AChangeWhoseFileCantBeWrittenStaysLiveAndTheOldFileWhole) {
+  start_app(start());
+  const fs::path file = base.path() / "settings.toml";
+  ASSERT_TRUE(running().settings().write(file));
+  const std::string before = read_file_text(file);
+  act("settings:ui-scale:2x");
+  ASSERT_TRUE(running().take_settings_changed());
+  LogCapture log;
+  {
+    // A full disk: the new file can't grow past a few bytes.
+    const test::FileSizeLimit full(8);
+    running().settings().save(file);
+  }
+  EXPECT_NE(log.text().find("File too large"), std::string::npos) << log.text();
+  EXPECT_EQ(read_file_text(file), before);
+  EXPECT_EQ(running().settings().ui_scale, startup::UiScale::x2);
 }
 
 }  // namespace

@@ -118,6 +118,14 @@ TEST_F(KeyCaptureTest, ChordsOnRowsThatTakeModifiers) {
   // A release of a modifier not marked held does nothing.
   capture.start(25, 0);
   EXPECT_EQ(capture.release(scancode(225), bindings).outcome, CaptureOutcome::nothing);
+  // A window that lost the focus forgets the held Shift: the next key binds
+  // without it.
+  capture.start(25, 0);
+  EXPECT_EQ(capture.press(scancode(229), bindings).outcome, CaptureOutcome::nothing);
+  capture.forget_modifiers();
+  const auto plain = capture.press(scancode(5), bindings);
+  ASSERT_EQ(plain.outcome, CaptureOutcome::taken);
+  EXPECT_EQ(plain.bindings->bindings(controls::Action::cycle_background).front().shift, controls::ModifierState::up);
 }
 
 TEST_F(KeyCaptureTest, ARowWithoutModifiersBindsCtrlAtOnce) {
