@@ -1,6 +1,7 @@
 /// @file bench_settings_pages.cpp The Controls section shown again after a
-/// capture took a key: the new binding made, the section's 48 rows set, the
-/// page updated and drawn headless on the CPU; and the welcome page's check
+/// capture took a key: the new binding made, the section's 48 rows set (the
+/// groups that didn't change are left alone), the page updated and drawn
+/// headless through the recording render interface; and the welcome page's check
 /// of a chosen folder that holds 1,000 recordings, as the main thread runs
 /// it when the folder dialog answers.
 #include <benchmark/benchmark.h>
@@ -23,7 +24,7 @@ namespace {
 using namespace pvr;
 
 void BM_ControlsSectionShownAfterACapture(benchmark::State& state) {
-  test::PageKit kit({1280, 720}, test::Drawing::cpu);
+  test::PageKit kit;
   const auto& documents = test::page_documents();
   const auto document =
       std::ranges::find(documents, std::optional(app::MenuPage::settings_controls), &test::PageDocument::page);
