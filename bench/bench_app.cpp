@@ -22,6 +22,8 @@
 #include "app/running_app.h"
 #include "app/scheme_pages/scheme_rules.h"
 #include "app/scheme_pages/scheme_weapons.h"
+#include "app/settings_pages/settings_page.h"
+#include "app/settings_pages/welcome_page.h"
 #include "app/standin_models.h"
 #include "rmlui/gpu_render.h"
 #include "rmlui/platform.h"

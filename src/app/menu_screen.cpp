@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include "app/settings_pages/settings_page.h"
+
 namespace pvr::app {
 
 namespace {
@@ -63,6 +65,7 @@ std::expected<void, std::string> MenuScreen::open_page(MenuPage page, pvr::rmlui
   // Each page's data is refreshed here, before its document reads it, once
   // the page's model is there.
   refresh_scheme_page(page, ui);
+  show_settings_title(ui, page);
   ui.set_class("teams-window", false);
   ui.set_class("map-window", false);
   if (page == MenuPage::match_setup) show_match_page(ui);

@@ -16,6 +16,8 @@
 #include "app/replays_page/replays_page.h"
 #include "app/scheme_pages/scheme_rules.h"
 #include "app/scheme_pages/scheme_weapons.h"
+#include "app/settings_pages/settings_page.h"
+#include "app/settings_pages/welcome_page.h"
 #include "app/standin_models.h"
 
 namespace pvr::app {
@@ -83,6 +85,8 @@ RunningApp::RunningApp(Parts&& parts)
       please_wait_(std::string(kPleaseWaitPage), base_folder_ / kPleaseWaitDocument, pvr::rmlui::PageMode::modal),
       loading_spinner_(std::string(kLoadingSpinnerPage), base_folder_ / kLoadingSpinnerDocument,
                        pvr::rmlui::PageMode::overlay),
+      folder_dialog_(parts.sources.show_folder_dialog != nullptr ? parts.sources.show_folder_dialog
+                                                                 : pvr::sdl::show_sdl_folder_dialog),
       sound_(std::move(parts.sound)),
       sources_(std::move(parts.sources)) {}
 
@@ -193,8 +197,7 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   }
 
   // 18: the welcome page is offered when Steam was searched and no match was
-  // given; the folder it found is never taken silently (the welcome page
-  // shows what it offers once that page is there).
+  // given; the folder it found is never taken silently.
   const bool welcome_offered = start.steam_search.has_value() && !start.replay_match.has_value();
 
   // 19: the first screen. A match named on the command line would be it;
@@ -233,12 +236,20 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   // 24: what the assembled application knows of itself.
   app.focused_ = pvr::sdl::has_input_focus(app.window_);
   app.gpu_driver_ = pvr::sdl::gpu_driver_name(app.gpu_.get());
-  app.gpu_drivers_ = pvr::sdl::gpu_drivers();
+  app.gpu_drivers_ = app.sources_.gpu_drivers ? app.sources_.gpu_drivers() : pvr::sdl::gpu_drivers();
   // The cleared driver is saved on the first turn; V-sync's fall-back goes
-  // with the next save. The built-in schemes' state, the Display section's
-  // choices and the lens pass are shown here once their pages are there.
+  // with the next save. The lens pass is made here once the loading screen
+  // is there.
   app.settings_save_due_ = driver_fell_back;
   app.refresh_builtin_schemes();
+  app.show_screen_choices();
+  show_display_section(app.ui_, app.gpu_drivers_, app.gpu_driver_, app.settings_);
+  show_ui_scale_now(app.ui_);
+  if (welcome_offered) {
+    app.welcome_ = steam_candidate(*start.steam_search);
+    auto& shown_menu = std::get<MenuScreen>(app.screen_);
+    show_welcome(app.ui_, *app.welcome_, [&](std::string_view id) { return shown_menu.focus(app.ui_, id); });
+  }
   return app;
 }
 

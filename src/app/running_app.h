@@ -26,6 +26,10 @@
 #include "app/replays_state.h"
 #include "app/scheme_state.h"
 #include "assets/teams/team_file.h"
+#include "app/settings_pages/key_capture.h"
+#include "app/settings_pages/welcome_page.h"
+#include "assets/schemes/builtin_schemes.h"
+#include "controls/input_events.h"
 #include "controls/key_state.h"
 #include "controls/pad_navigator.h"
 #include "controls/ui_input.h"
@@ -35,6 +39,7 @@
 #include "sdl/folder_dialog.h"
 #include "sdl/gpu.h"
 #include "sdl/window.h"
+#include "game/world/match_world.h"
 #include "startup/settings/app_start.h"
 #include "startup/settings/settings.h"
 
@@ -53,6 +58,11 @@ std::int32_t clamp_volume(std::int32_t percent);
 
 /// The interface's scale setting of the settings' scale.
 pvr::rmlui::ScaleSetting scale_setting(pvr::startup::UiScale scale);
+
+/// The built-in schemes of a folder's WA.exe, with their version in the log;
+/// kind 2 when the folder has no WA.exe that reads whole.
+std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError> read_game_exe(
+    const std::filesystem::path& folder);
 
 class RunningApp {
  public:
@@ -108,6 +118,27 @@ class RunningApp {
   /// How many times the team file was read.
   std::uint64_t team_file_reads() const { return team_file_reads_; }
 
+  /// One page action to the first route that takes it, as a page queued
+  /// it; the menu takes every action no other route does.
+  void route_page_action(const std::string& action);
+
+  // The settings changes: each logs, changes the live system, marks the
+  // settings for saving and shows the settings pages again.
+  void change_ui_scale(pvr::startup::UiScale scale);
+  void change_vsync(bool on);
+  void change_renderer(pvr::startup::Backend backend, const std::string& driver);
+  void change_screen(const std::string& name);
+  void change_sound_in_background(bool on);
+  void change_match_look(const pvr::game::MatchLook& look);
+  /// Ends a capture; the settings take the bindings when any differs.
+  void change_controls(const pvr::controls::ActionBindings& bindings);
+  /// The defaults, but for the window's place and size, the game folder,
+  /// the player name and the WormNAT2 choice.
+  void reset_settings();
+  /// Takes a folder as the game folder: the settings, the built-in schemes
+  /// and the menu's sounds follow it.
+  void set_game_folder(const std::filesystem::path& folder);
+
   // What tests and the benchmarks look at.
   pvr::rmlui::UI& ui() { return ui_; }
   const pvr::sdl::Window& window() const { return window_; }
@@ -124,6 +155,11 @@ class RunningApp {
   bool focused() const { return focused_; }
   const std::string& gpu_driver() const { return gpu_driver_; }
   const std::filesystem::path& base_folder() const { return base_folder_; }
+  const std::filesystem::path& game_folder() const { return game_folder_; }
+  const KeyCapture& key_capture() const { return key_capture_; }
+  const std::optional<WelcomeCandidate>& welcome() const { return welcome_; }
+  std::uint8_t reset_step() const { return reset_step_; }
+  const std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError>& builtin_schemes();
 
  private:
   struct Parts;
@@ -134,9 +170,6 @@ class RunningApp {
   void after_events();
   void sync_text_and_mouse();
   void handle_page_events();
-  /// One page action to the first route that takes it; the menu takes
-  /// every action no other route does.
-  void route_page_action(const std::string& action);
   void set_fullscreen(bool on);
   bool minimised() const;
   /// Whether something needs turns while the window is minimised.
@@ -154,13 +187,36 @@ class RunningApp {
   void on_pad_change(const pvr::sdl::events::GamepadConnection& event);
   void on_screen_change();
   void take_folder_answer();
+
+  // The settings pages, the key capture and the game folder.
+  /// A "settings:" action of the settings pages; false when it isn't one.
+  bool route_settings_action(const std::string& action);
+  /// The settings pages' part of the shown values: the reset step's rule.
+  void take_settings_shown(const std::vector<pvr::rmlui::ShownValue>& shown);
+  void set_reset_step(std::uint8_t step);
+  /// The settings sections from a copy whose folder is the one in use.
+  void show_settings_now();
+  void show_screen_choices();
+  /// True when a capture took the event (a press); a key release is handed
+  /// to the capture and goes on.
+  bool capture_key(const pvr::sdl::events::Key& event);
+  bool capture_mouse_button(const pvr::sdl::events::MouseButton& event);
+  bool capture_pad_button(const pvr::sdl::events::GamepadButton& event);
+  bool capture_pad_axis(const pvr::sdl::events::GamepadAxis& event);
+  void capture_press(pvr::controls::InputCode code);
+  void end_key_capture(CaptureResult result);
+  void take_chosen_folder(const std::filesystem::path& folder);
+  void refresh_builtin_schemes();
+  /// A new menu on the game tab over the current one; the welcome page's
+  /// candidate goes.
+  void rebuild_menu();
+  void choose_game_folder();
+  void use_welcome_folder();
   /// Shows the pad hints when an input tells a device other than the last.
   void note_input_device(std::optional<bool> uses_pad);
   void resize_ui(pvr::sdl::PixelSize size);
 
-  // The schemes: the built-in schemes of the game folder, the scheme
-  // commands and the weapon icons.
-  void refresh_builtin_schemes();
+  // The schemes: the scheme commands and the weapon icons.
   /// The game folder holds the game's data.
   bool is_game_folder() const;
   void step_scheme();
@@ -209,6 +265,14 @@ class RunningApp {
   OverlayPage please_wait_;
   OverlayPage loading_spinner_;
   pvr::sdl::FolderDialog folder_dialog_;
+  // The settings pages' reset step (0 none, 1 asked, 2 done), the capture
+  // of a control's input, the welcome page's candidate and the built-in
+  // schemes read for a folder.
+  std::uint8_t reset_step_ = 0;
+  KeyCapture key_capture_;
+  std::optional<WelcomeCandidate> welcome_;
+  std::optional<std::filesystem::path> schemes_folder_;
+  std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError> builtin_schemes_;
   AppSound sound_;
   pvr::controls::KeyState app_input_;
   bool mouse_held_ = false;

@@ -36,18 +36,21 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
           spdlog::info("window restored");
           if (!settings_.fullscreen) settings_.maximized = false;
         } else if constexpr (std::is_same_v<E, ev::EnteredFullscreen>) {
-          // The settings sections show the change once their pages are there.
           spdlog::info("window fullscreen");
           settings_.fullscreen = true;
+          show_settings_now();
         } else if constexpr (std::is_same_v<E, ev::LeftFullscreen>) {
           spdlog::info("window left fullscreen");
           settings_.fullscreen = false;
+          show_settings_now();
         } else if constexpr (std::is_same_v<E, ev::FocusGained>) {
           focused_ = true;
           sound_.set_focused(true);
         } else if constexpr (std::is_same_v<E, ev::FocusLost>) {
           focused_ = false;
           sound_.set_focused(false);
+          // A chord's modifiers released elsewhere are never reported.
+          key_capture_.forget_modifiers();
         } else if constexpr (std::is_same_v<E, ev::ScreensChanged>) {
           on_screen_change();
         } else if constexpr (std::is_same_v<E, ev::Key>) {
@@ -79,23 +82,6 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
       event);
 }
 
-void RunningApp::change_volume(std::uint8_t volume, std::int32_t percent) {
-  static constexpr std::array<const char*, 4> kNames = {"ui_audio", "ui_music", "game_volume", "game_music"};
-  if (volume >= kNames.size()) return;
-  const std::int32_t value = clamp_volume(percent);
-  const std::array<std::int32_t*, 4> fields = {&settings_.ui_audio, &settings_.ui_music, &settings_.game_volume,
-                                               &settings_.game_music};
-  *fields[volume] = value;
-  switch (volume) {
-    case 0: sound_.set_menu_volume(value); break;
-    case 1: sound_.set_menu_music_volume(value); break;
-    case 2: sound_.set_match_volume(value); break;
-    default: sound_.set_match_music_volume(value); break;
-  }
-  spdlog::debug("sound: {} volume {}", kNames[volume], value);
-  settings_changed_ = true;
-}
-
 void RunningApp::run_command(MenuCommand command) {
   // The commands of the game folder, the teams, the schemes, the maps, the
   // hosted game and the match are carried out here as their subjects come.
@@ -105,10 +91,10 @@ void RunningApp::run_command(MenuCommand command) {
       spdlog::info("quit from the menu");
       running_ = false;
       break;
-    case MenuCommand::choose_game_folder: break;
+    case MenuCommand::choose_game_folder: choose_game_folder(); break;
     case MenuCommand::fullscreen_on: set_fullscreen(true); break;
     case MenuCommand::fullscreen_off: set_fullscreen(false); break;
-    case MenuCommand::use_welcome_folder: break;
+    case MenuCommand::use_welcome_folder: use_welcome_folder(); break;
     case MenuCommand::list_saved_teams: show_saved_teams(); break;
     case MenuCommand::save_team: break;
     case MenuCommand::new_team: break;
@@ -172,7 +158,8 @@ bool RunningApp::route_all(const std::vector<pvr::controls::UiInput>& inputs) {
 }
 
 void RunningApp::on_key(const ev::Key& event) {
-  // The capture of a key for the Controls section comes with its page.
+  // A press re-binding a control reaches nothing else; a release goes on.
+  if (capture_key(event)) return;
   // A key typed into a page's text field keeps its name out of the log: the
   // field may take a password.
   const bool text_before = ui_.text_focused();
@@ -182,17 +169,20 @@ void RunningApp::on_key(const ev::Key& event) {
 }
 
 void RunningApp::on_mouse_button(const ev::MouseButton& event) {
+  if (capture_mouse_button(event)) return;
   const bool taken = route_all(pvr::controls::ui_inputs_of_button(event));
   if (!event.down || (!taken && !ui_.takes_input())) pvr::controls::log_button_event(app_input_, event);
 }
 
 void RunningApp::on_pad_button(const ev::GamepadButton& event) {
+  if (capture_pad_button(event)) return;
   const bool taken = route_all(pad_navigator_.on_pad_button(event));
   if (!ui_.takes_input()) pad_navigator_.stop_repeat();
   if (!event.down || (!taken && !ui_.takes_input())) pvr::controls::log_pad_button_event(app_input_, event);
 }
 
 void RunningApp::on_pad_axis(const ev::GamepadAxis& event) {
+  if (capture_pad_axis(event)) return;
   const bool taken = route_all(pad_navigator_.on_pad_axis(event));
   if (!ui_.takes_input()) pad_navigator_.stop_repeat();
   // What a page or a screen took reaches the match's input centred, so that
@@ -219,7 +209,7 @@ void RunningApp::on_screen_change() {
     spdlog::info("window on screen {}", now.name);
     settings_.screen = now;
   }
-  // The Display section shows the screen choices once its page is there.
+  show_screen_choices();
 }
 
 void RunningApp::take_folder_answer() {
@@ -228,9 +218,8 @@ void RunningApp::take_folder_answer() {
   focused_ = pvr::sdl::has_input_focus(window_);
   sound_.set_focused(focused_);
   sound_.set_folder_dialog_open(false);
-  if (std::holds_alternative<std::filesystem::path>(*answer)) {
-    // A chosen folder becomes the game folder through the game folder
-    // command, or goes to the welcome page's check, once those are there.
+  if (const auto* folder = std::get_if<std::filesystem::path>(&*answer)) {
+    take_chosen_folder(*folder);
   } else if (std::holds_alternative<pvr::sdl::FolderCancelled>(*answer)) {
     spdlog::info("game folder kept");
   } else {

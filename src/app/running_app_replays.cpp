@@ -20,7 +20,7 @@ void RunningApp::refresh_recordings() {
 void RunningApp::take_replays_shown(const std::vector<pvr::rmlui::ShownValue>& shown) {
   const auto row = replays_.page.lit_row(shown);
   if (!row) return;
-  const auto& builtins = schemes_.builtins(game_folder_);
+  const auto& builtins = builtin_schemes();
   replays_.page.light(ui_, *row, game_folder_, builtins ? &*builtins : nullptr, replays_.maps);
 }
 

@@ -10,66 +10,26 @@
 #include "app/running_app.h"
 #include "filesystem/game_folder.h"
 #include "filesystem/text.h"
+#include "startup/settings/folder_checks.h"
 
 namespace pvr::app {
 
-namespace {
-
-// Why the built-in schemes of a folder can't be had, as the log and the
-// toasts say it.
-std::string builtin_schemes_reason(const assets::BuiltinSchemesError& error) {
-  switch (error.kind) {
-    case assets::BuiltinSchemesErrorKind::no_wa_exe:
-      return "the game folder has no WA.exe, which holds the game's built-in schemes";
-    case assets::BuiltinSchemesErrorKind::bad_scheme:
-      return fmt::format("built-in scheme {} in the game folder's WA.exe doesn't read", error.scheme_number);
-    case assets::BuiltinSchemesErrorKind::lookup_failed: break;
-  }
-  return "the game folder's WA.exe holds no built-in schemes that read";
-}
-
-}  // namespace
 
 // A game folder holds the game's graphics archive.
-bool RunningApp::is_game_folder() const {
-  if (game_folder_.empty()) return false;
-  const auto archive = filesystem::GameFolder(game_folder_).path_of("DATA\\Gfx\\Gfx.dir", false);
-  std::error_code error;
-  return archive && std::filesystem::is_regular_file(*archive, error);
-}
+bool RunningApp::is_game_folder() const { return startup::is_game_folder(game_folder_); }
 
-const std::expected<assets::BuiltinSchemes, std::string>& AppSchemes::builtins(
-    const std::filesystem::path& game_folder) {
-  if (read_for_ && *read_for_ == game_folder) return builtins_;
-  read_for_ = game_folder;
-  if (game_folder.empty()) {
-    builtins_ = std::unexpected(builtin_schemes_reason({assets::BuiltinSchemesErrorKind::no_wa_exe, 5, 0}));
-    return builtins_;
-  }
-  auto read = filesystem::read_builtin_schemes(filesystem::GameFolder(game_folder));
-  if (read) {
-    builtins_ = std::move(*read);
-  } else {
-    builtins_ = std::unexpected(builtin_schemes_reason(read.error()));
-  }
-  return builtins_;
-}
 
-void RunningApp::refresh_builtin_schemes() {
-  const auto& builtins = schemes_.builtins(game_folder_);
-  if (!builtins) return;
-  auto* menu = std::get_if<MenuScreen>(&screen_);
-  if (menu == nullptr) return;
-  menu->schemes().scheme.refresh_builtin(*builtins);
-  menu->scheme_changed(ui_);
-}
 
 void RunningApp::step_scheme() {
   auto* menu = std::get_if<MenuScreen>(&screen_);
   if (menu == nullptr) return;
   const ToastSink toast = [this](const ToastText& text) { toast_.show(ui_, text); };
   MenuSchemes& schemes = menu->schemes();
-  if (app::step_scheme(schemes.scheme, schemes_.builtins(game_folder_), filesystem::GameFolder(game_folder_),
+  const auto& read = builtin_schemes();
+  const std::expected<assets::BuiltinSchemes, std::string> builtins =
+      read ? std::expected<assets::BuiltinSchemes, std::string>(*read)
+           : std::unexpected(startup::builtin_schemes_error_text(read.error()));
+  if (app::step_scheme(schemes.scheme, builtins, filesystem::GameFolder(game_folder_),
                        schemes.step != 0, toast)) {
     menu->scheme_changed(ui_);
   }

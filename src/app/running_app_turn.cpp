@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/running_app.h"
+#include "app/settings_pages/settings_page.h"
 
 namespace pvr::app {
 
@@ -62,8 +63,9 @@ void RunningApp::handle_page_events() {
   const auto actions = ui_.take_actions();
   route_page_actions(actions);
   // The values focus-shows set go to the settings, the menu and the
-  // recordings once their pages are there.
+  // recordings.
   const auto shown = ui_.take_shown();
+  take_settings_shown(shown);
   follow_scheme_focus();
   follow_match_focus(shown);
   take_replays_shown(shown);
@@ -71,8 +73,9 @@ void RunningApp::handle_page_events() {
 }
 
 void RunningApp::route_page_action(const std::string& action) {
-  // The routes of the settings, the online games and the recordings stand
-  // before the menu's, in that order, once their pages are there.
+  // The routes of the online games and the recordings stand between the
+  // settings' and the menu's, in that order, once their pages are there.
+  if (route_settings_action(action)) return;
   if (auto* menu = std::get_if<MenuScreen>(&screen_)) run_command(menu->run_action(action, ui_));
 }
 
@@ -176,8 +179,10 @@ std::expected<void, std::string> RunningApp::draw() {
 
 void RunningApp::resize_ui(pvr::sdl::PixelSize size) {
   ui_.resize(size);
-  // The Display section shows the scale once its page is there.
-  if (ui_.scale() != ui_scale_shown_) ui_scale_shown_ = ui_.scale();
+  if (ui_.scale() != ui_scale_shown_) {
+    ui_scale_shown_ = ui_.scale();
+    show_ui_scale_now(ui_);
+  }
 }
 
 std::optional<std::uint64_t> RunningApp::next_frame_time(std::uint64_t now_ns) {

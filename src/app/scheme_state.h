@@ -1,6 +1,6 @@
 /// @file scheme_state.h What the menu keeps of the scheme pages between
-/// page changes, and what the application keeps for the scheme commands:
-/// the built-in schemes of the game folder and the weapon icons shown.
+/// page changes, and what the application keeps for the scheme pages: the
+/// weapon icons shown.
 #pragma once
 
 #include <cstdint>
@@ -31,17 +31,12 @@ struct MenuSchemes {
   std::string lit_weapon;
 };
 
-/// The application's built-in schemes of its game folder, read again only
-/// when the folder changes, and the folder whose weapon icons are shown.
+/// The application's weapon icons of the folder they were read from.
 class AppSchemes {
  public:
-  /// The built-in schemes of the folder, or why they don't read.
-  const std::expected<assets::BuiltinSchemes, std::string>& builtins(const std::filesystem::path& game_folder);
   ShownWeaponIcons& icons() { return icons_; }
 
  private:
-  std::optional<std::filesystem::path> read_for_;
-  std::expected<assets::BuiltinSchemes, std::string> builtins_ = std::unexpected(std::string());
   ShownWeaponIcons icons_;
 };
 

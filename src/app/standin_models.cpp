@@ -11,14 +11,6 @@ std::expected<void, std::string> add_empty(pvr::rmlui::UI& ui, const char* name)
 
 }  // namespace
 
-std::expected<void, std::string> add_settings_model(pvr::rmlui::UI& ui, const pvr::startup::Settings&) {
-  return add_empty(ui, "settings");
-}
-std::expected<void, std::string> add_sections_model(pvr::rmlui::UI& ui) {
-  // The title line's two fields, which Match setup and the scheme pages set.
-  return ui.add_model("sections", {{"sections", std::vector<pvr::rmlui::ModelRow>()}, {"has_sections", false}});
-}
-std::expected<void, std::string> add_welcome_model(pvr::rmlui::UI& ui) { return add_empty(ui, "welcome"); }
 std::expected<void, std::string> add_editor_model(pvr::rmlui::UI& ui) { return add_empty(ui, "editor"); }
 std::expected<void, std::string> add_mapedit_model(pvr::rmlui::UI& ui) { return add_empty(ui, "mapedit"); }
 std::expected<void, std::string> add_library_model(pvr::rmlui::UI& ui) { return add_empty(ui, "library"); }

@@ -11,12 +11,7 @@
 
 namespace pvr::app {
 
-/// Each adds its model with no fields, but for the fields the pages built
-/// already set in them: the scheme files window's in "match" and the scheme
-/// pages' title line in "sections". The error is the interface's.
-std::expected<void, std::string> add_settings_model(pvr::rmlui::UI& ui, const pvr::startup::Settings& settings);
-std::expected<void, std::string> add_sections_model(pvr::rmlui::UI& ui);
-std::expected<void, std::string> add_welcome_model(pvr::rmlui::UI& ui);
+/// Each adds its model with no fields; the error is the interface's.
 std::expected<void, std::string> add_editor_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_mapedit_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_library_model(pvr::rmlui::UI& ui);

@@ -9,12 +9,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/match.h"
 #include "network/endpoint.h"
 #include "network/name_lookup.h"
 #include "sdl/basics.h"
 #include "sdl/events.h"
+#include "sdl/folder_dialog.h"
 #include "sdl/gpu.h"
 #include "startup/settings/settings.h"
 #include "wormnet/join_list_config.h"
@@ -71,6 +73,11 @@ struct AppSources {
   std::function<bool(const pvr::sdl::Window& window)> is_minimised;
   /// Puts the window into fullscreen or takes it out.
   std::function<std::expected<void, std::string>(const pvr::sdl::Window& window, bool on)> set_fullscreen;
+  /// Shows the folder dialog; its answer goes into the shared answers as the
+  /// platform's dialog puts it.
+  pvr::sdl::ShowFolderDialog show_folder_dialog = nullptr;
+  /// The GPU drivers the Display section offers.
+  std::function<std::vector<std::string>()> gpu_drivers;
 };
 
 /// Everything the application is created from.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,19 @@ class RunningAppTest : public ::testing::Test {
   TempDir base;
   std::uint64_t now_ms = 1000;
 };
+
+/// Copies pages of the program's own folder "pages" beside the fixture pages.
+inline void copy_program_pages(const TempDir& base, std::initializer_list<const char*> pages) {
+  for (const char* page : pages) {
+    base.write_text(std::string("pages/") + page, read_file_text(source_dir() / "pages" / page));
+  }
+}
+
+/// The real settings pages, their style sheet and the toast.
+inline void copy_settings_pages(const TempDir& base) {
+  copy_program_pages(base, {"settings-general.rml", "settings-display.rml", "settings-match.rml", "settings-sound.rml",
+                            "settings-controls.rml", "menu.rcss", "toast.rml"});
+}
 
 inline std::size_t count_lines(const LogCapture& log, std::string_view start) {
   std::size_t count = 0;

@@ -127,5 +127,32 @@ TEST_F(MatchSetupWindowTest, TheTeamsPageShowsTheFilesTeamsWithoutTheComputerTea
   EXPECT_EQ(running().team_file_reads(), 1u);
 }
 
+// The same folder taken again keeps Match setup's places and the held team
+// file; another folder empties the places and its teams are read anew.
+TEST_F(MatchSetupWindowTest, AnotherGameFolderEmptiesThePlacesAndDropsTheTeamFile) {
+  start_app();
+  enter();
+  ASSERT_EQ(menu().page(), MenuPage::match_setup);
+  ASSERT_TRUE(running().ui().focus("menu", "add-team"));
+  enter();
+  ASSERT_EQ(menu().page(), MenuPage::add_team);
+  enter();
+  ASSERT_EQ(menu().match_setup().roster.places().size(), 1u);
+  ASSERT_EQ(running().team_file_reads(), 1u);
+
+  running().set_game_folder(game.path());
+  EXPECT_EQ(menu().match_setup().roster.places().size(), 1u);
+  running().show_saved_teams();
+  EXPECT_EQ(running().team_file_reads(), 1u);
+
+  TempDir other;
+  auto written = standin::write_standin_folder(other.path(), source_dir() / "fonts");
+  ASSERT_TRUE(written) << written.error();
+  running().set_game_folder(other.path());
+  EXPECT_TRUE(menu().match_setup().roster.places().empty());
+  running().show_saved_teams();
+  EXPECT_EQ(running().team_file_reads(), 2u);
+}
+
 }  // namespace
 }  // namespace pvr::app

@@ -176,9 +176,8 @@ TEST_F(MenuMovesTest, ATextFieldTypesQAndEButEscapeThereStillGoesBack) {
     EXPECT_EQ(page(), MenuPage::settings_general) << text;
     EXPECT_EQ(focused(), "player-name") << text;
   }
-  // The field's change reaches the routes with both letters typed; no route
-  // before the menu's takes the player's name yet.
-  EXPECT_TRUE(log.has("debug|the menu has no action named settings:name:qe")) << log.text();
+  // The field's change reaches the settings with both letters typed.
+  EXPECT_EQ(running().settings().player_name, "qe") << log.text();
   escape();
   EXPECT_EQ(page(), MenuPage::game);
 }

@@ -1,0 +1,114 @@
+/// @file controls_section.cpp The Controls section's rows and prompts.
+#include "app/settings_pages/controls_section.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <charconv>
+#include <utility>
+#include <vector>
+
+#include "app/settings_pages/settings_page.h"
+#include "controls/control_rows.h"
+
+namespace pvr::app {
+
+namespace {
+
+using controls::ControlColumn;
+using controls::ControlRow;
+using controls::RowGroup;
+
+/// The group field of a row: panel rows, then the screen, replay and chat
+/// sections, the rest in the match group.
+std::size_t group_of(const ControlRow& row) {
+  if (row.group == RowGroup::panel) return 1;
+  if (row.screen_section) return 2;
+  if (row.replay_section) return 3;
+  if (row.chat_section) return 4;
+  return 0;
+}
+
+constexpr std::array<std::string_view, 5> kGroups{"match_controls", "panel_controls", "screen_controls",
+                                                  "replay_controls", "chat_controls"};
+
+}  // namespace
+
+std::string control_action(std::uint64_t row, std::uint8_t column) {
+  const auto rows = controls::control_rows();
+  if (row >= rows.size() || column > 1) return {};
+  if (rows[row].actions(static_cast<ControlColumn>(column)).empty()) return {};
+  return fmt::format("{}{}:{}", kControlsAction, row, column == 0 ? "keys" : "pad");
+}
+
+rmlui::ModelContents controls_fields(const controls::ActionBindings& bindings,
+                                     const std::optional<ControlsAsked>& asked) {
+  const auto rows = controls::control_rows();
+  std::array<std::vector<rmlui::ModelRow>, kGroups.size()> groups;
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const ControlRow& row = rows[n];
+    const bool keys_asked = asked && asked->row == n && asked->column == 0;
+    const bool pad_asked = asked && asked->row == n && asked->column == 1;
+    std::string pad_text;
+    if (pad_asked) {
+      pad_text = row.stick_row ? "Push a stick" : "Press a button";
+    } else {
+      pad_text = controls::row_text(bindings, n, ControlColumn::pad);
+    }
+    groups[group_of(row)].push_back(
+        {{"name", std::string(row.label)},
+         {"keys", keys_asked ? std::string("Press a key") : controls::row_text(bindings, n, ControlColumn::keys)},
+         {"pad", std::move(pad_text)},
+         {"keys_action", control_action(n, 0)},
+         {"pad_action", control_action(n, 1)},
+         {"keys_asked", keys_asked},
+         {"pad_asked", pad_asked}});
+  }
+  const ControlRow* asked_row = asked && asked->row < rows.size() ? &rows[asked->row] : nullptr;
+  rmlui::ModelContents fields{
+      {"controls_asked", asked_row != nullptr},
+      {"asked_pad", asked_row != nullptr && asked->column == 1},
+      {"asked_stick", asked_row != nullptr && asked_row->stick_row},
+      {"asked_held", asked_row != nullptr && asked_row->takes_modifiers()},
+      {"asked_name", asked_row != nullptr ? std::string(asked_row->label) : std::string()},
+  };
+  for (std::size_t g = 0; g < kGroups.size(); ++g) fields[std::string(kGroups[g])] = std::move(groups[g]);
+  return fields;
+}
+
+void show_controls_section(rmlui::UI& ui, const controls::ActionBindings& bindings,
+                           const std::optional<ControlsAsked>& asked) {
+  for (const auto& [name, value] : controls_fields(bindings, asked)) {
+    if (auto set = ui.set_model_value(kSettingsModel, name, value); !set) {
+      spdlog::error("the Controls section can't show {}: {}", name, set.error());
+    }
+  }
+}
+
+std::optional<ControlsAsked> parse_controls_action(std::string_view action) {
+  if (!action.starts_with(kControlsAction)) return std::nullopt;
+  const std::string_view rest = action.substr(kControlsAction.size());
+  std::uint64_t row = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), row);
+  // from_chars takes digits only here: no sign, no space.
+  if (error != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != ':') {
+    return std::nullopt;
+  }
+  if (row >= controls::control_row_count) return std::nullopt;
+  const std::string_view column = rest.substr(static_cast<std::size_t>(end - rest.data()) + 1);
+  std::uint8_t index = 0;
+  if (column == "keys") {
+    index = 0;
+  } else if (column == "pad") {
+    index = 1;
+  } else {
+    return std::nullopt;
+  }
+  if (control_action(row, index).empty()) return std::nullopt;
+  return ControlsAsked{row, index};
+}
+
+bool is_controls_reset(std::string_view action) { return action == kControlsResetAction; }
+
+}  // namespace pvr::app

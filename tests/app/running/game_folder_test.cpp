@@ -1,0 +1,204 @@
+/// @file game_folder_test.cpp The game folder in the running application:
+/// WA.exe's built-in schemes read and told, a folder taken again or anew,
+/// and the welcome page with a stand-in folder dialog whose thread answers
+/// while the minimised window waits.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/running/app_fixture.h"
+#include "app/settings_pages/folder_fixtures.h"
+
+namespace pvr::app {
+namespace {
+
+using test::Exe;
+
+/// What the stand-in dialog answers: a folder, cancelled (empty list) or
+/// failed (no list), from a thread of its own as the platform's does.
+struct DialogAnswer {
+  std::mutex mutex;
+  std::optional<std::string> folder;
+  bool fail = false;
+  std::vector<std::thread> threads;
+  std::vector<std::string> opened_at;
+};
+DialogAnswer& dialog() {
+  static DialogAnswer answer;
+  return answer;
+}
+
+void stand_in_dialog(void* user_data, SDL_Window*, const char* default_folder) {
+  auto& answer = dialog();
+  std::lock_guard lock(answer.mutex);
+  answer.opened_at.emplace_back(default_folder);
+  answer.threads.emplace_back([user_data, folder = answer.folder, fail = answer.fail] {
+    if (fail) {
+      SDL_SetError("the portal isn't there");
+      sdl::on_folder_chosen(user_data, nullptr, 0);
+      return;
+    }
+    const char* list[] = {folder ? folder->c_str() : nullptr, nullptr};
+    sdl::on_folder_chosen(user_data, list, 0);
+  });
+}
+
+class GameFolderAppTest : public RunningAppTest {
+ protected:
+  void SetUp() override {
+    RunningAppTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    copy_program_pages(base, {"welcome.rml", "menu.rcss", "toast.rml"});
+  }
+  void TearDown() override {
+    auto& answer = dialog();
+    for (auto& thread : answer.threads) thread.join();
+    answer.threads.clear();
+    answer.opened_at.clear();
+    answer.folder.reset();
+    answer.fail = false;
+    app.reset();
+  }
+  startup::AppStart welcome_start(std::optional<std::filesystem::path> steam) {
+    auto made = start();
+    made.steam_search = std::move(steam);
+    made.sources.show_folder_dialog = stand_in_dialog;
+    // The window is minimised: the turn waits without limit for the
+    // dialog's wake-up.
+    made.sources.is_minimised = [](const sdl::Window&) { return true; };
+    return made;
+  }
+  RunningApp& running() { return app->running_app(); }
+  /// The player chooses a folder (or cancels) in the dialog; the turn waits
+  /// for its answer.
+  void choose(std::optional<std::filesystem::path> folder, bool fail = false) {
+    {
+      std::lock_guard lock(dialog().mutex);
+      dialog().folder = folder ? std::optional<std::string>(folder->string()) : std::nullopt;
+      dialog().fail = fail;
+    }
+    running().run_command(MenuCommand::choose_game_folder);
+    // The answer is in and its wake-up queued before the waiting turn.
+    for (auto& thread : dialog().threads) thread.join();
+    dialog().threads.clear();
+    running().handle_events();
+  }
+  std::string focused() { return running().ui().focused_id("menu"); }
+
+  std::optional<App> app;
+  TempDir folders;
+};
+
+TEST_F(GameFolderAppTest, WithoutASteamCopyThePageAsksForAFolderAndTakesAUsableOne) {
+  app = make(welcome_start(std::optional<std::filesystem::path>{}));
+  ASSERT_TRUE(app);
+  EXPECT_EQ(focused(), "choose-folder");
+  ASSERT_TRUE(running().welcome());
+  EXPECT_FALSE(running().welcome()->folder);
+
+  // A folder with graphics but no WA.exe becomes the page's candidate.
+  const auto graphics = test::game_folder(folders, "Graphics", true, Exe::none);
+  LogCapture log;
+  choose(graphics);
+  EXPECT_TRUE(log.has("info|" + graphics.string() + " can't be the game folder")) << log.text();
+  ASSERT_TRUE(running().welcome());
+  EXPECT_EQ(running().welcome()->source, 1);
+  EXPECT_EQ(running().welcome()->folder, graphics);
+  EXPECT_TRUE(running().game_folder().empty());
+  EXPECT_EQ(focused(), "choose-folder");
+
+  // The dialog opens on the candidate; a usable folder is taken at once.
+  const auto whole = test::game_folder(folders, "Whole", true, Exe::whole, 1);
+  choose(whole);
+  EXPECT_EQ(dialog().opened_at.back(), graphics.string());
+  EXPECT_TRUE(log.has("info|game folder " + whole.string())) << log.text();
+  EXPECT_TRUE(log.has("info|the built-in schemes are WA.exe 3.8.1.0's")) << log.text();
+  EXPECT_FALSE(running().welcome());
+  EXPECT_EQ(running().game_folder(), whole);
+  EXPECT_EQ(running().settings().game_folder, whole);
+  EXPECT_EQ(std::get<MenuScreen>(running().screen()).page(), MenuPage::game);
+  EXPECT_TRUE(running().take_settings_changed());
+  EXPECT_TRUE(running().builtin_schemes().has_value());
+}
+
+TEST_F(GameFolderAppTest, AUsableSteamFolderStaysOfferedAndIsUsedByItsButton) {
+  const auto steam = test::game_folder(folders, "Steam", true, Exe::whole, 1);
+  app = make(welcome_start(steam));
+  ASSERT_TRUE(app);
+  EXPECT_EQ(focused(), "use-folder");
+  const auto empty = test::game_folder(folders, "Empty", false, Exe::none);
+  choose(empty);
+  ASSERT_TRUE(running().welcome());
+  EXPECT_EQ(running().welcome()->folder, steam);
+  ASSERT_TRUE(running().welcome()->missed);
+  EXPECT_EQ(running().welcome()->missed->path, empty);
+  running().route_page_action("welcome:use-folder");
+  EXPECT_FALSE(running().welcome());
+  EXPECT_EQ(running().game_folder(), steam);
+  EXPECT_EQ(std::get<MenuScreen>(running().screen()).page(), MenuPage::game);
+}
+
+TEST_F(GameFolderAppTest, ACancelledOrFailedDialogKeepsTheFolder) {
+  app = make(welcome_start(std::optional<std::filesystem::path>{}));
+  ASSERT_TRUE(app);
+  LogCapture log;
+  choose(std::nullopt);
+  EXPECT_TRUE(log.has("info|game folder kept")) << log.text();
+  choose(std::nullopt, true);
+  EXPECT_TRUE(log.has("error|no folder dialog: the portal isn't there")) << log.text();
+  EXPECT_TRUE(running().game_folder().empty());
+  ASSERT_TRUE(running().welcome());
+  EXPECT_FALSE(running().welcome()->folder);
+}
+
+TEST_F(GameFolderAppTest, TheSameFolderAgainIsStillWrittenAndItsSchemesTold) {
+  const auto whole = test::game_folder(folders, "Whole", true, Exe::whole);
+  auto made = start();
+  made.game_folder = whole;
+  made.settings.game_folder = whole;
+  app = make(std::move(made));
+  ASSERT_TRUE(app);
+  running().take_settings_changed();
+  LogCapture log;
+  running().set_game_folder(whole);
+  EXPECT_TRUE(log.has("info|game folder " + whole.string()));
+  EXPECT_TRUE(running().take_settings_changed());
+  // The schemes of a folder already read aren't read again.
+  EXPECT_FALSE(log.has("info|the built-in schemes are WA.exe 3.8.1.0's")) << log.text();
+
+  const auto schemeless = test::game_folder(folders, "Schemeless", true, Exe::no_schemes);
+  running().set_game_folder(schemeless);
+  EXPECT_TRUE(log.has("warning|the built-in schemes of WA.exe 3.8.1.0 don't read: The game folder's WA.exe holds no "
+                      "built-in schemes: PELLIVAR needs Vizid Ezezaridev 3.8.1's WA.exe."))
+      << log.text();
+  EXPECT_FALSE(running().builtin_schemes().has_value());
+  EXPECT_EQ(running().settings().game_folder, schemeless);
+}
+
+TEST(ReadGameExeTest, EachKindOfWaExe) {
+  TempDir folders;
+  LogCapture log;
+  const auto none = read_game_exe(test::game_folder(folders, "None", true, Exe::none));
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().kind, assets::BuiltinSchemesErrorKind::no_wa_exe);
+  EXPECT_EQ(read_game_exe("").error().kind, assets::BuiltinSchemesErrorKind::no_wa_exe);
+  EXPECT_EQ(log.text(), "");
+  const auto broken = read_game_exe(test::game_folder(folders, "Broken", true, Exe::not_a_program));
+  ASSERT_FALSE(broken);
+  EXPECT_TRUE(log.has("warning|the built-in schemes of a WA.exe whose version doesn't read don't read: The game "
+                      "folder's WA.exe doesn't read as a program, so its built-in schemes don't either."))
+      << log.text();
+  ASSERT_TRUE(read_game_exe(test::game_folder(folders, "Whole", true, Exe::whole)));
+  EXPECT_TRUE(log.has("info|the built-in schemes are WA.exe 3.8.1.0's"));
+  // A folder holding a folder named WA.exe has no WA.exe to read.
+  folders.make_folder("Odd/WA.exe");
+  EXPECT_EQ(read_game_exe(folders.path() / "Odd").error().kind, assets::BuiltinSchemesErrorKind::no_wa_exe);
+}
+
+}  // namespace
+}  // namespace pvr::app

@@ -1,0 +1,191 @@
+/// @file key_capture_test.cpp Re-binding a control on the Controls section
+/// with real SDL key, mouse and virtual gamepad events: Escape gives up,
+/// chords and lone modifiers bind, a left click ends the capture, and a
+/// stick pushed to bind doesn't move the focus while it stays pushed.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/running/app_fixture.h"
+#include "controls/binding_text.h"
+
+namespace pvr::app {
+namespace {
+
+using controls::Action;
+using controls::bindings_text;
+
+class KeyCaptureAppTest : public RunningAppTest {
+ protected:
+  void SetUp() override {
+    RunningAppTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    copy_settings_pages(base);
+    app = make(start());
+    ASSERT_TRUE(app);
+    window_id = SDL_GetWindowID(running().window().get());
+    running().route_page_action("tab:settings");
+    running().route_page_action("section:controls");
+    turn();
+    ASSERT_EQ(std::get<MenuScreen>(running().screen()).page(), MenuPage::settings_controls);
+    running().take_settings_changed();
+  }
+  void TearDown() override {
+    if (joystick != 0) SDL_DetachVirtualJoystick(joystick);
+    app.reset();
+  }
+  RunningApp& running() { return app->running_app(); }
+  void turn() {
+    running().update(now_ms);
+    running().handle_events();
+    running().ui().update();
+  }
+  void ask(const std::string& cell) {
+    running().route_page_action(cell);
+    ASSERT_TRUE(running().key_capture().active) << cell;
+  }
+  void key(SDL_Scancode scancode, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    event.key.windowID = window_id;
+    event.key.scancode = scancode;
+    event.key.key = SDL_GetKeyFromScancode(scancode, SDL_KMOD_NONE, false);
+    event.key.down = down;
+    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+  }
+  void click(Uint8 button) {
+    SDL_Event event{};
+    event.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+    event.button.windowID = window_id;
+    event.button.button = button;
+    event.button.down = true;
+    event.button.x = 5;
+    event.button.y = 5;
+    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+  }
+  SDL_Joystick* attach_pad() {
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+    desc.name = "capture pad";
+    joystick = SDL_AttachVirtualJoystick(&desc);
+    EXPECT_NE(joystick, 0u) << SDL_GetError();
+    turn();
+    return SDL_GetJoystickFromID(joystick);
+  }
+  std::string bound(Action action) { return bindings_text(running().settings().bindings.bindings(action)); }
+
+  std::optional<App> app;
+  SDL_WindowID window_id = 0;
+  SDL_JoystickID joystick = 0;
+};
+
+TEST_F(KeyCaptureAppTest, EscapeGivesUpWithoutLeavingTheSection) {
+  ask("settings:controls:0:keys");
+  key(SDL_SCANCODE_ESCAPE, true);
+  key(SDL_SCANCODE_ESCAPE, false);
+  turn();
+  EXPECT_FALSE(running().key_capture().active);
+  EXPECT_EQ(std::get<MenuScreen>(running().screen()).page(), MenuPage::settings_controls);
+  EXPECT_EQ(running().settings().bindings, controls::default_bindings());
+  EXPECT_FALSE(running().take_settings_changed());
+}
+
+TEST_F(KeyCaptureAppTest, CtrlHeldThenABindsTheChordAndIsSavedAtOnce) {
+  LogCapture log;
+  ask("settings:controls:43:keys");  // Close the chat line
+  key(SDL_SCANCODE_LCTRL, true);
+  key(SDL_SCANCODE_A, true);
+  key(SDL_SCANCODE_A, false);
+  key(SDL_SCANCODE_LCTRL, false);
+  turn();
+  EXPECT_FALSE(running().key_capture().active);
+  EXPECT_EQ(bound(Action::close_chat), "NoShift+Ctrl+NoAlt+A") << log.text();
+  EXPECT_TRUE(log.has("info|controls changed"));
+  EXPECT_TRUE(running().take_settings_changed());
+  // No modifier stays marked held for the next capture.
+  ask("settings:controls:25:keys");
+  EXPECT_FALSE(running().key_capture().ctrl_held);
+}
+
+TEST_F(KeyCaptureAppTest, CtrlAloneBindsOnItsReleaseOrAtOnceWhereModifiersDontCount) {
+  ask("settings:controls:25:keys");  // Detail level
+  key(SDL_SCANCODE_LCTRL, true);
+  turn();
+  EXPECT_TRUE(running().key_capture().active);
+  key(SDL_SCANCODE_LCTRL, false);
+  turn();
+  EXPECT_FALSE(running().key_capture().active);
+  EXPECT_EQ(bound(Action::cycle_background), "LeftCtrl");
+
+  ask("settings:controls:6:keys");  // Fire
+  key(SDL_SCANCODE_RCTRL, true);
+  turn();
+  EXPECT_FALSE(running().key_capture().active);
+  EXPECT_TRUE(bound(Action::fire).starts_with("RightCtrl")) << bound(Action::fire);
+  key(SDL_SCANCODE_RCTRL, false);
+  turn();
+}
+
+TEST_F(KeyCaptureAppTest, ALeftClickEndsTheCaptureExceptOnPickAndAimAt) {
+  ask("settings:controls:0:keys");
+  click(SDL_BUTTON_LEFT);
+  turn();
+  EXPECT_FALSE(running().key_capture().active);
+  EXPECT_EQ(running().settings().bindings, controls::default_bindings());
+  ask("settings:controls:9:keys");  // Pick and aim at
+  click(SDL_BUTTON_RIGHT);
+  turn();
+  EXPECT_FALSE(running().key_capture().active);
+  EXPECT_EQ(bound(Action::pointer_primary), "Mouse.Right, Gamepad.RightShoulder");
+  EXPECT_EQ(bound(Action::pointer_secondary), "Gamepad.North");
+}
+
+TEST_F(KeyCaptureAppTest, AStickPushedToBindDoesntMoveTheFocusWhileItStaysPushed) {
+  SDL_Joystick* pad = attach_pad();
+  ASSERT_NE(pad, nullptr);
+  ask("settings:controls:18:pad");  // Move the view
+  const std::string focused = std::get<MenuScreen>(running().screen()).focused_id(running().ui());
+  ASSERT_TRUE(SDL_SetJoystickVirtualAxis(pad, SDL_GAMEPAD_AXIS_LEFTY, 32000));
+  turn();
+  EXPECT_FALSE(running().key_capture().active);
+  EXPECT_EQ(bound(Action::move_view), "Gamepad.LeftX+");
+  // Still pushed: swallowed, however long.
+  for (int i = 0; i < 5; ++i) {
+    now_ms += 500;
+    ASSERT_TRUE(SDL_SetJoystickVirtualAxis(pad, SDL_GAMEPAD_AXIS_LEFTY, static_cast<Sint16>(31000 - i)));
+    turn();
+  }
+  EXPECT_EQ(std::get<MenuScreen>(running().screen()).focused_id(running().ui()), focused);
+  // Back inside, the stick moves the focus again.
+  ASSERT_TRUE(SDL_SetJoystickVirtualAxis(pad, SDL_GAMEPAD_AXIS_LEFTY, 0));
+  turn();
+  EXPECT_FALSE(running().key_capture().held);
+}
+
+TEST_F(KeyCaptureAppTest, AGamepadButtonBindsTheGamepadColumn) {
+  SDL_Joystick* pad = attach_pad();
+  ASSERT_NE(pad, nullptr);
+  ask("settings:controls:7:pad");  // Next worm
+  ASSERT_TRUE(SDL_SetJoystickVirtualButton(pad, SDL_GAMEPAD_BUTTON_WEST, true));
+  turn();
+  ASSERT_TRUE(SDL_SetJoystickVirtualButton(pad, SDL_GAMEPAD_BUTTON_WEST, false));
+  turn();
+  EXPECT_FALSE(running().key_capture().active);
+  EXPECT_TRUE(bound(Action::next_worm).ends_with("Gamepad.West")) << bound(Action::next_worm);
+  // The gamepad unplugged during a capture leaves it waiting.
+  ask("settings:controls:18:pad");
+  SDL_DetachVirtualJoystick(joystick);
+  joystick = 0;
+  turn();
+  EXPECT_TRUE(running().key_capture().active);
+  key(SDL_SCANCODE_ESCAPE, true);
+  turn();
+  EXPECT_FALSE(running().key_capture().active);
+}
+
+}  // namespace
+}  // namespace pvr::app
