@@ -88,6 +88,14 @@ class OnlinePlay : public testing::Test {
     return host;
   }
 
+  /// Bob joins the local network's game, found through its responder.
+  std::unique_ptr<ChildProcess> join_on_lan(const std::string& game, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments{"join", "--find-lan", "127.255.255.255:" + lan_port_, "--name", "Bob",
+                                       "--game-dir", game};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return start(arguments);
+  }
+
   std::uint16_t observer_port() {
     if (!observer_.is_open()) observer_ = std::move(*network::open_datagram({kLoopbackBroadcast, 0}));
     return observer_.local_endpoint()->port;
@@ -103,7 +111,7 @@ TEST_F(OnlinePlay, TwoProcessesFindEachOtherOnTheLocalNetworkAndPlayARound) {
   const std::string guest_game = folder("guest");
   auto host = host_on_lan(host_game);
   ASSERT_FALSE(lan_port_.empty());
-  auto guest = start({"join", "--find-lan", "127.255.255.255:" + lan_port_, "--name", "Bob", "--game-dir", guest_game});
+  auto guest = join_on_lan(guest_game);
   const auto guest_code = guest->wait_exit();
   const auto host_code = host->wait_exit();
   ASSERT_TRUE(guest_code && host_code) << guest->output() << host->output();
@@ -129,8 +137,7 @@ TEST_F(OnlinePlay, TwoProcessesPlayAMatchOfTwoRounds) {
   auto host = host_on_lan(host_game, {"--rounds", "2"});
   ASSERT_FALSE(lan_port_.empty());
   // The guest plays each round to its end, so that both machines count it.
-  auto guest = start({"join", "--find-lan", "127.255.255.255:" + lan_port_, "--name", "Bob", "--rounds", "2",
-                      "--quit-after", "0", "--game-dir", guest_game});
+  auto guest = join_on_lan(guest_game, {"--rounds", "2", "--quit-after", "0"});
   const auto guest_code = guest->wait_exit();
   const auto host_code = host->wait_exit();
   ASSERT_TRUE(guest_code && host_code) << guest->output() << host->output();
@@ -154,8 +161,7 @@ TEST_F(OnlinePlay, AGuestKilledInTheRoundIsDroppedAndTheHostsRoundGoesOn) {
   const std::string guest_game = folder("guest");
   auto host = host_on_lan(host_game);
   ASSERT_FALSE(lan_port_.empty());
-  auto guest = start({"join", "--find-lan", "127.255.255.255:" + lan_port_, "--name", "Bob", "--quit-after", "0",
-                      "--game-dir", guest_game});
+  auto guest = join_on_lan(guest_game, {"--quit-after", "0"});
   ASSERT_TRUE(guest->wait_for_line("round 1 starts")) << guest->output();
   ASSERT_TRUE(host->wait_for_line("round 1 starts")) << host->output();
   // Killed once the round's start has been checked on both sides.
@@ -175,8 +181,7 @@ TEST_F(OnlinePlay, AWrongPasswordEndsTheJoinerWithItsReason) {
   const std::string guest_game = folder("guest");
   auto host = host_on_lan(host_game, {"--password", "secret"});
   ASSERT_FALSE(lan_port_.empty());
-  auto guest = start({"join", "--find-lan", "127.255.255.255:" + lan_port_, "--name", "Bob", "--password", "guess",
-                      "--game-dir", guest_game});
+  auto guest = join_on_lan(guest_game, {"--password", "guess"});
   const auto guest_code = guest->wait_exit();
   ASSERT_TRUE(guest_code) << guest->output();
   EXPECT_EQ(*guest_code, 1) << guest->output();
