@@ -20,6 +20,7 @@
 #include "game/online/online_link.h"
 #include "match_engine/engine/engine.h"
 #include "match_engine/engine/game_simulation.h"
+#include "online_machines.h"
 #include "online_starts.h"
 #include "protocol/lobby/host_fixture.h"
 #include "ratio.h"
@@ -32,8 +33,6 @@
 
 namespace {
 
-using pvr::bench::TimedSimulation;
-using pvr::bench::detail::thread_seconds;
 using pvr::protocol::lobby::GuestState;
 using pvr::protocol::session::Link;
 
@@ -165,16 +164,6 @@ struct LobbyRig final : Rig {
   bool started = false;
 };
 
-struct Machine {
-  explicit Machine(pvr::test::StepScript script)
-      : simulation(std::make_unique<pvr::match_engine::GameSimulation>()), input(std::move(script)) {}
-  TimedSimulation simulation;
-  std::unique_ptr<pvr::protocol::session::GameSession> session;
-  std::optional<pvr::match_engine::Engine> engine;
-  pvr::test::ScriptedInput input;
-  std::uint64_t now_ms = 0;
-};
-
 struct Figures {
   double online_seconds = 0;
   std::uint64_t frames = 0;
@@ -187,40 +176,20 @@ struct Figures {
 bool play_round(Rig& rig, Figures& figures) {
   const auto* from = pvr::bench::online_starts<kMachines>();
   if (!from) return false;
-  std::vector<std::unique_ptr<Machine>> machines;
+  std::vector<std::unique_ptr<pvr::bench::OnlineMachine>> machines;
   for (std::size_t m = 0; m < kMachines; ++m) {
-    auto& machine = *machines.emplace_back(std::make_unique<Machine>(team_in_play_aiming));
+    auto& machine = *machines.emplace_back(std::make_unique<pvr::bench::OnlineMachine>(
+        std::make_unique<pvr::match_engine::GameSimulation>(), team_in_play_aiming));
     auto session = pvr::game::make_round_session(*from->states[m], rig.links(m));
     if (!session) return false;
     machine.session = std::move(*session);
-    pvr::match_engine::EngineOptions options;
-    options.clock = [&machine] { return machine.now_ms * 64 / 1000; };
-    options.record = true;
-    options.count_frames = true;
     pvr::match_engine::GameSimulation checker;
-    const auto checksum = static_cast<std::int32_t>(checker.state_checksum(*from->states[m]));
-    machine.engine.emplace(machine.simulation, *from->states[m], checksum, std::move(options),
-                           pvr::match_engine::OnlineMode{machine.session.get(), &machine.input});
+    machine.start_engine(*from->states[m], static_cast<std::int32_t>(checker.state_checksum(*from->states[m])));
   }
-  const auto over = [&] {
-    return std::ranges::all_of(machines, [](const auto& m) { return m->engine->round_end().phase() == 5; });
-  };
-  const double start = thread_seconds();
-  std::uint64_t frames = 0;
-  for (; frames < kFrames && !over(); ++frames) {
-    for (auto& machine : machines) {
-      machine->now_ms += 20;
-      rig.pump(machine->now_ms);
-      machine->session->step();
-      machine->engine->count_frame();
-      benchmark::DoNotOptimize(machine->engine->set_live_input(&machine->input));
-    }
-  }
-  const double all = thread_seconds() - start;
-  double sim = 0;
-  for (const auto& machine : machines) sim += machine->simulation.seconds();
-  figures.online_seconds += all - sim;
-  figures.frames += frames;
+  const pvr::bench::OnlineFrames taken =
+      pvr::bench::play_online_frames(machines, kFrames, [&](std::uint64_t now_ms) { rig.pump(now_ms); });
+  figures.online_seconds += taken.online_seconds;
+  figures.frames += taken.frames;
   return true;
 }
 

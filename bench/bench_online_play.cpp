@@ -22,6 +22,7 @@
 #include "idle_simulation.h"
 #include "match_engine/engine/engine.h"
 #include "match_engine/engine/game_simulation.h"
+#include "online_machines.h"
 #include "online_starts.h"
 #include "ratio.h"
 #include "timed_simulation.h"
@@ -32,14 +33,11 @@
 namespace {
 
 using namespace pvr::match_engine;
-using pvr::bench::detail::thread_seconds;
 
 constexpr std::size_t kMachines = 3;
 /// Two minutes of the round, or less when it ends before.
 constexpr std::uint64_t kFrames = 2 * 60 * 50;
 constexpr double kFramesPerSecond = 50;
-
-using pvr::bench::TimedSimulation;
 
 /// The settings facts of a machine of the round whose simulation is idle:
 /// the round's players, this machine's slot and the session's time-outs.
@@ -85,18 +83,6 @@ std::vector<pvr::sim::InputMessage> first_team_aiming(const pvr::sim::MatchState
   return aiming_keys(state, 1);
 }
 
-/// One machine of the round: its timed simulation, session, engine and
-/// aiming worm.
-struct Machine {
-  Machine(std::unique_ptr<Simulation> inner, pvr::test::StepScript script)
-      : simulation(std::move(inner)), input(std::move(script)) {}
-  TimedSimulation simulation;
-  std::unique_ptr<pvr::protocol::session::GameSession> session;
-  std::optional<Engine> engine;
-  pvr::test::ScriptedInput input;
-  std::uint64_t now_ms = 0;
-};
-
 /// What the rounds of a benchmark took, added up.
 struct Figures {
   double online_seconds = 0;
@@ -117,42 +103,21 @@ bool play_round(const std::array<pvr::sim::MatchState, kMachines>& states, MakeS
   state.PauseTiming();
   pvr::test::LoopbackStar star(kMachines - 1);
   if (star.host_ends.size() != kMachines - 1) return false;
-  std::vector<std::unique_ptr<Machine>> machines;
+  std::vector<std::unique_ptr<pvr::bench::OnlineMachine>> machines;
   for (std::size_t m = 0; m < kMachines; ++m) {
-    auto& machine = *machines.emplace_back(std::make_unique<Machine>(make_simulation(m), script));
+    auto& machine = *machines.emplace_back(std::make_unique<pvr::bench::OnlineMachine>(make_simulation(m), script));
     auto session = pvr::game::make_round_session(states[m], m == 0 ? star.host_links() : star.guest_links(m - 1));
     if (!session) return false;
     machine.session = std::move(*session);
-    EngineOptions options;
-    options.clock = [&machine] { return machine.now_ms * 64 / 1000; };
-    options.record = true;
-    options.count_frames = true;
-    const auto checksum = static_cast<std::int32_t>(make_simulation(m)->state_checksum(states[m]));
-    machine.engine.emplace(machine.simulation, states[m], checksum, std::move(options),
-                           OnlineMode{machine.session.get(), &machine.input});
+    machine.start_engine(states[m], static_cast<std::int32_t>(make_simulation(m)->state_checksum(states[m])));
   }
   state.ResumeTiming();
 
-  const auto over = [&] {
-    return std::ranges::all_of(machines, [](const auto& m) { return m->engine->round_end().phase() == 5; });
-  };
-  const double start = thread_seconds();
-  std::uint64_t frames = 0;
-  for (; frames < frame_limit && !over(); ++frames) {
-    for (auto& machine : machines) {
-      star.pump();
-      machine->now_ms += 20;
-      machine->session->step();
-      machine->engine->count_frame();
-      benchmark::DoNotOptimize(machine->engine->set_live_input(&machine->input));
-    }
-  }
-  const double all = thread_seconds() - start;
-  double sim = 0;
-  for (const auto& machine : machines) sim += machine->simulation.seconds();
-  figures.online_seconds += all - sim;
-  figures.sim_seconds += sim;
-  figures.frames += frames;
+  const pvr::bench::OnlineFrames taken =
+      pvr::bench::play_online_frames(machines, frame_limit, [&](std::uint64_t) { star.pump(); });
+  figures.online_seconds += taken.online_seconds;
+  figures.sim_seconds += taken.sim_seconds;
+  figures.frames += taken.frames;
   for (const auto& end : star.host_ends) figures.sent[0] += end->sent_bytes;
   for (std::size_t g = 0; g < star.guest_ends.size(); ++g) figures.sent[g + 1] += star.guest_ends[g]->sent_bytes;
   return true;

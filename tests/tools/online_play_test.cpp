@@ -4,8 +4,8 @@
 /// a WormNET room of the stand-in directory and a real IRC daemon, or the
 /// stand-in WormNAT2 proxy), play a round to its end with the scripted
 /// shooter, and every machine's "[Online]" recording plays through
-/// pvr-replay with no parting. Also a guest killed in the round, and a
-/// wrong password.
+/// pvr-replay with no parting. Also a match of two rounds, a guest killed
+/// in the round, and a wrong password.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,17 +47,24 @@ class OnlinePlay : public testing::Test {
 
   /// The machine's round ended, was counted and saved; its recording plays
   /// with no parting, checking the sync points the machine took.
-  void expect_replayed(ChildProcess& machine, const std::string& game) {
-    SCOPED_TRACE(game);
+  void expect_replayed(ChildProcess& machine, const std::string& game, int round = 1) {
+    SCOPED_TRACE(game + ", round " + std::to_string(round));
     const std::string output = machine.output();
     std::smatch ended;
-    ASSERT_TRUE(std::regex_search(output, ended, std::regex("round 1 ended at step \\d+: reason \\d+, (\\d+) sync points")))
+    ASSERT_TRUE(std::regex_search(
+        output, ended, std::regex("round " + std::to_string(round) + " ended at step \\d+: reason \\d+, (\\d+) sync points")))
         << output;
     const std::size_t points = std::stoul(ended[1]);
-    std::smatch saved;
-    ASSERT_TRUE(std::regex_search(output, saved, std::regex("saved \"([^\"]+)\""))) << output;
-    EXPECT_NE(saved[1].str().find("[Online"), std::string::npos);
-    const auto path = match_engine::recording_path(filesystem::GameFolder(game), saved[1].str());
+    // Each round's recording is saved once it is counted, in the rounds' order.
+    const std::regex saved_line("saved \"([^\"]+)\"");
+    std::vector<std::string> saved;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), saved_line); it != std::sregex_iterator(); ++it) {
+      saved.push_back((*it)[1].str());
+    }
+    ASSERT_GE(saved.size(), static_cast<std::size_t>(round)) << output;
+    const std::string name = saved[static_cast<std::size_t>(round - 1)];
+    EXPECT_NE(name.find("[Online"), std::string::npos);
+    const auto path = match_engine::recording_path(filesystem::GameFolder(game), name);
     ASSERT_TRUE(path.has_value());
     const auto run = run_tool(built_path("PVR_REPLAY_PROGRAM"), "'" + path->string() + "' --game-dir '" + game + "'");
     EXPECT_EQ(run.exit_code, 0) << run.output;
@@ -81,6 +88,14 @@ class OnlinePlay : public testing::Test {
     return host;
   }
 
+  /// Bob joins the local network's game, found through its responder.
+  std::unique_ptr<ChildProcess> join_on_lan(const std::string& game, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments{"join", "--find-lan", "127.255.255.255:" + lan_port_, "--name", "Bob",
+                                       "--game-dir", game};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return start(arguments);
+  }
+
   std::uint16_t observer_port() {
     if (!observer_.is_open()) observer_ = std::move(*network::open_datagram({kLoopbackBroadcast, 0}));
     return observer_.local_endpoint()->port;
@@ -96,7 +111,7 @@ TEST_F(OnlinePlay, TwoProcessesFindEachOtherOnTheLocalNetworkAndPlayARound) {
   const std::string guest_game = folder("guest");
   auto host = host_on_lan(host_game);
   ASSERT_FALSE(lan_port_.empty());
-  auto guest = start({"join", "--find-lan", "127.255.255.255:" + lan_port_, "--name", "Bob", "--game-dir", guest_game});
+  auto guest = join_on_lan(guest_game);
   const auto guest_code = guest->wait_exit();
   const auto host_code = host->wait_exit();
   ASSERT_TRUE(guest_code && host_code) << guest->output() << host->output();
@@ -116,13 +131,37 @@ TEST_F(OnlinePlay, TwoProcessesFindEachOtherOnTheLocalNetworkAndPlayARound) {
   expect_replayed(*guest, guest_game);
 }
 
+TEST_F(OnlinePlay, TwoProcessesPlayAMatchOfTwoRounds) {
+  const std::string host_game = folder("host");
+  const std::string guest_game = folder("guest");
+  auto host = host_on_lan(host_game, {"--rounds", "2"});
+  ASSERT_FALSE(lan_port_.empty());
+  // The guest plays each round to its end, so that both machines count it.
+  auto guest = join_on_lan(guest_game, {"--rounds", "2", "--quit-after", "0"});
+  const auto guest_code = guest->wait_exit();
+  const auto host_code = host->wait_exit();
+  ASSERT_TRUE(guest_code && host_code) << guest->output() << host->output();
+  EXPECT_EQ(*guest_code, 0) << guest->output();
+  EXPECT_EQ(*host_code, 0) << host->output();
+  for (ChildProcess* machine : {guest.get(), host.get()}) {
+    const std::string& output = machine->output();
+    for (const char* line : {"round 1 counted: the match goes on", "round 2 starts as player", "round 2 counted: "}) {
+      EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    }
+  }
+  EXPECT_NE(host->output().find("starting round 2"), std::string::npos) << host->output();
+  for (int round : {1, 2}) {
+    expect_replayed(*host, host_game, round);
+    expect_replayed(*guest, guest_game, round);
+  }
+}
+
 TEST_F(OnlinePlay, AGuestKilledInTheRoundIsDroppedAndTheHostsRoundGoesOn) {
   const std::string host_game = folder("host");
   const std::string guest_game = folder("guest");
   auto host = host_on_lan(host_game);
   ASSERT_FALSE(lan_port_.empty());
-  auto guest = start({"join", "--find-lan", "127.255.255.255:" + lan_port_, "--name", "Bob", "--quit-after", "0",
-                      "--game-dir", guest_game});
+  auto guest = join_on_lan(guest_game, {"--quit-after", "0"});
   ASSERT_TRUE(guest->wait_for_line("round 1 starts")) << guest->output();
   ASSERT_TRUE(host->wait_for_line("round 1 starts")) << host->output();
   // Killed once the round's start has been checked on both sides.
@@ -142,8 +181,7 @@ TEST_F(OnlinePlay, AWrongPasswordEndsTheJoinerWithItsReason) {
   const std::string guest_game = folder("guest");
   auto host = host_on_lan(host_game, {"--password", "secret"});
   ASSERT_FALSE(lan_port_.empty());
-  auto guest = start({"join", "--find-lan", "127.255.255.255:" + lan_port_, "--name", "Bob", "--password", "guess",
-                      "--game-dir", guest_game});
+  auto guest = join_on_lan(guest_game, {"--password", "guess"});
   const auto guest_code = guest->wait_exit();
   ASSERT_TRUE(guest_code) << guest->output();
   EXPECT_EQ(*guest_code, 1) << guest->output();

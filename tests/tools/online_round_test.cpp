@@ -4,12 +4,14 @@
 /// scripted turns in sync and check the same sync points, the guests quit
 /// and leave and the host's round ends by itself, and each machine saves an
 /// "[Online]" recording that pvr-replay plays to its end, checking each of
-/// its sync points, with no parting.
+/// its sync points, with no parting. A host whose guest is lost before the
+/// round's start is checked plays on alone, and its recording plays too.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <regex>
@@ -59,6 +61,28 @@ pvr::test::StepScript shooting() {
 /// The sync points each machine of the round must have checked before the
 /// guests leave it.
 constexpr std::size_t kSyncPointsPlayed = 2;
+
+/// Saves the machine's "[Online]" recording; pvr-replay plays it to its
+/// end with no parting, checking the start and each of the round's sync
+/// points.
+void expect_replayed(pvr::game::Match& match, const std::filesystem::path& game) {
+  const std::size_t points = sync_points(match).size();
+  const auto saved = match.save_recording();
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  ASSERT_TRUE(saved->has_value());
+  const std::string name = (*saved)->file_name;
+  EXPECT_NE(name.find("[Online"), std::string::npos) << name;
+  const auto path = pvr::match_engine::recording_path(pvr::filesystem::GameFolder(game), name);
+  ASSERT_TRUE(path.has_value());
+  const auto run = pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"),
+                                       "'" + path->string() + "' --game-dir '" + game.string() + "'");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find("parted"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("the start checksum agrees"), std::string::npos) << run.output;
+  // The replay checks each of the round's sync points and ends as the round did.
+  EXPECT_EQ(occurrences(run.output, " agrees at frame "), points) << run.output;
+  EXPECT_EQ(run.output.find("before the round ended"), std::string::npos) << run.output;
+}
 
 void play_online_round(std::size_t machines) {
   SCOPED_TRACE(machines);
@@ -171,26 +195,56 @@ void play_online_round(std::size_t machines) {
 
   for (std::size_t m = 0; m < machines; ++m) {
     SCOPED_TRACE(m);
-    const std::size_t points = sync_points(*round[m].match).size();
-    const auto saved = round[m].match->save_recording();
-    ASSERT_TRUE(saved.has_value()) << saved.error();
-    ASSERT_TRUE(saved->has_value());
-    const std::string name = (*saved)->file_name;
-    EXPECT_NE(name.find("[Online"), std::string::npos) << name;
-    const auto path = pvr::match_engine::recording_path(pvr::filesystem::GameFolder(game), name);
-    ASSERT_TRUE(path.has_value());
-    const auto run = pvr::test::run_tool(pvr::test::built_path("PVR_REPLAY_PROGRAM"), "'" + path->string() + "' --game-dir '" + game.string() + "'");
-    EXPECT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_EQ(run.output.find("parted"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("the start checksum agrees"), std::string::npos) << run.output;
-    // The replay checks each of the round's sync points and ends as the round did.
-    EXPECT_EQ(occurrences(run.output, " agrees at frame "), points) << run.output;
-    EXPECT_EQ(run.output.find("before the round ended"), std::string::npos) << run.output;
+    expect_replayed(*round[m].match, game);
   }
 }
 
 TEST(OnlineRound, TwoMachinesOverLoopbackStayInSyncAndReplayTheirRecordings) { play_online_round(2); }
 
 TEST(OnlineRound, ThreeMachinesOverLoopbackStayInSyncAndReplayTheirRecordings) { play_online_round(3); }
+
+TEST(OnlineRound, AGuestLostBeforeTheStartIsCheckedLeavesTheHostARecordingThatReplays) {
+  const pvr::test::TempDir dir;
+  const auto game = dir.path() / "game";
+  pvr::test::write_standin_folder(game);
+  const auto schemes = pvr::filesystem::read_builtin_schemes(pvr::filesystem::GameFolder(game));
+  ASSERT_TRUE(schemes.has_value());
+  pvr::test::LoopbackStar star(1);
+  ASSERT_EQ(star.host_ends.size(), 1u);
+  LobbyRound lobby = pvr::test::online_lobby_round(*schemes, 2, 0);
+  lobby.links = star.host_links();
+  auto made = pvr::game::Match::online_round(lobby, game, *schemes, pvr::controls::default_bindings());
+  ASSERT_TRUE(made.has_value()) << made.error();
+  OnlineMachine host;
+  host.match.emplace(std::move(*made));
+  host.match->set_scripted_input(std::make_unique<pvr::test::ScriptedInput>(shooting()));
+
+  // The guest's machine is gone before anyone's start checksum was sent:
+  // the host's link has failed when its match takes its first frame.
+  star.guest_ends.clear();
+  auto& host_end = *star.host_ends.front();
+  ASSERT_TRUE(pvr::test::eventually([&] {
+    host_end.pump();
+    return !host_end.link.is_open();
+  }));
+
+  // The host plays on alone; its round ends once the guest's team is out.
+  std::uint64_t now = 1000;
+  std::uint64_t idle_turns = 0;
+  while (!host.match->end().ended && idle_turns < 2000) {
+    const std::uint64_t before = host.match->playing().steps;
+    star.pump();
+    host.match->step(now, host.keys);
+    now += 20;
+    idle_turns = host.match->playing().steps == before ? idle_turns + 1 : 0;
+  }
+  ASSERT_TRUE(host.match->end().ended) << "the host stopped stepping at step " << host.match->playing().steps;
+  const auto& recorded = host.match->playing().engine.recorded();
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded.front().kind, kinds::kStartChecksum);
+  EXPECT_TRUE(std::ranges::any_of(recorded, [](const InputMessage& m) { return m.kind == kinds::kReport; }))
+      << "the lost link is reported";
+  expect_replayed(*host.match, game);
+}
 
 }  // namespace

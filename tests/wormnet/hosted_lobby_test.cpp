@@ -6,6 +6,7 @@
 #include "wormnet/hosted_lobby.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <functional>
 #include <memory>
@@ -433,20 +434,32 @@ TEST(HostedLobby, TheHostsMatchOfTheRoundPlaysOverTheLinks) {
   EXPECT_FALSE(host_match->end().ended);
 }
 
+/// Unsent bytes of the host's end that the system can never take while its
+/// guest doesn't read: far more than the small buffers of both ends hold.
+constexpr std::uint64_t kHeldBack = 64 * 1024;
+
 /// A guest with a small receive buffer stops reading while the host chats,
-/// until the host's end of its connection holds unsent bytes; then the
+/// until the host's end of its connection holds many unsent bytes; then the
 /// round starts.
 void start_with_unsent_bytes(HostedFixture& fixture, LoopbackGuest& slow) {
   fixture.ready_to_start();
+  // The host's end gets a small send buffer of a fixed size: the system
+  // would otherwise grow it as the guest's acknowledgements come, which on
+  // a loaded machine may be late, and then take the bytes the test counts
+  // on being unsent.
+  const int send_buffer = 4096;
+  ASSERT_EQ(setsockopt(fixture.lobby.connections()[0]->handle(), SOL_SOCKET, SO_SNDBUF, &send_buffer,
+                       sizeof(send_buffer)),
+            0);
   slow.reading = false;
   int said = 0;
   ASSERT_TRUE(fixture.run_while(
       [&] {
         for (int i = 0; i < 40; ++i, ++said) fixture.lobby.say(std::string(400, 'z'));
-        return fixture.lobby.connections()[0]->unsent() > 0 || said > 1'000'000;
+        return fixture.lobby.connections()[0]->unsent() >= kHeldBack || said > 1'000'000;
       },
       [&] { return said; }));
-  ASSERT_GT(fixture.lobby.connections()[0]->unsent(), 0u);
+  ASSERT_GE(fixture.lobby.connections()[0]->unsent(), kHeldBack);
   ASSERT_TRUE(fixture.lobby.start(3));
   fixture.turn();  // the checks start: one each 100 ms from here
 }

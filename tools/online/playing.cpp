@@ -33,6 +33,12 @@ using protocol::lobby::HostPhase;
 
 /// The built-in scheme the rounds play.
 constexpr std::int32_t kSchemeNumber = 1;
+/// The scheme's round time (minutes, or seconds when negative) and its
+/// sudden death event, whose 0 ends the round at its time.
+constexpr std::size_t kRoundTimeByte = 23;
+constexpr std::size_t kSuddenDeathByte = 10;
+constexpr std::int32_t kRoundSeconds = 5;
+constexpr std::uint8_t kRoundEnds = 0;
 
 void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
@@ -75,6 +81,11 @@ void quick_round_settings(protocol::lobby::LobbySettings& settings, const assets
   settings.scheme_block = scheme.block();
   const std::vector<std::uint8_t> quick = standin::scheme_body(216, 1);
   std::copy_n(quick.begin(), 36, settings.scheme_block.begin());
+  // The round's time in seconds (a negative count), and no sudden death:
+  // the round ends once its time is over, so that every machine counts it
+  // even when nobody quits or is out.
+  settings.scheme_block[kRoundTimeByte] = static_cast<std::uint8_t>(-kRoundSeconds);
+  settings.scheme_block[kSuddenDeathByte] = kRoundEnds;
   settings.scheme_number = kSchemeNumber;
   settings.scheme_edited = 1;
   settings.map = {};
@@ -199,6 +210,9 @@ int host_and_play(wormnet::HostingOptions hosting, const PlayOptions& play, cons
       }
     }
   }
+  // The round's match lets go of the links before the lobby's end destroys
+  // them.
+  player.abandon();
   lobby.close();
   while (!lobby.closed()) {
     lobby.tick(clock_ms());
@@ -262,6 +276,13 @@ std::optional<Found> find_game(const FindOptions& find, const volatile std::sig_
   return std::nullopt;
 }
 
+bool same_places(const std::vector<protocol::lobby::PlaceTeam>& a, const std::vector<protocol::lobby::PlaceTeam>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const protocol::lobby::PlaceTeam& x, const protocol::lobby::PlaceTeam& y) {
+                      return x.place == y.place && x.team == y.team;
+                    });
+}
+
 /// The first team of the file whose name no place holds, looked for from
 /// the player's own number on: players who join together ask for others.
 std::optional<std::size_t> free_team(const Folder& folder, const protocol::lobby::Guest& guest) {
@@ -301,6 +322,9 @@ int join_and_play(const FindOptions& find, wormnet::JoinRequest request, const P
   bool round_taken = false;
   bool leaving = false;
   bool ready_said = false;
+  /// The places as they were when this player's ready mark last went out.
+  std::optional<std::vector<protocol::lobby::PlaceTeam>> readied_with;
+  bool marks_cleared = false;
   const auto leave = [&] {
     if (leaving) return;
     leaving = true;
@@ -335,10 +359,24 @@ int join_and_play(const FindOptions& find, wormnet::JoinRequest request, const P
       stage(fmt::format("team placed \"{}\"", wormnet::utf8_text(*own_team)));
     }
     const auto own = static_cast<std::size_t>(std::clamp(guest.own_player(), 0, 12));
-    if (placed && !leaving && !round_taken && !joined.round() && !guest.players()[own].ready() &&
-        !guest.ready_request() && guest.can_toggle_ready() && guest.send_ready() && !ready_said) {
+    const bool own_ready = guest.players()[own].ready();
+    if (placed && !leaving && !round_taken && !joined.round() && !own_ready && !guest.ready_request() &&
+        guest.can_toggle_ready() && guest.send_ready()) {
+      readied_with = teams;
+      marks_cleared = false;
+      if (!ready_said) stage("ready");
       ready_said = true;
-      stage("ready");
+    }
+    // The host clears every ready mark when a place changes, and at a
+    // round's end, and tells no guest; after a match's first round a guest
+    // keeps its own mark as it was. So once the places differ from those the
+    // mark was sent with, or a round has ended, the host may hold it
+    // cleared: the mark is sent again, off and then on (above), so that the
+    // host never waits on a player who shows ready.
+    if (own_ready && (marks_cleared || (readied_with && !same_places(teams, *readied_with))) &&
+        !guest.ready_request() && guest.can_toggle_ready() && guest.send_ready()) {
+      readied_with.reset();
+      marks_cleared = false;
     }
     if (joined.round() && !round_taken) {
       round_taken = true;
@@ -352,6 +390,8 @@ int join_and_play(const FindOptions& find, wormnet::JoinRequest request, const P
         joined.round_over(played->result, clock_ms());
         round_taken = false;
         ready_said = false;
+        readied_with.reset();
+        marks_cleared = true;
         if (played->result.outcome != game::RoundOutcome::goes_on || player.rounds() >= play.rounds) leave();
       }
     }

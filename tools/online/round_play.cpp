@@ -26,7 +26,10 @@ namespace kinds = sim::kinds;
 /// The worm in play fires a bazooka each turn: it takes the weapon, aims up
 /// a little and fires at part strength. Each shot makes a sync point, which
 /// the machine in play sends and the others check. The engine takes only
-/// this machine's own team's keys.
+/// this machine's own team's keys. The shot comes more than a second after
+/// the first key, from which the turn's clock runs: each turn then takes a
+/// second of the round's time (which a turn rounds up to whole seconds),
+/// and the round's time runs out.
 class ShootingScript final : public match_engine::LiveInput {
  public:
   std::vector<sim::InputMessage> take_messages(const sim::MatchState& state) override {
@@ -51,7 +54,7 @@ class ShootingScript final : public match_engine::LiveInput {
     };
     const auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
     if (t == kSelect) add(kinds::kSelectWeapon, {u(team), u(worm), kWeapon, 1});
-    if (t >= kSelect + 5 && t < kSelect + 5 + kAim) add(kinds::kKeyUp, {u(team)});
+    if (t >= kAimFrom && t < kAimFrom + kAim) add(kinds::kKeyUp, {u(team)});
     if (t == kFire) add(kinds::kKeyFire, {u(team)});
     if (t == kFire + 1 + kHold) add(kinds::kKeyFireRelease, {u(team)});
     return in;
@@ -62,9 +65,11 @@ class ShootingScript final : public match_engine::LiveInput {
  private:
   static constexpr std::uint32_t kWeapon = 1;
   static constexpr std::int64_t kSelect = 20;
+  /// The turn's clock runs from the first key: the aim waits 0.7 s.
+  static constexpr std::int64_t kAimFrom = kSelect + 35;
   static constexpr std::int64_t kAim = 10;
   static constexpr std::int64_t kHold = 20;
-  static constexpr std::int64_t kFire = kSelect + 8 + kAim;
+  static constexpr std::int64_t kFire = kAimFrom + 3 + kAim;
 
   bool in_turn_ = false;
   std::int32_t turn_ = 0;

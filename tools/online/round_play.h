@@ -40,6 +40,8 @@ class RoundPlayer {
   /// One turn of the match; once the round has ended it is counted, saved
   /// and given.
   std::optional<PlayedRound> step(std::uint64_t now_ms);
+  /// Ends a round still played, uncounted and unsaved.
+  void abandon() { match_.reset(); }
   /// The rounds played in this match.
   std::uint32_t rounds() const { return rounds_; }
 

@@ -143,7 +143,10 @@ std::size_t Engine::watched_players(const GameSession& session) const {
 }
 
 std::uint64_t Engine::online_step(GameSession& session, LiveInput& input) {
-  report_link_errors(session);
+  // The start checksum is the first message a recording of the round holds:
+  // a replay checks the round's start before anything else it plays. A link
+  // that failed while the machines were still loading (a guest lost before
+  // the start was checked) is reported once the start has been recorded.
   if (send_start_checksum_) {
     const std::uint32_t checksum = simulation_->state_checksum(state_);
     const InputMessage start{kinds::kStartChecksum, 0, {checksum}, 4};
@@ -156,6 +159,7 @@ std::uint64_t Engine::online_step(GameSession& session, LiveInput& input) {
     record_message(start);
     if (!options_.report_bytes.empty()) send_report(options_.report_bytes);
   }
+  report_link_errors(session);
   receive_all(session);
   const std::size_t players = session_players(session);
   for (std::size_t i = 0; i < players; ++i) {

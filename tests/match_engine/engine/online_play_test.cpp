@@ -367,6 +367,21 @@ TEST(OnlinePlay, LinkErrorsAreReported) {
   EXPECT_EQ(report->words.at(0), 0u);
 }
 
+TEST(OnlinePlay, ALinkLostBeforeTheStartIsReportedAfterTheStartChecksum) {
+  // The guest's link fails while the machines load: the session notes it
+  // before the engine's first frame.
+  Machine host({2, 0});
+  host.link().receive_error = pvr::protocol::session::link_error::connection_lost;
+  host.session->step();
+  host.frame();
+  const auto& recorded = host.engine->recorded();
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded.front().kind, 9) << "a recording's start is its first message";
+  const InputMessage* report = first_of_kind(recorded, 112);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report_blob(*report).front(), std::byte{1}) << "a link's error";
+}
+
 TEST(OnlinePlay, ChatIsRelayedToTheOtherMachines) {
   Round round(true);
   round.frames(2);
