@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "assets/maps/files/map_file.h"
+
 namespace pvr::app {
 
 namespace {
@@ -85,6 +87,12 @@ void open_hosted_game(const OnlineGames& games, OnlineRouteNeeds& needs) {
 LobbyGame& OnlineGames::active() const {
   if (joined.alive()) return joined;
   return host;
+}
+
+void new_lobby_map(HostGame& host, std::optional<sdl::MonthDay> today, std::uint32_t random, rmlui::UI& ui) {
+  const bool festive = today && assets::is_christmas(today->month, today->day);
+  const auto rolled = assets::roll_level(random, festive);
+  host.choose_own_map(assets::write_seeded_map(rolled.level), rolled.next, ui);
 }
 
 std::optional<std::uint64_t> numbered_action(std::string_view action, std::string_view prefix) {

@@ -15,6 +15,7 @@
 #include "app/menu_screen.h"
 #include "assets/schemes/builtin_schemes.h"
 #include "rmlui/ui.h"
+#include "sdl/basics.h"
 #include "startup/settings/settings.h"
 
 namespace pvr::app {
@@ -53,6 +54,10 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
 /// Joins the listed game of a row while the menu shows the join page;
 /// nothing for a row that holds no game.
 void join_listed_game(std::uint64_t row, const OnlineGames& games, OnlineRouteNeeds& needs);
+
+/// The hosted game's new random map: a seeded map file of the level rolled
+/// from the random value, festive on the 25th of December (none: not).
+void new_lobby_map(HostGame& host, std::optional<sdl::MonthDay> today, std::uint32_t random, rmlui::UI& ui);
 
 /// The row number of a prefix and decimal digits that fit 64 bits (leading
 /// zeros allowed); none for any other text.

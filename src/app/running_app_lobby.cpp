@@ -5,7 +5,6 @@
 #include <spdlog/spdlog.h>
 
 #include "app/running_app.h"
-#include "assets/maps/files/map_file.h"
 #include "filesystem/game_folder.h"
 
 namespace pvr::app {
@@ -63,10 +62,7 @@ bool RunningApp::run_lobby_command(MenuCommand command) {
     case MenuCommand::new_random_map: {
       // Off the lobby page the new map is Match setup's.
       if (menu->page() != MenuPage::lobby) return false;
-      const auto today = sources_.today ? sources_.today() : pvr::sdl::today();
-      const bool festive = today && assets::is_christmas(today->month, today->day);
-      const auto rolled = assets::roll_level(random_value(), festive);
-      host_game_.choose_own_map(assets::write_seeded_map(rolled.level), rolled.next, ui_);
+      new_lobby_map(host_game_, sources_.today ? sources_.today() : pvr::sdl::today(), random_value(), ui_);
       return true;
     }
     case MenuCommand::use_edited_map: {
