@@ -3,7 +3,7 @@
 /// SDL's dummy audio, from a folder of its own that holds a fixture page and
 /// the three fonts, on the stand-in game folder: its start-up lines in
 /// order, its window's picture against a small golden of the page over the
-/// clear colour, and its end on a quit and on a close request.
+/// menu's sky, and its end on a quit and on a close request.
 ///
 /// The golden is the window's picture sampled at the centre of every 16 x 16
 /// cell. Run with PVR_UPDATE_GOLDEN=1 to write it anew after a change of the
@@ -34,6 +34,10 @@ namespace fs = std::filesystem;
 
 constexpr int kCell = 16;
 constexpr int kTolerance = 6;
+/// At most this share of the samples may differ, in percent: the clouds
+/// drift and bob, and the sky's gradient moves with the first cloud's
+/// height. The page's own rectangles are checked apart.
+constexpr std::size_t kDriftingPercent = 10;
 
 fs::path source_dir() {
   const char* root = std::getenv("PVR_SOURCE_DIR");
@@ -58,13 +62,26 @@ std::string sampled_ppm(const XPicture& picture) {
   return bytes;
 }
 
-bool close_enough(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const int difference = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
-    if (difference > kTolerance || difference < -kTolerance) return false;
+/// Whether two sampled pictures agree within the tolerance (lavapipe's
+/// edges) on all samples but a few: the menu's clouds drift across the sky
+/// while the pictures are taken.
+std::size_t differing_samples(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return a.size() + b.size();
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+    for (std::size_t channel = i; channel < i + 3; ++channel) {
+      const int difference = static_cast<unsigned char>(a[channel]) - static_cast<unsigned char>(b[channel]);
+      if (difference > kTolerance || difference < -kTolerance) {
+        ++differing;
+        break;
+      }
+    }
   }
-  return true;
+  return differing;
+}
+
+bool close_enough(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && differing_samples(a, b) * 100 <= a.size() / 3 * kDriftingPercent;
 }
 
 class PellivarWindow : public ::testing::Test {
@@ -130,7 +147,8 @@ class PellivarWindow : public ::testing::Test {
   }
 
   /// Waits until the program's window shows a picture of more than one
-  /// colour that stays the same over two looks, or the program ends.
+  /// colour that stays the same over two looks but for the drifting clouds,
+  /// or the program ends.
   std::optional<XPicture> steady_picture(pid_t pid) {
     std::optional<XPicture> last;
     std::optional<XPicture> steady;
@@ -144,7 +162,7 @@ class PellivarWindow : public ::testing::Test {
       // frame, not yet its picture.
       bool lit = false;
       for (auto pixel : now->pixels) lit = lit || pixel != now->pixels.front();
-      if (lit && last && last->pixels == now->pixels) steady = std::move(now);
+      if (lit && last && close_enough(sampled_ppm(*last), sampled_ppm(*now))) steady = std::move(now);
       else last = std::move(now);
       return steady.has_value();
     });
@@ -157,7 +175,7 @@ class PellivarWindow : public ::testing::Test {
   TempDir game;
 };
 
-TEST_F(PellivarWindow, ShowsItsPageOverTheClearColourAndStopsOnAQuit) {
+TEST_F(PellivarWindow, ShowsItsPageOverTheSkyAndStopsOnAQuit) {
   const pid_t pid = start();
   auto picture = steady_picture(pid);
   if (!picture) {
@@ -172,12 +190,27 @@ TEST_F(PellivarWindow, ShowsItsPageOverTheClearColourAndStopsOnAQuit) {
   if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
     std::ofstream(golden, std::ios::binary) << sampled;
   }
-  EXPECT_TRUE(close_enough(sampled, read_text(golden))) << "the window's picture differs from " << golden;
-  // The clear colour (0.05, 0.08, 0.2) shows where the page draws nothing.
+  EXPECT_TRUE(close_enough(sampled, read_text(golden)))
+      << "the window's picture differs from " << golden << " in " << differing_samples(sampled, read_text(golden))
+      << " of " << sampled.size() / 3 << " samples";
+  // The fixture page's two rectangles lie over the sky.
+  const auto near = [&](int x, int y, std::uint32_t rgb) {
+    const std::uint32_t pixel = picture->pixels[static_cast<std::size_t>(y * 1280 + x)];
+    for (int shift : {16, 8, 0}) {
+      const int difference = static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF);
+      if (std::abs(difference) > kTolerance) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(near(224, 144, 0xe0a020));
+  EXPECT_TRUE(near(880, 448, 0x30c060));
+  // The menu's sky covers the clear colour (0.05, 0.08, 0.2) where the page
+  // draws nothing.
   const std::uint32_t corner = picture->pixels[static_cast<std::size_t>(700 * 1280 + 20)];
-  EXPECT_NEAR(static_cast<int>((corner >> 16) & 0xFF), 13, 2);
-  EXPECT_NEAR(static_cast<int>((corner >> 8) & 0xFF), 20, 2);
-  EXPECT_NEAR(static_cast<int>(corner & 0xFF), 51, 2);
+  const bool clear_colour = std::abs(static_cast<int>((corner >> 16) & 0xFF) - 13) <= 2 &&
+                            std::abs(static_cast<int>((corner >> 8) & 0xFF) - 20) <= 2 &&
+                            std::abs(static_cast<int>(corner & 0xFF) - 51) <= 2;
+  EXPECT_FALSE(clear_colour);
 
   // SDL turns the signal into a quit event.
   kill(pid, SIGTERM);
