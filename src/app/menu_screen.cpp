@@ -214,7 +214,7 @@ std::optional<MenuCommand> MenuScreen::match_start_end_route(std::string_view, p
 }
 // A row of the map library picked.
 std::optional<MenuCommand> MenuScreen::library_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// "map:new" on the lobby and on Match setup.
+// "map:new" on Match setup; the lobby route takes it on the lobby page.
 std::optional<MenuCommand> MenuScreen::new_map_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 // The map editor's actions.
 std::optional<MenuCommand> MenuScreen::map_editor_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }

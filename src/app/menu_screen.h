@@ -85,7 +85,7 @@ class MenuScreen {
   std::expected<void, std::string> draw(SDL_GPUDevice* device, SDL_GPUCommandBuffer* command_buffer,
                                         const pvr::sdl::SwapchainPicture& target);
   /// Replaces or drops the sky.
-  void set_sky(std::optional<SkyPart> sky) { backdrop_ = MenuBackdrop(std::move(sky)); }
+  void set_sky(std::optional<SkyPart> sky) { backdrop_.set_sky(std::move(sky)); }
   /// Replaces or drops the stage; the class "staged" is whether one is held.
   void set_stage(std::optional<StagePart> stage, pvr::rmlui::UI& ui) { backdrop_.set_stage(std::move(stage), ui); }
   /// Moves the sky's and the stage's drawing to the CPU or the GPU; false,

@@ -1,7 +1,7 @@
 /// @file menu_backdrop_window_test.cpp The menu's sky and stage in the
 /// running application on the stand-in game folder, with a fixed random
-/// value and a frozen clock: the game page's frame drawn the program's way
-/// against a small golden, the stage only in a box big enough and only on
+/// value and a frozen clock: the game page's and a settings page's frames
+/// drawn the program's way against small goldens, the stage only in a box big enough and only on
 /// the game page, and the bazooka face on "kind-local".
 #include <gtest/gtest.h>
 
@@ -36,6 +36,19 @@ class MenuBackdropWindowTest : public RunningAppTest {
     running().handle_events();
     running().ui().update();
     running().update(now_ms);
+  }
+  /// Page Down pressed and let go, taken in one turn.
+  void page_down() {
+    for (bool down : {true, false}) {
+      SDL_Event event{};
+      event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+      event.key.windowID = SDL_GetWindowID(running().window().get());
+      event.key.scancode = SDL_SCANCODE_PAGEDOWN;
+      event.key.key = SDLK_PAGEDOWN;
+      event.key.down = down;
+      EXPECT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+    }
+    turn();
   }
 
   /// The frame the program draws on the window, into a texture of the
@@ -72,6 +85,26 @@ class MenuBackdropWindowTest : public RunningAppTest {
     return ppm;
   }
 
+  /// The frame against its golden under tests/app/running/golden, within
+  /// lavapipe's tolerance; PVR_UPDATE_GOLDEN=1 writes it anew.
+  void expect_golden_frame(std::string_view name) {
+    const std::string sampled = sampled_frame();
+    ASSERT_FALSE(sampled.empty());
+    const fs::path golden = source_dir() / "tests" / "app" / "running" / "golden" / name;
+    if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
+      fs::create_directories(golden.parent_path());
+      std::ofstream(golden, std::ios::binary) << sampled;
+    }
+    const std::string stored = read_file_text(golden);
+    ASSERT_EQ(stored.size(), sampled.size()) << golden << ": PVR_UPDATE_GOLDEN=1 makes it";
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < sampled.size(); ++i) {
+      const int difference = static_cast<unsigned char>(sampled[i]) - static_cast<unsigned char>(stored[i]);
+      differing += std::abs(difference) > kTolerance ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0u) << "the frame differs from " << golden;
+  }
+
   TempDir game;
   std::optional<App> app;
 };
@@ -97,21 +130,7 @@ TEST_F(MenuBackdropWindowTest, TheGamePageStandsOnTheSkyWithTheStageAndItsBazook
   ASSERT_EQ(running().ui().focused_id("menu"), "kind-local");
   EXPECT_EQ(menu().backdrop().stage()->picture().face(), 1);
 
-  const std::string sampled = sampled_frame();
-  ASSERT_FALSE(sampled.empty());
-  const fs::path golden = source_dir() / "tests" / "app" / "running" / "golden" / "game_page_backdrop.ppm";
-  if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
-    fs::create_directories(golden.parent_path());
-    std::ofstream(golden, std::ios::binary) << sampled;
-  }
-  const std::string stored = read_file_text(golden);
-  ASSERT_EQ(stored.size(), sampled.size()) << golden << ": PVR_UPDATE_GOLDEN=1 makes it";
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < sampled.size(); ++i) {
-    const int difference = static_cast<unsigned char>(sampled[i]) - static_cast<unsigned char>(stored[i]);
-    differing += std::abs(difference) > kTolerance ? 1 : 0;
-  }
-  EXPECT_EQ(differing, 0u) << "the frame differs from " << golden;
+  expect_golden_frame("game_page_backdrop.ppm");
 
   // Another button's face, and none off the game page: the worm stands
   // still there.
@@ -119,22 +138,25 @@ TEST_F(MenuBackdropWindowTest, TheGamePageStandsOnTheSkyWithTheStageAndItsBazook
   turn();
   EXPECT_EQ(menu().backdrop().stage()->picture().face(), 4);
   const auto ticks = menu().backdrop().stage()->picture().worm().ticks_since_face;
-  SDL_Event event{};
-  for (bool down : {true, false}) {
-    event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-    event.key.windowID = SDL_GetWindowID(running().window().get());
-    event.key.scancode = SDL_SCANCODE_PAGEDOWN;
-    event.key.key = SDLK_PAGEDOWN;
-    event.key.down = down;
-    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
-  }
-  turn();
+  page_down();
   ASSERT_EQ(menu().page(), MenuPage::replays);
   for (int i = 0; i < 10; ++i) {
     now_ms += 20;
     turn();
   }
   EXPECT_EQ(menu().backdrop().stage()->picture().worm().ticks_since_face, ticks);
+}
+
+TEST_F(MenuBackdropWindowTest, ASettingsPageStandsOnTheSkyWithoutTheStage) {
+  auto made = start();
+  made.game_folder = game.path();
+  app = make(std::move(made));
+  ASSERT_TRUE(app);
+  turn();
+  page_down();
+  page_down();
+  ASSERT_EQ(menu().page(), MenuPage::settings_general);
+  expect_golden_frame("settings_page_backdrop.ppm");
 }
 
 TEST_F(MenuBackdropWindowTest, AFolderWithoutTheBeachLevelShowsTheMenuWithoutASky) {
