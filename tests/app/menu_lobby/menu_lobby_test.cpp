@@ -162,6 +162,16 @@ TEST_F(MenuLobby, TheChatLineKeepsTheFocusItTookAndLeavingWithNothingKeptFocuses
   menu->run_action("lobby:chat", ui());
   menu->leave_chat(ui());
   EXPECT_EQ(focused(), "lobby-ready");
+
+  // Escape on the chat line leaves it; its repeat is taken and does nothing.
+  menu->run_action("lobby:chat", ui());
+  ASSERT_EQ(focused(), "lobby-say");
+  using controls::UiKey;
+  EXPECT_TRUE(menu->input(controls::ui_input::Key{UiKey::escape, true, true}, ui()));
+  EXPECT_EQ(focused(), "lobby-say");
+  EXPECT_TRUE(menu->input(controls::ui_input::Key{UiKey::escape, true, false}, ui()));
+  EXPECT_EQ(focused(), "lobby-ready");
+  EXPECT_EQ(menu->page(), MenuPage::lobby);
 }
 
 TEST_F(MenuLobby, AddingATeamFromTheLobbyGoesBackToItsRow) {
