@@ -5,7 +5,8 @@
 /// toolkit's start, the three fonts, the page models and the first page);
 /// and a steady menu frame at 1280 x 720 (update, render, submit) with 4x
 /// multisampling and without, with the buffer pool's size and the render
-/// passes of a frame as counters.
+/// passes of a frame as counters; and a page change in the window, from the
+/// menu's key or action to the new page's first frame, counted in frames.
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -166,13 +167,15 @@ struct MenuFrame {
           pvr::app::add_host_model(*ui), pvr::app::add_lobby_model(*ui)}) {
       if (!added) return added;
     }
-    auto menu = pvr::app::MenuScreen::create(*ui, source_folder());
-    if (!menu) return std::unexpected(menu.error());
+    auto made = pvr::app::MenuScreen::create(*ui, source_folder());
+    if (!made) return std::unexpected(made.error());
+    menu.emplace(std::move(*made));
     return {};
   }
 
   std::unique_ptr<pvr::rmlui::RenderInterface_SDL_GPU> gpu;
   std::optional<pvr::rmlui::UI> ui;
+  std::optional<pvr::app::MenuScreen> menu;
 };
 
 void BM_InterfaceStartToFirstFrame(benchmark::State& state) {
@@ -188,6 +191,7 @@ void BM_InterfaceStartToFirstFrame(benchmark::State& state) {
       return;
     }
     SDL_WaitForGPUIdle(platform.gpu.get());
+    frame.menu.reset();
     frame.ui.reset();
   }
 }
@@ -218,9 +222,61 @@ void BM_SteadyMenuFrame(benchmark::State& state) {
   state.counters["samples"] = static_cast<double>(1 << static_cast<int>(frame.gpu->sample_count()));
   state.counters["pool_growth"] = static_cast<double>(frame.gpu->pool_size() - pool_before);
   state.counters["passes"] = static_cast<double>(frame.gpu->frame_passes());
+  frame.menu.reset();
   frame.ui.reset();
 }
 BENCHMARK(BM_SteadyMenuFrame)->Arg(SDL_GPU_SAMPLECOUNT_4)->Arg(SDL_GPU_SAMPLECOUNT_1)->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)->MeasureProcessCPUTime();
+
+/// A page change in the window, 4x multisampled: each round moves the menu
+/// once and draws frames until one shows the new page. Argument 0 walks the
+/// three tabs by the next-tab key (game, replays, settings); argument 1
+/// goes between Match setup and its weapons page by their action and the
+/// back key, the two heaviest documents. `frames` is the frames drawn from
+/// the move to the new page's first frame: the page opens within the move.
+void BM_PageChangeInWindow(benchmark::State& state) {
+  Platform platform;
+  if (!platform.ready()) {
+    state.SkipWithError("no window or GPU (run under xvfb-run)");
+    return;
+  }
+  MenuFrame frame(platform, SDL_GPU_SAMPLECOUNT_4);
+  if (auto opened = frame.open(platform); !opened) {
+    state.SkipWithError(opened.error().c_str());
+    return;
+  }
+  pvr::rmlui::UI& ui = *frame.ui;
+  pvr::app::MenuScreen& menu = *frame.menu;
+  if (state.range(0) == 1) menu.run_action("game:play", ui);
+  for (int i = 0; i < 5; ++i) ui_frame(platform.target, ui, *frame.gpu);
+  std::uint64_t frames = 0;
+  std::uint64_t changes = 0;
+  for (auto _ : state) {
+    const pvr::app::MenuPage before = menu.page();
+    if (state.range(0) == 0) {
+      menu.key_action({0, pvr::app::MenuActionKind::next_tab}, ui);
+    } else if (before == pvr::app::MenuPage::match_setup) {
+      menu.run_action("match:weapons", ui);
+    } else {
+      menu.key_action({0, pvr::app::MenuActionKind::back}, ui);
+    }
+    if (menu.page() == before) {
+      state.SkipWithError("the page didn't change");
+      break;
+    }
+    // The page opens in the move, so the next frame is its first.
+    if (!ui_frame(platform.target, ui, *frame.gpu)) {
+      state.SkipWithError("no frame");
+      break;
+    }
+    ++frames;
+    ++changes;
+  }
+  SDL_WaitForGPUIdle(platform.gpu.get());
+  state.counters["frames"] = changes == 0 ? 0.0 : static_cast<double>(frames) / static_cast<double>(changes);
+  frame.menu.reset();
+  frame.ui.reset();
+}
+BENCHMARK(BM_PageChangeInWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -62,16 +63,11 @@ std::expected<MenuScreen, std::string> MenuScreen::create_on_welcome(pvr::rmlui:
 }
 
 std::expected<void, std::string> MenuScreen::open_page(MenuPage page, pvr::rmlui::UI& ui) const {
-  // Each page's data is refreshed here, before its document reads it, once
-  // the page's model is there.
-  refresh_scheme_page(page, ui);
-  show_settings_title(ui, page);
+  refresh_page(page, ui);
   ui.set_class("teams-window", false);
   ui.set_class("map-window", false);
-  if (page == MenuPage::match_setup) show_match_page(ui);
   auto loaded = ui.load_page(kMenuPageName, base_folder_ / menu_page_document(page), pvr::rmlui::PageMode::page);
-  if (loaded) title_scheme_page(page, ui);
-  if (loaded && page == MenuPage::match_setup) show_match_title(ui, MatchSetupWindow::scheme);
+  if (loaded) show_page_titles(page, ui);
   return loaded;
 }
 
@@ -89,6 +85,12 @@ MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
   // The focus is read before the old document goes.
   if (tab_changed) remember_tab_focus(ui);
   enter_scheme_page(old, now);
+  // The lobby's map window and its question to send a player away stay on
+  // the lobby page.
+  if (now != MenuPage::lobby) {
+    if (lobby_.map_window) set_lobby_map_window(false, ui);
+    if (lobby_.remove_question) set_remove_question(std::nullopt, ui);
+  }
   if (now != old) {
     if (auto opened = open_page(now, ui); !opened) {
       spdlog::error("the menu stays on its page: {}", opened.error());
@@ -109,6 +111,9 @@ void MenuScreen::focus_after_move(MenuPage from, MenuPage to, bool tab_changed, 
     if (!put("edit-teams")) spdlog::warn("the Game page's EDIT TEAMS takes no focus");
   } else if (from == MenuPage::join_game && to == MenuPage::game) {
     if (!put("kind-wormnet")) spdlog::warn("the Game page's WormNET takes no focus");
+  } else if (from == MenuPage::add_team && to == MenuPage::lobby) {
+    const std::uint64_t row = std::min<std::uint64_t>(lobby_.rows.size(), 5);
+    if (!put(team_row_id(row))) spdlog::debug("the lobby's Add your team takes no focus");
   } else if (is_map_page(from) && to == MenuPage::lobby) {
     if (!put("match-map")) spdlog::warn("the lobby's Map takes no focus");
   } else if (from == MenuPage::add_team && to == MenuPage::match_setup) {
@@ -127,8 +132,8 @@ void MenuScreen::focus_after_move(MenuPage from, MenuPage to, bool tab_changed, 
   } else if (from == MenuPage::scheme_weapons && to == MenuPage::match_setup) {
     if (!put("weapons")) spdlog::warn("Match setup's Weapons takes no focus");
   }
-  // The rows of the map library, the team lists and the lobby's teams are
-  // focused here once their pages are there.
+  // The rows of the map library and the team lists are focused here once
+  // their pages are there.
   if (!tab_changed || to == MenuPage::replays) return;
   const std::string& kept = tab_focus_[static_cast<std::size_t>(tab_of(to))];
   if (kept.empty()) return;
@@ -150,8 +155,12 @@ bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) 
   if (ui.text_focused() && !back) return false;
   const bool done = (key != nullptr && key->down && !key->repeat) || (pad != nullptr && pad->down);
   if (auto taken = scheme_files_key(back, done, ui)) return *taken;
-  // The files windows, the team editor's question and the lobby's chat line
-  // take the back key first once their pages are there.
+  // The files windows and the team editor's question take the back key
+  // first once their pages are there.
+  if (back && place_.current == MenuPage::lobby && focused_id(ui) == "lobby-say") {
+    if (done) leave_chat(ui);
+    return true;
+  }
   if (key != nullptr) {
     const auto kind = key_move(key->key);
     if (!kind) return false;
@@ -169,10 +178,11 @@ bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) 
 }
 
 void MenuScreen::key_action(MenuAction action, pvr::rmlui::UI& ui) {
-  // The scheme pages' and Match setup's sections take their keys first;
-  // the lobby's questions will once that page is there.
+  // The scheme pages' and Match setup's sections take their keys first,
+  // then the lobby's questions and map window.
   if (scheme_section_key(action, ui)) return;
   if (match_key_action(action, ui)) return;
+  if (lobby_key(action, ui)) return;
   const MenuPage before = place_.current;
   navigate(action, ui);
   if (place_.current != before) queue_sound(UiSound::click);
@@ -199,9 +209,7 @@ MenuCommand MenuScreen::run_action(std::string_view action, pvr::rmlui::UI& ui) 
 std::optional<MenuCommand> MenuScreen::map_files_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 // A row of the map library picked.
 std::optional<MenuCommand> MenuScreen::library_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// The lobby's chat line, its way back and its questions.
-std::optional<MenuCommand> MenuScreen::lobby_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// "map:new" on the lobby and on Match setup.
+// "map:new" on Match setup; the lobby route takes it on the lobby page.
 std::optional<MenuCommand> MenuScreen::new_map_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 // The map editor's actions.
 std::optional<MenuCommand> MenuScreen::map_editor_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
@@ -222,10 +230,17 @@ MenuCommand MenuScreen::place_route(std::string_view action, pvr::rmlui::UI& ui)
   return navigate(*found, ui);
 }
 
-void MenuScreen::update(std::uint64_t) {}
+void MenuScreen::update(std::uint64_t now_ms) { backdrop_.update(now_ms, place_.current == MenuPage::game); }
 
-std::expected<void, std::string> MenuScreen::draw(SDL_GPUDevice*, SDL_GPUCommandBuffer*,
-                                                  const pvr::sdl::SwapchainPicture&) {
+void MenuScreen::update_stage_box(pvr::rmlui::UI& ui) {
+  backdrop_.update_stage_box(place_.current == MenuPage::game, ui);
+}
+
+std::expected<void, std::string> MenuScreen::draw(SDL_GPUDevice* device, SDL_GPUCommandBuffer* command_buffer,
+                                                  const pvr::sdl::SwapchainPicture& target) {
+  backdrop_.draw(device, command_buffer,
+                 {target.texture, static_cast<std::int32_t>(target.width), static_cast<std::int32_t>(target.height)},
+                 place_.current == MenuPage::game);
   return {};
 }
 

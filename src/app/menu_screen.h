@@ -14,12 +14,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/match_setup/match_state.h"
+#include "app/menu_backdrop/menu_backdrop.h"
+#include "app/menu_lobby.h"
 #include "app/menu_places/menu_command.h"
 #include "app/menu_places/menu_place.h"
 #include "app/scheme_state.h"
+#include "assets/schemes/scheme_in_use.h"
 #include "controls/ui_input.h"
 #include "rmlui/ui.h"
 #include "sdl/gpu.h"
@@ -61,11 +65,56 @@ class MenuScreen {
   bool focus(pvr::rmlui::UI& ui, std::string_view id) const { return ui.focus(kMenuPageName, id); }
   std::string focused_id(const pvr::rmlui::UI& ui) const { return ui.focused_id(kMenuPageName); }
 
-  /// The menu's own step at the millisecond time.
+  /// The menu's own step at the millisecond time: the sky's clouds, and
+  /// the stage's worm on the game page.
   void update(std::uint64_t now_ms);
-  /// The menu's backdrop into the target; the menu has none yet.
+  /// After the interface's update: the stage's face and its box on the game
+  /// page, with the class "staged".
+  void update_stage_box(pvr::rmlui::UI& ui);
+  /// The backdrop into the target: the sky, then the stage on the game page
+  /// when its box holds it. A part that fails to draw is dropped after one
+  /// warning; the result is always success.
   std::expected<void, std::string> draw(SDL_GPUDevice* device, SDL_GPUCommandBuffer* command_buffer,
                                         const pvr::sdl::SwapchainPicture& target);
+  /// Replaces or drops the sky.
+  void set_sky(std::optional<SkyPart> sky) { backdrop_.set_sky(std::move(sky)); }
+  /// Replaces or drops the stage; the class "staged" is whether one is held.
+  void set_stage(std::optional<StagePart> stage, pvr::rmlui::UI& ui) { backdrop_.set_stage(std::move(stage), ui); }
+  /// Moves the sky's and the stage's drawing to the CPU or the GPU; false,
+  /// with the sky where it was, when either couldn't follow.
+  bool set_renderer(SDL_GPUDevice* device, bool cpu) { return backdrop_.set_renderer(device, cpu); }
+  const MenuBackdrop& backdrop() const { return backdrop_; }
+
+  // The lobby pages while a lobby game lives, fed every turn.
+  /// Stores the lobby's team rows when they changed.
+  void set_lobby_rows(std::vector<LobbyTeamRow> rows, pvr::rmlui::UI& ui);
+  void set_lobby_map(LobbyMap map) { lobby_.map = std::move(map); }
+  /// The joined game's password state: the countdown's seconds, a soft
+  /// click for each second less, and the focus moved to the password or
+  /// back once the lobby page shows.
+  void set_lobby_status(const PasswordState& status, pvr::rmlui::UI& ui);
+  /// A shown leave question closes when the lobby is no longer between
+  /// rounds or the page isn't the lobby.
+  void set_between_rounds(bool between, pvr::rmlui::UI& ui);
+  /// A shown question to send a player away closes when the player left.
+  void set_guest_names(std::vector<std::string> names, pvr::rmlui::UI& ui);
+  /// The chat line takes the focus; the focus it had is kept.
+  void focus_chat(pvr::rmlui::UI& ui);
+  /// The focus goes back from the chat line, with a soft click.
+  void leave_chat(pvr::rmlui::UI& ui);
+  void set_leave_question(bool shown, pvr::rmlui::UI& ui);
+  void set_remove_question(std::optional<std::string> player, pvr::rmlui::UI& ui);
+  void set_lobby_map_window(bool open, pvr::rmlui::UI& ui);
+  /// The lobby took a team added from Add a team (its row), or refused it.
+  void lobby_team_added(std::optional<std::uint64_t> row, pvr::rmlui::UI& ui);
+  /// Leaves the lobby page when it shows (a joined game ended).
+  void go_back_from_lobby(pvr::rmlui::UI& ui);
+  /// The player kept by the question to send a player away, taken out.
+  std::string take_player_to_send_away() { return std::exchange(lobby_.send_away, {}); }
+  /// The map made for the hosted game, when there is one.
+  const std::optional<utils::Bytes>& edited_lobby_map() const { return lobby_.edited_map; }
+  const MenuLobby& lobby() const { return lobby_; }
+
   /// The sounds the menu asked for, taken out.
   std::vector<pvr::sound::UiSound> take_sounds();
 
@@ -123,6 +172,10 @@ class MenuScreen {
                                                      MenuPlace place);
   /// Refreshes the page's data, then loads its document.
   std::expected<void, std::string> open_page(MenuPage page, pvr::rmlui::UI& ui) const;
+  /// The data of the page about to open, set on its models.
+  void refresh_page(MenuPage page, pvr::rmlui::UI& ui) const;
+  /// What a page shows once its document is there: its title line.
+  void show_page_titles(MenuPage page, pvr::rmlui::UI& ui) const;
   void focus_after_move(MenuPage from, MenuPage to, bool tab_changed, pvr::rmlui::UI& ui);
   void queue_sound(pvr::sound::UiSound sound) { sounds_.push_back(sound); }
 
@@ -137,6 +190,12 @@ class MenuScreen {
   std::optional<MenuCommand> match_start_end_route(std::string_view action, pvr::rmlui::UI& ui);
   std::optional<MenuCommand> library_route(std::string_view action, pvr::rmlui::UI& ui);
   std::optional<MenuCommand> lobby_route(std::string_view action, pvr::rmlui::UI& ui);
+  /// The lobby's questions and map window take the navigation keys first;
+  /// true when one took the key.
+  bool lobby_key(MenuAction action, pvr::rmlui::UI& ui);
+  /// Puts the focus on the lobby page, warning "the lobby's {} takes no
+  /// focus" when it doesn't take.
+  bool lobby_focus(pvr::rmlui::UI& ui, std::string_view id);
   std::optional<MenuCommand> new_map_route(std::string_view action, pvr::rmlui::UI& ui);
   std::optional<MenuCommand> map_editor_route(std::string_view action, pvr::rmlui::UI& ui);
   std::optional<MenuCommand> rules_group_route(std::string_view action, pvr::rmlui::UI& ui);
@@ -175,8 +234,10 @@ class MenuScreen {
   /// The element focused when the menu last left each tab, by MenuTab.
   std::array<std::string, menu_tab_count> tab_focus_;
   std::vector<pvr::sound::UiSound> sounds_;
+  MenuBackdrop backdrop_;
   MenuSchemes schemes_;
   MatchSetupState match_setup_;
+  MenuLobby lobby_;
 };
 
 }  // namespace pvr::app

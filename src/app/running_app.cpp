@@ -208,6 +208,13 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   }
   auto menu = welcome_offered ? MenuScreen::create_on_welcome(*ui, base_folder) : MenuScreen::create(*ui, base_folder);
   if (!menu) return std::unexpected(menu.error());
+  // 20: the menu's backdrop, from the game folder, drawn the way the
+  // settings say.
+  const bool cpu = settings.backend == pvr::startup::Backend::cpu;
+  menu->set_sky(make_sky(start.game_folder, cpu, gpu_window));
+  menu->set_stage(make_stage(start.game_folder, cpu, gpu_window,
+                             sources.random_bits ? sources.random_bits() : pvr::sdl::random_bits()),
+                  *ui);
 
   // 21: the window shows once its first screen is there.
   if (!start.start_hidden) {

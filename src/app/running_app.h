@@ -19,6 +19,7 @@
 #include "app/app_sound.h"
 #include "app/frame_pacing.h"
 #include "app/lobby_games.h"
+#include "app/lobby_routes.h"
 #include "app/menu_screen.h"
 #include "app/overlays/match_mark.h"
 #include "app/overlays/overlay_page.h"
@@ -139,6 +140,9 @@ class RunningApp {
   /// and the menu's sounds follow it.
   void set_game_folder(const std::filesystem::path& folder);
 
+  /// The platform's random 32 bits, or the test's.
+  std::uint32_t random_value() const;
+
   // What tests and the benchmarks look at.
   pvr::rmlui::UI& ui() { return ui_; }
   const pvr::sdl::Window& window() const { return window_; }
@@ -170,6 +174,17 @@ class RunningApp {
   void after_events();
   void sync_text_and_mouse();
   void handle_page_events();
+  // The online games' side of the menu.
+  OnlineGames online_games();
+  OnlineRouteNeeds online_needs();
+  /// A "join:", "host:" or "lobby:" action; false when it isn't theirs.
+  bool route_online(const std::string& action);
+  /// A focus-shows value of the join page.
+  void take_online_shown(const pvr::rmlui::ShownValue& shown);
+  /// The commands of the lobby page; false when the command isn't one.
+  bool run_lobby_command(MenuCommand command);
+  /// The lobby games and the menu's lobby pages after the games' update.
+  void update_lobby_games(std::uint64_t now_ms);
   void set_fullscreen(bool on);
   bool minimised() const;
   /// Whether something needs turns while the window is minimised.

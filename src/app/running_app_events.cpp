@@ -83,8 +83,9 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
 }
 
 void RunningApp::run_command(MenuCommand command) {
-  // The commands of the game folder, the teams, the schemes, the maps, the
-  // hosted game and the match are carried out here as their subjects come.
+  if (run_lobby_command(command)) return;
+  // The commands of the game folder, the teams, the schemes, the maps and
+  // the match are carried out here as their subjects come.
   switch (command) {
     case MenuCommand::none: break;
     case MenuCommand::quit:

@@ -69,13 +69,15 @@ void RunningApp::handle_page_events() {
   follow_scheme_focus();
   follow_match_focus(shown);
   take_replays_shown(shown);
+  for (const auto& value : shown) take_online_shown(value);
   if (!actions.empty()) ui_.update();
 }
 
 void RunningApp::route_page_action(const std::string& action) {
-  // The routes of the online games and the recordings stand between the
-  // settings' and the menu's, in that order, once their pages are there.
+  // The routes of the settings, the online games and the recordings stand
+  // before the menu's, in that order.
   if (route_settings_action(action)) return;
+  if (route_online(action)) return;
   if (auto* menu = std::get_if<MenuScreen>(&screen_)) run_command(menu->run_action(action, ui_));
 }
 
@@ -137,20 +139,14 @@ void RunningApp::update(std::uint64_t now_ms) {
   update_replay_maps();
   const MenuScreen* menu = std::get_if<MenuScreen>(&screen_);
   join_list_.update(ui_, menu != nullptr && menu->page() == MenuPage::join_game, now_ms);
-  // A stopping application closes its lobbies. An online round set aside
-  // or loading will keep the lobby active too.
-  const bool lobby_active = running_ && menu != nullptr && menu->page() == MenuPage::lobby;
-  if (auto told = host_game_.update(ui_, lobby_active, now_ms)) toast_.show(ui_, *told);
-  if (auto told = joined_game_.update(ui_, lobby_active, now_ms)) {
-    // The joined game ended: the list of games is read again (and the menu
-    // leaves the lobby page once it has one).
-    toast_.show(ui_, *told);
-    join_list_.read_again();
-  }
+  update_lobby_games(now_ms);
   toast_.update(ui_, now_ms);
   // The match's mark shows over a match the GPU draws.
   match_mark_.update(ui_, false, game_folder_);
-  if (auto* shown = std::get_if<MenuScreen>(&screen_)) shown->update(now_ms);
+  if (auto* shown = std::get_if<MenuScreen>(&screen_)) {
+    shown->update(now_ms);
+    shown->update_stage_box(ui_);
+  }
 }
 
 std::expected<void, std::string> RunningApp::draw() {

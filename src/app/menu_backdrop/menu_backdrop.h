@@ -31,6 +31,8 @@ class MenuBackdrop {
   /// "staged" takes when it changes.
   std::optional<bool> update_stage_box(bool game_page, std::string_view focused_id,
                                        const std::optional<rmlui::ElementBox>& box);
+  /// Replaces or drops the sky; the stage stays.
+  void set_sky(std::optional<SkyPart> sky) { sky_ = std::move(sky); }
   /// Replaces or drops the stage and forgets its box; the class "staged"
   /// is whether a stage is held.
   void set_stage(std::optional<StagePart> stage, rmlui::UI& ui);

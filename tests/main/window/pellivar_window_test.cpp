@@ -3,7 +3,7 @@
 /// SDL's dummy audio, from a folder of its own that holds a fixture page and
 /// the three fonts, on the stand-in game folder: its start-up lines in
 /// order, its window's picture against a small golden of the page over the
-/// clear colour, the welcome page without a game folder, the scheme pages
+/// menu's sky, the welcome page without a game folder, the scheme pages
 /// reached by X key presses, and its end on a quit and on a close request.
 ///
 /// The golden is the window's picture sampled at the centre of every 16 x 16
@@ -14,12 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "main/window/x_window.h"
@@ -36,6 +38,10 @@ namespace fs = std::filesystem;
 
 constexpr int kCell = 16;
 constexpr int kTolerance = 6;
+/// At most this share of the samples may differ, in percent: the clouds
+/// drift and bob, and the sky's gradient moves with the first cloud's
+/// height. The page's own rectangles are checked apart.
+constexpr std::size_t kDriftingPercent = 10;
 
 fs::path source_dir() {
   const char* root = std::getenv("PVR_SOURCE_DIR");
@@ -60,13 +66,26 @@ std::string sampled_ppm(const XPicture& picture) {
   return bytes;
 }
 
-bool close_enough(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const int difference = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
-    if (difference > kTolerance || difference < -kTolerance) return false;
+/// Whether two sampled pictures agree within the tolerance (lavapipe's
+/// edges) on all samples but a few: the menu's clouds drift across the sky
+/// while the pictures are taken.
+std::size_t differing_samples(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return a.size() + b.size();
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+    for (std::size_t channel = i; channel < i + 3; ++channel) {
+      const int difference = static_cast<unsigned char>(a[channel]) - static_cast<unsigned char>(b[channel]);
+      if (difference > kTolerance || difference < -kTolerance) {
+        ++differing;
+        break;
+      }
+    }
   }
-  return true;
+  return differing;
+}
+
+bool close_enough(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && differing_samples(a, b) * 100 <= a.size() / 3 * kDriftingPercent;
 }
 
 class PellivarWindow : public ::testing::Test {
@@ -144,7 +163,8 @@ class PellivarWindow : public ::testing::Test {
   }
 
   /// Waits until the program's window shows a picture of more than one
-  /// colour that stays the same over two looks, or the program ends.
+  /// colour that stays the same over two looks but for the drifting clouds,
+  /// and differs from the picture given, or the program ends.
   std::optional<XPicture> steady_picture(pid_t pid, const XPicture* other_than = nullptr) {
     std::optional<XPicture> last;
     std::optional<XPicture> steady;
@@ -158,8 +178,8 @@ class PellivarWindow : public ::testing::Test {
       // frame, not yet its picture.
       bool lit = false;
       for (auto pixel : now->pixels) lit = lit || pixel != now->pixels.front();
-      const bool changed = other_than == nullptr || other_than->pixels != now->pixels;
-      if (lit && changed && last && last->pixels == now->pixels) steady = std::move(now);
+      const bool changed = other_than == nullptr || !close_enough(sampled_ppm(*other_than), sampled_ppm(*now));
+      if (lit && changed && last && close_enough(sampled_ppm(*last), sampled_ppm(*now))) steady = std::move(now);
       else last = std::move(now);
       return steady.has_value();
     });
@@ -172,6 +192,30 @@ class PellivarWindow : public ::testing::Test {
   std::optional<XPicture> after_key(pid_t pid, const char* key, const XPicture& before) {
     EXPECT_TRUE(x_press_key("PELLIVAR", pid, key)) << key;
     return steady_picture(pid, &before);
+  }
+
+  /// After keys whose pictures on the way may differ from each other by no
+  /// more than the clouds' drift: the window's picture once it looks like
+  /// the golden. Writing the goldens anew has no golden to wait for: it
+  /// gives the program a second for the keys before it takes the picture.
+  std::optional<XPicture> picture_like(pid_t pid, const char* name, const XPicture& before) {
+    if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      return steady_picture(pid, &before);
+    }
+    const std::string golden = read_text(source_dir() / "tests" / "main" / "window" / "golden" / name);
+    std::optional<XPicture> like;
+    std::size_t differing = 0;
+    eventually([&] {
+      auto now = x_window_picture("PELLIVAR", pid);
+      if (!now || now->pixels.empty()) return false;
+      const std::string sampled = sampled_ppm(*now);
+      differing = sampled.size() == golden.size() ? differing_samples(sampled, golden) : sampled.size();
+      if (close_enough(sampled, golden)) like = std::move(now);
+      return like.has_value();
+    });
+    EXPECT_TRUE(like) << "the window's picture stays " << differing << " samples away from " << name;
+    return like;
   }
 
   /// The sampled picture against its golden (written anew with
@@ -193,7 +237,7 @@ class PellivarWindow : public ::testing::Test {
   TempDir game;
 };
 
-TEST_F(PellivarWindow, ShowsItsPageOverTheClearColourAndStopsOnAQuit) {
+TEST_F(PellivarWindow, ShowsItsPageOverTheSkyAndStopsOnAQuit) {
   const pid_t pid = start();
   auto picture = steady_picture(pid);
   if (!picture) {
@@ -208,12 +252,27 @@ TEST_F(PellivarWindow, ShowsItsPageOverTheClearColourAndStopsOnAQuit) {
   if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
     std::ofstream(golden, std::ios::binary) << sampled;
   }
-  EXPECT_TRUE(close_enough(sampled, read_text(golden))) << "the window's picture differs from " << golden;
-  // The clear colour (0.05, 0.08, 0.2) shows where the page draws nothing.
+  EXPECT_TRUE(close_enough(sampled, read_text(golden)))
+      << "the window's picture differs from " << golden << " in " << differing_samples(sampled, read_text(golden))
+      << " of " << sampled.size() / 3 << " samples";
+  // The fixture page's two rectangles lie over the sky.
+  const auto near = [&](int x, int y, std::uint32_t rgb) {
+    const std::uint32_t pixel = picture->pixels[static_cast<std::size_t>(y * 1280 + x)];
+    for (int shift : {16, 8, 0}) {
+      const int difference = static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF);
+      if (std::abs(difference) > kTolerance) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(near(224, 144, 0xe0a020));
+  EXPECT_TRUE(near(880, 448, 0x30c060));
+  // The menu's sky covers the clear colour (0.05, 0.08, 0.2) where the page
+  // draws nothing.
   const std::uint32_t corner = picture->pixels[static_cast<std::size_t>(700 * 1280 + 20)];
-  EXPECT_NEAR(static_cast<int>((corner >> 16) & 0xFF), 13, 2);
-  EXPECT_NEAR(static_cast<int>((corner >> 8) & 0xFF), 20, 2);
-  EXPECT_NEAR(static_cast<int>(corner & 0xFF), 51, 2);
+  const bool clear_colour = std::abs(static_cast<int>((corner >> 16) & 0xFF) - 13) <= 2 &&
+                            std::abs(static_cast<int>((corner >> 8) & 0xFF) - 20) <= 2 &&
+                            std::abs(static_cast<int>(corner & 0xFF) - 51) <= 2;
+  EXPECT_FALSE(clear_colour);
 
   // SDL turns the signal into a quit event.
   kill(pid, SIGTERM);
@@ -302,10 +361,16 @@ TEST_F(PellivarWindow, TheKeysWalkTheSchemeRulesIntoTheWeaponsPage) {
     ASSERT_TRUE(picture) << log();
   }
   expect_golden(*picture, "scheme_rules_page.ppm");
+  // The six groups' pages differ from each other by little more than the
+  // clouds do: the keys go at once and the weapons page is waited for. A
+  // Shift between two presses of e keeps them from reading as a held key's
+  // repeats.
   for (int group = 1; group <= 6; ++group) {
-    picture = after_key(pid, "e", *picture);
-    ASSERT_TRUE(picture) << group << "\n" << log();
+    EXPECT_TRUE(x_press_key("PELLIVAR", pid, "e")) << group;
+    EXPECT_TRUE(x_press_key("PELLIVAR", pid, "Shift_L")) << group;
   }
+  picture = picture_like(pid, "scheme_weapons_page.ppm", *picture);
+  ASSERT_TRUE(picture) << log();
   expect_golden(*picture, "scheme_weapons_page.ppm");
   EXPECT_EQ(log().find("the scheme's weapons show no icons"), std::string::npos) << log();
   end(pid);

@@ -1,0 +1,207 @@
+/// @file lobby_routes.cpp The "join:", "host:" and "lobby:" page actions in
+/// the order the application tries them.
+#include "app/lobby_routes.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "assets/maps/files/map_file.h"
+
+namespace pvr::app {
+
+namespace {
+
+/// A team row's action of the lobby: open a row, step the open row's
+/// colour, worms or handicap, or take the open team out.
+struct LobbyTeamAction {
+  enum class Kind : std::uint8_t { open = 0, colour = 1, worms = 2, handicap = 3, remove = 4 };
+  Kind kind = Kind::open;
+  std::uint64_t row = 0;
+  bool down = false;
+};
+
+std::optional<LobbyTeamAction> read_lobby_team_action(std::string_view text) {
+  using Kind = LobbyTeamAction::Kind;
+  if (text == "team:remove") return LobbyTeamAction{Kind::remove, 0, false};
+  for (const auto& [prefix, kind] : {std::pair{std::string_view("team:colour:"), Kind::colour},
+                                     std::pair{std::string_view("team:worms:"), Kind::worms},
+                                     std::pair{std::string_view("team:handicap:"), Kind::handicap}}) {
+    if (!text.starts_with(prefix)) continue;
+    const std::string_view way = text.substr(prefix.size());
+    if (way == "up") return LobbyTeamAction{kind, 0, false};
+    if (way == "down") return LobbyTeamAction{kind, 0, true};
+    return std::nullopt;
+  }
+  constexpr std::string_view kOpen = ":open";
+  if (!text.ends_with(kOpen)) return std::nullopt;
+  const auto row = numbered_action(text.substr(0, text.size() - kOpen.size()), "team:");
+  if (!row) return std::nullopt;
+  return LobbyTeamAction{Kind::open, *row, false};
+}
+
+/// The text after a prefix; none when the action doesn't begin with it.
+std::optional<std::string_view> after(std::string_view action, std::string_view prefix) {
+  if (!action.starts_with(prefix)) return std::nullopt;
+  return action.substr(prefix.size());
+}
+
+bool on_page(const OnlineRouteNeeds& needs, MenuPage page) {
+  return needs.menu != nullptr && needs.menu->page() == page;
+}
+
+/// A team row's action of the hosted game; the element it asks to focus
+/// gets the focus.
+void run_lobby_team_action(const LobbyTeamAction& action, const OnlineGames& games, OnlineRouteNeeds& needs) {
+  using Kind = LobbyTeamAction::Kind;
+  const std::int32_t step = action.down ? -1 : 1;
+  std::optional<std::string> focus;
+  switch (action.kind) {
+    case Kind::open: focus = games.host.open_team(action.row, needs.ui); break;
+    case Kind::colour: games.host.step_colour(step, needs.ui); break;
+    case Kind::worms: games.host.step_worms(step, needs.ui); break;
+    case Kind::handicap: games.host.step_handicap(step, needs.ui); break;
+    case Kind::remove: focus = games.host.remove_team(needs.ui); break;
+  }
+  if (!focus || needs.menu == nullptr) return;
+  needs.ui.update();
+  if (!needs.menu->focus(needs.ui, *focus)) spdlog::warn("the lobby's {} takes no focus", *focus);
+}
+
+/// "host:open" on the host page: the hosted game opens and the menu moves
+/// to the lobby.
+void open_hosted_game(const OnlineGames& games, OnlineRouteNeeds& needs) {
+  auto schemes = needs.builtin_schemes();
+  if (!schemes) {
+    spdlog::warn("the game isn't hosted: {}", schemes.error());
+    needs.toast({"This game isn't hosted", "", toast_reason(schemes.error())});
+    return;
+  }
+  games.host.open(needs.settings.player_name, needs.game_folder, *schemes, needs.random_bits(), needs.ui);
+  needs.run_command(needs.menu->run_action("host:lobby", needs.ui));
+}
+
+}  // namespace
+
+LobbyGame& OnlineGames::active() const {
+  if (joined.alive()) return joined;
+  return host;
+}
+
+void new_lobby_map(HostGame& host, std::optional<sdl::MonthDay> today, std::uint32_t random, rmlui::UI& ui) {
+  const bool festive = today && assets::is_christmas(today->month, today->day);
+  const auto rolled = assets::roll_level(random, festive);
+  host.choose_own_map(assets::write_seeded_map(rolled.level), rolled.next, ui);
+}
+
+std::optional<std::uint64_t> numbered_action(std::string_view action, std::string_view prefix) {
+  const auto digits = after(action, prefix);
+  if (!digits || digits->empty()) return std::nullopt;
+  if (!std::all_of(digits->begin(), digits->end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  std::uint64_t row = 0;
+  const auto [end, error] = std::from_chars(digits->data(), digits->data() + digits->size(), row);
+  if (error != std::errc() || end != digits->data() + digits->size()) return std::nullopt;
+  return row;
+}
+
+void join_listed_game(std::uint64_t row, const OnlineGames& games, OnlineRouteNeeds& needs) {
+  const auto game = games.join_list.game_at(row);
+  if (!game || !on_page(needs, MenuPage::join_game)) return;
+  auto schemes = needs.builtin_schemes();
+  if (!schemes) {
+    spdlog::info("couldn't join the game {}: {}", game->name, schemes.error());
+    needs.toast({"You couldn't join", game->name, toast_reason(schemes.error())});
+    return;
+  }
+  if (auto told = games.joined.join(*game, needs.settings.player_name, *schemes, needs.random_bits(), needs.ui)) {
+    needs.toast(*told);
+    return;
+  }
+  needs.run_command(needs.menu->run_action("host:lobby", needs.ui));
+}
+
+bool route_online_action(std::string_view action, const OnlineGames& games, OnlineRouteNeeds& needs) {
+  rmlui::UI& ui = needs.ui;
+  if (action == "join:read") {
+    games.join_list.read_again();
+    return true;
+  }
+  if (const auto row = numbered_action(action, "join:host:")) {
+    const auto room = games.join_list.room_at(*row);
+    if (room && on_page(needs, MenuPage::join_game)) {
+      games.host.choose_room(*room, needs.settings.player_name, ui);
+      needs.run_command(needs.menu->run_action("join:host", ui));
+    }
+    return true;
+  }
+  if (const auto row = numbered_action(action, "join:game:")) {
+    join_listed_game(*row, games, needs);
+    return true;
+  }
+  if (const auto name = after(action, "host:name:")) {
+    games.host.set_name(*name);
+    return true;
+  }
+  if (const auto password = after(action, "host:password:")) {
+    games.host.set_password(*password);
+    return true;
+  }
+  if (action == "host:wormnat2:on" || action == "host:wormnat2:off") {
+    const bool on = action == "host:wormnat2:on";
+    spdlog::info("games in WormNET rooms hosted {}", on ? "through WormNAT2" : "directly");
+    needs.settings.wormnat2 = on;
+    needs.save_now();
+    games.host.set_wormnat2(on, ui);
+    return true;
+  }
+  // The joined game's password: typed, and sent by "lobby:join".
+  const auto password = after(action, "lobby:password:");
+  const bool join = action == "lobby:join" || action.starts_with("lobby:join:");
+  if (password || join) {
+    const std::optional<std::string_view> typed =
+        password ? password : (action.size() > 10 ? std::optional(action.substr(11)) : std::nullopt);
+    if (typed) games.joined.type(*typed);
+    if (join) games.joined.send_password(ui);
+    return true;
+  }
+  if (const auto text = after(action, "lobby:say:")) {
+    games.active().type(*text);
+    return true;
+  }
+  if (const auto text = after(action, "lobby:send:")) {
+    games.active().say(*text, ui);
+    return true;
+  }
+  if (const auto team = after(action, "lobby:")) {
+    if (const auto team_action = read_lobby_team_action(*team)) {
+      run_lobby_team_action(*team_action, games, needs);
+      return true;
+    }
+  }
+  if (const auto number = numbered_action(action, "lobby:take-back:")) {
+    games.joined.take_back_team(*number, ui);
+    return true;
+  }
+  // A saved team added to the lobby from Add a team comes here once the
+  // saved teams are listed.
+  if (action == "lobby:ready") {
+    games.active().ready(ui);
+    return true;
+  }
+  if (action == "lobby:start") {
+    games.host.start(needs.game_folder, needs.random_bits(), ui);
+    return true;
+  }
+  if (action == "lobby:back-to-lobby") {
+    games.host.back_to_lobby(needs.game_folder, needs.random_bits(), ui);
+    return true;
+  }
+  if (action == "host:open" && on_page(needs, MenuPage::host_game)) {
+    open_hosted_game(games, needs);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace pvr::app

@@ -1,0 +1,81 @@
+/// @file menu_lobby.h What the menu holds of the lobby pages while a lobby
+/// game lives: the lobby page's questions, its map window, the focus saved
+/// before the chat line and before each question, the joined game's
+/// password countdown, and the lobby's teams, map and guests as the
+/// application feeds them every turn; with the lobby model's setters the
+/// menu calls.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/lobby_rows/lobby_rows.h"
+#include "app/page_texts/page_texts.h"
+#include "rmlui/ui.h"
+#include "utils/bytes.h"
+
+namespace pvr::app {
+
+/// The lobby page's data model.
+inline constexpr std::string_view kLobbyModel = "lobby";
+
+/// The joined game's password state: whether a password is asked, and the
+/// milliseconds left before it must be given.
+struct PasswordState {
+  bool asked = false;
+  std::optional<std::uint64_t> ms_left;
+  friend bool operator==(const PasswordState&, const PasswordState&) = default;
+};
+
+/// The whole seconds of a countdown, rounded up; none unless a password is
+/// asked with a time left.
+std::optional<std::int64_t> password_seconds(const PasswordState& state);
+
+/// The hosted game's map as the lobby shows it: its name, its number and
+/// its map file.
+struct LobbyMap {
+  std::string name;
+  std::optional<std::int32_t> number;
+  std::optional<utils::Bytes> bytes;
+};
+
+/// The menu's lobby fields.
+struct MenuLobby {
+  /// The element focused before the chat line took the focus.
+  std::string chat_focus;
+  bool password = false;
+  /// The password flag changed; the focus follows once the lobby page shows.
+  bool focus_pending = false;
+  bool between_rounds = false;
+  bool leave_question = false;
+  std::string leave_focus;
+  std::optional<std::int64_t> countdown;
+  LobbyMap map;
+  bool map_window = false;
+  std::vector<std::string> guest_names;
+  std::optional<std::string> remove_question;
+  std::string remove_focus;
+  /// The player the host sends away next, for the send_player_away command.
+  std::string send_away;
+  /// The map the menu made for the hosted game, for the use_edited_map command.
+  std::optional<utils::Bytes> edited_map;
+  std::vector<LobbyTeamRow> rows;
+};
+
+/// The player name of "lobby:ask-remove:" and a name; none for any other
+/// text.
+std::optional<std::string> parse_ask_remove(std::string_view action);
+
+/// The lobby model's "leave_asked"; "the lobby page can't show {}: {}" on
+/// failure.
+void set_leave_asked(rmlui::UI& ui, bool asked);
+/// The lobby model's "map_window".
+void show_lobby_map_window(rmlui::UI& ui, bool open);
+/// The lobby model's question whether to remove a player: "remove_asked"
+/// and "remove_title" ("Remove {} from the game?"), or both cleared.
+void show_lobby_remove_question(rmlui::UI& ui, const std::optional<std::string>& player);
+
+}  // namespace pvr::app
