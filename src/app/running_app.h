@@ -225,6 +225,8 @@ class RunningApp {
   /// A new menu on the game tab over the current one; the welcome page's
   /// candidate goes.
   void rebuild_menu();
+  /// The menu's sky and stage made again from the game folder.
+  void remake_menu_backdrop();
   void choose_game_folder();
   void use_welcome_folder();
   /// Shows the pad hints when an input tells a device other than the last.

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <utility>
 
+#include "app/menu_backdrop/backdrop_parts.h"
 #include "app/running_app.h"
 #include "app/settings_pages/controls_section.h"
 #include "app/settings_pages/settings_page.h"
@@ -331,9 +332,10 @@ void RunningApp::refresh_builtin_schemes() {
 
 void RunningApp::set_game_folder(const std::filesystem::path& folder) {
   spdlog::info("game folder {}", filesystem::utf8_of_path(folder));
+  const bool other_folder = folder != game_folder_;
   // Another folder's teams aren't this one's: Match setup's places and the
   // held team file go.
-  if (folder != game_folder_) {
+  if (other_folder) {
     held_team_file_.reset();
     if (auto* menu = std::get_if<MenuScreen>(&screen_)) menu->forget_teams();
   }
@@ -343,7 +345,7 @@ void RunningApp::set_game_folder(const std::filesystem::path& folder) {
   settings_save_due_ = true;
   show_settings_now();
   sound_.set_game_folder(game_folder_);
-  // The menu's sky and stage are made again here once the menu draws them.
+  if (other_folder) remake_menu_backdrop();
 }
 
 void RunningApp::take_chosen_folder(const std::filesystem::path& folder) {
@@ -370,6 +372,18 @@ void RunningApp::rebuild_menu() {
   }
   welcome_.reset();
   screen_.emplace<MenuScreen>(std::move(*menu));
+  // The new menu stands on the game folder's sky and stage and plays with
+  // its built-in schemes.
+  remake_menu_backdrop();
+  refresh_builtin_schemes();
+}
+
+void RunningApp::remake_menu_backdrop() {
+  auto* menu = std::get_if<MenuScreen>(&screen_);
+  if (menu == nullptr) return;
+  const bool cpu = settings_.backend == startup::Backend::cpu;
+  menu->set_sky(make_sky(game_folder_, cpu, gpu_window_));
+  menu->set_stage(make_stage(game_folder_, cpu, gpu_window_, random_value()), ui_);
 }
 
 void RunningApp::choose_game_folder() {

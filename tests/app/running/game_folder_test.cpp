@@ -13,6 +13,7 @@
 
 #include "app/running/app_fixture.h"
 #include "app/settings_pages/folder_fixtures.h"
+#include "assets/schemes/builtin_schemes.h"
 
 namespace pvr::app {
 namespace {
@@ -123,7 +124,10 @@ TEST_F(GameFolderAppTest, WithoutASteamCopyThePageAsksForAFolderAndTakesAUsableO
   EXPECT_EQ(running().settings().game_folder, whole);
   EXPECT_EQ(std::get<MenuScreen>(running().screen()).page(), MenuPage::game);
   EXPECT_TRUE(running().take_settings_changed());
-  EXPECT_TRUE(running().builtin_schemes().has_value());
+  ASSERT_TRUE(running().builtin_schemes().has_value());
+  // The menu made anew plays with the folder's built-in scheme.
+  EXPECT_EQ(std::get<MenuScreen>(running().screen()).schemes().scheme.block(),
+            assets::builtin_scheme_block(*running().builtin_schemes(), 2));
 }
 
 TEST_F(GameFolderAppTest, AUsableSteamFolderStaysOfferedAndIsUsedByItsButton) {
