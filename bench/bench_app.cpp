@@ -16,6 +16,8 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/match_setup/match_page.h"
+#include "app/match_setup/saved_page.h"
 #include "app/menu_screen.h"
 #include "app/overlays/toast.h"
 #include "app/overlays/version_model.h"
@@ -161,7 +163,7 @@ struct MenuFrame {
          {pvr::app::add_settings_model(*ui, settings), pvr::app::add_replays_model(*ui),
           pvr::app::add_sections_model(*ui), pvr::app::add_version_model(*ui, "0.1.1", "0.1.1"),
           pvr::app::add_toast_model(*ui),
-          pvr::app::add_welcome_model(*ui), pvr::app::add_match_model(*ui), pvr::app::add_saved_model(*ui),
+          pvr::app::add_welcome_model(*ui), pvr::app::add_match_model(*ui, pvr::app::MenuSchemes{}.scheme), pvr::app::add_saved_model(*ui),
           pvr::app::add_editor_model(*ui), pvr::app::add_rules_model(*ui), pvr::app::add_mapedit_model(*ui),
           pvr::app::add_library_model(*ui), pvr::app::add_weapons_model(*ui), pvr::app::add_join_model(*ui),
           pvr::app::add_host_model(*ui), pvr::app::add_lobby_model(*ui)}) {
