@@ -7,45 +7,13 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/page_texts/page_texts.h"
 #include "assets/maps/files/map_file.h"
 
 namespace pvr::app {
 
 namespace {
 
-/// A team row's action of the lobby: open a row, step the open row's
-/// colour, worms or handicap, or take the open team out.
-struct LobbyTeamAction {
-  enum class Kind : std::uint8_t { open = 0, colour = 1, worms = 2, handicap = 3, remove = 4 };
-  Kind kind = Kind::open;
-  std::uint64_t row = 0;
-  bool down = false;
-};
-
-std::optional<LobbyTeamAction> read_lobby_team_action(std::string_view text) {
-  using Kind = LobbyTeamAction::Kind;
-  if (text == "team:remove") return LobbyTeamAction{Kind::remove, 0, false};
-  for (const auto& [prefix, kind] : {std::pair{std::string_view("team:colour:"), Kind::colour},
-                                     std::pair{std::string_view("team:worms:"), Kind::worms},
-                                     std::pair{std::string_view("team:handicap:"), Kind::handicap}}) {
-    if (!text.starts_with(prefix)) continue;
-    const std::string_view way = text.substr(prefix.size());
-    if (way == "up") return LobbyTeamAction{kind, 0, false};
-    if (way == "down") return LobbyTeamAction{kind, 0, true};
-    return std::nullopt;
-  }
-  constexpr std::string_view kOpen = ":open";
-  if (!text.ends_with(kOpen)) return std::nullopt;
-  const auto row = numbered_action(text.substr(0, text.size() - kOpen.size()), "team:");
-  if (!row) return std::nullopt;
-  return LobbyTeamAction{Kind::open, *row, false};
-}
-
-/// The text after a prefix; none when the action doesn't begin with it.
-std::optional<std::string_view> after(std::string_view action, std::string_view prefix) {
-  if (!action.starts_with(prefix)) return std::nullopt;
-  return action.substr(prefix.size());
-}
 
 bool on_page(const OnlineRouteNeeds& needs, MenuPage page) {
   return needs.menu != nullptr && needs.menu->page() == page;
@@ -53,12 +21,12 @@ bool on_page(const OnlineRouteNeeds& needs, MenuPage page) {
 
 /// A team row's action of the hosted game; the element it asks to focus
 /// gets the focus.
-void run_lobby_team_action(const LobbyTeamAction& action, const OnlineGames& games, OnlineRouteNeeds& needs) {
-  using Kind = LobbyTeamAction::Kind;
+void run_lobby_team_action(const TeamAction& action, const OnlineGames& games, OnlineRouteNeeds& needs) {
+  using Kind = TeamActionKind;
   const std::int32_t step = action.down ? -1 : 1;
   std::optional<std::string> focus;
   switch (action.kind) {
-    case Kind::open: focus = games.host.open_team(action.row, needs.ui); break;
+    case Kind::open: focus = games.host.open_team(action.place, needs.ui); break;
     case Kind::colour: games.host.step_colour(step, needs.ui); break;
     case Kind::worms: games.host.step_worms(step, needs.ui); break;
     case Kind::handicap: games.host.step_handicap(step, needs.ui); break;
@@ -96,7 +64,7 @@ void new_lobby_map(HostGame& host, std::optional<sdl::MonthDay> today, std::uint
 }
 
 std::optional<std::uint64_t> numbered_action(std::string_view action, std::string_view prefix) {
-  const auto digits = after(action, prefix);
+  const auto digits = after_prefix(action, prefix);
   if (!digits || digits->empty()) return std::nullopt;
   if (!std::all_of(digits->begin(), digits->end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
   std::uint64_t row = 0;
@@ -139,11 +107,11 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
     join_listed_game(*row, games, needs);
     return true;
   }
-  if (const auto name = after(action, "host:name:")) {
+  if (const auto name = after_prefix(action, "host:name:")) {
     games.host.set_name(*name);
     return true;
   }
-  if (const auto password = after(action, "host:password:")) {
+  if (const auto password = after_prefix(action, "host:password:")) {
     games.host.set_password(*password);
     return true;
   }
@@ -156,7 +124,7 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
     return true;
   }
   // The joined game's password: typed, and sent by "lobby:join".
-  const auto password = after(action, "lobby:password:");
+  const auto password = after_prefix(action, "lobby:password:");
   const bool join = action == "lobby:join" || action.starts_with("lobby:join:");
   if (password || join) {
     const std::optional<std::string_view> typed =
@@ -165,16 +133,16 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
     if (join) games.joined.send_password(ui);
     return true;
   }
-  if (const auto text = after(action, "lobby:say:")) {
+  if (const auto text = after_prefix(action, "lobby:say:")) {
     games.active().type(*text);
     return true;
   }
-  if (const auto text = after(action, "lobby:send:")) {
+  if (const auto text = after_prefix(action, "lobby:send:")) {
     games.active().say(*text, ui);
     return true;
   }
-  if (const auto team = after(action, "lobby:")) {
-    if (const auto team_action = read_lobby_team_action(*team)) {
+  if (const auto team = after_prefix(action, "lobby:")) {
+    if (const auto team_action = read_team_action(*team)) {
       run_lobby_team_action(*team_action, games, needs);
       return true;
     }
