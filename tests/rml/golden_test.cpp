@@ -1,6 +1,6 @@
 /// @file golden_test.cpp Documents drawn by the CPU render interface at dp
 /// ratios 1 and 1.5, compared with pictures kept beside the tests within a
-/// small tolerance. PVR_UPDATE_GOLDENS=1 writes the pictures anew.
+/// small tolerance. PVR_UPDATE_GOLDEN=1 writes the pictures anew.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -125,7 +125,7 @@ TEST_P(GoldenPictures, MatchTheirPicture) {
   Rml::Shutdown();
 
   const std::string file = golden.name + (ratio == 1.0f ? "-1x" : "-1.5x") + ".png";
-  if (std::getenv("PVR_UPDATE_GOLDENS") != nullptr) {
+  if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
     ASSERT_TRUE(write_png((golden_folder() / file).string(), actual));
     return;
   }

@@ -2,7 +2,7 @@
 /// fields, start fields and scheme fields made by the page's own model
 /// over the stand-in models of the rest, drawn headless by the CPU render
 /// interface at 1280 x 720, matches its picture (shrunk to 320 x 180,
-/// compared exactly; PVR_UPDATE_GOLDENS=1 writes it anew, as for the other
+/// compared exactly; PVR_UPDATE_GOLDEN=1 writes it anew, as for the other
 /// pages' pictures).
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST(MatchSetupPicture, TwoTeams_1x) {
   const RgbaPicture frame = kit.headless().cpu()->frame();
   const RgbaPicture actual = shrink_picture(frame, 320, 180);
   const auto golden = base_folder() / "tests" / "pages" / "goldens" / "match-setup-two-teams-1x.png";
-  if (std::getenv("PVR_UPDATE_GOLDENS") != nullptr) {
+  if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
     ASSERT_TRUE(write_png(golden.string(), actual));
     return;
   }

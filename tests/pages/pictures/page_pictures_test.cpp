@@ -2,8 +2,8 @@
 /// render interface with the stand-in models, at 1280 x 720 with the
 /// interface scale 1 and at 1920 x 1080 with the scale 1.5, matches its
 /// picture. The kept pictures are the frames shrunk to 320 x 180 by
-/// averaging, compared exactly. PVR_UPDATE_GOLDENS=1 writes them anew
-/// (`PVR_UPDATE_GOLDENS=1 ctest --test-dir build/test -R pages_pictures`);
+/// averaging, compared exactly. PVR_UPDATE_GOLDEN=1 writes them anew
+/// (`PVR_UPDATE_GOLDEN=1 ctest --test-dir build/test -R pages_pictures`);
 /// PVR_PAGE_PICTURES=DIR also writes the whole frames there, to look at.
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ TEST_P(PagePictures, MatchTheirPicture) {
   if (const char* folder = std::getenv("PVR_PAGE_PICTURES"); folder != nullptr && *folder != '\0') {
     write_png((std::filesystem::path(folder) / file).string(), frame);
   }
-  if (std::getenv("PVR_UPDATE_GOLDENS") != nullptr) {
+  if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
     std::filesystem::create_directories(golden_folder());
     ASSERT_TRUE(write_png((golden_folder() / file).string(), actual));
     return;

@@ -2,8 +2,8 @@
 /// welcome page, usable and not, drawn headless on the CPU at 1280 x 720
 /// with the fields the pages' own models make from fixed settings, match
 /// their pictures (the frames shrunk to 320 x 180 by averaging, compared
-/// exactly). PVR_UPDATE_GOLDENS=1 writes them anew
-/// (`PVR_UPDATE_GOLDENS=1 ctest --test-dir build/test -R app_settings_pictures`).
+/// exactly). PVR_UPDATE_GOLDEN=1 writes them anew
+/// (`PVR_UPDATE_GOLDEN=1 ctest --test-dir build/test -R app_settings_pictures`).
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -135,7 +135,7 @@ TEST_P(SettingsPictures, MatchTheirPicture) {
   const RgbaPicture frame = kit.headless().cpu()->frame();
   const RgbaPicture actual = shrink(frame);
   const std::string file = shot.name + ".png";
-  if (std::getenv("PVR_UPDATE_GOLDENS") != nullptr) {
+  if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
     std::filesystem::create_directories(golden_folder());
     ASSERT_TRUE(write_png((golden_folder() / file).string(), actual));
     return;
