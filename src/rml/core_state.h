@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "rml/context.h"
@@ -16,6 +17,9 @@ struct CoreState {
   Render::TextureCache textures;
   /// The toolkit's own defaults, before every document's sheets.
   Style::StyleSheet defaults;
+  /// Documents' sheets as read, by the texts and sources they were read
+  /// from, so that pages sharing a sheet read it once; the newest last.
+  std::vector<std::pair<String, std::shared_ptr<const Style::StyleSheet>>> sheets;
   std::vector<std::unique_ptr<Context>> contexts;
 };
 

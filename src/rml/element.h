@@ -161,6 +161,8 @@ class Element : public EnableObserverPtr<Element> {
   void ScrollIntoView(bool align_with_top = true);
 
   detail::ElementState& state() const { return *state_; }
+  /// The classes set, in the order they were set.
+  const StringList& classes() const { return classes_; }
 
  protected:
   /// Called after an attribute changed (or was removed).

@@ -114,23 +114,45 @@ std::unique_ptr<ElementDocument> build_document(Context* context, const String& 
   const Markup::Document markup = Markup::parse(rml, source_url);
   auto document = std::make_unique<ElementDocument>(context, source_url);
   document->SetTitle(markup.title);
-  auto sheet = std::make_shared<Style::StyleSheet>();
-  if (auto* state = core()) sheet->append(state->defaults);
+  // The sheets' texts with their sources, read once for every document that
+  // has the same ones.
+  std::vector<std::pair<String, String>> parts;
+  String key;
   for (const auto& style : markup.styles) {
     if (!style.linked) {
-      sheet->parse(style.text, source_url);
-      continue;
+      parts.emplace_back(style.text, source_url);
+    } else {
+      String path;
+      GetSystemInterface()->JoinPath(path, source_url, style.text);
+      String text;
+      if (!GetFileInterface()->LoadFile(path, text)) {
+        Log::Text(Log::LT_ERROR, fmt::format("{}: the style sheet {} doesn't open", source_url, path));
+        continue;
+      }
+      parts.emplace_back(std::move(text), path);
     }
-    String path;
-    GetSystemInterface()->JoinPath(path, source_url, style.text);
-    String text;
-    if (!GetFileInterface()->LoadFile(path, text)) {
-      Log::Text(Log::LT_ERROR, fmt::format("{}: the style sheet {} doesn't open", source_url, path));
-      continue;
-    }
-    sheet->parse(text, path);
+    key += fmt::format("{}\n{}\n{}\n", parts.back().second, parts.back().first.size(), parts.back().first);
   }
-  document->SetStyleSheet(std::move(sheet));
+  CoreState* state = core();
+  std::shared_ptr<const Style::StyleSheet> shared;
+  if (state != nullptr) {
+    const auto found = std::find_if(state->sheets.begin(), state->sheets.end(),
+                                    [&](const auto& entry) { return entry.first == key; });
+    if (found != state->sheets.end()) shared = found->second;
+  }
+  if (shared == nullptr) {
+    auto sheet = std::make_shared<Style::StyleSheet>();
+    if (state != nullptr) sheet->append(state->defaults);
+    for (const auto& [text, source] : parts) sheet->parse(text, source);
+    shared = sheet;
+    if (state != nullptr) {
+      // A few dozen sets of sheets at most: the pages of one program.
+      constexpr std::size_t kKept = 64;
+      if (state->sheets.size() == kKept) state->sheets.erase(state->sheets.begin());
+      state->sheets.emplace_back(std::move(key), shared);
+    }
+  }
+  document->SetStyleSheet(std::move(shared));
   for (const auto& [name, value] : markup.body.attributes) document->SetAttribute(name, value);
   build_children(*document, markup.body);
   // A document starts hidden until it is shown.

@@ -56,16 +56,18 @@ Style::ComputedValues layout_part(Style::ComputedValues v) {
 
 struct Restyler {
   ElementDocument& document;
-  const std::vector<Style::Rule>& rules;
+  const Style::StyleSheet& sheet;
   float dp_ratio;
   bool layout_changed = false;
+  std::vector<const Style::Rule*> candidates;
   std::vector<const Style::Rule*> matched;
   std::vector<const Style::Declaration*> declarations;
 
   Style::ComputedValues compute(Element& element, const Style::ComputedValues* parent) {
     matched.clear();
-    for (const auto& rule : rules) {
-      if (matches_from(rule.selector, rule.selector.compounds.size() - 1, element)) matched.push_back(&rule);
+    sheet.candidates(element.GetTagName(), element.GetId(), element.classes(), candidates);
+    for (const auto* rule : candidates) {
+      if (matches_from(rule->selector, rule->selector.compounds.size() - 1, element)) matched.push_back(rule);
     }
     std::stable_sort(matched.begin(), matched.end(), [](const Style::Rule* a, const Style::Rule* b) {
       return a->selector.specificity != b->selector.specificity ? a->selector.specificity < b->selector.specificity
@@ -129,7 +131,7 @@ bool matches(const Style::Selector& selector, const Element& element) {
 }
 
 void restyle(ElementDocument& document, float dp_ratio) {
-  Restyler restyler{document, document.GetStyleSheet().rules(), dp_ratio, false, {}, {}};
+  Restyler restyler{document, document.GetStyleSheet(), dp_ratio, false, {}, {}, {}};
   restyler.visit(document, nullptr, 1.0f, document.restyle_all());
   if (restyler.layout_changed) document.mark_layout_dirty();
 }

@@ -100,6 +100,33 @@ TEST_F(ToolkitTest, TheCascadeOrdersBySpecificityThenPlace) {
   EXPECT_EQ(paragraphs[1]->GetComputedValues().color, (Rml::Colourb{5, 5, 5, 255}));
 }
 
+TEST_F(ToolkitTest, RulesMatchWhateverPartOfTheSubjectTheyAreFiledBy) {
+  // Filed by an id, by a first class the element holds second, by a tag
+  // under a class and by nothing at all: each still matches, in its place.
+  auto* document = show_body(
+      "#x.a { width: 1px; } .b.a { height: 2px; } .a span { color: #010203; } * { padding-left: 3px; } "
+      "[lit] { padding-right: 4px; } .c#x { width: 9px; }",
+      "<div id='x' class='a b' lit=''><span id='s'>t</span></div>");
+  const auto& div = document->GetElementById("x")->GetComputedValues();
+  EXPECT_EQ(div.width, Rml::Style::Length::Pixels(1));
+  EXPECT_EQ(div.height, Rml::Style::Length::Pixels(2));
+  EXPECT_EQ(div.padding.left, Rml::Style::Length::Pixels(3));
+  EXPECT_EQ(div.padding.right, Rml::Style::Length::Pixels(4));
+  const auto& span = document->GetElementById("s")->GetComputedValues();
+  EXPECT_EQ(span.color, (Rml::Colourb{1, 2, 3, 255}));
+  EXPECT_EQ(span.padding.left, Rml::Style::Length::Pixels(3));
+}
+
+TEST_F(ToolkitTest, DocumentsWithTheSameSheetsShareThemAndAChangedSheetIsReadAgain) {
+  auto* first = show_body("p { width: 5px; }", "<p id='p'/>");
+  auto* second = show_body("p { width: 5px; }", "<p id='p'/>");
+  auto* changed = show_body("p { width: 6px; }", "<p id='p'/>");
+  EXPECT_EQ(&first->GetStyleSheet(), &second->GetStyleSheet());
+  EXPECT_NE(&first->GetStyleSheet(), &changed->GetStyleSheet());
+  EXPECT_EQ(second->GetElementById("p")->GetComputedValues().width, Rml::Style::Length::Pixels(5));
+  EXPECT_EQ(changed->GetElementById("p")->GetComputedValues().width, Rml::Style::Length::Pixels(6));
+}
+
 TEST_F(ToolkitTest, InheritanceAndUnits) {
   context->SetDensityIndependentPixelRatio(2.0f);
   auto* document = show_body(

@@ -1,6 +1,8 @@
 /// @file style_sheet.cpp The style sheet reader and the selector parser.
 #include "rml/style/style_sheet.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "rml/base/log.h"
@@ -210,7 +212,7 @@ void StyleSheet::parse(std::string_view source, const String& source_name) {
       const auto body = std::string_view(text).substr(open + 1, std::min(close, text.size()) - open - 1);
       auto declarations = std::make_shared<const std::vector<Declaration>>(parse_declarations(body, source_name, line));
       for (auto& selector : *selectors) {
-        rules_.push_back({std::move(selector), declarations, rules_.size()});
+        add({std::move(selector), declarations, rules_.size()});
       }
     } else {
       Log::Text(Log::LT_WARNING,
@@ -221,10 +223,45 @@ void StyleSheet::parse(std::string_view source, const String& source_name) {
 }
 
 void StyleSheet::append(const StyleSheet& other) {
-  for (const auto& rule : other.rules_) {
-    rules_.push_back(rule);
-    rules_.back().order = rules_.size() - 1;
+  for (Rule rule : other.rules_) {
+    rule.order = rules_.size();
+    add(std::move(rule));
   }
+}
+
+void StyleSheet::add(Rule rule) {
+  const std::size_t at = rules_.size();
+  if (!rule.selector.compounds.empty()) {
+    const Compound& subject = rule.selector.compounds.back();
+    if (!subject.id.empty()) {
+      by_id_[subject.id].push_back(at);
+    } else if (!subject.classes.empty()) {
+      by_class_[subject.classes.front()].push_back(at);
+    } else if (!subject.tag.empty()) {
+      by_tag_[subject.tag].push_back(at);
+    } else {
+      any_.push_back(at);
+    }
+  }
+  rules_.push_back(std::move(rule));
+}
+
+void StyleSheet::candidates(const String& tag, const String& id, const StringList& classes,
+                            std::vector<const Rule*>& out) const {
+  out.clear();
+  thread_local std::vector<std::size_t> found;
+  found.clear();
+  const auto take = [&](const std::unordered_map<String, std::vector<std::size_t>>& bucket, const String& key) {
+    if (key.empty()) return;
+    if (const auto it = bucket.find(key); it != bucket.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+  };
+  take(by_id_, id);
+  for (const auto& name : classes) take(by_class_, name);
+  take(by_tag_, tag);
+  found.insert(found.end(), any_.begin(), any_.end());
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  for (const std::size_t i : found) out.push_back(&rules_[i]);
 }
 
 }  // namespace Rml::Style

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rml/style/property.h"
@@ -47,8 +48,22 @@ class StyleSheet {
   const std::vector<Rule>& rules() const { return rules_; }
   void append(const StyleSheet& other);
 
+  /// The rules whose rightmost compound an element of this tag, id and
+  /// classes could match (the others can't match it), in sheet order, into
+  /// out (cleared first).
+  void candidates(const String& tag, const String& id, const StringList& classes,
+                  std::vector<const Rule*>& out) const;
+
  private:
+  void add(Rule rule);
+
   std::vector<Rule> rules_;
+  // Rules by the most telling part of their rightmost compound: its id, else
+  // its first class, else its tag; the rest fit any element.
+  std::unordered_map<String, std::vector<std::size_t>> by_id_;
+  std::unordered_map<String, std::vector<std::size_t>> by_class_;
+  std::unordered_map<String, std::vector<std::size_t>> by_tag_;
+  std::vector<std::size_t> any_;
 };
 
 /// Reads declarations ("a: b; c: d"), as an element's style attribute holds
