@@ -148,10 +148,14 @@ void MenuScreen::team_deleted(SavedTeams saved, pvr::rmlui::UI& ui) {
   close_editor_question(ui);
   reset_editor();
   navigate({0, MenuActionKind::back}, ui);
-  const std::size_t left = saved.teams.size();
+  // Computer teams have no rows: the last row is the last human team's.
+  std::optional<std::uint64_t> last_row;
+  for (std::size_t i = 0; i < saved.teams.size(); ++i) {
+    if (!is_computer_team(saved.teams[i])) last_row = i;
+  }
   take_saved_teams(std::move(saved), ui);
   const std::string row =
-      left == 0 ? std::string(kNewTeamId) : saved_element_id(std::min<std::uint64_t>(position, left - 1));
+      last_row ? saved_element_id(std::min<std::uint64_t>(position, *last_row)) : std::string(kNewTeamId);
   if (focus(ui, row)) return;
   if (!focus(ui, kNewTeamId)) spdlog::warn("no row of the saved teams takes the focus");
 }
