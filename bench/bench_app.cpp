@@ -28,6 +28,7 @@
 #include "app/settings_pages/settings_page.h"
 #include "app/settings_pages/welcome_page.h"
 #include "app/standin_models.h"
+#include "app/team_editor/team_editor.h"
 #include "rmlui/gpu_render.h"
 #include "rmlui/platform.h"
 #include "rmlui/ui.h"

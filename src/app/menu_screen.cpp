@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/match_setup/saved_page.h"
 #include "app/settings_pages/settings_page.h"
 
 namespace pvr::app {
@@ -97,8 +98,22 @@ MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
       return command;
     }
   }
+  // The edited team's row, which the teams pages focus when the editor
+  // goes back to them.
+  std::string edited_row;
+  if (editor_.editor) {
+    edited_row = editor_.editor->is_new() ? std::string(kNewTeamId) : saved_element_id(editor_.editor->position());
+  }
   place_ = moved;
+  if (game_tab_page() != MenuPage::team_editor) {
+    editor_.editor.reset();
+    editor_.question = false;
+  }
   focus_after_move(old, now, tab_changed, ui);
+  if (old == MenuPage::team_editor && on_team_list_page() && !edited_row.empty()) {
+    ui.update();
+    if (!focus(ui, edited_row)) spdlog::warn("the edited team's row takes no focus");
+  }
   return command;
 }
 
@@ -155,6 +170,7 @@ bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) 
   if (ui.text_focused() && !back) return false;
   const bool done = (key != nullptr && key->down && !key->repeat) || (pad != nullptr && pad->down);
   if (auto taken = scheme_files_key(back, done, ui)) return *taken;
+  if (auto taken = editor_question_key(back, done, ui)) return *taken;
   // The files windows and the team editor's question take the back key
   // first once their pages are there.
   if (back && place_.current == MenuPage::lobby && focused_id(ui) == "lobby-say") {
@@ -213,8 +229,6 @@ std::optional<MenuCommand> MenuScreen::library_route(std::string_view, pvr::rmlu
 std::optional<MenuCommand> MenuScreen::new_map_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 // The map editor's actions.
 std::optional<MenuCommand> MenuScreen::map_editor_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// The team editor's random names and choices.
-std::optional<MenuCommand> MenuScreen::team_editor_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 
 MenuCommand MenuScreen::place_route(std::string_view action, pvr::rmlui::UI& ui) {
   const auto found = find_menu_action(action);
@@ -223,6 +237,7 @@ MenuCommand MenuScreen::place_route(std::string_view action, pvr::rmlui::UI& ui)
     return MenuCommand::none;
   }
   // The team editor's question, once there, holds every place action.
+  if (editor_.question) return MenuCommand::none;
   if (found->kind == MenuActionKind::open_editor) {
     if (focused_id(ui) == "new-team") return new_team_allowed() ? MenuCommand::new_team : MenuCommand::none;
     if (!open_editor_on_focus(ui)) return MenuCommand::none;
@@ -230,7 +245,10 @@ MenuCommand MenuScreen::place_route(std::string_view action, pvr::rmlui::UI& ui)
   return navigate(*found, ui);
 }
 
-void MenuScreen::update(std::uint64_t now_ms) { backdrop_.update(now_ms, place_.current == MenuPage::game); }
+void MenuScreen::update(std::uint64_t now_ms) {
+  step_preview(editor_, now_ms);
+  backdrop_.update(now_ms, place_.current == MenuPage::game);
+}
 
 void MenuScreen::update_stage_box(pvr::rmlui::UI& ui) {
   backdrop_.update_stage_box(place_.current == MenuPage::game, ui);

@@ -23,6 +23,7 @@
 #include "app/menu_places/menu_command.h"
 #include "app/menu_places/menu_place.h"
 #include "app/scheme_state.h"
+#include "app/team_editor/team_editor.h"
 #include "assets/schemes/scheme_in_use.h"
 #include "controls/ui_input.h"
 #include "rmlui/ui.h"
@@ -162,6 +163,34 @@ class MenuScreen {
   void follow_match_focus(std::string_view id, pvr::rmlui::UI& ui);
   /// "add-team" for an empty roster, else the first team row.
   static std::string first_team_focus(const MatchRoster& roster);
+
+  // The team editor (menu_screen_editor.cpp).
+  const std::optional<TeamEditor>& team_editor() const { return editor_.editor; }
+  bool editor_question() const { return editor_.question; }
+  /// Opens the editor on a new team's record at the first free position and
+  /// moves to its page; false when no new team can be made now.
+  bool open_new_team(const assets::WgtTeam& record, pvr::rmlui::UI& ui);
+  /// The edited team was stored: the roster's place of a saved team takes
+  /// it, the teams pages take the file's teams, and the menu moves back to
+  /// the team's row.
+  void team_saved(const assets::WgtTeam& stored, SavedTeams saved, pvr::rmlui::UI& ui);
+  /// The edited team was deleted: back to the row that took its place.
+  void team_deleted(SavedTeams saved, pvr::rmlui::UI& ui);
+  /// The edited team is a saved one that a Match setup place holds.
+  bool edited_team_in_match() const;
+  void set_editor_question(bool shown, pvr::rmlui::UI& ui);
+  void close_editor_question(pvr::rmlui::UI& ui);
+  /// The worms that asked for names take the default names the eight
+  /// random values choose.
+  void take_random_names(std::span<const std::uint32_t, 8> values, pvr::rmlui::UI& ui);
+  /// The preview sound that fell due, once.
+  std::optional<std::uint8_t> take_preview_sound() { return std::exchange(editor_.due, std::nullopt); }
+  void reset_editor() { editor_.editor.reset(); }
+  /// The lists and flags handed to the editor, which is shown again
+  /// without names; nothing without an editor.
+  bool use_listed_flag(bool team_flag_there, bool default_flag_there, pvr::rmlui::UI& ui);
+  void list_editor_graves(std::vector<GraveEntry> graves, pvr::rmlui::UI& ui);
+  void list_editor_sounds(std::vector<ChoiceEntry> voices, std::vector<ChoiceEntry> fanfares, pvr::rmlui::UI& ui);
   /// The window an element of Match setup lies in.
   static MatchSetupWindow match_window_of(std::string_view id);
 
@@ -217,9 +246,15 @@ class MenuScreen {
   /// Whether a new team may be made now: on a teams page, the lobby not
   /// open, the saved teams editable and shown, and a team number free.
   bool new_team_allowed() const;
-  /// The team editor opened on the focused saved team; not until the team
-  /// editor is there.
-  bool open_editor_on_focus(pvr::rmlui::UI&) { return false; }
+  /// The team editor opened on the focused saved team.
+  bool open_editor_on_focus(pvr::rmlui::UI& ui);
+  /// The editor's page: shown with names, whether the team is in the match
+  /// and its way back.
+  void show_opened_editor(pvr::rmlui::UI& ui);
+  /// The page the game tab shows, also while another tab is shown.
+  MenuPage game_tab_page() const;
+  /// The back key while the editor's question shows; none otherwise.
+  std::optional<bool> editor_question_key(bool back, bool done, pvr::rmlui::UI& ui);
   // Match setup's own steps.
   std::optional<std::string> run_team_action(const TeamAction& action);
   void add_saved_team(std::uint64_t index, pvr::rmlui::UI& ui);
@@ -238,6 +273,7 @@ class MenuScreen {
   MenuSchemes schemes_;
   MatchSetupState match_setup_;
   MenuLobby lobby_;
+  MenuTeamEditor editor_;
 };
 
 }  // namespace pvr::app

@@ -277,6 +277,8 @@ void MenuScreen::forget_teams() {
   match_setup_.standings.reset();
   match_setup_.team_window = {};
   match_setup_.saved = {};
+  editor_.editor.reset();
+  editor_.question = false;
   // The team editor goes with the team editor's page.
   const auto game = static_cast<std::size_t>(MenuTab::game);
   const MenuPage shown = place_.remembered[game];

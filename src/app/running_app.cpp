@@ -19,6 +19,7 @@
 #include "app/settings_pages/settings_page.h"
 #include "app/settings_pages/welcome_page.h"
 #include "app/standin_models.h"
+#include "app/team_editor/team_editor.h"
 
 namespace pvr::app {
 

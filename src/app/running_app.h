@@ -26,6 +26,7 @@
 #include "app/overlays/toast.h"
 #include "app/replays_state.h"
 #include "app/scheme_state.h"
+#include "app/team_editor/team_files.h"
 #include "assets/teams/team_file.h"
 #include "app/settings_pages/key_capture.h"
 #include "app/settings_pages/welcome_page.h"
@@ -118,6 +119,11 @@ class RunningApp {
   void follow_match_focus(std::span<const pvr::rmlui::ShownValue> shown);
   /// How many times the team file was read.
   std::uint64_t team_file_reads() const { return team_file_reads_; }
+  /// A sample of the edited team's fanfare (true) or voice, while the team
+  /// editor is open on a game folder.
+  void play_team_sample(bool fanfare);
+  /// How many times the team editor's two icons were drawn.
+  std::uint64_t team_icons_drawn() const { return team_shown_.icons_drawn; }
 
   /// One page action to the first route that takes it, as a page queued
   /// it; the menu takes every action no other route does.
@@ -242,6 +248,16 @@ class RunningApp {
   void show_scheme_icons();
   void follow_scheme_focus();
 
+  // The team editor (running_app_teams.cpp): its commands, and its lists
+  // and pictures while its page is open.
+  void open_new_team();
+  void save_edited_team();
+  void delete_edited_team();
+  void give_random_names();
+  void refresh_team_editor();
+  /// The held team file, read when none is held.
+  std::expected<pvr::assets::TeamFile*, std::string> team_file_to_write();
+
   // The Replays page: its list read once a visit, its lit row, its map
   // pictures, and the play of its rows.
   void refresh_recordings();
@@ -303,6 +319,7 @@ class RunningApp {
   AppReplays replays_;
   std::optional<pvr::assets::TeamFile> held_team_file_;
   std::uint64_t team_file_reads_ = 0;
+  ShownTeam team_shown_;
 };
 
 }  // namespace pvr::app

@@ -97,10 +97,10 @@ void RunningApp::run_command(MenuCommand command) {
     case MenuCommand::fullscreen_off: set_fullscreen(false); break;
     case MenuCommand::use_welcome_folder: use_welcome_folder(); break;
     case MenuCommand::list_saved_teams: show_saved_teams(); break;
-    case MenuCommand::save_team: break;
-    case MenuCommand::new_team: break;
-    case MenuCommand::delete_team: break;
-    case MenuCommand::random_worm_names: break;
+    case MenuCommand::save_team: save_edited_team(); break;
+    case MenuCommand::new_team: open_new_team(); break;
+    case MenuCommand::delete_team: delete_edited_team(); break;
+    case MenuCommand::random_worm_names: give_random_names(); break;
     case MenuCommand::step_scheme: step_scheme(); break;
     case MenuCommand::save_scheme: save_chosen_scheme(); break;
     case MenuCommand::delete_scheme: delete_chosen_scheme(); break;

@@ -1,12 +1,15 @@
 /// @file running_app_teams.cpp The application's hold on the game folder's
-/// team file and the saved teams it shows on the teams pages.
+/// team file, the saved teams it shows on the teams pages, and the team
+/// editor's commands, lists, pictures and samples.
 #include <spdlog/spdlog.h>
 
+#include <array>
 #include <filesystem>
 #include <system_error>
 
 #include "app/running_app.h"
 #include "app/match_setup/saved_page.h"
+#include "app/team_editor/team_files.h"
 #include "filesystem/game_folder.h"
 
 namespace pvr::app {
@@ -35,6 +38,129 @@ void RunningApp::drop_team_file() {
   if (menu == nullptr) return;
   menu->clear_teams(ui_);
   if (menu->on_team_list_page()) show_saved_teams();
+}
+
+namespace {
+
+SavedTeams saved_teams_in(const pvr::assets::TeamFile& file) { return {file.teams, file.ids, {}, file.writable}; }
+
+}  // namespace
+
+std::expected<pvr::assets::TeamFile*, std::string> RunningApp::team_file_to_write() {
+  if (!held_team_file_) {
+    ++team_file_reads_;
+    auto read = pvr::assets::read_team_file(game_folder_);
+    if (!read) return std::unexpected(read.error());
+    held_team_file_ = std::move(*read);
+  }
+  return &*held_team_file_;
+}
+
+void RunningApp::open_new_team() {
+  auto* menu = std::get_if<MenuScreen>(&screen_);
+  if (menu == nullptr) return;
+  menu->open_new_team(new_team_record(pvr::filesystem::GameFolder(game_folder_)), ui_);
+}
+
+void RunningApp::save_edited_team() {
+  auto* menu = std::get_if<MenuScreen>(&screen_);
+  if (menu == nullptr || !menu->team_editor()) return;
+  const TeamEditor& editor = *menu->team_editor();
+  const std::string name = editor.names()[0];
+  const pvr::assets::WgtTeam record = team_record_to_save(pvr::filesystem::GameFolder(game_folder_), editor);
+  auto file = team_file_to_write();
+  std::expected<void, std::string> saved = file ? std::expected<void, std::string>() : std::unexpected(file.error());
+  if (saved) saved = editor.is_new() ? (*file)->add(record) : (*file)->replace(editor.position(), record);
+  if (!saved) {
+    spdlog::warn("the team {} isn't saved: {}", name, saved.error());
+    toast_.show(ui_, {"This team isn't saved", name, toast_reason(saved.error())});
+    drop_team_file();
+    return;
+  }
+  spdlog::info("saved the team {}", name);
+  menu->team_saved(record, saved_teams_in(*held_team_file_), ui_);
+}
+
+void RunningApp::delete_edited_team() {
+  auto* menu = std::get_if<MenuScreen>(&screen_);
+  if (menu == nullptr || !menu->team_editor() || menu->team_editor()->is_new()) return;
+  const TeamEditor& editor = *menu->team_editor();
+  const std::string name = editor.names()[0];
+  auto file = team_file_to_write();
+  std::expected<void, std::string> deleted = file ? (*file)->remove(editor.position()) : std::unexpected(file.error());
+  if (!deleted) {
+    spdlog::warn("the team {} isn't deleted: {}", name, deleted.error());
+    toast_.show(ui_, {"This team isn't deleted", name, toast_reason(deleted.error())});
+    menu->close_editor_question(ui_);
+    drop_team_file();
+    return;
+  }
+  spdlog::info("deleted the team {}", name);
+  menu->team_deleted(saved_teams_in(*held_team_file_), ui_);
+}
+
+void RunningApp::give_random_names() {
+  auto* menu = std::get_if<MenuScreen>(&screen_);
+  if (menu == nullptr) return;
+  std::array<std::uint32_t, 8> values{};
+  for (auto& value : values) value = random_value();
+  menu->take_random_names(values, ui_);
+}
+
+void RunningApp::play_team_sample(bool fanfare) {
+  auto* menu = std::get_if<MenuScreen>(&screen_);
+  if (menu == nullptr || !menu->team_editor() || !is_game_folder()) return;
+  const pvr::filesystem::GameFolder folder(game_folder_);
+  const pvr::assets::WgtTeam& team = menu->team_editor()->edited();
+  const auto sample = fanfare ? load_team_fanfare(folder, team) : load_team_speech(folder, team, random_value());
+  const std::string_view what = fanfare ? "fanfare" : "voice";
+  if (!sample) {
+    spdlog::info("the team's {} has no sample to play", what);
+    return;
+  }
+  if (sound_.play_sample(*sample)) spdlog::info("plays a sample of the team's {}", what);
+}
+
+// The lists are read each time the page is entered and handed to the
+// editor, which changes only its own copy of the team: the team file's
+// teams change only when the player saves one. Whether the team's own flag
+// and gravestone are there is read from their files, since the lists stop
+// at 150 flags and 144 gravestones.
+void RunningApp::refresh_team_editor() {
+  auto* menu = std::get_if<MenuScreen>(&screen_);
+  if (menu == nullptr || menu->page() != MenuPage::team_editor || !menu->team_editor()) {
+    team_shown_.shown = false;
+    return;
+  }
+  if (team_shown_.shown && team_look(menu->team_editor()->edited()) == team_look(team_shown_.last)) return;
+  if (!is_game_folder()) return;
+  const pvr::filesystem::GameFolder folder(game_folder_);
+  if (!team_shown_.shown) {
+    team_shown_.graves = team_pictures(folder);
+    const auto flags = list_flags(folder);
+    const pvr::assets::WgtTeam& team = menu->team_editor()->edited();
+    pvr::assets::WgtTeam fallback{};
+    fallback.flag_name = pvr::assets::fixed32_of_text(kDefaultFlagName);
+    fallback.flag_from_defaults = 1;
+    const bool own_flag = flags_hold_team_flag(flags, team) || read_team_flag(folder, team).has_value();
+    const bool default_flag = flags_hold_team_flag(flags, fallback) || read_team_flag(folder, fallback).has_value();
+    if (menu->use_listed_flag(own_flag, default_flag, ui_)) {
+      spdlog::info("the team's flag isn't listed: it takes {}", kDefaultFlagName);
+    }
+    auto graves = list_graves(folder);
+    const pvr::assets::WgtTeam& listed = menu->team_editor()->edited();
+    if ((listed.grave & 0x80) != 0 && listed.has_own_grave && !find_team_grave(graves, listed) &&
+        !read_named_grave(folder, pvr::assets::text_of_fixed32(listed.own_grave.name))) {
+      spdlog::info("the team's own grave is gone from User\\Graves: the editor shows the picture the team keeps");
+    }
+    menu->list_editor_graves(std::move(graves), ui_);
+    menu->list_editor_sounds(list_voices(folder), list_fanfares(folder), ui_);
+  }
+  const pvr::assets::WgtTeam& shown = menu->team_editor()->edited();
+  show_team_icons(ui_, folder, team_shown_.graves, shown);
+  ++team_shown_.icons_drawn;
+  team_shown_.last = shown;
+  team_shown_.shown = true;
 }
 
 }  // namespace pvr::app

@@ -88,6 +88,7 @@ void RunningApp::after_events() {
   // Until the menu refreshes a page before its document opens, the Replays
   // list is read here, in the turn its page opened, before it is drawn.
   refresh_recordings();
+  refresh_team_editor();
   show_scheme_icons();
   const bool on_menu = std::holds_alternative<MenuScreen>(screen_);
   sound_.set_menu_music(on_menu);
@@ -145,6 +146,8 @@ void RunningApp::update(std::uint64_t now_ms) {
   match_mark_.update(ui_, false, game_folder_);
   if (auto* shown = std::get_if<MenuScreen>(&screen_)) {
     shown->update(now_ms);
+    if (const auto sound = shown->take_preview_sound()) play_team_sample(*sound == kPreviewFanfare);
+    if (!shown->team_editor() && sound_.sample_playing()) sound_.stop_sample();
     shown->update_stage_box(ui_);
   }
 }

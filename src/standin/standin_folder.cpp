@@ -29,6 +29,7 @@
 #include "standin/standin_schemes.h"
 #include "standin/standin_sounds.h"
 #include "standin/standin_sprites.h"
+#include "standin/standin_team_art.h"
 #include "standin/standin_themes.h"
 #include "standin/type_face.h"
 
@@ -451,6 +452,7 @@ std::expected<StandinFolder, std::string> standin_folder(const std::filesystem::
       folder.files[fmt::format("Data/user/speech/{}/{}.wav", bank, row.name)] = speech_sound(row.line, pitch);
   folder.files[slashed(audio::fanfare_path(0))] = fanfare_sound();
 
+  for (auto& [path, bytes] : standin_team_art()) folder.files[path] = std::move(bytes);
   folder.files[slashed(assets::kTeamFilePath)] = standin_team_file();
   folder.files[std::string(kMarkerFile)] = text_file(kMarkerText);
   // The match's language folder ("DATA\User\Languages\3.8.1").

@@ -1,7 +1,7 @@
-/// @file bmp_writer.cpp Writes BMP files and DIBs for tests.
-#include "support/bmp_writer.h"
+/// @file bmp_writer.cpp Writes BMP files and DIBs.
+#include "standin/bmp_writer.h"
 
-namespace pvr::test {
+namespace pvr::standin {
 
 utils::Bytes write_dib(const BmpFixture& fixture) {
   utils::ByteWriter out;
@@ -39,4 +39,4 @@ utils::Bytes bmp_rows(std::uint16_t bits, std::int32_t width, const std::vector<
   return out.take();
 }
 
-}  // namespace pvr::test
+}  // namespace pvr::standin
