@@ -136,10 +136,7 @@ ModelContents lobby_fields(const LobbyView& view) {
                                                  : "#" + player_row_id(0));
   fields.emplace("ready_up", players.empty() ? std::string("none") : "#" + player_row_id(players.size() - 1));
   const auto* guest = std::get_if<GuestStatus>(&view.status);
-  const bool ready_shows = guest == nullptr ? !b || (!b->match_over && b->enough_sides)
-                           : b              ? !b->match_over
-                                            : guest->state == 2;
-  fields.emplace("ready_shows", ready_shows);
+  fields.emplace("ready_shows", lobby_ready_shows(view));
   fields.emplace("say_shows", guest == nullptr || (guest->state >= 2 && guest->state <= 4));
   fields.emplace("status_shows", !b.has_value());
   fields.emplace("no_chat", view.chat.empty());

@@ -46,15 +46,6 @@ bool own_ready(std::span<const LobbyPlayerRow> players, std::string_view nick) {
 const GuestStatus* guest_of(const LobbyView& view) { return std::get_if<GuestStatus>(&view.status); }
 const HostStatus* host_of(const LobbyView& view) { return std::get_if<HostStatus>(&view.status); }
 
-/// The ready button shows: on the hosting side outside a break or in one
-/// that can go on; on the joining side in the lobby or a break that goes on.
-bool ready_shows(const LobbyView& view) {
-  const auto& b = view.round_break;
-  if (view.hosting()) return !b || (!b->match_over && b->enough_sides);
-  if (b) return !b->match_over;
-  return guest_of(view)->state == 2;
-}
-
 /// The first `count` code points of a UTF-8 text.
 std::string_view first_characters(std::string_view text, std::size_t count) {
   std::size_t seen = 0;
@@ -118,7 +109,7 @@ std::string guest_help_line(const GuestStatus& guest) {
 /// The ready button, the last player row points down at it, or at the
 /// start or back button of a host between rounds.
 std::string last_row_down(const LobbyView& view) {
-  if (ready_shows(view)) return "#lobby-ready";
+  if (lobby_ready_shows(view)) return "#lobby-ready";
   if (view.hosting() && view.round_break) {
     return view.round_break->match_over || view.round_break->enough_sides ? "#lobby-start" : "#lobby-back";
   }
@@ -353,6 +344,13 @@ PlayerState player_state_text(const LobbyPlayerRow& player, const LobbyView& vie
     if (view.round_break->match_over || !all_back) return {"Back", "back"};
   }
   return player.ready ? PlayerState{"Ready", "ready"} : PlayerState{"Not ready", ""};
+}
+
+bool lobby_ready_shows(const LobbyView& view) {
+  const auto& b = view.round_break;
+  if (view.hosting()) return !b || (!b->match_over && b->enough_sides);
+  if (b) return !b->match_over;
+  return guest_of(view)->state == 2;
 }
 
 std::int64_t seconds_left(std::int64_t ms) {

@@ -83,6 +83,10 @@ PlayerState player_state_text(const LobbyPlayerRow& player, const LobbyView& vie
 
 // Status and controls.
 
+/// The ready button shows: on the hosting side outside a round break or in
+/// one that can go on; on the joining side in the lobby or in a break whose
+/// match goes on.
+bool lobby_ready_shows(const LobbyView& view);
 /// The whole seconds left of a countdown, rounded up.
 std::int64_t seconds_left(std::int64_t ms);
 
