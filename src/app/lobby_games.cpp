@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "app/lobby_page/lobby_page.h"
+
 namespace pvr::app {
 
 HostGame::HostGame(pvr::startup::NetworkConfig network, bool wormnat2)
@@ -11,6 +13,14 @@ HostGame::HostGame(pvr::startup::NetworkConfig network, bool wormnat2)
 std::optional<ToastText> HostGame::update(pvr::rmlui::UI&, bool lobby_active, std::uint64_t) {
   if (!lobby_active && closing_turns_ > 0) --closing_turns_;
   return std::nullopt;
+}
+
+void LobbyGame::refresh_lobby(rmlui::UI& ui) {
+  HostStatus closed;
+  closed.state = 5;
+  LobbyView view;
+  view.status = closed;
+  show_lobby_page(ui, view, lobby_shown_);
 }
 
 std::optional<std::uint64_t> LobbyGame::add_team(std::uint8_t, const assets::WgtTeam&, rmlui::UI&) {

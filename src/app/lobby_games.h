@@ -48,6 +48,14 @@ class LobbyGame {
   virtual void ready(rmlui::UI& ui);
   /// The lobby is between two rounds of a match.
   virtual bool between_rounds() const { return false; }
+  /// Hands the lobby page this game's view; the idle game's is a closed
+  /// hosted game with nobody in it.
+  virtual void refresh_lobby(rmlui::UI& ui);
+
+ protected:
+  /// The lobby page's fields as this game showed them last; emptied when a
+  /// game opens or is joined.
+  rmlui::ModelContents lobby_shown_;
 };
 
 /// The hosted online game; idle when none is hosted.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/lobby_page/lobby_page.h"
 #include "app/page_texts/page_texts.h"
 #include "assets/maps/files/map_file.h"
 
@@ -124,30 +125,24 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
     return true;
   }
   // The joined game's password: typed, and sent by "lobby:join".
-  const auto password = after_prefix(action, "lobby:password:");
-  const bool join = action == "lobby:join" || action.starts_with("lobby:join:");
-  if (password || join) {
-    const std::optional<std::string_view> typed =
-        password ? password : (action.size() > 10 ? std::optional(action.substr(11)) : std::nullopt);
-    if (typed) games.joined.type(*typed);
-    if (join) games.joined.send_password(ui);
+  if (const auto password = read_password_action(action)) {
+    if (password->password) games.joined.type(*password->password);
+    if (password->join) games.joined.send_password(ui);
     return true;
   }
-  if (const auto text = after_prefix(action, "lobby:say:")) {
+  if (const auto text = read_say_action(action)) {
     games.active().type(*text);
     return true;
   }
-  if (const auto text = after_prefix(action, "lobby:send:")) {
+  if (const auto text = read_send_action(action)) {
     games.active().say(*text, ui);
     return true;
   }
-  if (const auto team = after_prefix(action, "lobby:")) {
-    if (const auto team_action = read_team_action(*team)) {
-      run_lobby_team_action(*team_action, games, needs);
-      return true;
-    }
+  if (const auto team_action = read_lobby_team_action(action)) {
+    run_lobby_team_action(*team_action, games, needs);
+    return true;
   }
-  if (const auto number = numbered_action(action, "lobby:take-back:")) {
+  if (const auto number = read_take_back_action(action)) {
     games.joined.take_back_team(*number, ui);
     return true;
   }

@@ -15,6 +15,5 @@ std::expected<void, std::string> add_mapedit_model(pvr::rmlui::UI& ui) { return 
 std::expected<void, std::string> add_library_model(pvr::rmlui::UI& ui) { return add_empty(ui, "library"); }
 std::expected<void, std::string> add_join_model(pvr::rmlui::UI& ui) { return add_empty(ui, "join"); }
 std::expected<void, std::string> add_host_model(pvr::rmlui::UI& ui) { return add_empty(ui, "host"); }
-std::expected<void, std::string> add_lobby_model(pvr::rmlui::UI& ui) { return add_empty(ui, "lobby"); }
 
 }  // namespace pvr::app
