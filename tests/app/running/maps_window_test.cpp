@@ -202,6 +202,11 @@ TEST_F(MapsWindowTest, BadSavedMapsAndNamesAreToldAndChangeNothing) {
   const assets::LevelInfo before = menu().maps().editor->level();
   fs::create_directories(saved("Sub"));
   write_file(saved("short.lev"), std::string(39, 'a'));
+  const auto count_files = [&] {
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(saved(""))) files += entry.is_regular_file() ? 1 : 0;
+    return files;
+  };
   write_file(saved("text.png"), "not a picture");
   LogCapture log;
   act("mapfiles:load");
@@ -234,13 +239,12 @@ TEST_F(MapsWindowTest, BadSavedMapsAndNamesAreToldAndChangeNothing) {
   // A name the check takes but the system doesn't: 255 two-byte letters.
   std::string wide;
   for (int i = 0; i < 255; ++i) wide += "\xC3\xA9";
+  const std::size_t before_save = count_files();
   act("mapfiles:save-as");
   act("mapfiles:save:" + wide);
   EXPECT_EQ(toast().heading, "This map isn't saved");
   EXPECT_TRUE(files().open);
-  std::size_t written = 0;
-  for (const auto& entry : fs::directory_iterator(saved(""))) written += entry.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(count_files(), before_save);
   act("mapfiles:save:a/b");
   EXPECT_TRUE(files().name_refused);
   EXPECT_EQ(std::get<std::string>(map_files_fields(files()).at("files_note")), "A name can't hold \\ / : * ? \" < > |.");
@@ -290,6 +294,7 @@ TEST_F(MapsWindowTest, WithoutAGameFolderThePicturesListIsEmptyAndFocusesCancel)
 TEST_F(MapsWindowTest, NewMapsPreviewsAndLibraryNumbers) {
   start_app(true);
   act("game:play");
+  turn();
   ASSERT_EQ(menu().page(), MenuPage::match_setup);
   const auto first = menu().maps().choice;
   ASSERT_TRUE(first.has_value());
