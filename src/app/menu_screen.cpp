@@ -135,7 +135,7 @@ void MenuScreen::focus_after_move(MenuPage from, MenuPage to, bool tab_changed, 
   } else if (from == MenuPage::scheme_weapons && to == MenuPage::match_setup) {
     if (!put("weapons")) spdlog::warn("Match setup's Weapons takes no focus");
   }
-  // The rows of the map library and the team lists are focused here once
+  // The rows of the team lists are focused here once
   // their pages are there.
   if (!tab_changed || to == MenuPage::replays) return;
   const std::string& kept = tab_focus_[static_cast<std::size_t>(tab_of(to))];

@@ -250,6 +250,47 @@ TEST_F(MapsWindowTest, BadSavedMapsAndNamesAreToldAndChangeNothing) {
   EXPECT_EQ(std::get<std::string>(map_files_fields(files()).at("files_note")), "A name can't hold \\ / : * ? \" < > |.");
 }
 
+// A saved picture map with two faults the reader gets over: each is logged,
+// the first is told.
+TEST_F(MapsWindowTest, ALoadedMapsFaultsAreLoggedAndTheFirstIsTold) {
+  start_app();
+  open_editor();
+  game::MapEditor source(game::random_map_choice(0));
+  assets::PalettedPicture picture;
+  picture.width = 1920;
+  picture.height = 696;
+  picture.colour_count = 2;
+  picture.palette[1] = {120, 200, 90};
+  picture.pixels.assign(std::size_t{1920} * 696, 1);
+  source.take_picture_level(picture);
+  utils::Bytes png = *source.png_bytes();
+  // Two ancillary chunks whose CRCs don't match, before IEND.
+  const auto chunk = [](const char* type) {
+    utils::Bytes bytes = {std::byte{0}, std::byte{0}, std::byte{0}, std::byte{1}};
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::byte>(type[i]));
+    bytes.push_back(std::byte{'x'});
+    bytes.insert(bytes.end(), 4, std::byte{0});
+    return bytes;
+  };
+  for (const char* type : {"abCd", "tEXt"}) {
+    const utils::Bytes bad = chunk(type);
+    png.insert(png.end() - 12, bad.begin(), bad.end());
+  }
+  fs::create_directories(saved(""));
+  write_file(saved("Faults.png"), std::string(reinterpret_cast<const char*>(png.data()), png.size()));
+  LogCapture log;
+  act("mapfiles:load");
+  const auto& entries = files().entries;
+  const auto at = std::find_if(entries.begin(), entries.end(), [](const FilesEntry& e) { return e.name == "Faults.png"; });
+  ASSERT_NE(at, entries.end());
+  act("mapfiles:row:" + std::to_string(at - entries.begin()));
+  EXPECT_EQ(count_lines(log, "warning|the map Faults.png: "), 2u) << log.text();
+  EXPECT_EQ(toast().heading, "This map has a fault");
+  EXPECT_EQ(toast().name, "Faults.png");
+  EXPECT_TRUE(menu().maps().editor->picture().has_value());
+  EXPECT_FALSE(files().open);
+}
+
 TEST_F(MapsWindowTest, PicturesThatDontImportLeaveTheWindowAtItsList) {
   start_app();
   open_editor();
