@@ -86,6 +86,7 @@ MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
   // The focus is read before the old document goes.
   if (tab_changed) remember_tab_focus(ui);
   enter_scheme_page(old, now);
+  enter_map_page(old, now);
   // The lobby's map window and its question to send a player away stay on
   // the lobby page.
   if (now != MenuPage::lobby) {
@@ -109,6 +110,7 @@ MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
     editor_.editor.reset();
     editor_.question = false;
   }
+  leave_map_pages();
   focus_after_move(old, now, tab_changed, ui);
   if (old == MenuPage::team_editor && on_team_list_page() && !edited_row.empty()) {
     ui.update();
@@ -122,6 +124,7 @@ void MenuScreen::focus_after_move(MenuPage from, MenuPage to, bool tab_changed, 
     ui.update();
     return focus(ui, id);
   };
+  focus_map_library(from, to, ui);
   if (from == MenuPage::teams && to == MenuPage::game) {
     if (!put("edit-teams")) spdlog::warn("the Game page's EDIT TEAMS takes no focus");
   } else if (from == MenuPage::join_game && to == MenuPage::game) {
@@ -147,7 +150,7 @@ void MenuScreen::focus_after_move(MenuPage from, MenuPage to, bool tab_changed, 
   } else if (from == MenuPage::scheme_weapons && to == MenuPage::match_setup) {
     if (!put("weapons")) spdlog::warn("Match setup's Weapons takes no focus");
   }
-  // The rows of the map library and the team lists are focused here once
+  // The rows of the team lists are focused here once
   // their pages are there.
   if (!tab_changed || to == MenuPage::replays) return;
   const std::string& kept = tab_focus_[static_cast<std::size_t>(tab_of(to))];
@@ -171,6 +174,7 @@ bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) 
   const bool done = (key != nullptr && key->down && !key->repeat) || (pad != nullptr && pad->down);
   if (auto taken = scheme_files_key(back, done, ui)) return *taken;
   if (auto taken = editor_question_key(back, done, ui)) return *taken;
+  if (auto taken = map_files_key(back, done, ui)) return *taken;
   // The files windows and the team editor's question take the back key
   // first once their pages are there.
   if (back && place_.current == MenuPage::lobby && focused_id(ui) == "lobby-say") {
@@ -221,14 +225,6 @@ MenuCommand MenuScreen::run_action(std::string_view action, pvr::rmlui::UI& ui) 
   return place_route(action, ui);
 }
 
-// The map files window's actions, and every other action while it is open.
-std::optional<MenuCommand> MenuScreen::map_files_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// A row of the map library picked.
-std::optional<MenuCommand> MenuScreen::library_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// "map:new" on Match setup; the lobby route takes it on the lobby page.
-std::optional<MenuCommand> MenuScreen::new_map_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
-// The map editor's actions.
-std::optional<MenuCommand> MenuScreen::map_editor_route(std::string_view, pvr::rmlui::UI&) { return std::nullopt; }
 
 MenuCommand MenuScreen::place_route(std::string_view action, pvr::rmlui::UI& ui) {
   const auto found = find_menu_action(action);

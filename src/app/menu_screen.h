@@ -20,6 +20,7 @@
 #include "app/match_setup/match_state.h"
 #include "app/menu_backdrop/menu_backdrop.h"
 #include "app/menu_lobby.h"
+#include "app/menu_maps.h"
 #include "app/menu_places/menu_command.h"
 #include "app/menu_places/menu_place.h"
 #include "app/scheme_state.h"
@@ -194,6 +195,45 @@ class MenuScreen {
   /// The window an element of Match setup lies in.
   static MatchSetupWindow match_window_of(std::string_view id);
 
+  // The map pages (menu_screen_maps.cpp).
+  const MenuMaps& maps() const { return maps_; }
+  /// Match setup's map becomes a random map of the seed, and shows its kind.
+  void set_random_map(std::uint32_t seed, pvr::rmlui::UI& ui);
+  /// The editor's map rolled with the kept next shape and the two seeds.
+  void roll_edited_map(std::uint32_t land_seed, std::uint32_t object_seed, pvr::rmlui::UI& ui);
+  /// The map files window's pending picture step: 1 read the chosen
+  /// picture, 2 fit it to the map; 0 none.
+  std::uint8_t map_files_request() const { return maps_.files.picture_step; }
+  /// The picture read for import goes to the window, which asks how to fit it.
+  void map_files_take_picture(assets::RgbPicture picture, pvr::rmlui::UI& ui);
+  /// The chosen picture didn't read: the window is back at its list.
+  void map_files_refresh(pvr::rmlui::UI& ui);
+  /// The imported picture fitted to the map becomes the editor's map.
+  void fit_picture(pvr::rmlui::UI& ui);
+  /// A listing of saved maps or pictures for the window, when it lists.
+  void show_map_file_rows(std::vector<FilesEntry> entries, pvr::rmlui::UI& ui);
+  /// A saved map loaded: the editor takes it and the window closes.
+  void map_loaded(game::MapEditor editor, std::string name, pvr::rmlui::UI& ui);
+  /// The saved map's name was found taken: the window asks to save over it.
+  void map_name_taken(pvr::rmlui::UI& ui);
+  void map_saved(pvr::rmlui::UI& ui);
+  /// After a delete, done or not: the window is back at its list.
+  void map_deleted(pvr::rmlui::UI& ui);
+  /// The lobby's map name while the lobby is open, else Match setup's
+  /// library map's; empty when neither.
+  std::string current_map_name() const;
+  /// The picked library map that needs a number drawn; none when the pick
+  /// is the shown entry, whose number was drawn when it was lit.
+  std::optional<std::string> chosen_library_map() const;
+  bool is_chosen_library_map(std::string_view name) const;
+  /// The lit row's name when its number must be drawn.
+  std::optional<std::string> library_choice(std::uint64_t row) const;
+  void set_library_choice(std::uint64_t row, std::optional<std::int32_t> number);
+  /// Takes the pick with the number drawn for it: on the map library the
+  /// choice it makes (Match setup's, unless the lobby is open), after which
+  /// the menu moves back.
+  std::optional<game::LibraryChoice> take_library_pick(std::optional<std::int32_t> number, pvr::rmlui::UI& ui);
+
  private:
   MenuScreen(std::filesystem::path base_folder, MenuPlace place)
       : base_folder_(std::move(base_folder)), place_(place) {}
@@ -243,6 +283,15 @@ class MenuScreen {
   void refresh_scheme_page(MenuPage page, pvr::rmlui::UI& ui) const;
   void title_scheme_page(MenuPage page, pvr::rmlui::UI& ui) const;
   MenuCommand place_route(std::string_view action, pvr::rmlui::UI& ui);
+  // The map pages' parts of the routes, the keys, the moves and the page opening.
+  MenuCommand map_files_action(const FilesAction& action, pvr::rmlui::UI& ui);
+  void focus_map_files(const FilesWindow& previous, pvr::rmlui::UI& ui);
+  void focus_map_editor(std::string_view id, pvr::rmlui::UI& ui);
+  std::optional<bool> map_files_key(bool back, bool done, pvr::rmlui::UI& ui);
+  void enter_map_page(MenuPage from, MenuPage to);
+  void leave_map_pages();
+  void focus_map_library(MenuPage from, MenuPage to, pvr::rmlui::UI& ui);
+  void refresh_map_page(MenuPage page, pvr::rmlui::UI& ui) const;
   /// Whether a new team may be made now: on a teams page, the lobby not
   /// open, the saved teams editable and shown, and a team number free.
   bool new_team_allowed() const;
@@ -274,6 +323,7 @@ class MenuScreen {
   MatchSetupState match_setup_;
   MenuLobby lobby_;
   MenuTeamEditor editor_;
+  MenuMaps maps_;
 };
 
 }  // namespace pvr::app

@@ -7,10 +7,9 @@
 namespace pvr::app {
 
 void MenuScreen::refresh_page(MenuPage page, pvr::rmlui::UI& ui) const {
-  // The map editor and the map library set their models here once those
-  // pages are there; the Replays list is the application's, read in the turn
-  // the page opens.
+  // The Replays list is the application's, read in the turn the page opens.
   refresh_scheme_page(page, ui);
+  refresh_map_page(page, ui);
   show_settings_title(ui, page);
   if (page == MenuPage::match_setup) show_match_page(ui);
 }

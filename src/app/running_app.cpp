@@ -19,6 +19,7 @@
 #include "app/scheme_pages/scheme_weapons.h"
 #include "app/settings_pages/settings_page.h"
 #include "app/settings_pages/welcome_page.h"
+#include "app/map_pages/map_pages.h"
 #include "app/standin_models.h"
 #include "app/team_editor/team_editor.h"
 

@@ -20,6 +20,7 @@
 #include "app/frame_pacing.h"
 #include "app/lobby_games.h"
 #include "app/lobby_routes.h"
+#include "app/maps_state.h"
 #include "app/menu_screen.h"
 #include "app/overlays/match_mark.h"
 #include "app/overlays/overlay_page.h"
@@ -149,6 +150,23 @@ class RunningApp {
   /// The platform's random 32 bits, or the test's.
   std::uint32_t random_value() const;
 
+  // The map pages (running_app_maps.cpp).
+  /// Shows the preview of the map the menu's page wants, building it when
+  /// it isn't built; nothing when the page wants what it was last shown.
+  void build_map_model();
+  /// A library map's number: a random value advanced by its hole table.
+  std::uint32_t library_map_number(std::string_view name);
+  /// Map commands 18 to 22: the saved maps or pictures listed for the map
+  /// files window, and the chosen saved map loaded, saved or deleted.
+  void show_saved_maps();
+  void show_import_pictures();
+  void load_chosen_map();
+  void save_edited_map();
+  void delete_chosen_map();
+  /// Reads the picture chosen in the map files window from "User\Import".
+  void import_chosen_picture();
+  const AppMaps& maps() const { return maps_; }
+
   // What tests and the benchmarks look at.
   pvr::rmlui::UI& ui() { return ui_; }
   const pvr::sdl::Window& window() const { return window_; }
@@ -257,6 +275,12 @@ class RunningApp {
   void refresh_team_editor();
   /// The held team file, read when none is held.
   std::expected<pvr::assets::TeamFile*, std::string> team_file_to_write();
+  // The map pages: the map commands 14 to 22, the files window's deferred
+  // picture work, the library's lit row and the previews' turn.
+  bool run_map_command(MenuCommand command);
+  void run_map_request();
+  void take_library_shown(const std::vector<pvr::rmlui::ShownValue>& shown);
+  void update_map_previews();
 
   // The Replays page: its list read once a visit, its lit row, its map
   // pictures, and the play of its rows.
@@ -317,6 +341,7 @@ class RunningApp {
   pvr::startup::AppSources sources_;
   AppSchemes schemes_;
   AppReplays replays_;
+  AppMaps maps_;
   std::optional<pvr::assets::TeamFile> held_team_file_;
   std::uint64_t team_file_reads_ = 0;
   ShownTeam team_shown_;

@@ -84,6 +84,7 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
 
 void RunningApp::run_command(MenuCommand command) {
   if (run_lobby_command(command)) return;
+  if (run_map_command(command)) return;
   // The commands of the game folder, the teams, the schemes, the maps and
   // the match are carried out here as their subjects come.
   switch (command) {

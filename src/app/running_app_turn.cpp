@@ -22,6 +22,9 @@ bool RunningApp::busy() const {
 
 void RunningApp::handle_events() {
   if (!running_) return stop();
+  // The picture work the map files window asked for last turn, after the
+  // frame that says so was drawn.
+  run_map_request();
   // A minimised idle menu sleeps until an event comes, but a settings
   // change waiting for its save timer is written on time: the wait ends
   // when the timer falls due.
@@ -69,6 +72,7 @@ void RunningApp::handle_page_events() {
   follow_scheme_focus();
   follow_match_focus(shown);
   take_replays_shown(shown);
+  take_library_shown(shown);
   for (const auto& value : shown) take_online_shown(value);
   if (!actions.empty()) ui_.update();
 }
@@ -89,6 +93,7 @@ void RunningApp::after_events() {
   // list is read here, in the turn its page opened, before it is drawn.
   refresh_recordings();
   refresh_team_editor();
+  build_map_model();
   show_scheme_icons();
   const bool on_menu = std::holds_alternative<MenuScreen>(screen_);
   sound_.set_menu_music(on_menu);
@@ -135,8 +140,8 @@ void RunningApp::update(std::uint64_t now_ms) {
     settings_changed_at_.reset();
     settings_save_due_ = true;
   }
-  // The map previews and the recordings' map pictures are stepped here once
-  // their pages are there.
+  // The map previews and the recordings' map pictures.
+  update_map_previews();
   update_replay_maps();
   const MenuScreen* menu = std::get_if<MenuScreen>(&screen_);
   join_list_.update(ui_, menu != nullptr && menu->page() == MenuPage::join_game, now_ms);

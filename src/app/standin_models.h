@@ -12,8 +12,6 @@
 namespace pvr::app {
 
 /// Each adds its model with no fields; the error is the interface's.
-std::expected<void, std::string> add_mapedit_model(pvr::rmlui::UI& ui);
-std::expected<void, std::string> add_library_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_join_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_host_model(pvr::rmlui::UI& ui);
 

@@ -4,12 +4,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <fstream>
 #include <numbers>
 #include <set>
 
+#include "assets/maps/files/level_info.h"
 #include "assets/pictures/pictures.h"
 #include "assets/schemes/builtin_schemes.h"
 #include "assets/teams/team_file.h"
@@ -351,6 +353,62 @@ std::string english_language() {
   return text;
 }
 
+// A saved map of the editor's own kind: the 40 bytes of a generated level.
+utils::Bytes saved_level(std::uint32_t land_seed, std::uint32_t cavern, std::uint32_t shape) {
+  assets::LevelInfo level;
+  level.land_seed = land_seed;
+  level.object_seed = land_seed * 7 + 1;
+  level.cavern = cavern;
+  level.shape = shape;
+  level.objects_percent = 44;
+  level.bridges_percent = 22;
+  const auto bytes = assets::write_level_info(level);
+  return utils::Bytes(bytes.begin(), bytes.end());
+}
+
+// A 1000 x 600 picture to import, an 8-bit BMP: sky bands over two green
+// hills, a size the map editor asks how to fit.
+utils::Bytes import_picture_bmp() {
+  constexpr std::uint32_t kWidth = 1000;
+  constexpr std::uint32_t kHeight = 600;
+  constexpr std::array<Rgb, 4> kColours = {{{40, 80, 160}, {90, 140, 210}, {60, 150, 60}, {30, 100, 40}}};
+  utils::Bytes out;
+  const auto put = [&out](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::byte>((value >> (8 * i)) & 0xFF));
+  };
+  const std::uint32_t offset = 14 + 40 + 256 * 4;
+  out.push_back(std::byte{'B'});
+  out.push_back(std::byte{'M'});
+  put(offset + kWidth * kHeight, 4);
+  put(0, 4);
+  put(offset, 4);
+  put(40, 4);
+  put(kWidth, 4);
+  put(kHeight, 4);
+  put(1, 2);
+  put(8, 2);
+  put(0, 4);
+  put(kWidth * kHeight, 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(256, 4);
+  put(0, 4);
+  for (std::size_t i = 0; i < 256; ++i) {
+    const Rgb c = i < kColours.size() ? kColours[i] : Rgb{};
+    put(c.blue | (c.green << 8) | (c.red << 16), 4);
+  }
+  // Rows bottom to top; 1000 bytes a row need no padding.
+  for (std::uint32_t row = kHeight; row-- > 0;) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      const double hill = 380 + 90 * std::sin(x / 120.0) + 40 * std::sin(x / 37.0);
+      std::uint8_t index = row < 200 ? 0 : 1;
+      if (row > hill) index = (x / 50 + row / 50) % 2 == 0 ? 2 : 3;
+      out.push_back(static_cast<std::byte>(index));
+    }
+  }
+  return out;
+}
+
 utils::Bytes text_file(std::string_view text) {
   utils::Bytes out(text.size());
   std::ranges::transform(text, out.begin(), [](char c) { return static_cast<std::byte>(c); });
@@ -455,6 +513,11 @@ std::expected<StandinFolder, std::string> standin_folder(const std::filesystem::
   for (auto& [path, bytes] : standin_team_art()) folder.files[path] = std::move(bytes);
   folder.files[slashed(assets::kTeamFilePath)] = standin_team_file();
   folder.files[std::string(kMarkerFile)] = text_file(kMarkerText);
+  // A saved map at the top of the saved levels and one in a sub-folder, and
+  // a picture to import.
+  folder.files["User/SavedLevels/Stand-in hills.lev"] = saved_level(1234, 0, 1);
+  folder.files["User/SavedLevels/Caves/Deep cave.lev"] = saved_level(4321, 1, 2);
+  folder.files["User/Import/Hills.bmp"] = import_picture_bmp();
   // The match's language folder ("DATA\User\Languages\3.8.1").
   folder.files["Data/User/Languages/3.8.1/English.txt"] = text_file(english_language());
   return folder;

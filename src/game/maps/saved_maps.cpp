@@ -167,7 +167,9 @@ std::expected<void, std::string> save_map(const std::filesystem::path& game_fold
 }
 
 bool saved_map_exists(const std::filesystem::path& game_folder, std::string_view name, const MapEditor& editor) {
-  return filesystem::GameFolder(game_folder).read_whole(saved_map_path({}, saved_map_file_name(name, editor))).has_value();
+  // Any file of the name counts, also one that doesn't read: it is the
+  // player's, and saving would lose it.
+  return filesystem::GameFolder(game_folder).find(saved_map_path({}, saved_map_file_name(name, editor))).has_value();
 }
 
 std::expected<void, std::string> delete_saved_map(const std::filesystem::path& game_folder,

@@ -61,7 +61,7 @@ std::expected<LoadedMap, std::string> load_saved_map(const std::filesystem::path
 /// failed write leaves it as it was.
 std::expected<void, std::string> save_map(const std::filesystem::path& game_folder, std::string_view name,
                                           const MapEditor& editor, SaveMode mode);
-/// Whether the file save_map would write can be read now.
+/// Whether a file of the name save_map would write is there, readable or not.
 bool saved_map_exists(const std::filesystem::path& game_folder, std::string_view name, const MapEditor& editor);
 
 std::expected<void, std::string> delete_saved_map(const std::filesystem::path& game_folder,

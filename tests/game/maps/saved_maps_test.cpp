@@ -14,9 +14,11 @@
 
 #include "assets/maps/files/map_file.h"
 #include "assets/maps/saved_map_files.h"
+#include "filesystem/game_folder.h"
 #include "support/img_writer.h"
 #include "support/saved_map_writer.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged_child.h"
 
 namespace pvr::game {
 namespace {
@@ -218,6 +220,23 @@ TEST(SavedMaps, ATakenNameIsReplacedOnlyWhenAsked) {
   EXPECT_EQ(test::read_file(file), old_bytes);
   ASSERT_TRUE(save_map(dir.path(), "Hills", editor, SaveMode::replace).has_value());
   EXPECT_EQ(test::read_file(file).size(), 40u);
+}
+
+// A file of the name that can't be read is the player's all the same: it
+// counts as taken.
+TEST(SavedMaps, AnUnreadableFileOfTheNameCountsAsTaken) {
+  test::TempDir dir;
+  const auto file = dir.write(in_folder("Locked.LEV"), utils::Bytes(40, std::byte{1}));
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write);
+  for (auto folder = file.parent_path(); folder != dir.path().parent_path(); folder = folder.parent_path()) {
+    test::open_for_reading(folder);
+  }
+  const std::string seen = test::in_unprivileged_child([&] {
+    const MapEditor editor(MapChoice{saved_generated_level()});
+    const bool readable = filesystem::GameFolder(dir.path()).read_whole("User\\SavedLevels\\Locked.LEV").has_value();
+    return std::string(readable ? "read " : "unread ") + (saved_map_exists(dir.path(), "locked", editor) ? "taken" : "free");
+  });
+  EXPECT_EQ(seen, "unread taken");
 }
 
 TEST(SavedMaps, AFailedWriteLeavesTheSavedMapAsItWas) {
