@@ -20,6 +20,7 @@
 #include "filesystem/game_folder.h"
 #include "game/art/gfx_tables.h"
 #include "game/art/weapon_icons.h"
+#include "standin/bmp_writer.h"
 #include "standin/canvas.h"
 #include "standin/img_writer.h"
 #include "standin/names.h"
@@ -369,44 +370,24 @@ utils::Bytes saved_level(std::uint32_t land_seed, std::uint32_t cavern, std::uin
 // A 1000 x 600 picture to import, an 8-bit BMP: sky bands over two green
 // hills, a size the map editor asks how to fit.
 utils::Bytes import_picture_bmp() {
-  constexpr std::uint32_t kWidth = 1000;
-  constexpr std::uint32_t kHeight = 600;
-  constexpr std::array<Rgb, 4> kColours = {{{40, 80, 160}, {90, 140, 210}, {60, 150, 60}, {30, 100, 40}}};
-  utils::Bytes out;
-  const auto put = [&out](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::byte>((value >> (8 * i)) & 0xFF));
-  };
-  const std::uint32_t offset = 14 + 40 + 256 * 4;
-  out.push_back(std::byte{'B'});
-  out.push_back(std::byte{'M'});
-  put(offset + kWidth * kHeight, 4);
-  put(0, 4);
-  put(offset, 4);
-  put(40, 4);
-  put(kWidth, 4);
-  put(kHeight, 4);
-  put(1, 2);
-  put(8, 2);
-  put(0, 4);
-  put(kWidth * kHeight, 4);
-  put(2835, 4);
-  put(2835, 4);
-  put(256, 4);
-  put(0, 4);
-  for (std::size_t i = 0; i < 256; ++i) {
-    const Rgb c = i < kColours.size() ? kColours[i] : Rgb{};
-    put(c.blue | (c.green << 8) | (c.red << 16), 4);
-  }
-  // Rows bottom to top; 1000 bytes a row need no padding.
-  for (std::uint32_t row = kHeight; row-- > 0;) {
-    for (std::uint32_t x = 0; x < kWidth; ++x) {
+  constexpr std::int32_t kWidth = 1000;
+  constexpr std::int32_t kHeight = 600;
+  BmpFixture picture;
+  picture.width = kWidth;
+  picture.height = kHeight;
+  picture.colours = {{40, 80, 160}, {90, 140, 210}, {60, 150, 60}, {30, 100, 40}};
+  picture.colours.resize(256);
+  std::vector<std::vector<std::uint8_t>> rows(kHeight, std::vector<std::uint8_t>(kWidth));
+  for (std::int32_t row = 0; row < kHeight; ++row) {
+    for (std::int32_t x = 0; x < kWidth; ++x) {
       const double hill = 380 + 90 * std::sin(x / 120.0) + 40 * std::sin(x / 37.0);
       std::uint8_t index = row < 200 ? 0 : 1;
       if (row > hill) index = (x / 50 + row / 50) % 2 == 0 ? 2 : 3;
-      out.push_back(static_cast<std::byte>(index));
+      rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(x)] = index;
     }
   }
-  return out;
+  picture.pixel_data = bmp_rows(8, kWidth, rows);
+  return write_bmp(picture);
 }
 
 utils::Bytes text_file(std::string_view text) {
