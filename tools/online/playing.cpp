@@ -37,7 +37,7 @@ constexpr std::int32_t kSchemeNumber = 1;
 /// sudden death event, whose 0 ends the round at its time.
 constexpr std::size_t kRoundTimeByte = 23;
 constexpr std::size_t kSuddenDeathByte = 10;
-constexpr std::int32_t kRoundSeconds = 5;
+constexpr std::int32_t kRoundSeconds = 2;
 constexpr std::uint8_t kRoundEnds = 0;
 
 void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
