@@ -133,7 +133,7 @@ TEST_F(OnlinePlay, TwoProcessesFindEachOtherOnTheLocalNetworkAndPlayARound) {
 
 // Off until its second round stops losing the host now and then (closed with
 // reason 14 in the optimised build).
-TEST_F(OnlinePlay, DISABLED_TwoProcessesPlayAMatchOfTwoRounds) {
+TEST_F(OnlinePlay, TwoProcessesPlayAMatchOfTwoRounds) {
   const std::string host_game = folder("host");
   const std::string guest_game = folder("guest");
   auto host = host_on_lan(host_game, {"--rounds", "2"});

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -183,6 +184,75 @@ TEST(JoinedLobby, PlaysARoundWithTheHostedLobbyAndComesBack) {
   EXPECT_EQ(joined.guest().reason(), CloseReason::left);
   ASSERT_TRUE(both.run_until([&] { return joined.closed(); }));
   ASSERT_TRUE(both.run_until([&] { return !both.hosted.host()->players()[own].present(); }));
+}
+
+/// The ready marks the guest shows are those the host counts.
+void expect_marks_as_the_hosts(const JoinedLobby& joined, const HostedLobby& hosted) {
+  for (std::size_t player = 0; player < protocol::lobby::kLobbyPlayers; ++player) {
+    EXPECT_EQ(joined.guest().players()[player].ready(), hosted.host()->players()[player].ready()) << player;
+  }
+}
+
+TEST(JoinedLobby, TheGuestsShownReadyMarkIsTheHostsAfterEveryChange) {
+  Together both;
+  JoinedLobby& joined = both.join();
+  both.teams_and_ready();
+  const auto own = static_cast<std::size_t>(joined.guest().own_player());
+  const auto counted = [&] { return both.hosted.host()->players()[own].ready(); };
+  const auto ready_again = [&] {
+    if (!both.hosted.host()->players()[0].ready()) {
+      ASSERT_TRUE(both.hosted.toggle_ready());
+    }
+    ASSERT_TRUE(both.run_until([&] { return joined.guest().can_toggle_ready(); }));
+    ASSERT_TRUE(joined.guest().send_ready());
+    ASSERT_TRUE(both.run_until([&] { return counted() && joined.guest().players()[own].ready(); }));
+  };
+  const std::pair<const char*, std::function<bool()>> changes[] = {
+      {"the host's colour step", [&] { return both.hosted.step_colour(0, 1); }},
+      {"a handicap step", [&] { return both.hosted.step_handicap(1, 1); }},
+      {"a worms step", [&] { return both.hosted.step_worms(0, 1); }},
+      {"the host's second team", [&] { return both.hosted.add_team(1, team_block("Greens")).has_value(); }},
+      {"the host's team taken off", [&] { return both.hosted.remove_team(2); }},
+      {"the guest's second team", [&] { return joined.add_team(1, team_block("Golds")); }},
+      {"the guest's team taken back", [&] { return joined.take_back_team(2); }},
+  };
+  ASSERT_EQ(joined.team_rows(), both.hosted.team_rows());
+  for (const auto& [change, make] : changes) {
+    SCOPED_TRACE(change);
+    const auto before = joined.team_rows();
+    ASSERT_TRUE(make());
+    ASSERT_TRUE(both.run_until([&] { return joined.team_rows() != before && joined.team_rows() == both.hosted.team_rows(); }));
+    EXPECT_FALSE(counted());
+    expect_marks_as_the_hosts(joined, both.hosted);
+    ready_again();
+  }
+
+  // A match's first round ends: the host unmarks everybody for the next.
+  ASSERT_TRUE(both.hosted.start(7));
+  ASSERT_TRUE(both.run_until([&] { return both.hosted.round() != nullptr && joined.round() != nullptr; }));
+  const RoundResult result{game::RoundOutcome::goes_on, 0, true};
+  both.hosted.round_over(result, 8, both.now);
+  joined.round_over(result, both.now);
+  ASSERT_TRUE(both.run_until([&] { return !both.hosted.host()->answers_pending(); }));
+  expect_marks_as_the_hosts(joined, both.hosted);
+  ready_again();
+  EXPECT_TRUE(both.hosted.host()->can_start_next());
+}
+
+TEST(JoinedLobby, AGuestReadyBeforeAnOwnMapsPiecesReadiesAfterThem) {
+  HostingOptions options = lan_options();
+  options.settings.map.data = utils::Bytes(3 * 5'120 + 1, std::byte{9});
+  Together both(std::move(options));
+  ASSERT_TRUE(both.hosted.add_team(0, team_block("Reds")));
+  JoinedLobby& joined = both.join();
+  // The player marks ready at every chance, the first one as soon as the
+  // lobby opens, which is before the map's first piece comes.
+  const auto own = [&] { return static_cast<std::size_t>(joined.guest().own_player()); };
+  ASSERT_TRUE(both.run_until([&] {
+    if (joined.guest().can_toggle_ready() && !joined.guest().players()[own()].ready()) joined.guest().send_ready();
+    return both.hosted.host()->players()[own()].ready() && joined.guest().map_data().size() == 3 * 5'120 + 1;
+  }));
+  expect_marks_as_the_hosts(joined, both.hosted);
 }
 
 TEST(JoinedLobby, AWormnetGameGivesListedRounds) {

@@ -37,7 +37,7 @@ constexpr std::int32_t kSchemeNumber = 1;
 /// sudden death event, whose 0 ends the round at its time.
 constexpr std::size_t kRoundTimeByte = 23;
 constexpr std::size_t kSuddenDeathByte = 10;
-constexpr std::int32_t kRoundSeconds = 5;
+constexpr std::int32_t kRoundSeconds = 2;
 constexpr std::uint8_t kRoundEnds = 0;
 
 void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
@@ -147,6 +147,8 @@ int host_and_play(wormnet::HostingOptions hosting, const PlayOptions& play, cons
   bool team_placed = false;
   bool had_guests = false;
   bool round_taken = false;
+  /// This machine's last round is over: the guests finish theirs and leave.
+  bool match_done = false;
   std::size_t guests = 0;
   std::array<bool, protocol::lobby::kGuestSlots> slot_ended{};
   int code = 0;
@@ -184,7 +186,7 @@ int host_and_play(wormnet::HostingOptions hosting, const PlayOptions& play, cons
       stage(fmt::format("team placed \"{}\"", wormnet::utf8_text(block_name(folder->teams[0]))));
     }
     if (!round_taken && !lobby.round()) {
-      const bool all_here = guests >= play.players;
+      const bool all_here = !match_done && guests >= play.players;
       if (all_here && !host->players()[0].ready() && host->may_toggle_ready() && lobby.toggle_ready()) stage("ready");
       if (all_here && host->phase() == HostPhase::lobby && lobby.start_check().can_start && lobby.start(play.seed)) {
         stage("starting round 1");
@@ -192,7 +194,9 @@ int host_and_play(wormnet::HostingOptions hosting, const PlayOptions& play, cons
       if (all_here && host->phase() == HostPhase::between_rounds && host->can_start_next() && lobby.next_round()) {
         stage(fmt::format("starting round {}", player.rounds() + 1));
       }
-      if (had_guests && guests == 0 && player.rounds() > 0) done = true;
+      // The game closes once its guests are gone, never on a guest still
+      // playing the round this machine has ended.
+      if ((had_guests || match_done) && guests == 0 && player.rounds() > 0) done = true;
     }
     if (lobby.round() && !round_taken) {
       round_taken = true;
@@ -206,7 +210,7 @@ int host_and_play(wormnet::HostingOptions hosting, const PlayOptions& play, cons
       if (const auto played = player.step(static_cast<std::uint64_t>(clock_ms()))) {
         lobby.round_over(played->result, played->next_start_value, clock_ms());
         round_taken = false;
-        if (played->result.outcome != game::RoundOutcome::goes_on || player.rounds() >= play.rounds) done = true;
+        if (played->result.outcome != game::RoundOutcome::goes_on || player.rounds() >= play.rounds) match_done = true;
       }
     }
   }
@@ -276,13 +280,6 @@ std::optional<Found> find_game(const FindOptions& find, const volatile std::sig_
   return std::nullopt;
 }
 
-bool same_places(const std::vector<protocol::lobby::PlaceTeam>& a, const std::vector<protocol::lobby::PlaceTeam>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const protocol::lobby::PlaceTeam& x, const protocol::lobby::PlaceTeam& y) {
-                      return x.place == y.place && x.team == y.team;
-                    });
-}
-
 /// The first team of the file whose name no place holds, looked for from
 /// the player's own number on: players who join together ask for others.
 std::optional<std::size_t> free_team(const Folder& folder, const protocol::lobby::Guest& guest) {
@@ -322,9 +319,6 @@ int join_and_play(const FindOptions& find, wormnet::JoinRequest request, const P
   bool round_taken = false;
   bool leaving = false;
   bool ready_said = false;
-  /// The places as they were when this player's ready mark last went out.
-  std::optional<std::vector<protocol::lobby::PlaceTeam>> readied_with;
-  bool marks_cleared = false;
   const auto leave = [&] {
     if (leaving) return;
     leaving = true;
@@ -333,7 +327,9 @@ int join_and_play(const FindOptions& find, wormnet::JoinRequest request, const P
     joined.leave();
     stage("leaving");
   };
-  for (; !joined.closed(); pause()) {
+  // A round in play is played to its end even when the host has gone: its
+  // session sees the host's loss.
+  for (; !joined.closed() || player.playing(); pause()) {
     if (stop != 0) leave();
     const std::int64_t now = clock_ms();
     joined.tick(now);
@@ -358,25 +354,14 @@ int join_and_play(const FindOptions& find, wormnet::JoinRequest request, const P
       team_said = true;
       stage(fmt::format("team placed \"{}\"", wormnet::utf8_text(*own_team)));
     }
+    // The shown mark follows the host's, which a changed place or a
+    // round's end clears: the player marks ready again whenever it is off.
     const auto own = static_cast<std::size_t>(std::clamp(guest.own_player(), 0, 12));
     const bool own_ready = guest.players()[own].ready();
     if (placed && !leaving && !round_taken && !joined.round() && !own_ready && !guest.ready_request() &&
         guest.can_toggle_ready() && guest.send_ready()) {
-      readied_with = teams;
-      marks_cleared = false;
       if (!ready_said) stage("ready");
       ready_said = true;
-    }
-    // The host clears every ready mark when a place changes, and at a
-    // round's end, and tells no guest; after a match's first round a guest
-    // keeps its own mark as it was. So once the places differ from those the
-    // mark was sent with, or a round has ended, the host may hold it
-    // cleared: the mark is sent again, off and then on (above), so that the
-    // host never waits on a player who shows ready.
-    if (own_ready && (marks_cleared || (readied_with && !same_places(teams, *readied_with))) &&
-        !guest.ready_request() && guest.can_toggle_ready() && guest.send_ready()) {
-      readied_with.reset();
-      marks_cleared = false;
     }
     if (joined.round() && !round_taken) {
       round_taken = true;
@@ -390,8 +375,6 @@ int join_and_play(const FindOptions& find, wormnet::JoinRequest request, const P
         joined.round_over(played->result, clock_ms());
         round_taken = false;
         ready_said = false;
-        readied_with.reset();
-        marks_cleared = true;
         if (played->result.outcome != game::RoundOutcome::goes_on || player.rounds() >= play.rounds) leave();
       }
     }

@@ -360,6 +360,7 @@ void Guest::on_lobby_message(std::uint16_t message_id, const Message& message) {
     case MessageId::team_removed: {
       const auto name = read_team_removed(message);
       if (!name) return;
+      clear_ready();
       for (LobbyTeam& team : places_) {
         if (team.present() && team.name() == *name) {
           empty_place(team);
@@ -384,7 +385,11 @@ void Guest::on_lobby_message(std::uint16_t message_id, const Message& message) {
     case MessageId::owner_colour_step:
     case MessageId::handicap_step:
     case MessageId::worms_step: on_step(message_id, message); return;
-    case MessageId::player_left: on_player_left(message, !host_record_version() || *host_record_version() < 92); return;
+    case MessageId::player_left:
+      on_player_left(message, !host_record_version() || *host_record_version() < 92);
+      // The host unmarks everybody when a player leaves its lobby.
+      clear_ready();
+      return;
     case MessageId::add_team: on_team_added(message); return;
     case MessageId::no_team_room:
       pending_team_ = -1;
@@ -437,7 +442,10 @@ void Guest::on_common_message(std::uint16_t message_id, const Message& message) 
 
 void Guest::on_step(std::uint16_t message_id, const Message& message) {
   const auto step = read_step(message);
-  if (!step || !places_[step->place].present()) return;
+  if (!step) return;
+  // The host unmarks everybody whenever a place changes.
+  clear_ready();
+  if (!places_[step->place].present()) return;
   LobbyTeam& team = places_[step->place];
   switch (static_cast<MessageId>(message_id)) {
     case MessageId::colour_step: team[LobbyTeam::kColour] = stepped_colour(team.colour(), step->step); return;
@@ -524,6 +532,7 @@ std::optional<std::size_t> Guest::first_free_place() const {
 void Guest::on_team_added(const Message& message) {
   const auto team = read_add_team(message);
   if (!team) return;
+  clear_ready();
   const auto owner = static_cast<std::int32_t>(team->owner);
   if (owner < (host_version_ > 475 ? -100 : 0) || owner > 12 || !owner_present(owner)) return;
   const bool own = owner == own_player_;
@@ -631,11 +640,12 @@ bool Guest::can_toggle_ready() const {
   if (state_ == GuestState::between_rounds) {
     const bool all_back =
         std::all_of(players_.begin(), players_.end(), [](const LobbyPlayer& p) { return !p.present() || p.back(); });
-    return start_pending_ || (all_back && !ready_request_);
+    return start_pending_ || (all_back && !ready_request_ && next_piece_ == -1);
   }
   if (state_ == GuestState::lobby) {
     const bool filled = std::any_of(places_.begin(), places_.end(), [](const LobbyTeam& t) { return t.present(); });
-    return map_usable_ && (start_pending_ || (filled && !ready_request_));
+    // A mark sent while map pieces are still coming would be dropped.
+    return map_usable_ && (start_pending_ || (filled && !ready_request_ && next_piece_ == -1));
   }
   return false;
 }
@@ -723,6 +733,9 @@ void Guest::on_map_piece(const Message& message) {
   if (piece->offset == 0) {
     if (!host_record_version() || *host_record_version() < 121) clear_own_ready();
     clear_ready();
+    // The host takes no ready mark while it sends a map: one asked for
+    // before the map came was dropped and is never answered.
+    ready_request_ = false;
     pieces_.clear();
     piece_too_large_ = false;
     // The whole map's room at once, as far as a map may reach.
@@ -815,7 +828,9 @@ void Guest::round_over(session::FramedStream stream, game::RoundOutcome outcome,
   const std::uint32_t winner = winner_colour ? *winner_colour : 0xFFFFFFFFu;
   if (outcome == game::RoundOutcome::goes_on) {
     state_ = GuestState::between_rounds;
-    if (later_round_) clear_ready();
+    // The host unmarks everybody for the next round, the first one's end
+    // included: a mark kept here would show ready while the host waits.
+    clear_ready();
     send(make_number_message(id_of(MessageId::round_over_more), winner));
   } else {
     state_ = GuestState::match_over;

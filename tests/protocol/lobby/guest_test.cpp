@@ -405,6 +405,24 @@ TEST(LobbyGuestMap, PiecesMakeTheMapOnlyWhenAllHaveCome) {
   }
 }
 
+TEST(LobbyGuestMap, AMarkAskedForBeforeTheMapsPiecesCanBeAskedForAgainAfterThem) {
+  Bytes map(5'121, std::byte{3});
+  Scripted guest;
+  guest.to_lobby({500, {}, {team_record("A", 0, 0, 3)}});
+  // The host drops a mark that reaches it once it has begun the map.
+  ASSERT_TRUE(guest.guest.send_ready());
+  EXPECT_EQ(guest.sent_ids(), std::vector<std::uint16_t>{M(MessageId::ready)});
+  guest.feed(make_map_piece(5'121, 0, utils::ByteView(map).first(5'120)));
+  EXPECT_FALSE(guest.guest.ready_request());
+  EXPECT_FALSE(guest.guest.can_toggle_ready()) << "while pieces are still to come";
+  guest.feed(make_map_piece(5'121, 5'120, utils::ByteView(map).subspan(5'120)));
+  ASSERT_TRUE(guest.guest.can_toggle_ready());
+  ASSERT_TRUE(guest.guest.send_ready());
+  const auto sent = guest.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(read_ready(sent[0]).value().ready, 1u);
+}
+
 TEST(LobbyGuestMap, PiecesPastSixteenMebibytesAreNotKept) {
   Scripted guest;
   guest.to_lobby();
@@ -557,7 +575,7 @@ TEST(LobbyGuestReady, ARoundStartWhileNotReadyWaitsForTheReadyMark) {
   EXPECT_EQ(broken.guest.reason(), CloseReason::unusable_round);
 }
 
-TEST(LobbyGuestReady, MarksStayAfterTheFirstRoundAndAreClearedAfterALaterOne) {
+TEST(LobbyGuestReady, MarksAreClearedAtEveryRoundsEndAsTheHostClearsThem) {
   Scripted guest;
   guest.to_lobby({500, {}, {team_record("A", 0, 0, 3)}});
   ASSERT_TRUE(guest.guest.send_ready());
@@ -571,7 +589,7 @@ TEST(LobbyGuestReady, MarksStayAfterTheFirstRoundAndAreClearedAfterALaterOne) {
   guest.guest.round_over(guest.guest.take_stream(), game::RoundOutcome::goes_on, 0, guest.now);
   EXPECT_EQ(guest.guest.state(), GuestState::between_rounds);
   EXPECT_EQ(guest.guest.places()[0].wins(), 1);
-  EXPECT_TRUE(guest.guest.players()[1].ready() && guest.guest.players()[0].ready()) << "after the first round";
+  EXPECT_FALSE(guest.guest.players()[1].ready() || guest.guest.players()[0].ready()) << "after the first round too";
   const auto over = guest.sent();
   ASSERT_EQ(over.size(), 1u);
   EXPECT_EQ(read_player_index(over[0]).value(), 0u) << "round_over_more with the winner";
@@ -579,6 +597,8 @@ TEST(LobbyGuestReady, MarksStayAfterTheFirstRoundAndAreClearedAfterALaterOne) {
   guest.feed(make_number_message(M(MessageId::answer_asked), 0));
   EXPECT_EQ(guest.sent_ids(), std::vector<std::uint16_t>{M(MessageId::answer)});
   guest.feed(make_round_start(2, true, 500));
+  EXPECT_TRUE(guest.guest.start_pending()) << "the player marks ready again";
+  ASSERT_TRUE(guest.guest.send_ready());
   ASSERT_EQ(guest.guest.reason(), CloseReason::round_started);
   EXPECT_TRUE(guest.guest.later_round());
   guest.guest.round_over(guest.guest.take_stream(), game::RoundOutcome::goes_on, std::nullopt, guest.now);
@@ -589,6 +609,27 @@ TEST(LobbyGuestReady, MarksStayAfterTheFirstRoundAndAreClearedAfterALaterOne) {
   EXPECT_EQ(guest.guest.state(), GuestState::lobby);
   EXPECT_FALSE(guest.guest.start_pending());
   EXPECT_EQ(guest.guest.places()[0].wins(), 0);
+}
+
+TEST(LobbyGuestReady, EveryChangeTheHostUnmarksForClearsTheShownMarks) {
+  const std::pair<const char*, Message> changes[] = {
+      {"a team added", make_add_team(0, 0, team_block("B"))},
+      {"a team taken off", make_team_removed("A")},
+      {"a colour step", make_step(M(MessageId::colour_step), 0, 1)},
+      {"an owner's colour step", make_step(M(MessageId::owner_colour_step), 0, 1)},
+      {"a handicap step", make_step(M(MessageId::handicap_step), 0, 1)},
+      {"a worms step", make_step(M(MessageId::worms_step), 0, 1)},
+      {"a player gone", make_player_left(2)},
+  };
+  for (const auto& [change, message] : changes) {
+    Scripted guest;
+    guest.to_lobby({500, extension_with(500), {team_record("A", 0, 0, 3)}});
+    guest.feed(make_player_joined("Ann", {}, 1, 2, "", 0));
+    for (std::uint32_t player : {0u, 1u, 2u}) guest.feed(make_ready(1, player));
+    guest.feed(message);
+    for (const LobbyPlayer& player : guest.guest.players()) EXPECT_FALSE(player.ready()) << change;
+    EXPECT_TRUE(guest.sent().empty()) << change << ": the host knows";
+  }
 }
 
 TEST(LobbyGuestLeave, InTheLobbyAndBetweenRounds) {
