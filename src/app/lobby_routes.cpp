@@ -5,7 +5,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <charconv>
 
 #include "app/page_texts/page_texts.h"
 #include "assets/maps/files/map_file.h"
@@ -65,12 +64,8 @@ void new_lobby_map(HostGame& host, std::optional<sdl::MonthDay> today, std::uint
 
 std::optional<std::uint64_t> numbered_action(std::string_view action, std::string_view prefix) {
   const auto digits = after_prefix(action, prefix);
-  if (!digits || digits->empty()) return std::nullopt;
-  if (!std::all_of(digits->begin(), digits->end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  std::uint64_t row = 0;
-  const auto [end, error] = std::from_chars(digits->data(), digits->data() + digits->size(), row);
-  if (error != std::errc() || end != digits->data() + digits->size()) return std::nullopt;
-  return row;
+  if (!digits) return std::nullopt;
+  return parse_index(*digits);
 }
 
 void join_listed_game(std::uint64_t row, const OnlineGames& games, OnlineRouteNeeds& needs) {
@@ -95,7 +90,7 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
     games.join_list.read_again();
     return true;
   }
-  if (const auto row = numbered_action(action, "join:host:")) {
+  if (const auto row = parse_join_host(action)) {
     const auto room = games.join_list.room_at(*row);
     if (room && on_page(needs, MenuPage::join_game)) {
       games.host.choose_room(*room, needs.settings.player_name, ui);
@@ -103,20 +98,20 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
     }
     return true;
   }
-  if (const auto row = numbered_action(action, "join:game:")) {
+  if (const auto row = parse_join_game(action)) {
     join_listed_game(*row, games, needs);
     return true;
   }
-  if (const auto name = after_prefix(action, "host:name:")) {
+  if (const auto name = parse_host_name(action)) {
     games.host.set_name(*name);
     return true;
   }
-  if (const auto password = after_prefix(action, "host:password:")) {
+  if (const auto password = parse_host_password(action)) {
     games.host.set_password(*password);
     return true;
   }
-  if (action == "host:wormnat2:on" || action == "host:wormnat2:off") {
-    const bool on = action == "host:wormnat2:on";
+  if (const auto wormnat2 = parse_wormnat2(action)) {
+    const bool on = *wormnat2;
     spdlog::info("games in WormNET rooms hosted {}", on ? "through WormNAT2" : "directly");
     needs.settings.wormnat2 = on;
     needs.save_now();
@@ -125,12 +120,14 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
   }
   // The joined game's password: typed, and sent by "lobby:join".
   const auto password = after_prefix(action, "lobby:password:");
-  const bool join = action == "lobby:join" || action.starts_with("lobby:join:");
+  const auto join_typed = after_prefix(action, "lobby:join:");
+  const bool join = action == "lobby:join" || join_typed.has_value();
   if (password || join) {
-    const std::optional<std::string_view> typed =
-        password ? password : (action.size() > 10 ? std::optional(action.substr(11)) : std::nullopt);
-    if (typed) games.joined.type(*typed);
-    if (join) games.joined.send_password(ui);
+    if (password) games.joined.set_password(*password);
+    if (join_typed) games.joined.set_password(*join_typed);
+    if (join) {
+      if (auto told = games.joined.send_password(ui)) needs.toast(*told);
+    }
     return true;
   }
   if (const auto text = after_prefix(action, "lobby:say:")) {

@@ -260,6 +260,6 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   return app;
 }
 
-bool RunningApp::running() const { return running_ || host_game_.alive() || joined_game_.alive(); }
+bool RunningApp::running() const { return running_ || host_game_.alive() || joined_game_.alive() || joined_game_.is_closing(); }
 
 }  // namespace pvr::app

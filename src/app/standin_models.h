@@ -15,8 +15,6 @@ namespace pvr::app {
 std::expected<void, std::string> add_editor_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_mapedit_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_library_model(pvr::rmlui::UI& ui);
-std::expected<void, std::string> add_join_model(pvr::rmlui::UI& ui);
-std::expected<void, std::string> add_host_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_lobby_model(pvr::rmlui::UI& ui);
 
 }  // namespace pvr::app
