@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/lobby_page/lobby_page.h"
 #include "app/match_setup/match_page.h"
 #include "app/match_setup/saved_page.h"
 #include "app/menu_screen.h"

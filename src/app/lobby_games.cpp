@@ -172,7 +172,7 @@ void HostGame::open(std::string_view player_name, const std::filesystem::path& g
   failure_reported_ = false;
   chat_box_.clear();
   open_team_.reset();
-  shown_lobby_.clear();
+  lobby_shown_.clear();
   refresh_lobby(ui);
 }
 
@@ -460,7 +460,7 @@ std::optional<ToastText> JoinedGame::join(const ListedGame& game, std::string_vi
   pending_team_.clear();
   chat_box_.clear();
   password_box_.clear();
-  shown_lobby_.clear();
+  lobby_shown_.clear();
   spdlog::info("joining the game {} of {} at {}:{} as {}", game_.name, game_.host, game_.address, game_.port, nick_);
 
   wormnet::JoinRequest request;

@@ -67,6 +67,14 @@ class LobbyGame {
   virtual std::optional<ToastText> round_over(const game::CountedOnlineRound& counted, rmlui::UI& ui);
   /// The round could not be played.
   virtual std::optional<ToastText> round_failed(std::string_view error, rmlui::UI& ui);
+  /// Hands the lobby page this game's view, only what changed; a game
+  /// without a lobby shows a closed hosted game with nobody in it.
+  virtual void refresh_lobby(rmlui::UI& ui);
+
+ protected:
+  /// The lobby page's fields as this game showed them last; emptied when a
+  /// game opens or is joined.
+  rmlui::ModelContents lobby_shown_;
 };
 
 /// "{}'s game" with the player's name trimmed of spaces, "Worm" for none.
@@ -164,7 +172,7 @@ class HostGame : public LobbyGame {
   virtual std::string map_name() const;
   /// The lobby's map, for the menu.
   virtual LobbyMap map() const;
-  void refresh_lobby(rmlui::UI& ui);
+  void refresh_lobby(rmlui::UI& ui) override;
 
   bool wormnat2() const { return wormnat2_; }
   std::optional<std::uint32_t> pending_seed() const { return pending_seed_; }
@@ -203,7 +211,6 @@ class HostGame : public LobbyGame {
   bool failure_reported_ = false;
   std::int64_t now_ = 0;
   RefusalLog refusal_log_;
-  rmlui::ModelContents shown_lobby_;
   std::vector<std::unique_ptr<wormnet::HostedLobby>> closing_;
 };
 
@@ -248,7 +255,7 @@ class JoinedGame : public LobbyGame {
   /// Takes one of the player's teams back out of the game.
   virtual void take_back_team(std::uint64_t team_number, rmlui::UI& ui);
   virtual PasswordState password_countdown() const;
-  void refresh_lobby(rmlui::UI& ui);
+  void refresh_lobby(rmlui::UI& ui) override;
 
   const wormnet::JoinedLobby* lobby() const { return lobby_.get(); }
   wormnet::JoinedLobby* lobby() { return lobby_.get(); }
@@ -270,7 +277,6 @@ class JoinedGame : public LobbyGame {
   std::string pending_team_;
   std::string chat_box_;
   std::string password_box_;
-  rmlui::ModelContents shown_lobby_;
   std::vector<std::unique_ptr<wormnet::JoinedLobby>> left_;
 };
 

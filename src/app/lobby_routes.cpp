@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/lobby_page/lobby_page.h"
 #include "app/page_texts/page_texts.h"
 #include "assets/maps/files/map_file.h"
 
@@ -119,32 +120,26 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
     return true;
   }
   // The joined game's password: typed, and sent by "lobby:join".
-  const auto password = after_prefix(action, "lobby:password:");
-  const auto join_typed = after_prefix(action, "lobby:join:");
-  const bool join = action == "lobby:join" || join_typed.has_value();
-  if (password || join) {
-    if (password) games.joined.set_password(*password);
-    if (join_typed) games.joined.set_password(*join_typed);
-    if (join) {
+  if (const auto password = read_password_action(action)) {
+    if (password->password) games.joined.set_password(*password->password);
+    if (password->join) {
       if (auto told = games.joined.send_password(ui)) needs.toast(*told);
     }
     return true;
   }
-  if (const auto text = after_prefix(action, "lobby:say:")) {
+  if (const auto text = read_say_action(action)) {
     games.active().type(*text);
     return true;
   }
-  if (const auto text = after_prefix(action, "lobby:send:")) {
+  if (const auto text = read_send_action(action)) {
     games.active().say(*text, ui);
     return true;
   }
-  if (const auto team = after_prefix(action, "lobby:")) {
-    if (const auto team_action = read_team_action(*team)) {
-      run_lobby_team_action(*team_action, games, needs);
-      return true;
-    }
+  if (const auto team_action = read_lobby_team_action(action)) {
+    run_lobby_team_action(*team_action, games, needs);
+    return true;
   }
-  if (const auto number = numbered_action(action, "lobby:take-back:")) {
+  if (const auto number = read_take_back_action(action)) {
     games.joined.take_back_team(*number, ui);
     return true;
   }

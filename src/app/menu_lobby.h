@@ -12,15 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/lobby_page/lobby_page.h"
 #include "app/lobby_rows/lobby_rows.h"
 #include "app/page_texts/page_texts.h"
 #include "rmlui/ui.h"
 #include "utils/bytes.h"
 
 namespace pvr::app {
-
-/// The lobby page's data model.
-inline constexpr std::string_view kLobbyModel = "lobby";
 
 /// The joined game's password state: whether a password is asked, and the
 /// milliseconds left before it must be given.
@@ -64,18 +62,5 @@ struct MenuLobby {
   std::optional<utils::Bytes> edited_map;
   std::vector<LobbyTeamRow> rows;
 };
-
-/// The player name of "lobby:ask-remove:" and a name; none for any other
-/// text.
-std::optional<std::string> parse_ask_remove(std::string_view action);
-
-/// The lobby model's "leave_asked"; "the lobby page can't show {}: {}" on
-/// failure.
-void set_leave_asked(rmlui::UI& ui, bool asked);
-/// The lobby model's "map_window".
-void show_lobby_map_window(rmlui::UI& ui, bool open);
-/// The lobby model's question whether to remove a player: "remove_asked"
-/// and "remove_title" ("Remove {} from the game?"), or both cleared.
-void show_lobby_remove_question(rmlui::UI& ui, const std::optional<std::string>& player);
 
 }  // namespace pvr::app

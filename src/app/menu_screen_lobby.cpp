@@ -111,7 +111,7 @@ void MenuScreen::set_remove_question(std::optional<std::string> player, pvr::rml
 
 void MenuScreen::set_lobby_map_window(bool open, pvr::rmlui::UI& ui) {
   lobby_.map_window = open;
-  show_lobby_map_window(ui, open);
+  set_map_window(ui, open);
   if (place_.current != MenuPage::lobby) return;
   ui.update();
   lobby_focus(ui, open ? "lobby-new-map" : "match-map");
@@ -182,10 +182,10 @@ std::optional<MenuCommand> MenuScreen::lobby_route(std::string_view action, pvr:
     set_leave_asked(ui, false);
     return navigate({0, MenuActionKind::back}, ui);
   }
-  if (auto player = parse_ask_remove(action)) {
+  if (const auto player = read_ask_remove_action(action)) {
     if (on_lobby && !lobby_.remove_question &&
         std::find(lobby_.guest_names.begin(), lobby_.guest_names.end(), *player) != lobby_.guest_names.end()) {
-      set_remove_question(std::move(*player), ui);
+      set_remove_question(std::string(*player), ui);
     }
     return MenuCommand::none;
   }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/lobby_page/lobby_page.h"
 #include "app/match_setup/match_page.h"
 #include "app/match_setup/match_state.h"
 #include "app/match_setup/saved_page.h"

@@ -14,6 +14,5 @@ std::expected<void, std::string> add_empty(pvr::rmlui::UI& ui, const char* name)
 std::expected<void, std::string> add_editor_model(pvr::rmlui::UI& ui) { return add_empty(ui, "editor"); }
 std::expected<void, std::string> add_mapedit_model(pvr::rmlui::UI& ui) { return add_empty(ui, "mapedit"); }
 std::expected<void, std::string> add_library_model(pvr::rmlui::UI& ui) { return add_empty(ui, "library"); }
-std::expected<void, std::string> add_lobby_model(pvr::rmlui::UI& ui) { return add_empty(ui, "lobby"); }
 
 }  // namespace pvr::app

@@ -15,6 +15,5 @@ namespace pvr::app {
 std::expected<void, std::string> add_editor_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_mapedit_model(pvr::rmlui::UI& ui);
 std::expected<void, std::string> add_library_model(pvr::rmlui::UI& ui);
-std::expected<void, std::string> add_lobby_model(pvr::rmlui::UI& ui);
 
 }  // namespace pvr::app

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <utility>
 
+#include "app/lobby_page/lobby_page.h"
+#include "app/lobby_page/lobby_views.h"
+
 namespace pvr::test {
 
 namespace {
@@ -489,52 +492,11 @@ ModelContents host() {
           {"wormnat2", true},       {"port", "17011"}, {"about", ""}};
 }
 
-ModelRow place_row(int j, bool filled, bool add, const char* name, const char* line, const char* colour,
-                   const char* action) {
-  return {{"id", fmt::format("team-{}", j)}, {"filled", filled}, {"add", add},
-          {"about", add ? "add-team" : "team"}, {"open", false}, {"action", action},
-          {"name", name}, {"line", line}, {"handicap", ""},
-          {"colour", colour}, {"left", j < 3 ? "#player-0" : "auto"}, {"down", "auto"}};
-}
-
 ModelContents lobby() {
-  Rows players{{{"id", "player-0"}, {"action", ""}, {"sound", "refused"}, {"shows", "lobby.about=player"},
-                {"nick", "Ada"}, {"role", "Host \xC2\xB7 you"}, {"state", "Ready"}, {"chip", "ready"},
-                {"right", "#team-0"}, {"down", "auto"}},
-               {{"id", "player-1"}, {"action", "lobby:ask-remove:Bob"}, {"sound", "click"},
-                {"shows", "lobby.about=guest"}, {"nick", "Bob"}, {"role", ""}, {"state", "Not ready"},
-                {"chip", ""}, {"right", "#team-1"}, {"down", "#lobby-ready"}}};
-  Rows left{place_row(0, true, false, "Hedgehogs", "Ada \xC2\xB7 3 worms", "team-0", "lobby:team:0:open"),
-            place_row(1, true, false, "Bob's Best", "Bob \xC2\xB7 4 worms", "team-1", "lobby:team:1:open"),
-            place_row(2, false, true, "", "", "", "match:add-team")};
-  Rows right;
-  Rows chat{{{"kind", "everyone"}, {"from", "Bob"}, {"to", ""}, {"text", "hello! ready when you are"}},
-            {{"kind", "action"}, {"from", ""}, {"to", ""}, {"text", "Ada waves"}},
-            {{"kind", "private"}, {"from", "Bob"}, {"to", "Ada"}, {"text", "nice map"}}};
-  return {
-      {"about", ""}, {"leave_asked", false}, {"map_window", false}, {"remove_asked", false}, {"remove_title", ""},
-      {"name", "Friday fun"}, {"hosted_by", ", hosted by Ada in AnythingGoes"}, {"room", "AnythingGoes"},
-      {"local", false}, {"team_note", "2 of 6"}, {"map_name", "Beach Hut"}, {"match_left", "auto"},
-      {"ready_up", "#player-1"}, {"ready_shows", true}, {"say_shows", true}, {"status_shows", true},
-      {"no_chat", false}, {"say_length", "500"}, {"rows", players}, {"left_places", left},
-      {"right_places", right}, {"chat_lines", chat}, {"team_open", false}, {"open_row", "auto"},
-      {"open_name", ""}, {"open_colour", ""}, {"open_worms", ""}, {"fewest_worms", false},
-      {"most_worms", false}, {"open_handicap", ""}, {"count_note", "2 here, up to 6"}, {"dot", "up"},
-      {"status", "Open in AnythingGoes at 203.0.113.7"}, {"help", "Players join as soon as they find the game."},
-      {"findable", true}, {"direct", true}, {"listed_privately", false}, {"back_hint", "Close the game"},
-      {"hosting", true}, {"map_action", "lobby:map"}, {"start_shows", true}, {"typed", ""}, {"ready_on", true},
-      {"ready_takes", true}, {"ready_flash", false}, {"start_on", false},
-      {"start_line", "Waiting for Bob to be ready"}, {"asks_password", false}, {"password", ""},
-      {"password_time", ""}, {"password_sent", false}, {"country", ""}, {"start_text", "START THE GAME"},
-      {"start_hint", "Start the game"},
-      {"start_help", "Starts the game once it can: the line above says what it waits for."}, {"start_up", "auto"},
-      {"start_long", false}, {"back_shows", false}, {"back_on", false}, {"back_help", ""}, {"between", false},
-      {"leave_title", ""}, {"leave_line", ""}, {"leave_text", ""}, {"lock_line", ""}, {"title", "Lobby"},
-      {"banner_title", ""}, {"banner_line", ""}, {"banner_score", ""}, {"banner_score_note", ""},
-      {"banner_colour", ""}, {"banner_won", false}, {"match_note", ""}, {"scheme_name", "Intermediate"},
-      {"scheme_builtin", true}, {"turn_time", "45 s"}, {"round_time", "15 min"}, {"wins", "2"},
-      {"worm_select", "Off"}, {"worm_energy", "100"}, {"placing_worms", "Automatic"},
-  };
+  // The application's own model, holding the host with Alice.
+  ModelContents contents = app::lobby_model_contents();
+  for (auto& [name, value] : app::lobby_fields(host_with_alice_scene().view())) contents[name] = std::move(value);
+  return contents;
 }
 
 rmlui::RgbaPicture shape(int width, int height, std::uint32_t seed) {
