@@ -186,6 +186,7 @@ void HostGame::close() {
 std::optional<ToastText> HostGame::update(pvr::rmlui::UI& ui, bool keep_open, std::uint64_t now_ms) {
   now_ = static_cast<std::int64_t>(now_ms);
   if (lobby_ && !keep_open) close();
+  if (!keep_open && closing_turns_ > 0) --closing_turns_;
   for (auto& closing : closing_) closing->tick(now_);
   std::erase_if(closing_, [](const auto& closing) { return closing->closed(); });
   if (!lobby_) return std::nullopt;

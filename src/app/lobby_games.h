@@ -119,9 +119,12 @@ class HostGame : public LobbyGame {
   HostGame& operator=(HostGame&&) = delete;
 
   bool is_open() const { return lobby_ != nullptr; }
-  bool is_closing() const { return !closing_.empty(); }
+  bool is_closing() const { return !closing_.empty() || closing_turns_ > 0; }
   /// Open, or closing with its WormNET requests.
   virtual bool alive() const { return is_open() || is_closing(); }
+  /// The application's tests: as if a closed game still had requests for
+  /// that many turns without the lobby.
+  void keep_closing_for(std::uint32_t turns) { closing_turns_ = turns; }
   bool holds_lobby() const override { return is_open(); }
 
   // The Host a game page.
@@ -211,6 +214,7 @@ class HostGame : public LobbyGame {
   bool failure_reported_ = false;
   std::int64_t now_ = 0;
   RefusalLog refusal_log_;
+  std::uint32_t closing_turns_ = 0;
   std::vector<std::unique_ptr<wormnet::HostedLobby>> closing_;
 };
 

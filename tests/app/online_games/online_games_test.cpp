@@ -9,6 +9,7 @@
 
 #include "app/lobby_games.h"
 #include "assets/teams/team_file.h"
+#include "app/page_texts/page_texts.h"
 #include "pages/support/page_kit.h"
 #include "support/lan_host.h"
 #include "support/log_capture.h"
@@ -218,6 +219,62 @@ TEST_F(OnlineGames, JoiningAgainLeavesTheFirstGameBeforeTheNewLine) {
   EXPECT_EQ(joined.join(far, "Bob", assets::BuiltinSchemes{}, 3, ui()),
             (app::ToastText{"You couldn't join", "Second", "Its host's address is too long."}));
   EXPECT_EQ(joined.game().name, "Second");
+}
+
+assets::WgtTeam team_named(std::string_view name, std::uint8_t computer_level = 0) {
+  assets::WgtTeam team;
+  std::copy(name.begin(), name.end(), team.name.begin());
+  team.computer_level = computer_level;
+  return team;
+}
+
+TEST_F(OnlineGames, TeamsAStartAndARoundThatDidntEnd) {
+  LogCapture log;
+  open();
+  EXPECT_EQ(host.pending_seed(), 7u) << "a library map without a hole table keeps the random bits";
+  EXPECT_EQ(host.add_team(0, team_named("Reds"), ui()), 0u);
+  EXPECT_EQ(host.add_team(3, team_named("Blues"), ui()), 1u);
+  EXPECT_TRUE(log.has("info|the team Reds goes into the game Hoster's game"));
+  const auto rows = host.teams();
+  ASSERT_EQ(rows.size(), 2u);
+
+  // Opening the open team closes it; removing it gives its row's id.
+  EXPECT_EQ(host.open_team(rows[1].team_number, ui()), "lobby-team-colour");
+  EXPECT_EQ(host.open_team_name(), "Blues");
+  EXPECT_FALSE(host.open_team(rows[1].team_number, ui()));
+  EXPECT_FALSE(host.open_team_name());
+  EXPECT_FALSE(host.remove_team(ui()));
+  EXPECT_EQ(host.open_team(rows[0].team_number, ui()), "lobby-team-colour");
+  EXPECT_EQ(host.remove_team(ui()), app::team_row_id(0));
+  EXPECT_TRUE(log.has("info|the team Reds leaves the game Hoster's game"));
+  EXPECT_EQ(host.add_team(0, team_named("Reds"), ui()), 0u) << "back in its place, first of the rows";
+
+  // The lobby's start takes the pending seed and clears it.
+  host.ready(ui());
+  ASSERT_TRUE(run_until([&] { return host.lobby()->start_check().can_start; }));
+  host.start({}, 99, ui());
+  EXPECT_FALSE(host.pending_seed());
+  ASSERT_TRUE(run_until([&] { return host.round() != nullptr; }));
+  EXPECT_TRUE(log.has("info|the game Hoster's game starts"));
+  EXPECT_FALSE(host.between_rounds());
+
+  // A round that couldn't be played closes the game, its error the reason.
+  EXPECT_EQ(host.round_failed("the round's session doesn't set up (error 3)", ui()),
+            (app::ToastText{"Your game closed", "Hoster's game", "the round's session doesn't set up (error 3)"}));
+  EXPECT_FALSE(host.is_open());
+  EXPECT_TRUE(log.has("info|a round of the game Hoster's game didn't end"));
+  EXPECT_TRUE(log.has(
+      "info|the game Hoster's game closed as its round couldn't be played: the round's session doesn't set up (error 3)"));
+}
+
+TEST_F(OnlineGames, AJoinerSendsNoComputerTeam) {
+  open();
+  ASSERT_FALSE(joined.join(row_of(host, "Fort"), "Bob", assets::BuiltinSchemes{}, 3, ui()));
+  ASSERT_TRUE(run_until([&] { return joined.lobby()->guest().state() == protocol::lobby::GuestState::lobby; }));
+  EXPECT_FALSE(joined.add_team(0, team_named("Bots", 3), ui()));
+  EXPECT_EQ(joined.add_team(1, team_named("Blues"), ui()), 0u);
+  ASSERT_TRUE(run_until([&] { return host.teams().size() == 1; }));
+  EXPECT_EQ(host.teams()[0].team_name, "Blues");
 }
 
 TEST(RefusalTexts, ByKindAndName) {
