@@ -1,6 +1,7 @@
-/// @file fuzz_page_actions.cpp Event texts of the lobby page, whatever their
-/// bytes, read by every reader of the page: a text read back lies inside
-/// the event, and a number read is the whole of its decimal digits.
+/// @file fuzz_page_actions.cpp Event texts of the lobby, Join a game and
+/// Host a game pages, whatever their bytes, read by every reader of the
+/// pages: a text read back lies inside the event, and a number read is the
+/// whole of its decimal digits.
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "app/lobby_page/lobby_page.h"
+#include "app/online_pages/host_page.h"
+#include "app/online_pages/join_page.h"
 
 namespace {
 
@@ -52,6 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto reader : {pvr::app::read_say_action, pvr::app::read_send_action, pvr::app::read_ask_remove_action}) {
     if (const auto text = reader(event)) check_inside(event, *text);
   }
+  if (const auto number = pvr::app::parse_index(event)) check_number(event, "", *number);
+  if (const auto number = pvr::app::parse_join_host(event)) check_number(event, "join:host:", *number);
+  if (const auto number = pvr::app::parse_join_game(event)) check_number(event, "join:game:", *number);
+  if (const auto number = pvr::app::parse_row_id(event)) check_number(event, "join-row-", *number);
+  for (const auto reader : {pvr::app::parse_host_name, pvr::app::parse_host_password}) {
+    if (const auto text = reader(event)) check_inside(event, *text);
+  }
+  if (const auto on = pvr::app::parse_wormnat2(event)) {
+    if (event != (*on ? "host:wormnat2:on" : "host:wormnat2:off")) std::abort();
+  }
   for (const std::string_view prefix : {"lobby:", "team:", "join:game:"}) {
     if (const auto rest = pvr::app::after_prefix(event, prefix)) check_inside(event, *rest);
   }
@@ -63,7 +76,8 @@ extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
        {"lobby:take-back:12", "lobby:take-back:18446744073709551615", "lobby:take-back:18446744073709551616",
         "lobby:take-back:00000000000000000000007", "lobby:team:3:open", "lobby:team:colour:down", "lobby:team:remove",
         "team:99999999999999999999:open", "lobby:join", "lobby:join:", "lobby:password:secret", "lobby:say:hi",
-        "lobby:send:{{about}}", "lobby:ask-remove:<b>x</b>"}) {
+        "lobby:send:{{about}}", "lobby:ask-remove:<b>x</b>", "join:game:3", "join:host:03", "join-row-18446744073709551616",
+        "host:name: a ", "host:password:", "host:wormnat2:on", "host:wormnat2:Off", "42"}) {
     seeds.emplace_back(seed.begin(), seed.end());
   }
 }

@@ -5,7 +5,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <charconv>
 
 #include "app/lobby_page/lobby_page.h"
 #include "app/page_texts/page_texts.h"
@@ -66,12 +65,8 @@ void new_lobby_map(HostGame& host, std::optional<sdl::MonthDay> today, std::uint
 
 std::optional<std::uint64_t> numbered_action(std::string_view action, std::string_view prefix) {
   const auto digits = after_prefix(action, prefix);
-  if (!digits || digits->empty()) return std::nullopt;
-  if (!std::all_of(digits->begin(), digits->end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  std::uint64_t row = 0;
-  const auto [end, error] = std::from_chars(digits->data(), digits->data() + digits->size(), row);
-  if (error != std::errc() || end != digits->data() + digits->size()) return std::nullopt;
-  return row;
+  if (!digits) return std::nullopt;
+  return parse_index(*digits);
 }
 
 void join_listed_game(std::uint64_t row, const OnlineGames& games, OnlineRouteNeeds& needs) {
@@ -96,7 +91,7 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
     games.join_list.read_again();
     return true;
   }
-  if (const auto row = numbered_action(action, "join:host:")) {
+  if (const auto row = parse_join_host(action)) {
     const auto room = games.join_list.room_at(*row);
     if (room && on_page(needs, MenuPage::join_game)) {
       games.host.choose_room(*room, needs.settings.player_name, ui);
@@ -104,20 +99,20 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
     }
     return true;
   }
-  if (const auto row = numbered_action(action, "join:game:")) {
+  if (const auto row = parse_join_game(action)) {
     join_listed_game(*row, games, needs);
     return true;
   }
-  if (const auto name = after_prefix(action, "host:name:")) {
+  if (const auto name = parse_host_name(action)) {
     games.host.set_name(*name);
     return true;
   }
-  if (const auto password = after_prefix(action, "host:password:")) {
+  if (const auto password = parse_host_password(action)) {
     games.host.set_password(*password);
     return true;
   }
-  if (action == "host:wormnat2:on" || action == "host:wormnat2:off") {
-    const bool on = action == "host:wormnat2:on";
+  if (const auto wormnat2 = parse_wormnat2(action)) {
+    const bool on = *wormnat2;
     spdlog::info("games in WormNET rooms hosted {}", on ? "through WormNAT2" : "directly");
     needs.settings.wormnat2 = on;
     needs.save_now();
@@ -126,8 +121,10 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
   }
   // The joined game's password: typed, and sent by "lobby:join".
   if (const auto password = read_password_action(action)) {
-    if (password->password) games.joined.type(*password->password);
-    if (password->join) games.joined.send_password(ui);
+    if (password->password) games.joined.set_password(*password->password);
+    if (password->join) {
+      if (auto told = games.joined.send_password(ui)) needs.toast(*told);
+    }
     return true;
   }
   if (const auto text = read_say_action(action)) {

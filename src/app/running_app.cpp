@@ -20,7 +20,6 @@
 #include "app/settings_pages/settings_page.h"
 #include "app/settings_pages/welcome_page.h"
 #include "app/map_pages/map_pages.h"
-#include "app/standin_models.h"
 #include "app/team_editor/team_editor.h"
 
 namespace pvr::app {
@@ -263,6 +262,6 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   return app;
 }
 
-bool RunningApp::running() const { return running_ || host_game_.alive() || joined_game_.alive(); }
+bool RunningApp::running() const { return running_ || host_game_.alive() || joined_game_.alive() || joined_game_.is_closing(); }
 
 }  // namespace pvr::app

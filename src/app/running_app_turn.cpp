@@ -17,7 +17,7 @@ bool RunningApp::minimised() const {
 bool RunningApp::busy() const {
   // Only the menu is a screen yet; the loading and the match screens will
   // count here too.
-  return host_game_.alive() || joined_game_.alive();
+  return host_game_.alive() || joined_game_.alive() || joined_game_.is_closing();
 }
 
 void RunningApp::handle_events() {
@@ -144,7 +144,7 @@ void RunningApp::update(std::uint64_t now_ms) {
   update_map_previews();
   update_replay_maps();
   const MenuScreen* menu = std::get_if<MenuScreen>(&screen_);
-  join_list_.update(ui_, menu != nullptr && menu->page() == MenuPage::join_game, now_ms);
+  join_list_.update(ui_, menu != nullptr && menu->page() == MenuPage::join_game, static_cast<std::int64_t>(now_ms));
   update_lobby_games(now_ms);
   toast_.update(ui_, now_ms);
   // The match's mark shows over a match the GPU draws.

@@ -139,6 +139,7 @@ class Guest {
   std::uint8_t join_step() const { return join_step_; }
   std::uint8_t password_step() const { return password_step_; }
   bool password_asked() const { return password_asked_; }
+  bool password_sent() const { return password_sent_; }
   std::int32_t host_version() const { return host_version_; }
   bool host_variant() const { return host_variant_ != 0; }
   std::int32_t own_player() const { return own_player_; }

@@ -59,7 +59,7 @@ TEST_F(LobbyRoutes, ChatAndPasswordTextsReachTheActiveGame) {
   EXPECT_TRUE(route("lobby:password:x"));
   EXPECT_TRUE(route("lobby:join"));
   EXPECT_TRUE(route("lobby:join:y"));
-  EXPECT_EQ(joined.calls, (std::vector<std::string>{"type ", "type x", "send password", "type y", "send password"}));
+  EXPECT_EQ(joined.calls, (std::vector<std::string>{"type ", "password x", "send password", "password y", "send password"}));
   EXPECT_EQ(host.calls.size(), 2u);
   // Ten thousand characters go to the game as text.
   EXPECT_TRUE(route("lobby:say:" + std::string(10000, 'z')));

@@ -58,7 +58,11 @@ class ScriptedJoined : public app::JoinedGame {
   app::PasswordState password_countdown() const override { return password; }
   void type(std::string_view text) override { calls.push_back("type " + std::string(text)); }
   void say(std::string_view text, rmlui::UI&) override { calls.push_back("say " + std::string(text)); }
-  void send_password(rmlui::UI&) override { calls.push_back("send password"); }
+  std::optional<app::ToastText> send_password(rmlui::UI&) override {
+    calls.push_back("send password");
+    return std::nullopt;
+  }
+  void set_password(std::string_view text) override { calls.push_back("password " + std::string(text)); }
   std::optional<app::ToastText> join(const app::ListedGame& game, std::string_view, const assets::BuiltinSchemes&,
                                      std::uint32_t, rmlui::UI&) override {
     calls.push_back("join " + game.name);
@@ -75,7 +79,12 @@ class ScriptedJoinList : public app::JoinPage {
  public:
   ScriptedJoinList() : JoinPage({}) {}
   std::optional<app::ListedGame> game_at(std::uint64_t row) const override {
-    if (row == 0) return app::ListedGame{"Friday fun"};
+    if (row == 0) {
+      app::ListedGame game;
+      game.name = "Friday fun";
+      game.address = "127.0.0.1";
+      return game;
+    }
     return std::nullopt;
   }
   std::optional<std::optional<std::string>> room_at(std::uint64_t row) const override {
