@@ -65,6 +65,14 @@ class MenuScreen {
   bool focus(pvr::rmlui::UI& ui, std::string_view id) const { return ui.focus(kMenuPageName, id); }
   std::string focused_id(const pvr::rmlui::UI& ui) const { return ui.focused_id(kMenuPageName); }
 
+  /// Closes the page "menu": the loading screen shows in its place.
+  void close(pvr::rmlui::UI& ui) const { ui.close_page(kMenuPageName); }
+  /// Opens the current page's document again (after the loading screen
+  /// closed it), its data refreshed first.
+  std::expected<void, std::string> open_current_page(pvr::rmlui::UI& ui) const {
+    return open_page(place_.current, ui);
+  }
+
   /// The menu's own step at the millisecond time: the sky's clouds, and
   /// the stage's worm on the game page.
   void update(std::uint64_t now_ms);
