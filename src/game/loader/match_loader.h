@@ -162,6 +162,7 @@ class BasicMatchLoading {
     parts_->reveal.keep_revealed = false;
     parts_->reveal.revealed_percents.clear();
   }
+  bool steps_muted() const { return !parts_->reveal.keep_revealed; }
   /// One turn: reveals the steps the time and the work allow, plays their
   /// ticks once the sound is there, and with `report` gives the progress
   /// (16.16) of the last step shown this turn.
