@@ -39,6 +39,9 @@ class ScreensTest : public RunningAppTest {
     auto made = start();
     if (with_folder) made.game_folder = game.path();
     made.settings.modern_loading = false;
+    // A small window keeps the drawing of the matches' turns short.
+    made.settings.width = 640;
+    made.settings.height = 480;
     return made;
   }
   RunningApp& running() { return app->running_app(); }
@@ -196,7 +199,7 @@ TEST_F(ScreensTest, ARecordingNamedAtStartUpPlaysToItsEndThenTheReplaysTabShows)
   auto round = game::Match::offline(test::quick_round(test::offline_choices(*schemes, 7)), nullptr, 0, game.path(),
                                     *schemes, controls::default_bindings(), {});
   ASSERT_TRUE(round) << round.error();
-  test::play_scripted(*round, 1500);
+  test::play_scripted(*round, 500);
   auto saved = round->save_recording();
   ASSERT_TRUE(saved && *saved);
   const auto path = match_engine::recording_path(filesystem::GameFolder(game.path()), (*saved)->file_name);
@@ -204,7 +207,12 @@ TEST_F(ScreensTest, ARecordingNamedAtStartUpPlaysToItsEndThenTheReplaysTabShows)
   auto recording = game::Match::from_recording(*path, game.path(), *schemes, controls::default_bindings(), {});
   ASSERT_TRUE(recording) << recording.error();
 
+  // The CPU draws the match in a small window: the test waits on the
+  // recording's frames, not on drawing.
   auto made = start_on_game();
+  made.settings.backend = startup::Backend::cpu;
+  made.settings.width = 640;
+  made.settings.height = 480;
   made.replay_match = std::move(*recording);
   LogCapture log;
   app = make(std::move(made));

@@ -387,15 +387,20 @@ TEST_F(PellivarWindow, ARecordingOnTheCommandLinePlaysToItsEndThenTheReplaysTabS
   auto round = game::Match::offline(quick_round(offline_choices(*schemes, 5)), nullptr, 0, game.path(), *schemes,
                                     controls::default_bindings(), {});
   ASSERT_TRUE(round) << round.error();
-  play_scripted(*round, 1500);
+  play_scripted(*round, 500);
   auto saved = round->save_recording();
   ASSERT_TRUE(saved && *saved);
   const auto path = match_engine::recording_path(filesystem::GameFolder(game.path()), (*saved)->file_name);
   ASSERT_TRUE(path);
 
   const pid_t pid = start(true, path->string());
+  // The match logs nothing while it plays: its window's picture moves.
   const auto logged = [&](const std::string& line) {
-    return wait_while_progress([&] { return log().find(line) != std::string::npos; }, [&] { return log().size(); });
+    return wait_while_progress([&] { return log().find(line) != std::string::npos; },
+                               [&] {
+                                 auto now = x_window_picture("PELLIVAR", pid);
+                                 return std::to_string(log().size()) + (now ? sampled_ppm(*now) : std::string());
+                               });
   };
   ASSERT_TRUE(steady_picture(pid)) << log();
   ASSERT_TRUE(logged("] the recording ends")) << log();
