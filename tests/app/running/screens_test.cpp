@@ -248,6 +248,7 @@ TEST_F(ScreensTest, AnOfflineMatchIsCountedSavedSummedUpAndGoesOnToItsSecondRoun
   // Match setup shows round 1's summary with the choices the match began
   // with.
   EXPECT_EQ(menu_of().page(), MenuPage::match_setup);
+  EXPECT_EQ(menu_of().focused_id(ui()), "start-match");
   ASSERT_TRUE(menu_of().match_setup().standings);
   EXPECT_EQ(menu_of().match_setup().standings->rounds, 1);
   EXPECT_EQ(menu_of().match_setup().roster, before.roster);
