@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "app/match_setup/saved_page.h"
+#include "app/match_setup/match_page.h"
 #include "app/settings_pages/settings_page.h"
 
 namespace pvr::app {
@@ -56,6 +57,28 @@ std::expected<MenuScreen, std::string> MenuScreen::open(pvr::rmlui::UI& ui, cons
 std::expected<MenuScreen, std::string> MenuScreen::create(pvr::rmlui::UI& ui,
                                                           const std::filesystem::path& base_folder) {
   return open(ui, base_folder, initial_menu_place(false));
+}
+
+std::expected<MenuScreen, std::string> MenuScreen::create(pvr::rmlui::UI& ui, const std::filesystem::path& base_folder,
+                                                          MenuStart start) {
+  MenuPlace place = initial_menu_place(false);
+  if (start.tab == MenuTab::replays) {
+    place.current = MenuPage::replays;
+  } else if (start.match_setup) {
+    place.current = MenuPage::match_setup;
+    place.remembered[static_cast<std::size_t>(MenuTab::game)] = MenuPage::match_setup;
+  }
+  MenuScreen menu(base_folder, place);
+  menu.schemes_.scheme = std::move(start.choices.scheme);
+  menu.match_setup_.roster = std::move(start.choices.roster);
+  menu.map_choice_ = std::move(start.choices.map);
+  menu.match_setup_.standings = std::move(start.summary);
+  if (auto opened = menu.open_page(place.current, ui); !opened) return std::unexpected(opened.error());
+  if (place.current == MenuPage::match_setup) {
+    ui.update();
+    if (!menu.focus(ui, kStartMatchId)) spdlog::warn("Match setup's {} takes no focus", kStartMatchId);
+  }
+  return menu;
 }
 
 std::expected<MenuScreen, std::string> MenuScreen::create_on_welcome(pvr::rmlui::UI& ui,

@@ -27,6 +27,7 @@
 #include "app/team_editor/team_editor.h"
 #include "assets/schemes/scheme_in_use.h"
 #include "controls/ui_input.h"
+#include "game/maps/map_choice.h"
 #include "rmlui/ui.h"
 #include "sdl/gpu.h"
 #include "sound/menu_sound.h"
@@ -36,10 +37,32 @@ namespace pvr::app {
 /// The page name the menu's documents open under.
 inline constexpr std::string_view kMenuPageName = "menu";
 
+/// What a new menu keeps of the one before it: Match setup's scheme, its
+/// places and its map choice.
+struct MenuChoices {
+  assets::SchemeInUse scheme{kFirstBuiltinScheme, false, assets::SchemeBlock{}};
+  MatchRoster roster;
+  std::optional<game::MapChoice> map;
+};
+
+/// Where a menu made after a match opens: the replays tab, or the game tab
+/// (on Match setup when it shows), with the kept choices and the summary of
+/// the round just counted.
+struct MenuStart {
+  MenuTab tab = MenuTab::game;
+  bool match_setup = false;
+  MenuChoices choices;
+  std::optional<RoundSummary> summary;
+};
+
 class MenuScreen {
  public:
   /// The menu on its game page. The error is the page's load error.
   static std::expected<MenuScreen, std::string> create(pvr::rmlui::UI& ui, const std::filesystem::path& base_folder);
+  /// The menu on the start's tab with its choices; Match setup shows its
+  /// summary and focuses its start button.
+  static std::expected<MenuScreen, std::string> create(pvr::rmlui::UI& ui, const std::filesystem::path& base_folder,
+                                                       MenuStart start);
   /// A fresh menu on the welcome page; no focus is set.
   static std::expected<MenuScreen, std::string> create_on_welcome(pvr::rmlui::UI& ui,
                                                                  const std::filesystem::path& base_folder);
@@ -66,6 +89,14 @@ class MenuScreen {
   void remember_tab_focus(pvr::rmlui::UI& ui);
   bool focus(pvr::rmlui::UI& ui, std::string_view id) const { return ui.focus(kMenuPageName, id); }
   std::string focused_id(const pvr::rmlui::UI& ui) const { return ui.focused_id(kMenuPageName); }
+
+  /// Closes the page "menu": the loading screen shows in its place.
+  void close(pvr::rmlui::UI& ui) const { ui.close_page(kMenuPageName); }
+  /// Opens the current page's document again (after the loading screen
+  /// closed it), its data refreshed first.
+  std::expected<void, std::string> open_current_page(pvr::rmlui::UI& ui) const {
+    return open_page(place_.current, ui);
+  }
 
   /// The menu's own step at the millisecond time: the sky's clouds, and
   /// the stage's worm on the game page.
@@ -137,6 +168,8 @@ class MenuScreen {
   /// Match setup's choices: the scheme in use, the roster's teams with their
   /// colours, worms and handicaps, and the standings of a match in progress.
   const MatchSetupState& match_setup() const { return match_setup_; }
+  /// The choices a menu made after this one keeps.
+  MenuChoices choices() const { return {schemes_.scheme, match_setup_.roster, map_choice_}; }
   /// The saved teams (or the message why there are none) as the teams pages
   /// show them; refreshes the add-a-team rows and updates the interface.
   void take_saved_teams(SavedTeams saved, pvr::rmlui::UI& ui);
@@ -321,6 +354,7 @@ class MenuScreen {
   MenuBackdrop backdrop_;
   MenuSchemes schemes_;
   MatchSetupState match_setup_;
+  std::optional<game::MapChoice> map_choice_;
   MenuLobby lobby_;
   MenuTeamEditor editor_;
   MenuMaps maps_;

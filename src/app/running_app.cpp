@@ -32,10 +32,6 @@ using pvr::startup::Settings;
 constexpr std::array<const char*, 3> kFonts = {"fonts/Nunito-Bold.ttf", "fonts/LilitaOne-Regular.ttf",
                                                "fonts/JetBrainsMono-Bold.ttf"};
 
-// Why a match named on the command line isn't shown: this program's menu
-// is the only screen it shows yet.
-constexpr const char* kNoMatchScreen = "this PELLIVAR shows no match screen yet";
-
 }  // namespace
 
 std::int32_t clamp_volume(std::int32_t percent) {
@@ -202,21 +198,37 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   // given; the folder it found is never taken silently.
   const bool welcome_offered = start.steam_search.has_value() && !start.replay_match.has_value();
 
-  // 19: the first screen. A match named on the command line would be it;
-  // the menu is the only screen there is yet, so the match is dropped.
+  // 19: the first screen: a match named on the command line, else the
+  // menu.
+  const bool cpu = settings.backend == pvr::startup::Backend::cpu;
+  std::optional<Screen> first;
   if (start.replay_match) {
-    spdlog::warn("the match isn't shown, so the app starts on the menu: {}", kNoMatchScreen);
+    const auto size = gpu_window.pixel_size();
+    if (size) start.replay_match->draw_by(cpu ? 1 : 0);
+    auto shown = size ? MatchScreen::create(std::move(*start.replay_match), gpu.get(), gpu_window.swapchain_format(),
+                                            {size->width, size->height}, match_look_of(settings))
+                      : std::expected<MatchScreen, std::string>(std::unexpect, size.error());
+    if (shown) {
+      shown->set_bindings(settings.bindings);
+      first.emplace(std::in_place_type<MatchScreen>, std::move(*shown));
+    } else {
+      spdlog::warn("the match isn't shown, so the app starts on the menu: {}", shown.error());
+    }
     start.replay_match.reset();
   }
-  auto menu = welcome_offered ? MenuScreen::create_on_welcome(*ui, base_folder) : MenuScreen::create(*ui, base_folder);
-  if (!menu) return std::unexpected(menu.error());
-  // 20: the menu's backdrop, from the game folder, drawn the way the
-  // settings say.
-  const bool cpu = settings.backend == pvr::startup::Backend::cpu;
-  menu->set_sky(make_sky(start.game_folder, cpu, gpu_window));
-  menu->set_stage(make_stage(start.game_folder, cpu, gpu_window,
-                             sources.random_bits ? sources.random_bits() : pvr::sdl::random_bits()),
-                  *ui);
+  if (!first) {
+    auto menu =
+        welcome_offered ? MenuScreen::create_on_welcome(*ui, base_folder) : MenuScreen::create(*ui, base_folder);
+    if (!menu) return std::unexpected(menu.error());
+    // 20: the menu's backdrop, from the game folder, drawn the way the
+    // settings say.
+    menu->set_sky(make_sky(start.game_folder, cpu, gpu_window));
+    menu->set_stage(make_stage(start.game_folder, cpu, gpu_window,
+                               sources.random_bits ? sources.random_bits() : pvr::sdl::random_bits()),
+                    *ui);
+    first.emplace(std::in_place_type<MenuScreen>, std::move(*menu));
+  }
+  const bool on_menu = std::holds_alternative<MenuScreen>(*first);
 
   // 21: the window shows once its first screen is there.
   if (!start.start_hidden) {
@@ -232,13 +244,13 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   sound.set_match_music_volume(settings.game_music);
   sound.set_sound_in_background(settings.in_background);
   sound.set_focused(pvr::sdl::has_input_focus(*window));
-  sound.set_menu_music(true);
+  sound.set_menu_music(on_menu);
 
   // 23: the application from its parts.
   const bool wormnat2 = settings.wormnat2;
   RunningApp app(Parts{std::move(video), std::move(gamepads), std::move(*window), std::move(gpu), gpu_window,
                        std::move(*ui), std::move(join_list), HostGame(std::move(start.network), wormnat2),
-                       Screen(std::in_place_type<MenuScreen>, std::move(*menu)), std::move(settings),
+                       std::move(*first), std::move(settings),
                        std::move(start.game_folder), std::move(base_folder), welcome_offered, std::move(sound),
                        std::move(sources)});
 
@@ -254,7 +266,7 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   app.show_screen_choices();
   show_display_section(app.ui_, app.gpu_drivers_, app.gpu_driver_, app.settings_);
   show_ui_scale_now(app.ui_);
-  if (welcome_offered) {
+  if (welcome_offered && on_menu) {
     app.welcome_ = steam_candidate(*start.steam_search);
     auto& shown_menu = std::get<MenuScreen>(app.screen_);
     show_welcome(app.ui_, *app.welcome_, [&](std::string_view id) { return shown_menu.focus(app.ui_, id); });

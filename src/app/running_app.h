@@ -18,6 +18,10 @@
 
 #include "app/app_sound.h"
 #include "app/frame_pacing.h"
+#include "app/lens/lens.h"
+#include "app/loading_screen.h"
+#include "app/match_screen/match_screen.h"
+#include "app/offline_match.h"
 #include "app/lobby_games.h"
 #include "app/lobby_routes.h"
 #include "app/maps_state.h"
@@ -48,9 +52,9 @@
 
 namespace pvr::app {
 
-/// The application's current screen; the loading and match screens join
-/// the menu here.
-using Screen = std::variant<MenuScreen>;
+/// The application's current screen: the menu, the loading screen or the
+/// match screen.
+using Screen = std::variant<MenuScreen, LoadingScreen, MatchScreen>;
 
 /// The colour every frame is cleared to before the screen draws.
 inline constexpr std::array<float, 4> kClearColour = {0.05f, 0.08f, 0.2f, 1.0f};
@@ -74,6 +78,8 @@ class RunningApp {
   static constexpr std::uint64_t kSaveDelayMs = 1000;
   /// A minimised window that has something to run waits at most this long.
   static constexpr std::uint64_t kBusyWaitMs = 20;
+  /// The least time a load's steps take to show.
+  static constexpr std::uint64_t kRevealMs = 500;
 
   RunningApp(RunningApp&&) noexcept;
   RunningApp& operator=(RunningApp&&) = delete;
@@ -109,6 +115,8 @@ class RunningApp {
   void run_command(MenuCommand command);
   /// Plays the listed recording of the Replays page's row.
   void play_replay(std::size_t index);
+  /// Plays the match set up on Match setup; a refusal shows a toast.
+  void start_match();
   /// The team file's teams on the teams pages, read on first need and held
   /// until the game folder changes (or the message why there are none).
   void show_saved_teams();
@@ -185,6 +193,13 @@ class RunningApp {
   const std::filesystem::path& base_folder() const { return base_folder_; }
   const std::filesystem::path& game_folder() const { return game_folder_; }
   const KeyCapture& key_capture() const { return key_capture_; }
+  const std::optional<OfflineMatch>& offline_match() const { return offline_match_; }
+  const LoadingOrigin& loading_origin() const { return loading_origin_; }
+  const MenuChoices& menu_choices() const { return menu_choices_; }
+  const std::optional<LensOpening>& match_entrance() const { return match_entrance_; }
+  const std::optional<LensClosing>& menu_entrance() const { return menu_entrance_; }
+  bool text_input_on() const { return text_input_on_; }
+  bool mouse_held() const { return mouse_held_; }
   const std::optional<WelcomeCandidate>& welcome() const { return welcome_; }
   std::uint8_t reset_step() const { return reset_step_; }
   const std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError>& builtin_schemes();
@@ -256,6 +271,33 @@ class RunningApp {
   /// Shows the pad hints when an input tells a device other than the last.
   void note_input_device(std::optional<bool> uses_pad);
   void resize_ui(pvr::sdl::PixelSize size);
+
+  // The screens: the switches between them, the three starts and the end
+  // of a round with its count.
+  bool cpu_backend() const;
+  /// The application's lens pass, made once a run; none when it can't be.
+  const pvr::gpu::LensPass* make_lens();
+  /// Loads come in the modern way: the setting, the GPU and the lens pass.
+  bool modern_look();
+  void save_menu_state();
+  void enter_loading(MenuScreen menu, pvr::game::MatchLoading loading, pvr::gpu::PictureSize size);
+  void take_loaded_match(bool force);
+  std::expected<MatchScreen, std::string> enter_match(pvr::game::Match match);
+  std::optional<LensOpening> match_enters(LoadingScreen& loading);
+  std::optional<LensClosing> menu_enters(MatchScreen& match);
+  void leave_match();
+  void keep_match_look();
+  void begin_loading(pvr::game::MatchLoading::MakeMatch make, LoadingOrigin origin);
+  void start_match_refused(const std::string& text);
+  void online_round_failed(const std::string& text);
+  std::optional<match_engine::SavedRecording> save_round_recording();
+  std::optional<RoundSummary> count_offline_round(const std::optional<match_engine::SavedRecording>& saved);
+  void save_team_statistics(const pvr::game::FinishedRound& last, std::span<const pvr::assets::TeamTally, 6> tallies);
+  void end_online_round();
+  /// The frame's screen and pages into the target, with the entrance over
+  /// the screen.
+  std::expected<void, std::string> draw_screen(const pvr::sdl::CommandBuffer& commands,
+                                               const pvr::sdl::SwapchainPicture& target);
 
   // The schemes: the scheme commands and the weapon icons.
   /// The game folder holds the game's data.
@@ -345,6 +387,19 @@ class RunningApp {
   std::optional<pvr::assets::TeamFile> held_team_file_;
   std::uint64_t team_file_reads_ = 0;
   ShownTeam team_shown_;
+  // What the screens keep across their switches.
+  MenuChoices menu_choices_;
+  LoadingOrigin loading_origin_;
+  /// The last recording that failed, by its index, with its toast.
+  std::optional<std::pair<std::size_t, ToastText>> failed_recording_;
+  std::optional<OfflineMatch> offline_match_;
+  /// Held apart, so that the entrances' pointer to it outlives a move of the
+  /// application.
+  std::unique_ptr<std::expected<pvr::gpu::LensPass, std::string>> lens_;
+  std::optional<LensOpening> match_entrance_;
+  std::optional<LensClosing> menu_entrance_;
+  /// The menu kept while an online round plays.
+  std::optional<MenuScreen> lobby_menu_;
 };
 
 }  // namespace pvr::app

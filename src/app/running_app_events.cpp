@@ -115,7 +115,7 @@ void RunningApp::run_command(MenuCommand command) {
     case MenuCommand::save_map: break;
     case MenuCommand::delete_map: break;
     case MenuCommand::send_player_away: break;
-    case MenuCommand::start_match: break;
+    case MenuCommand::start_match: start_match(); break;
     default: break;  // a value past the last counts as none
   }
 }
@@ -134,9 +134,11 @@ void RunningApp::set_fullscreen(bool on) {
 }
 
 void RunningApp::on_quit(const char* line) {
-  // The round being played is saved and the match's look kept here once
-  // there are matches.
+  // The round being played is saved, and the look its keys left kept,
+  // before the run flag goes.
   spdlog::info("{}", line);
+  save_round_recording();
+  keep_match_look();
   running_ = false;
 }
 
@@ -150,6 +152,9 @@ void RunningApp::note_input_device(std::optional<bool> uses_pad) {
 bool RunningApp::route(const pvr::controls::UiInput& input) {
   note_input_device(event_uses_pad(input));
   if (auto* menu = std::get_if<MenuScreen>(&screen_); menu != nullptr && menu->input(input, ui_)) return true;
+  // The loading screen takes every input: nothing reaches the pages under it.
+  if (std::holds_alternative<LoadingScreen>(screen_)) return true;
+  if (auto* match = std::get_if<MatchScreen>(&screen_); match != nullptr && match->input(input)) return true;
   return ui_.input(input);
 }
 

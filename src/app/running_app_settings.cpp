@@ -364,7 +364,8 @@ void RunningApp::take_chosen_folder(const std::filesystem::path& folder) {
 }
 
 void RunningApp::rebuild_menu() {
-  auto menu = MenuScreen::create(ui_, base_folder_);
+  save_menu_state();
+  auto menu = MenuScreen::create(ui_, base_folder_, MenuStart{MenuTab::game, false, menu_choices_, std::nullopt});
   if (!menu) {
     running_ = false;
     exit_error_ = fmt::format("the menu doesn't show: {}", menu.error());

@@ -15,9 +15,8 @@ bool RunningApp::minimised() const {
 }
 
 bool RunningApp::busy() const {
-  // Only the menu is a screen yet; the loading and the match screens will
-  // count here too.
-  return host_game_.alive() || joined_game_.alive() || joined_game_.is_closing();
+  return !std::holds_alternative<MenuScreen>(screen_) || host_game_.alive() || joined_game_.alive() ||
+         joined_game_.is_closing();
 }
 
 void RunningApp::handle_events() {
@@ -54,6 +53,8 @@ void RunningApp::handle_events() {
   } else {
     pad_navigator_.stop_repeat();
   }
+  if (const auto* match = std::get_if<MatchScreen>(&screen_); match != nullptr && match->finished()) leave_match();
+  take_loaded_match(false);
   handle_page_events();
   after_events();
 }
@@ -87,31 +88,41 @@ void RunningApp::route_page_action(const std::string& action) {
 
 void RunningApp::after_events() {
   sync_text_and_mouse();
+  const auto* loading = std::get_if<LoadingScreen>(&screen_);
   // The Replays list, the map model, the team editor's pictures and the
   // weapon icons are read here once their pages are there.
   // Until the menu refreshes a page before its document opens, the Replays
   // list is read here, in the turn its page opened, before it is drawn.
-  refresh_recordings();
-  refresh_team_editor();
-  build_map_model();
-  show_scheme_icons();
-  const bool on_menu = std::holds_alternative<MenuScreen>(screen_);
-  sound_.set_menu_music(on_menu);
-  if (on_menu) {
-    std::shared_ptr<pvr::sound::MatchSound> none;
-    sound_.set_match_sound(std::move(none));
+  if (loading == nullptr) {
+    refresh_recordings();
+    refresh_team_editor();
+    build_map_model();
+    show_scheme_icons();
   }
+  const bool on_menu = std::holds_alternative<MenuScreen>(screen_);
+  const bool modern = loading != nullptr && loading->modern();
+  sound_.set_menu_music(on_menu || modern);
+  std::shared_ptr<pvr::sound::MatchSound> sound;
+  if (const auto* match = std::get_if<MatchScreen>(&screen_)) sound = match->match().sound();
+  if (loading != nullptr) sound = loading->loading().sound();
+  sound_.set_match_sound(std::move(sound));
   // The waiting overlays show while a match loads: "please-wait" until the
   // loader tells its step count in the classic look, "loading-spinner" in
-  // the modern one. The transitions go with the screens they join.
-  please_wait_.set_shown(ui_, false);
-  loading_spinner_.set_shown(ui_, false);
+  // the modern one.
+  please_wait_.set_shown(ui_, loading != nullptr && !modern && !loading->loading().count_known());
+  loading_spinner_.set_shown(ui_, modern);
+  // The entrances go once they are done or their screen went.
+  if (match_entrance_ && (on_menu || match_entrance_->done(now_ms_))) match_entrance_.reset();
+  if (menu_entrance_ && (!on_menu || menu_entrance_->inner().done(now_ms_))) menu_entrance_.reset();
 }
 
 void RunningApp::sync_text_and_mouse() {
   // Only a match's chat line takes typed text through the window's text
   // input, and only a match holds the mouse.
-  const bool text_wanted = false;
+  auto* match = std::get_if<MatchScreen>(&screen_);
+  // A restored window asks for the mouse again.
+  if (match != nullptr && match->match().set_minimised(minimised(), app_input_)) mouse_held_ = false;
+  const bool text_wanted = match != nullptr && match->match().wants_text();
   if (text_wanted != text_input_on_) {
     text_input_on_ = text_wanted;
     auto changed = text_wanted ? pvr::sdl::start_text_input(window_) : pvr::sdl::stop_text_input(window_);
@@ -119,7 +130,7 @@ void RunningApp::sync_text_and_mouse() {
       spdlog::warn("the chat line {} typed text: {}", text_wanted ? "gets no" : "goes on getting", changed.error());
     }
   }
-  const bool hold_wanted = false;
+  const bool hold_wanted = match != nullptr;
   if (hold_wanted != mouse_held_) {
     mouse_held_ = hold_wanted;
     if (auto held = pvr::sdl::set_relative_mouse(window_, hold_wanted); !held) {
@@ -130,6 +141,7 @@ void RunningApp::sync_text_and_mouse() {
 
 void RunningApp::update(std::uint64_t now_ms) {
   now_ms_ = now_ms;
+  if (menu_entrance_ && !menu_entrance_->inner().started()) menu_entrance_->inner().start(now_ms);
   // The save timer: the file is written 1000 ms after the last of a burst of
   // volume or player-name changes.
   if (settings_changed_) {
@@ -148,12 +160,24 @@ void RunningApp::update(std::uint64_t now_ms) {
   update_lobby_games(now_ms);
   toast_.update(ui_, now_ms);
   // The match's mark shows over a match the GPU draws.
-  match_mark_.update(ui_, false, game_folder_);
+  auto* match = std::get_if<MatchScreen>(&screen_);
+  match_mark_.update(ui_, match != nullptr && match->match().drawn_by() == 0, game_folder_);
   if (auto* shown = std::get_if<MenuScreen>(&screen_)) {
     shown->update(now_ms);
     if (const auto sound = shown->take_preview_sound()) play_team_sample(*sound == kPreviewFanfare);
     if (!shown->team_editor() && sound_.sample_playing()) sound_.stop_sample();
     shown->update_stage_box(ui_);
+  }
+  if (match != nullptr) {
+    match->zoom_by_held_controls(app_input_);
+    match->scroll_by_stick(app_input_, now_ms);
+    match->step(now_ms, app_input_);
+    if (match->match().take_minimise_wanted()) {
+      if (auto done = pvr::sdl::minimise_window(window_); !done) {
+        spdlog::warn("the window doesn't minimise: {}", done.error());
+      }
+    }
+    if (const auto volume = match->match().take_volume_change()) change_volume(2, *volume);
   }
 }
 
@@ -169,16 +193,49 @@ std::expected<void, std::string> RunningApp::draw() {
     return buffer->submit();
   }
   const pvr::sdl::SwapchainPicture target = *picture;
+  if (menu_entrance_) {
+    // The menu closes in over the match's last picture: the frame goes into
+    // the closing's inner picture first.
+    const auto inner = menu_entrance_->inner().target();
+    const pvr::sdl::SwapchainPicture into{inner.texture, static_cast<std::uint32_t>(inner.width),
+                                          static_cast<std::uint32_t>(inner.height)};
+    if (auto drawn = draw_screen(*buffer, into); !drawn) return drawn;
+    menu_entrance_->inner().picture().make_mipmaps(buffer->get());
+    {
+      auto pass = pvr::sdl::begin_render_pass(*buffer, target.texture, kClearColour);
+      if (!pass) return std::unexpected(pass.error());
+    }
+    const pvr::gpu::TargetTexture onto{target.texture, static_cast<std::int32_t>(target.width),
+                                       static_cast<std::int32_t>(target.height)};
+    if (auto drawn = menu_entrance_->draw(buffer->get(), onto, now_ms_); !drawn) return drawn;
+    return buffer->submit();
+  }
+  if (auto drawn = draw_screen(*buffer, target); !drawn) return drawn;
+  return buffer->submit();
+}
+
+std::expected<void, std::string> RunningApp::draw_screen(const pvr::sdl::CommandBuffer& commands,
+                                                         const pvr::sdl::SwapchainPicture& target) {
+  SDL_GPUCommandBuffer* buffer = commands.get();
   {
-    auto pass = pvr::sdl::begin_render_pass(*buffer, target.texture, kClearColour);
+    auto pass = pvr::sdl::begin_render_pass(commands, target.texture, kClearColour);
     if (!pass) return std::unexpected(pass.error());
   }
   if (auto* menu = std::get_if<MenuScreen>(&screen_)) {
-    if (auto drawn = menu->draw(gpu_.get(), buffer->get(), target); !drawn) return drawn;
+    if (auto drawn = menu->draw(gpu_.get(), buffer, target); !drawn) return drawn;
+  } else if (auto* loading = std::get_if<LoadingScreen>(&screen_)) {
+    if (auto drawn = loading->draw(buffer, gpu_.get(), target); !drawn) return drawn;
+  } else if (auto* match = std::get_if<MatchScreen>(&screen_)) {
+    if (auto drawn = match->draw(gpu_.get(), buffer, target); !drawn) return drawn;
+    if (match_entrance_) {
+      const pvr::gpu::TargetTexture onto{target.texture, static_cast<std::int32_t>(target.width),
+                                         static_cast<std::int32_t>(target.height)};
+      if (auto over = match_entrance_->draw(buffer, onto, now_ms_); !over) return over;
+    }
   }
   resize_ui({static_cast<std::int32_t>(target.width), static_cast<std::int32_t>(target.height)});
-  ui_.render(buffer->get(), target);
-  return buffer->submit();
+  ui_.render(buffer, target);
+  return {};
 }
 
 void RunningApp::resize_ui(pvr::sdl::PixelSize size) {

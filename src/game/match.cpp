@@ -595,6 +595,21 @@ void Match::hold(bool held, controls::KeyState& keys) {
   }
 }
 
+bool Match::wants_text() const { return playing_->live && playing_->live->input().typing(); }
+
+bool Match::set_minimised(bool minimised, controls::KeyState& keys) {
+  Playing& p = *playing_;
+  if (!p.live || p.minimised == minimised) return false;
+  p.minimised = minimised;
+  if (minimised) {
+    keys.lose_focus();
+    return false;
+  }
+  keys.focused = true;
+  keys.restore_from_scancodes();
+  return true;
+}
+
 std::expected<std::optional<match_engine::SavedRecording>, std::string> Match::save_recording() {
   Playing& p = *playing_;
   if (!p.round_record) return std::optional<match_engine::SavedRecording>{};

@@ -234,6 +234,14 @@ class Match {
   /// still runs its frames.
   void set_scripted_input(std::unique_ptr<match_engine::LiveInput> script);
   bool has_live_input() const;
+  /// Whether a live match's chat line is open and takes typed text.
+  bool wants_text() const;
+  /// Tells a live match whether the window is minimised; only a change
+  /// counts. Minimised, the held keys are let go (the record takes no input
+  /// until it is restored); restored, they are taken again from the
+  /// keyboard's state. True when the window is restored for a live match:
+  /// the caller then asks for the mouse to be held again.
+  bool set_minimised(bool minimised, controls::KeyState& keys);
   bool take_minimise_wanted();
   std::optional<std::int32_t> take_volume_change();
   MatchEnd end() const;
@@ -387,6 +395,8 @@ struct Match::Playing {
   /// A live match held by the in-match menu's pause takes no steps.
   bool held = false;
   bool minimise_wanted = false;
+  /// The window is minimised (told by the screen).
+  bool minimised = false;
   std::optional<std::int32_t> volume_change;
   /// 0 the GPU draws the world, 1 the CPU.
   std::uint8_t renderer = 0;

@@ -85,6 +85,12 @@ class Canvas {
   /// "a canvas needs a width and a height", or SDL's error text (and no
   /// texture is kept).
   std::expected<TargetTexture, std::string> make_canvas(SDL_GPUCommandBuffer* buffer, PictureSize size);
+  /// Lets the texture go; the next make_canvas makes one again.
+  void release() {
+    texture_.reset();
+    width_ = 0;
+    height_ = 0;
+  }
   /// Stretches the canvas's rectangle (cut to the canvas) over the whole
   /// target with linear filtering; nothing when either has no texture or the
   /// cut rectangle is empty.

@@ -258,6 +258,26 @@ TEST(LiveMatchMenu, ThePauseKeyOpensAndClosesTheMenuAndItsClaimsFollow) {
   EXPECT_EQ(match->take_volume_change(), std::nullopt);
 }
 
+// Minimised, a live match lets go of its held keys; restored, it takes
+// them again from the keyboard and the mouse is to be held again.
+TEST(LiveMatch, AMinimisedWindowLetsGoOfTheHeldKeys) {
+  constexpr std::uint8_t kLeft = 80;
+  auto match = offline_match(test::offline_choices(live_schemes(), 5));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  EXPECT_FALSE(match->wants_text());
+  controls::KeyState keys;
+  keys.feed(controls::record::Key{kLeft, true});
+  ASSERT_TRUE(keys.slots[kLeft].held);
+  EXPECT_FALSE(match->set_minimised(false, keys)) << "no change";
+  EXPECT_FALSE(match->set_minimised(true, keys));
+  EXPECT_FALSE(keys.slots[kLeft].held);
+  EXPECT_FALSE(keys.focused);
+  EXPECT_FALSE(match->set_minimised(true, keys));
+  EXPECT_TRUE(match->set_minimised(false, keys));
+  EXPECT_TRUE(keys.focused);
+  EXPECT_TRUE(keys.slots[kLeft].held);
+}
+
 TEST(LiveMatchScreen, TheChatHostIsMadeForTheScreenOnceTheArtIsLoaded) {
   auto match = offline_match(test::offline_choices(live_schemes(), 5));
   ASSERT_TRUE(match.has_value()) << match.error();
@@ -340,6 +360,7 @@ TEST(LiveMatchChat, ShowingSetsUpTheLineForTheRoundAndAnOpenLineHoldsTheEngine) 
   keys.feed(controls::record::Key{kPageDown, false});
   ASSERT_TRUE(line->open);
   EXPECT_TRUE(p.live->input().typing());
+  EXPECT_TRUE(match->wants_text());
   const std::uint64_t opened = p.steps;
   for (int i = 0; i < 10; ++i) match->step(now += 20, keys);
   EXPECT_EQ(p.steps, opened) << "the open line holds the recording round";
@@ -348,6 +369,7 @@ TEST(LiveMatchChat, ShowingSetsUpTheLineForTheRoundAndAnOpenLineHoldsTheEngine) 
   match->step(now += 20, keys);
   keys.feed(controls::record::Key{kPageUp, false});
   EXPECT_FALSE(line->open);
+  EXPECT_FALSE(match->wants_text());
   for (int i = 0; i < 5; ++i) match->step(now += 20, keys);
   EXPECT_GT(p.steps, opened) << "the closed line lets the round go on";
 }

@@ -10,6 +10,7 @@
 
 #include "app/match_setup/match_page.h"
 #include "app/page_texts/page_texts.h"
+#include "app/weapon_names/weapon_names.h"
 #include "assets/teams/team_extras.h"
 
 namespace pvr::app {
@@ -18,11 +19,6 @@ namespace {
 
 using rmlui::ModelContents;
 using rmlui::ModelRow;
-
-// The scheme weapons the team weapons 0 to 7 stand for.
-constexpr std::array<std::string_view, 8> kTeamWeaponNames = {
-    "Flame Thrower", "Mole Bomb", "Old Woman", "Homing Pigeon", "Sheep Launcher", "Mad Cow", "Holy Hand Grenade",
-    "Super Sheep"};
 
 // The statistics by row field.
 constexpr std::array<std::pair<std::string_view, assets::TeamStatistic>, 5> kStatisticFields = {
@@ -66,7 +62,7 @@ std::string saved_count_note(std::size_t rows, std::size_t places_left, std::str
 
 std::string_view team_weapon_name(const assets::WgtTeam& team) {
   const auto weapon = team.special_weapon();
-  return weapon ? kTeamWeaponNames[*weapon] : std::string_view("None");
+  return weapon ? scheme_weapon_name(team_weapon_number(*weapon)) : std::string_view("None");
 }
 
 ModelRow saved_team_row(const assets::WgtTeam& team, std::size_t position, std::string_view taken, bool full) {

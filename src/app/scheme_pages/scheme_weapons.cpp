@@ -13,21 +13,6 @@ namespace pvr::app {
 
 namespace {
 
-constexpr std::array<std::string_view, kSchemeWeaponCount> kWeaponNames{
-    "Bazooka",        "Homing Missile", "Mortar",       "Grenade",         "Cluster Bomb",      "Skunk",
-    "Petrol Bomb",    "Banana Bomb",    "Handgun",      "Shotgun",         "Uzi",               "Minigun",
-    "Longbow",        "Air Strike",     "Napalm Strike", "Mine",           "Fire Punch",        "Dragon Ball",
-    "Kamikaze",       "Prod",           "Battle Axe",   "Blow Torch",      "Pneumatic Drill",   "Girder",
-    "Ninja Rope",     "Parachute",      "Bungee",       "Teleport",        "Dynamite",          "Sheep",
-    "Baseball Bat",   "Flame Thrower",  "Homing Pigeon", "Mad Cow",        "Holy Hand Grenade", "Old Woman",
-    "Sheep Launcher", "Super Sheep",    "Mole Bomb"};
-
-constexpr std::array<std::string_view, kSchemeSuperWeaponCount> kSuperNames{
-    "Freeze",      "Super Banana Bomb", "Mine Strike",     "Girder Starter Pack", "Earthquake",
-    "Scales of Justice", "Ming Vase",   "Carpet Bomb",     "Magic Bullet",        "Nuclear Test",
-    "Select Worm", "Salvation Army",    "Mole Squadron",   "MB Bomb",             "Concrete Donkey",
-    "Suicide Bomber", "Sheep Strike",   "Mail Strike",     "Armageddon"};
-
 constexpr std::array<std::string_view, kWeaponSettingCount> kSettingNames{"ammo", "power", "delay", "crates"};
 constexpr std::array<std::string_view, 3> kNamedLit{"team-weapons", "super-weapons", "weapon-show"};
 constexpr std::string_view kWeaponPrefix = "weapon-";
@@ -68,14 +53,6 @@ bool lit_is_off(const assets::SchemeInUse& scheme, std::string_view lit) {
 }
 
 }  // namespace
-
-std::string_view scheme_weapon_name(std::size_t index) {
-  return index < kWeaponNames.size() ? kWeaponNames[index] : std::string_view();
-}
-
-std::string_view super_weapon_name(std::size_t index) {
-  return index < kSuperNames.size() ? kSuperNames[index] : std::string_view();
-}
 
 std::string_view weapon_setting_name(std::size_t setting) {
   return kSettingNames[std::min(setting, kWeaponSettingCount - 1)];
@@ -146,13 +123,13 @@ rmlui::ModelContents weapons_fields(const assets::SchemeInUse& scheme, std::size
   std::vector<rmlui::ModelRow> weapons;
   weapons.reserve(kSchemeWeaponCount);
   for (std::size_t i = 0; i < kSchemeWeaponCount; ++i) {
-    weapons.push_back(weapon_tile_row(weapon_tile_id({i, false}), kWeaponNames[i],
+    weapons.push_back(weapon_tile_row(weapon_tile_id({i, false}), scheme_weapon_name(i),
                                       assets::scheme_weapon_listed(block, i), block, i));
   }
   std::vector<rmlui::ModelRow> supers;
   supers.reserve(kSchemeSuperWeaponCount);
   for (std::size_t i = 0; i < kSchemeSuperWeaponCount; ++i) {
-    supers.push_back(super_weapon_tile_row(weapon_tile_id({i, true}), kSuperNames[i], true, block, i));
+    supers.push_back(super_weapon_tile_row(weapon_tile_id({i, true}), super_weapon_name(i), true, block, i));
   }
   rmlui::ModelContents fields;
   fields.emplace("show", std::string(weapon_setting_name(setting)));

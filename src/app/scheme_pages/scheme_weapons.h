@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/weapon_names/weapon_names.h"
 #include "assets/pictures/weapon_icons.h"
 #include "assets/schemes/scheme_in_use.h"
 #include "filesystem/game_folder.h"
@@ -30,10 +31,6 @@ inline constexpr std::size_t kSchemeSuperWeaponCount = 19;
 inline constexpr std::size_t kWeaponIconCount = kSchemeWeaponCount + kSchemeSuperWeaponCount;
 inline constexpr std::size_t kWeaponSettingCount = 4;
 
-/// The shown names of the weapons (0-38) and super weapons (0-18); an
-/// index past the table gives an empty name.
-std::string_view scheme_weapon_name(std::size_t index);
-std::string_view super_weapon_name(std::size_t index);
 /// The name of a setting: "ammo", "power", "delay", "crates".
 std::string_view weapon_setting_name(std::size_t setting);
 

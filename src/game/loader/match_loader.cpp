@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <new>
+#include <stdexcept>
+#include <string_view>
 
 namespace pvr::game {
 
@@ -76,6 +79,19 @@ std::optional<std::int32_t> reveal_steps(Told& told, Reveal& reveal, bool report
     reveal.revealed_percents.clear();
   }
   return progress;
+}
+
+std::string thrown_text(const std::exception_ptr& thrown) {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::bad_alloc&) {
+    return "there isn't memory enough for the match";
+  } catch (const std::exception& e) {
+    const std::string_view what = e.what();
+    return what.empty() ? std::string("the match's load stopped on an unknown error") : std::string(what);
+  } catch (...) {
+    return "the match's load stopped on an unknown error";
+  }
 }
 
 }  // namespace loader_detail

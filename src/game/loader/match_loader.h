@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -102,6 +103,11 @@ struct Reveal {
 std::optional<std::int32_t> reveal_steps(Told& told, Reveal& reveal, bool report, std::uint64_t now,
                                          const std::function<bool()>& finished);
 
+/// What the work threw, as the load's error text: "there isn't memory
+/// enough for the match" when it ran out of memory, else the exception's
+/// own text (or "the match's load stopped on an unknown error").
+std::string thrown_text(const std::exception_ptr& thrown);
+
 }  // namespace loader_detail
 
 template <class M>
@@ -156,6 +162,7 @@ class BasicMatchLoading {
     parts_->reveal.keep_revealed = false;
     parts_->reveal.revealed_percents.clear();
   }
+  bool steps_muted() const { return !parts_->reveal.keep_revealed; }
   /// One turn: reveals the steps the time and the work allow, plays their
   /// ticks once the sound is there, and with `report` gives the progress
   /// (16.16) of the last step shown this turn.
@@ -169,14 +176,15 @@ class BasicMatchLoading {
     return parts_->told->sound;
   }
   /// The made match or why none was made; once. Waits for the worker when
-  /// it still runs, and throws again what the work threw.
+  /// it still runs; what the work threw becomes the text.
   std::expected<M, std::string> take_match() {
     parts_->reveal.peers = nullptr;
     parts_->work.wait();
-    std::optional<Loaded> loaded = parts_->work.take();
-    if (!loaded) return std::unexpected(std::string("the match was taken already"));
-    if (loaded->failure) return std::unexpected(std::move(*loaded->failure));
-    return std::move(*loaded->match);
+    try {
+      return take_loaded();
+    } catch (...) {
+      return std::unexpected(loader_detail::thrown_text(std::current_exception()));
+    }
   }
 
  private:
@@ -191,6 +199,14 @@ class BasicMatchLoading {
     loader_detail::Reveal reveal;
     utils::Background<Loaded> work;
   };
+
+  /// The worker's result, thrown again when the work threw.
+  std::expected<M, std::string> take_loaded() {
+    std::optional<Loaded> loaded = parts_->work.take();
+    if (!loaded) return std::unexpected(std::string("the match was taken already"));
+    if (loaded->failure) return std::unexpected(std::move(*loaded->failure));
+    return std::move(*loaded->match);
+  }
 
   static Loaded art_of(M match, std::int32_t width, const MatchLoadSteps& steps) {
     auto art = match.load_art(width, steps.step);

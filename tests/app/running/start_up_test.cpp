@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/running/app_fixture.h"
+#include "filesystem/game_folder.h"
+#include "standin/standin_folder.h"
+#include "support/offline_round.h"
 #include "sdl/gpu.h"
 #include "sdl/window.h"
 
@@ -164,13 +167,22 @@ TEST_F(RunningAppTest, AScreenNamedNowhereGivesTheFirstScreen) {
   EXPECT_TRUE(log.has("info|window 1280x720, on screen " + names.front())) << log.text();
 }
 
-TEST_F(RunningAppTest, ACommandLineMatchIsDroppedAndTheMenuShowsWithoutTheWelcomePage) {
+TEST_F(RunningAppTest, ACommandLineMatchThatCantBeShownIsDroppedAndTheMenuShowsWithoutTheWelcomePage) {
   // The welcome page is never offered with a match, even after Steam was
-  // searched; the match itself can't be shown yet.
+  // searched; a match already stepped can't be shown.
+  const TempDir game;
+  ASSERT_TRUE(standin::write_standin_folder(game.path()));
+  const auto schemes = filesystem::read_builtin_schemes(filesystem::GameFolder(game.path()));
+  ASSERT_TRUE(schemes);
+  auto match = game::Match::offline(test::offline_choices(*schemes, 3), nullptr, 0, game.path(), *schemes,
+                                    controls::default_bindings(), {});
+  ASSERT_TRUE(match) << match.error();
+  test::play_scripted(*match, 1);
   LogCapture log;
   auto made = start();
+  made.game_folder = game.path();
   made.steam_search = std::optional<fs::path>{};
-  made.replay_match.emplace(nullptr);
+  made.replay_match.emplace(std::move(*match));
   auto app = make(std::move(made));
   ASSERT_TRUE(app);
   EXPECT_EQ(count_lines(log, "warning|the match isn't shown, so the app starts on the menu: "), 1u) << log.text();

@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <semaphore>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "support/progress_wait.h"
 #include "support/sound_fixtures.h"
@@ -171,6 +174,28 @@ TEST(MatchLoader, ArtFailureWinsAndTheMatchIsDestroyed) {
   ASSERT_FALSE(taken.has_value());
   EXPECT_EQ(taken.error(), "the art doesn't load");
   EXPECT_EQ(*alive, 0);
+}
+
+// What the work throws (a huge map out of memory, a fault of a maker) is
+// the load's failure on the main thread, never an exception there.
+TEST(MatchLoader, WhatTheWorkThrowsIsTheLoadsError) {
+  const std::vector<std::pair<std::function<void()>, std::string>> cases{
+      {[] { throw std::bad_alloc(); }, "there isn't memory enough for the match"},
+      {[] { throw std::runtime_error("the land is past its size"); }, "the land is past its size"},
+      {[] { throw 7; }, "the match's load stopped on an unknown error"},
+  };
+  for (const auto& [thrower, text] : cases) {
+    Loading loading(
+        [thrower](const MatchLoadSteps&) -> std::expected<FakeMatch, std::string> {
+          thrower();
+          return FakeMatch();
+        },
+        640, 500);
+    const auto taken = loading.take_match();
+    ASSERT_FALSE(taken.has_value());
+    EXPECT_EQ(taken.error(), text);
+    EXPECT_EQ(loading.take_match().error(), "the match was taken already");
+  }
 }
 
 TEST(MatchLoader, FailureBeforeTheCountRevealsNothing) {

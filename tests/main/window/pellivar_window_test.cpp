@@ -26,7 +26,9 @@
 
 #include "main/window/x_window.h"
 #include "tools/tool_run.h"
+#include "filesystem/game_folder.h"
 #include "standin/standin_folder.h"
+#include "support/offline_round.h"
 #include "support/built_paths.h"
 #include "support/progress_wait.h"
 #include "support/temp_dir.h"
@@ -120,7 +122,7 @@ class PellivarWindow : public ::testing::Test {
     }
   }
 
-  pid_t start(bool with_game_dir = true) {
+  pid_t start(bool with_game_dir = true, const std::string& recording = {}) {
     const fs::path output = home.path() / "out.txt";
     const std::string exe = (program.path() / "pellivar").string();
     const std::string game_dir = game.path().string();
@@ -133,7 +135,9 @@ class PellivarWindow : public ::testing::Test {
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       freopen(output.c_str(), "w", stdout);
       freopen((output.string() + ".err").c_str(), "w", stderr);
-      if (with_game_dir) {
+      if (!recording.empty()) {
+        execl(exe.c_str(), exe.c_str(), "--game-dir", game_dir.c_str(), recording.c_str(), static_cast<char*>(nullptr));
+      } else if (with_game_dir) {
         execl(exe.c_str(), exe.c_str(), "--game-dir", game_dir.c_str(), static_cast<char*>(nullptr));
       } else {
         execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
@@ -373,6 +377,35 @@ TEST_F(PellivarWindow, TheKeysWalkTheSchemeRulesIntoTheWeaponsPage) {
   ASSERT_TRUE(picture) << log();
   expect_golden(*picture, "scheme_weapons_page.ppm");
   EXPECT_EQ(log().find("the scheme's weapons show no icons"), std::string::npos) << log();
+  end(pid);
+}
+
+TEST_F(PellivarWindow, ARecordingOnTheCommandLinePlaysToItsEndThenTheReplaysTabShows) {
+  use_program_pages();
+  const auto schemes = filesystem::read_builtin_schemes(filesystem::GameFolder(game.path()));
+  ASSERT_TRUE(schemes);
+  auto round = game::Match::offline(quick_round(offline_choices(*schemes, 5)), nullptr, 0, game.path(), *schemes,
+                                    controls::default_bindings(), {});
+  ASSERT_TRUE(round) << round.error();
+  play_scripted(*round, 500);
+  auto saved = round->save_recording();
+  ASSERT_TRUE(saved && *saved);
+  const auto path = match_engine::recording_path(filesystem::GameFolder(game.path()), (*saved)->file_name);
+  ASSERT_TRUE(path);
+
+  const pid_t pid = start(true, path->string());
+  // The match logs nothing while it plays: its window's picture moves.
+  const auto logged = [&](const std::string& line) {
+    return wait_while_progress([&] { return log().find(line) != std::string::npos; },
+                               [&] {
+                                 auto now = x_window_picture("PELLIVAR", pid);
+                                 return std::to_string(log().size()) + (now ? sampled_ppm(*now) : std::string());
+                               });
+  };
+  ASSERT_TRUE(steady_picture(pid)) << log();
+  ASSERT_TRUE(logged("] the recording ends")) << log();
+  ASSERT_TRUE(logged("] the menu shows again on the replays tab")) << log();
+  EXPECT_EQ(log().find("the match isn't shown"), std::string::npos) << log();
   end(pid);
 }
 

@@ -1,0 +1,92 @@
+/// @file offline_match.cpp The offline match's rounds counted.
+#include "app/offline_match.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <variant>
+
+#include "app/match_setup/match_roster.h"
+
+namespace pvr::app {
+
+namespace {
+
+std::array<char, 17> name_chars(const sim::setup::ShortName& name) {
+  std::array<char, 17> chars{};
+  std::visit(
+      [&](const auto& bytes) {
+        const std::size_t n = std::min(bytes.size(), chars.size() - 1);
+        for (std::size_t i = 0; i < n; ++i) chars[i] = static_cast<char>(bytes[i]);
+      },
+      name);
+  return chars;
+}
+
+}  // namespace
+
+game::SetupChoices setup_choices_of(const assets::SchemeInUse& scheme, std::span<const MatchPlace> places,
+                                    game::MapChoice map, std::int32_t seed) {
+  game::SetupChoices choices;
+  choices.scheme = scheme.block();
+  choices.builtin_scheme = scheme.builtin_number();
+  choices.scheme_name = scheme.display_name();
+  for (const MatchPlace& place : places) {
+    choices.places.push_back({place.team, place.id, static_cast<std::uint8_t>(place.colour),
+                              static_cast<std::uint8_t>(place.worms), static_cast<std::uint8_t>(place.handicap)});
+  }
+  choices.map = std::move(map);
+  choices.map_seed = seed;
+  return choices;
+}
+
+game::RoundSetup round_setup_of(const game::FinishedRound& round) {
+  game::RoundSetup setup;
+  const auto& request = round.request;
+  setup.local_player = request.local_player;
+  std::copy_n(request.scheme.begin(), std::min(request.scheme.size(), setup.scheme_block.size()),
+              setup.scheme_block.begin());
+  for (std::size_t i = 0; i < setup.teams.size() && i < request.teams.size(); ++i) {
+    const auto& slot = request.teams[i];
+    auto& entry = setup.teams[i];
+    entry.present = slot.present;
+    entry.player = slot.player;
+    entry.round_wins = static_cast<std::int8_t>(slot.wins);
+    entry.name = name_chars(slot.team_name);
+    entry.team_id = static_cast<std::int8_t>(slot.place_id);
+    setup.request_team_names[i] = entry.name;
+  }
+  return setup;
+}
+
+std::optional<RoundSummary> apply_round_count(OfflineMatch& match, const game::CountedRound& counted,
+                                              const std::optional<match_engine::SavedRecording>& saved) {
+  if (!counted.next_round || counted.outcome == game::RoundOutcome::back_to_setup) return std::nullopt;
+  if (match.rounds == 0) match.first_recording = saved;
+  match.rounds += 1;
+  const game::FinishedRound& next = *counted.next_round;
+  assets::add_team_tallies(match.tallies, round_setup_of(next));
+  RoundSummary summary;
+  summary.rounds = static_cast<std::int32_t>(match.rounds);
+  summary.match_over = counted.outcome == game::RoundOutcome::over;
+  summary.winner_colour = counted.winner_colour;
+  summary.wins_needed = assets::scheme_wins(match.choices.scheme);
+  // One number per place of the match; Match setup holds at most six.
+  for (std::size_t i = 0; i < match.choices.places.size() && i < next.request.teams.size(); ++i) {
+    const auto& slot = next.request.teams[i];
+    summary.wins.push_back(slot.present ? slot.wins : 0u);
+  }
+  spdlog::info("round {} of the offline match is over{}", match.rounds,
+               summary.match_over ? ", and the match with it" : "");
+  if (!summary.match_over) match.choices = game::next_round_choices(match.choices, counted.next_map_seed);
+  match.next_round = counted.next_round;
+  return summary;
+}
+
+ToastText recording_failure_toast(const match_engine::RecordingEntry& entry, std::string_view error) {
+  std::string name = entry.date.empty() ? entry.rest : fmt::format("{} ({})", entry.rest, entry.date);
+  return {"This replay doesn't play", std::move(name), toast_reason(error)};
+}
+
+}  // namespace pvr::app

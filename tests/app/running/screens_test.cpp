@@ -1,0 +1,300 @@
+/// @file screens_test.cpp The screens of the running application on the
+/// stand-in folder: START THE GAME's refusals, the offline match loaded,
+/// played to its round's end, counted, saved and summed up on Match setup
+/// and its second round; the recordings of the Replays page played or
+/// refused; and a recording named at start-up played to its end before the
+/// menu opens on the replays tab.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/running/app_fixture.h"
+#include "assets/schemes/builtin_schemes.h"
+#include "filesystem/game_folder.h"
+#include "standin/standin_folder.h"
+#include "support/file_size_limit.h"
+#include "support/offline_round.h"
+
+namespace pvr::app {
+namespace {
+
+class ScreensTest : public RunningAppTest {
+ protected:
+  void SetUp() override {
+    RunningAppTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const auto& entry : fs::directory_iterator(source_dir() / "pages")) {
+      base.write_text("pages/" + entry.path().filename().string(), read_file_text(entry.path()));
+    }
+    auto written = standin::write_standin_folder(game.path());
+    ASSERT_TRUE(written) << written.error();
+  }
+  void TearDown() override { app.reset(); }
+
+  startup::AppStart start_on_game(bool with_folder = true) {
+    auto made = start();
+    if (with_folder) made.game_folder = game.path();
+    made.settings.modern_loading = false;
+    // A small window keeps the drawing of the matches' turns short.
+    made.settings.width = 640;
+    made.settings.height = 480;
+    return made;
+  }
+  RunningApp& running() { return app->running_app(); }
+  rmlui::UI& ui() { return running().ui(); }
+  MenuScreen* menu() { return std::get_if<MenuScreen>(&running().screen()) ? &menu_of() : nullptr; }
+  MenuScreen& menu_of() { return const_cast<MenuScreen&>(std::get<MenuScreen>(running().screen())); }
+
+  /// One turn of main's loop, 20 ms after the last.
+  void turn() {
+    now_ms += 20;
+    app->handle_events();
+    app->update(now_ms);
+    (void)app->draw();
+  }
+  /// Turns until the test holds; false when the turns run out first (the
+  /// bound only stops a broken program: every wait ends on what it waits
+  /// for).
+  bool turns_until(const std::function<bool()>& done, std::uint64_t most = 20000) {
+    for (std::uint64_t i = 0; i < most && !done(); ++i) turn();
+    return done();
+  }
+  bool on_match() { return std::holds_alternative<MatchScreen>(running().screen()); }
+
+  /// Match setup with the first `teams` saved teams of the stand-in team
+  /// file, added through Add a team.
+  void place_teams(std::size_t teams) {
+    running().route_page_action("game:play");
+    for (std::size_t i = 0; i < teams; ++i) {
+      running().route_page_action("match:add-team");
+      running().route_page_action("saved:" + std::to_string(i));
+    }
+    ASSERT_EQ(menu_of().page(), MenuPage::match_setup);
+    ASSERT_EQ(menu_of().match_setup().roster.places().size(), teams);
+  }
+
+  std::vector<fs::path> recordings() const {
+    std::vector<fs::path> found;
+    const fs::path games = game.path() / "User" / "Games";
+    if (!fs::exists(games)) return found;
+    for (const auto& entry : fs::directory_iterator(games)) found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  TempDir game;
+  std::optional<App> app;
+};
+
+TEST_F(ScreensTest, RefusedStartsChangeNothing) {
+  struct Case {
+    const char* name;
+    bool folder;
+    bool wa_exe;
+    std::size_t teams;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"no game folder", false, true, 0, "Choose Vizid Ezezaridev's folder in Settings to play."},
+      {"one team", true, true, 1, "A match needs two teams or more: add them under Teams."},
+      {"no WA.exe", true, false, 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.wa_exe) fs::remove(game.path() / "WA.exe");
+    app = make(start_on_game(c.folder));
+    ASSERT_TRUE(app);
+    if (c.folder) {
+      place_teams(c.teams);
+    } else {
+      running().route_page_action("game:play");
+    }
+    const MenuPlace place = menu_of().place();
+    LogCapture log;
+    running().route_page_action("match:start");
+    turn();
+    ASSERT_TRUE(menu());
+    EXPECT_EQ(menu_of().place(), place);
+    EXPECT_FALSE(running().offline_match());
+    ASSERT_TRUE(running().toast().shown());
+    EXPECT_EQ(running().toast().shown_text().heading, "This match doesn't start");
+    EXPECT_EQ(running().toast().shown_text().name, "");
+    if (!c.reason.empty()) {
+      EXPECT_EQ(running().toast().shown_text().reason, c.reason);
+    }
+    EXPECT_EQ(count_lines(log, "warning|the match doesn't start: "), 1u) << log.text();
+    app.reset();
+  }
+}
+
+// The menu went into the loading screen whole: a load that fails gives the
+// very same menu back.
+TEST_F(ScreensTest, AMatchThatDoesntLoadReturnsTheSameMenuWithItsToast) {
+  app = make(start_on_game());
+  ASSERT_TRUE(app);
+  place_teams(2);
+  running().route_page_action("scheme:round-time:down");
+  const MenuPlace place = menu_of().place();
+  const MenuChoices choices = menu_of().choices();
+  const std::string focused = menu_of().focused_id(ui());
+  // Without the land themes no map can be made.
+  fs::remove_all(game.path() / "Data" / "Level");
+  LogCapture log;
+  running().route_page_action("match:start");
+  ASSERT_TRUE(std::holds_alternative<LoadingScreen>(running().screen()));
+  ASSERT_TRUE(turns_until([&] { return menu() != nullptr; })) << log.text();
+  EXPECT_EQ(menu_of().place(), place);
+  EXPECT_EQ(menu_of().choices().roster, choices.roster);
+  EXPECT_EQ(menu_of().choices().scheme.block(), choices.scheme.block());
+  EXPECT_EQ(menu_of().focused_id(ui()), focused);
+  EXPECT_EQ(count_lines(log, "warning|the match doesn't start: "), 1u) << log.text();
+  EXPECT_EQ(running().toast().shown_text().heading, "This match doesn't start");
+  EXPECT_NE(running().toast().shown_text().reason, "");
+}
+
+// The replays tab lists two recordings that don't play: one named with its
+// date and time, one without.
+TEST_F(ScreensTest, RecordingsThatDontPlayAreToldOnceAndNeverLoadedTwice) {
+  game.write_text("User/Games/2026-01-02 03.04.05 [Offline] Red, Blue.WAgame", "AW not a recording");
+  game.write_text("User/Games/just a name.WAgame", std::string(3, '\0'));
+  app = make(start_on_game());
+  ASSERT_TRUE(app);
+  running().route_page_action("tab:replays");
+  turn();
+  ASSERT_EQ(menu_of().page(), MenuPage::replays);
+  const MenuPlace place = menu_of().place();
+  LogCapture log;
+  running().play_replay(2);
+  running().play_replay(99);
+  EXPECT_TRUE(menu());
+  EXPECT_EQ(count_lines(log, "warning|"), 0u) << log.text();
+  for (std::size_t row : {0u, 1u}) {
+    SCOPED_TRACE(row);
+    running().play_replay(row);
+    ASSERT_TRUE(std::holds_alternative<LoadingScreen>(running().screen()));
+    ASSERT_TRUE(turns_until([&] { return menu() != nullptr; }));
+    EXPECT_EQ(menu_of().place(), place);
+    ASSERT_TRUE(running().toast().shown());
+    EXPECT_EQ(running().toast().shown_text().heading, "This replay doesn't play");
+  }
+  EXPECT_EQ(count_lines(log, "warning|just a name.WAgame doesn't play: "), 1u) << log.text();
+  EXPECT_EQ(running().toast().shown_text().name, "just a name");
+  // The last that failed shows its toast again at once, and loads nothing.
+  running().play_replay(1);
+  EXPECT_TRUE(menu());
+  EXPECT_EQ(count_lines(log, "warning|just a name.WAgame doesn't play: "), 1u);
+  running().play_replay(0);
+  EXPECT_TRUE(std::holds_alternative<LoadingScreen>(running().screen()));
+  ASSERT_TRUE(turns_until([&] { return menu() != nullptr; }));
+  EXPECT_EQ(running().toast().shown_text().name, "Red, Blue (2026-01-02 03:04)");
+}
+
+TEST_F(ScreensTest, ARecordingNamedAtStartUpPlaysToItsEndThenTheReplaysTabShows) {
+  const auto schemes = filesystem::read_builtin_schemes(filesystem::GameFolder(game.path()));
+  ASSERT_TRUE(schemes);
+  auto round = game::Match::offline(test::quick_round(test::offline_choices(*schemes, 7)), nullptr, 0, game.path(),
+                                    *schemes, controls::default_bindings(), {});
+  ASSERT_TRUE(round) << round.error();
+  test::play_scripted(*round, 500);
+  auto saved = round->save_recording();
+  ASSERT_TRUE(saved && *saved);
+  const auto path = match_engine::recording_path(filesystem::GameFolder(game.path()), (*saved)->file_name);
+  ASSERT_TRUE(path);
+  auto recording = game::Match::from_recording(*path, game.path(), *schemes, controls::default_bindings(), {});
+  ASSERT_TRUE(recording) << recording.error();
+
+  // The CPU draws the match in a small window: the test waits on the
+  // recording's frames, not on drawing.
+  auto made = start_on_game();
+  made.settings.backend = startup::Backend::cpu;
+  made.settings.width = 640;
+  made.settings.height = 480;
+  made.replay_match = std::move(*recording);
+  LogCapture log;
+  app = make(std::move(made));
+  ASSERT_TRUE(app);
+  ASSERT_TRUE(on_match());
+  ASSERT_TRUE(turns_until([&] { return menu() != nullptr; }));
+  EXPECT_EQ(menu_of().page(), MenuPage::replays);
+  EXPECT_FALSE(running().offline_match());
+  EXPECT_EQ(recordings().size(), 1u) << "a recording played back saves nothing";
+  EXPECT_EQ(count_lines(log, "info|the round is counted"), 0u);
+}
+
+// Two idle teams on a round of no round time and the shortest turns: the
+// first turn's end ends the round.
+TEST_F(ScreensTest, AnOfflineMatchIsCountedSavedSummedUpAndGoesOnToItsSecondRound) {
+  app = make(start_on_game());
+  ASSERT_TRUE(app);
+  place_teams(2);
+  for (int i = 0; i < 3; ++i) running().route_page_action("scheme:round-time:down");
+  for (int i = 0; i < 3; ++i) running().route_page_action("scheme:turn-time:down");
+  const MenuChoices before = menu_of().choices();
+  LogCapture log;
+  running().route_page_action("match:start");
+  ASSERT_TRUE(std::holds_alternative<LoadingScreen>(running().screen()));
+  ASSERT_TRUE(running().offline_match());
+  ASSERT_TRUE(turns_until([&] { return on_match(); })) << log.text();
+  EXPECT_TRUE(running().mouse_held());
+  ASSERT_TRUE(turns_until([&] { return menu() != nullptr; })) << log.text();
+  EXPECT_FALSE(running().mouse_held());
+  EXPECT_EQ(count_lines(log, "info|round 1 of the offline match is over"), 1u) << log.text();
+  ASSERT_EQ(recordings().size(), 1u);
+  EXPECT_EQ(recordings()[0].string().find(" Round"), std::string::npos);
+  // Match setup shows round 1's summary with the choices the match began
+  // with.
+  EXPECT_EQ(menu_of().page(), MenuPage::match_setup);
+  EXPECT_EQ(menu_of().focused_id(ui()), "start-match");
+  ASSERT_TRUE(menu_of().match_setup().standings);
+  EXPECT_EQ(menu_of().match_setup().standings->rounds, 1);
+  EXPECT_EQ(menu_of().match_setup().roster, before.roster);
+  EXPECT_EQ(menu_of().choices().scheme.block(), before.scheme.block());
+  ASSERT_TRUE(running().offline_match());
+  EXPECT_EQ(running().offline_match()->rounds, 1u);
+  const auto seed = running().offline_match()->choices.map_seed;
+
+  // Round 2 from the kept set-up, with the counted round's seed; the first
+  // recording takes its first-round name.
+  running().route_page_action("match:start");
+  ASSERT_TRUE(running().loading_origin().next_round);
+  EXPECT_EQ(running().offline_match()->choices.map_seed, seed);
+  ASSERT_TRUE(turns_until([&] { return on_match(); })) << log.text();
+  ASSERT_EQ(recordings().size(), 1u);
+  EXPECT_NE(recordings()[0].string().find("Round 1]"), std::string::npos) << recordings()[0];
+  // A quit during the round saves its recording before the run flag goes.
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  SDL_PushEvent(&quit);
+  turn();
+  EXPECT_FALSE(app->running());
+  EXPECT_EQ(recordings().size(), 2u);
+  EXPECT_TRUE(log.has("info|quit requested")) << log.text();
+}
+
+TEST_F(ScreensTest, ARecordingThatCantBeWrittenIsToldAndTheMatchIsCountedAllTheSame) {
+  app = make(start_on_game());
+  ASSERT_TRUE(app);
+  place_teams(2);
+  for (int i = 0; i < 3; ++i) running().route_page_action("scheme:round-time:down");
+  for (int i = 0; i < 3; ++i) running().route_page_action("scheme:turn-time:down");
+  running().route_page_action("match:start");
+  ASSERT_TRUE(turns_until([&] { return on_match(); }));
+  LogCapture log;
+  {
+    const test::FileSizeLimit limit(16);
+    ASSERT_TRUE(turns_until([&] { return menu() != nullptr; })) << log.text();
+  }
+  EXPECT_EQ(count_lines(log, "warning|the match's recording isn't saved: "), 1u) << log.text();
+  EXPECT_EQ(running().toast().shown_text().heading, "The recording isn't saved");
+  EXPECT_EQ(count_lines(log, "info|round 1 of the offline match is over"), 1u) << log.text();
+  EXPECT_TRUE(recordings().empty()) << "a half-written file is left: " << recordings().front();
+  ASSERT_TRUE(running().offline_match());
+  EXPECT_FALSE(running().offline_match()->first_recording);
+}
+
+}  // namespace
+}  // namespace pvr::app
