@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "backdrop_fixture.h"
@@ -219,6 +220,31 @@ TEST(StagePicture, AFaceSetTwicePlaysOnceAndAgainAfterAnother) {
   EXPECT_EQ(picture->worm().ticks_since_face, 499);
   picture->set_face(9);  // counts as 0
   EXPECT_EQ(picture->face(), 0);
+}
+
+TEST(StagePicture, TheBazookaFacePlaysTheStoredFrames) {
+  // The face "kind-local" gives, from its start: every second frame of the
+  // next 1.2 s drawn and stacked, against the stored sequence
+  // (golden/stage-bazooka-120x88.raw.z, 30 frames).
+  auto picture = stage(2'026);
+  ASSERT_NE(picture, nullptr);
+  picture->tick(0);
+  picture->set_face(1);
+  std::vector<std::uint8_t> frames;
+  std::set<std::pair<std::uint16_t, std::uint64_t>> shown_frames;
+  for (int i = 1; i <= 60; ++i) {
+    picture->tick(20 * static_cast<std::uint64_t>(i));
+    shown_frames.emplace(picture->worm().shown_sprite, picture->worm().shown_frame);
+    if (i % 2 != 0) continue;
+    const auto drawn = pixels(picture->draw());
+    frames.insert(frames.end(), drawn.begin(), drawn.end());
+  }
+  // The bazooka is taken out (its link animation) and held: several frames,
+  // not a still.
+  EXPECT_TRUE(shown_frames.contains({436, 0})) << shown_frames.size();
+  EXPECT_TRUE(std::ranges::any_of(shown_frames, [](const auto& f) { return f.first == 525; }));
+  EXPECT_GE(shown_frames.size(), 3u);
+  test::expect_stored("stage-bazooka-120x88.raw.z", frames, kStageWidth);
 }
 
 TEST(StagePicture, APauseRestartsTheClockWithoutJumping) {
