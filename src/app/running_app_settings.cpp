@@ -9,7 +9,9 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "app/menu_backdrop/backdrop_parts.h"
 #include "app/running_app.h"
@@ -187,11 +189,23 @@ void RunningApp::change_vsync(bool on) {
 }
 
 void RunningApp::change_renderer(pvr::startup::Backend backend, const std::string& driver) {
-  // The menu draws nothing of its own on either renderer yet, so its
-  // pictures switch without fail; the loading and match screens join here.
   if (backend != settings_.backend) {
-    spdlog::info("the worlds drawn by {}", backend == pvr::startup::Backend::cpu ? "the CPU" : "SDL");
+    // The screen shown moves its pictures first; one that can't follow
+    // keeps the renderer as it was.
+    const bool cpu = backend == pvr::startup::Backend::cpu;
+    const bool switched = std::visit(
+        [&](auto& screen) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(screen)>, MatchScreen>) {
+            return screen.set_renderer(gpu_.get(), cpu ? 1 : 0);
+          } else {
+            return screen.set_renderer(gpu_.get(), cpu);
+          }
+        },
+        screen_);
+    if (!switched) return;
+    spdlog::info("the worlds drawn by {}", cpu ? "the CPU" : "SDL");
     settings_.backend = backend;
+    if (settings_.modern_loading && !cpu) (void)make_lens();
   }
   if (backend == pvr::startup::Backend::sdl && driver != settings_.gpu_driver) {
     spdlog::info("GPU driver {} from the next run", driver);

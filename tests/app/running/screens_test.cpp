@@ -218,6 +218,15 @@ TEST_F(ScreensTest, ARecordingNamedAtStartUpPlaysToItsEndThenTheReplaysTabShows)
   app = make(std::move(made));
   ASSERT_TRUE(app);
   ASSERT_TRUE(on_match());
+  // The renderer changed while the recording plays: the match screen moves
+  // its pictures to the GPU and back, and plays on.
+  for (int i = 0; i < 5; ++i) turn();
+  running().route_page_action("settings:renderer:vulkan");
+  EXPECT_TRUE(log.has("info|the worlds drawn by SDL"));
+  for (int i = 0; i < 5; ++i) turn();
+  running().route_page_action("settings:renderer:cpu");
+  EXPECT_TRUE(log.has("info|the worlds drawn by the CPU"));
+  ASSERT_TRUE(on_match());
   ASSERT_TRUE(turns_until([&] { return menu() != nullptr; }));
   EXPECT_EQ(menu_of().page(), MenuPage::replays);
   EXPECT_FALSE(running().offline_match());
