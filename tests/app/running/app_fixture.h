@@ -55,6 +55,13 @@ class RunningAppTest : public ::testing::Test {
     }
   }
 
+  /// Every page of pages/, in place of the small ones the fixture starts with.
+  void use_real_pages() {
+    for (const auto& entry : fs::directory_iterator(source_dir() / "pages")) {
+      base.write_text("pages/" + entry.path().filename().string(), read_file_text(entry.path()));
+    }
+  }
+
   startup::AppStart start() {
     startup::AppStart made;
     made.start_hidden = true;

@@ -20,9 +20,7 @@ class MatchSetupActionsTest : public RunningAppTest {
   void SetUp() override {
     RunningAppTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    for (const auto& entry : fs::directory_iterator(source_dir() / "pages")) {
-      base.write_text("pages/" + entry.path().filename().string(), read_file_text(entry.path()));
-    }
+    use_real_pages();
     app = make(start());
     ASSERT_TRUE(app);
   }

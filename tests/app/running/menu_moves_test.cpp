@@ -25,9 +25,7 @@ class MenuMovesTest : public RunningAppTest {
     RunningAppTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     // The program's own pages, over the fixture's.
-    for (const auto& entry : fs::directory_iterator(source_dir() / "pages")) {
-      base.write_text("pages/" + entry.path().filename().string(), read_file_text(entry.path()));
-    }
+    use_real_pages();
   }
   void TearDown() override { app.reset(); }
 

@@ -36,9 +36,7 @@ class TeamEditorTest : public RunningAppTest {
   void SetUp() override {
     RunningAppTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    for (const auto& entry : fs::directory_iterator(source_dir() / "pages")) {
-      base.write_text("pages/" + entry.path().filename().string(), read_file_text(entry.path()));
-    }
+    use_real_pages();
     pvr::test::write_standin_folder(game.path());
   }
   void TearDown() override { app.reset(); }
