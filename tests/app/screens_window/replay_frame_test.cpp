@@ -54,9 +54,7 @@ class ReplayFrameTest : public RunningAppTest {
   void SetUp() override {
     RunningAppTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    for (const auto& entry : fs::directory_iterator(source_dir() / "pages")) {
-      base.write_text("pages/" + entry.path().filename().string(), read_file_text(entry.path()));
-    }
+    use_real_pages();
     auto written = standin::write_standin_folder(game.path());
     ASSERT_TRUE(written) << written.error();
   }
