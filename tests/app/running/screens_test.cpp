@@ -296,5 +296,53 @@ TEST_F(ScreensTest, ARecordingThatCantBeWrittenIsToldAndTheMatchIsCountedAllTheS
   EXPECT_FALSE(running().offline_match()->first_recording);
 }
 
+TEST_F(ScreensTest, AnOnlineRoundTheHostStartsLoadsPlaysAndHandsItsEndToTheLobbyGame) {
+  auto made = start_on_game();
+  made.network.wormnet_host = "127.0.0.1";
+  made.network.wormnat_host = "127.0.0.1";
+  made.network.lan_endpoint = {0x7FFFFFFF, 0};
+  made.network.lan_broadcast = {0x7FFFFFFF, 0};
+  made.network.game_endpoint = {0x7F000001, 0};
+  app = make(std::move(made));
+  ASSERT_TRUE(app);
+  LogCapture log;
+  running().route_page_action("game:join");
+  running().route_page_action("join:host");
+  running().route_page_action("host:open");
+  ASSERT_EQ(menu_of().page(), MenuPage::lobby) << log.text();
+  HostGame& host = running().host_game();
+  ASSERT_TRUE(turns_until([&] { return host.lobby()->sockets().state() == wormnet::OpeningState::open; }))
+      << log.text();
+  for (std::uint8_t place : {std::uint8_t{0}, std::uint8_t{3}}) {
+    assets::WgtTeam team;
+    const std::string name = place == 0 ? "Reds" : "Blues";
+    std::copy(name.begin(), name.end(), team.name.begin());
+    team.computer_level = 1;
+    ASSERT_TRUE(host.add_team(place, team, ui()));
+  }
+  host.ready(ui());
+  ASSERT_TRUE(turns_until([&] { return host.lobby()->start_check().can_start; })) << log.text();
+  host.start(game.path(), 99, ui());
+
+  // The round the game made due loads as an online round, the menu kept
+  // aside, and the game stays open while its round loads and plays.
+  ASSERT_TRUE(turns_until([&] { return !menu(); })) << log.text();
+  ASSERT_TRUE(std::holds_alternative<LoadingScreen>(running().screen())) << log.text();
+  EXPECT_TRUE(running().loading_origin().online_round);
+  EXPECT_TRUE(log.has("info|a round of the online match starts")) << log.text();
+  ASSERT_TRUE(turns_until([&] { return on_match() || menu() != nullptr; })) << log.text();
+  ASSERT_TRUE(on_match()) << log.text();
+  turn();
+  EXPECT_TRUE(host.is_open());
+
+  // A quit during the round ends it first: the game hears of it.
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  SDL_PushEvent(&quit);
+  turn();
+  EXPECT_FALSE(on_match());
+  EXPECT_NE(log.text().find("info|a round of the game "), std::string::npos) << log.text();
+}
+
 }  // namespace
 }  // namespace pvr::app
