@@ -290,6 +290,9 @@ class RunningApp {
   void begin_loading(pvr::game::MatchLoading::MakeMatch make, LoadingOrigin origin);
   void start_match_refused(const std::string& text);
   void online_round_failed(const std::string& text);
+  /// Loads the round the lobby game made due, while the menu shows.
+  void start_online_round();
+  std::expected<pvr::game::Match, std::string> make_online_round(const wormnet::OnlineRound& round);
   std::optional<match_engine::SavedRecording> save_round_recording();
   std::optional<RoundSummary> count_offline_round(const std::optional<match_engine::SavedRecording>& saved);
   void save_team_statistics(const pvr::game::FinishedRound& last, std::span<const pvr::assets::TeamTally, 6> tallies);

@@ -137,8 +137,13 @@ void RunningApp::on_quit(const char* line) {
   // The round being played is saved, and the look its keys left kept,
   // before the run flag goes.
   spdlog::info("{}", line);
-  save_round_recording();
   keep_match_look();
+  // An online round is ended first, so that its lobby game hears of it.
+  if (lobby_menu_ && std::holds_alternative<MatchScreen>(screen_)) {
+    end_online_round();
+  } else {
+    save_round_recording();
+  }
   running_ = false;
 }
 

@@ -289,22 +289,62 @@ void RunningApp::save_team_statistics(const pvr::game::FinishedRound& last,
 }
 
 void RunningApp::end_online_round() {
-  // The lobby games don't start rounds yet: an online round never plays,
-  // and its kept menu only comes back.
   save_round_recording();
   if (!lobby_menu_) return;
-  if (auto* match = std::get_if<MatchScreen>(&screen_)) (void)match->match().count_online_round(random_value());
+  std::optional<ToastText> told;
+  if (auto* match = std::get_if<MatchScreen>(&screen_)) {
+    const bool unplayed = match->match().end().ended && match->match().end().how == 2;
+    if (auto counted = match->match().count_online_round(random_value())) {
+      LobbyGame& game = online_games().active();
+      told = unplayed ? game.round_failed("Something happened in it that PELLIVAR doesn't play yet.", ui_)
+                      : game.round_over(*counted, ui_);
+    }
+  }
   MenuScreen menu = std::move(*lobby_menu_);
   lobby_menu_.reset();
   screen_.emplace<MenuScreen>(std::move(menu));
-  if (auto opened = std::get<MenuScreen>(screen_).open_current_page(ui_); !opened) {
+  auto& shown = std::get<MenuScreen>(screen_);
+  if (auto opened = shown.open_current_page(ui_); !opened) {
     running_ = false;
     exit_error_ = fmt::format("the menu doesn't show again: {}", opened.error());
+    return;
+  }
+  if (told) {
+    toast_.show(ui_, *told);
+    shown.go_back_from_lobby(ui_);
   }
 }
 
 void RunningApp::online_round_failed(const std::string& text) {
   spdlog::warn("the round doesn't start: {}", text);
+  auto told = online_games().active().round_failed(toast_reason(text), ui_);
+  if (!told) return;
+  toast_.show(ui_, *told);
+  if (auto* menu = std::get_if<MenuScreen>(&screen_)) menu->go_back_from_lobby(ui_);
+}
+
+void RunningApp::start_online_round() {
+  if (!std::holds_alternative<MenuScreen>(screen_)) return;
+  const auto* round = online_games().active().round();
+  if (round == nullptr) return;
+  const auto size = gpu_window_.pixel_size();
+  if (!size) return online_round_failed(size.error());
+  auto made = make_online_round(*round);
+  if (!made) return online_round_failed(made.error());
+  spdlog::info("a round of the online match starts");
+  save_menu_state();
+  loading_origin_ = LoadingOrigin{std::nullopt, false, true};
+  pvr::game::MatchLoading loading(std::move(*made), size->width, kRevealMs);
+  MenuScreen menu = std::move(std::get<MenuScreen>(screen_));
+  enter_loading(std::move(menu), std::move(loading), {size->width, size->height});
+}
+
+std::expected<pvr::game::Match, std::string> RunningApp::make_online_round(const wormnet::OnlineRound& round) {
+  const auto& builtins = builtin_schemes();
+  if (!builtins) return std::unexpected(startup::builtin_schemes_error_text(builtins.error()));
+  // The description carries the round before it and the rounds played:
+  // the lobby games keep the match between rounds.
+  return pvr::game::Match::online_round(round.description, game_folder_, *builtins, settings_.bindings);
 }
 
 void RunningApp::start_match_refused(const std::string& text) {

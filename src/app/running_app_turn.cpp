@@ -158,6 +158,7 @@ void RunningApp::update(std::uint64_t now_ms) {
   const MenuScreen* menu = std::get_if<MenuScreen>(&screen_);
   join_list_.update(ui_, menu != nullptr && menu->page() == MenuPage::join_game, static_cast<std::int64_t>(now_ms));
   update_lobby_games(now_ms);
+  start_online_round();
   toast_.update(ui_, now_ms);
   // The match's mark shows over a match the GPU draws.
   auto* match = std::get_if<MatchScreen>(&screen_);

@@ -303,5 +303,53 @@ TEST_F(ScreensTest, ARecordingThatCantBeWrittenIsToldAndTheMatchIsCountedAllTheS
   EXPECT_FALSE(running().offline_match()->first_recording);
 }
 
+TEST_F(ScreensTest, AnOnlineRoundTheHostStartsIsTakenAndItsFailureClosesTheGame) {
+  auto made = start_on_game();
+  made.network.wormnet_host = "127.0.0.1";
+  made.network.wormnat_host = "127.0.0.1";
+  made.network.lan_endpoint = {0x7FFFFFFF, 0};
+  made.network.lan_broadcast = {0x7FFFFFFF, 0};
+  made.network.game_endpoint = {0x7F000001, 0};
+  app = make(std::move(made));
+  ASSERT_TRUE(app);
+  LogCapture log;
+  running().route_page_action("game:join");
+  running().route_page_action("join:host");
+  running().route_page_action("host:open");
+  ASSERT_EQ(menu_of().page(), MenuPage::lobby) << log.text();
+  HostGame& host = running().host_game();
+  ASSERT_TRUE(host.is_open()) << log.text();
+  ASSERT_TRUE(turns_until([&] { return host.lobby()->sockets().state() == wormnet::OpeningState::open; }))
+      << log.text();
+  for (std::uint8_t place : {std::uint8_t{0}, std::uint8_t{3}}) {
+    assets::WgtTeam team;
+    const std::string name = place == 0 ? "Reds" : "Blues";
+    std::copy(name.begin(), name.end(), team.name.begin());
+    // The lobby takes teams once its host is set up.
+    bool taken = false;
+    ASSERT_TRUE(turns_until([&] { return taken = taken || host.add_team(place, team, ui()).has_value(); }))
+        << log.text();
+  }
+  host.ready(ui());
+  ASSERT_TRUE(turns_until([&] { return host.lobby()->start_check().can_start; })) << log.text();
+  host.start(game.path(), 99, ui());
+
+  // The round the game made due is taken at once; the stand-in folder's
+  // library maps have no pictures, so it can't be set up: the game hears
+  // why, closes, and the menu steps back from the lobby page.
+  ASSERT_TRUE(turns_until([&] { return !menu() || !host.is_open(); })) << log.text();
+  ASSERT_TRUE(menu()) << log.text();
+  EXPECT_TRUE(log.has("warning|the round doesn't start: the game's files don't set the round up")) << log.text();
+  EXPECT_TRUE(log.has("info|the game Worm's game closed as its round couldn't be played: "
+                      "The game's files don't set the round up"))
+      << log.text();
+  ASSERT_TRUE(running().toast().shown());
+  EXPECT_EQ(running().toast().shown_text(),
+            (ToastText{"Your game closed", "Worm's game", "The game's files don't set the round up"}));
+  EXPECT_NE(menu_of().page(), MenuPage::lobby);
+  turn();
+  EXPECT_EQ(count_lines(log, "warning|the round doesn't start: "), 1u) << "a failed round is tried once";
+}
+
 }  // namespace
 }  // namespace pvr::app
