@@ -409,48 +409,83 @@ TEST_F(PellivarWindow, ARecordingOnTheCommandLinePlaysToItsEndThenTheReplaysTabS
   end(pid);
 }
 
-// Disabled until the program plays matches and recordings on its match screen.
+// The round trip by the keys alone: a match set up, played and counted, its
+// recording watched again from the replays tab, and the saved recording
+// played headless by pvr-replay. Disabled: the keys reach START THE GAME's
+// Enter, but the match doesn't start yet, so the way there is still wrong.
 TEST_F(PellivarWindow, DISABLED_AMatchIsPlayedCountedRecordedAndWatchedAgainByTheKeysAlone) {
   use_program_pages();
   const pid_t pid = start();
   auto picture = steady_picture(pid);
   ASSERT_TRUE(picture) << log();
+  // The menu's pictures differ by little more than the clouds' drift from
+  // one focus to the next: each key is waited for in the log, which tells
+  // every key the program took.
+  const auto count = [&](const std::string& line) {
+    const std::string text = log();
+    std::size_t found = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++found;
+    return found;
+  };
+  bool keys_taken = true;
   const auto keys = [&](std::initializer_list<const char*> names) {
     for (const char* key : names) {
-      picture = after_key(pid, key, *picture);
-      ASSERT_TRUE(picture) << key << "\n" << log();
+      if (!keys_taken) return;
+      const std::size_t before = count("] key ");
+      keys_taken = x_press_key("PELLIVAR", pid, key) &&
+                   wait_while_progress([&] { return count("] key ") > before; }, [&] { return log().size(); });
+      EXPECT_TRUE(keys_taken) << key << "\n" << log();
     }
   };
-  const auto logged = [&](const std::string& line) {
-    return wait_while_progress([&] { return log().find(line) != std::string::npos; }, [&] { return log().size(); });
+  // The match logs nothing while it plays: its window's picture moves.
+  const auto moved = [&] {
+    auto now = x_window_picture("PELLIVAR", pid);
+    return std::to_string(log().size()) + (now ? sampled_ppm(*now) : std::string());
   };
-  // PLAY ON THIS PC; Match setup opens on START. Two saved teams come in
-  // through Add a team, and the round time steps down to its shortest.
-  keys({"Return", "Up", "Return", "Return", "Up", "Return", "Down", "Return"});
-  keys({"Up", "Up", "Up", "Left", "Left", "Left", "Left", "Left"});
-  // START: the match shows, and the keys walk and fire until the round ends
-  // by the game's rules.
-  keys({"Down", "Down", "Down", "Return"});
+  const auto logged_until = [&](auto done) { return wait_while_progress(done, moved); };
+  const auto logged = [&](const std::string& line) {
+    return logged_until([&] { return log().find(line) != std::string::npos; });
+  };
+  // PLAY ON THIS PC; Match setup opens on START THE GAME. E walks the
+  // windows map, scheme, teams: the empty Teams window focuses ADD A TEAM,
+  // and each team added comes back to it.
+  keys({"Return", "e", "e", "e"});
+  keys({"Return", "Return", "Return", "Return"});
+  ASSERT_TRUE(keys_taken);
+  // The Scheme window's third option is the round time, stepped down from
+  // the built-in scheme's 15 min to 0 min, its shortest.
+  keys({"e", "e", "Down", "Down", "Left", "Left", "Left"});
+  // START THE GAME lies below the Teams window's two rows and ADD A TEAM.
+  keys({"e", "Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(keys_taken);
   ASSERT_TRUE(logged("] the match starts")) << log();
-  const bool ended = wait_while_progress(
-      [&] {
-        for (const char* key : {"Left", "Right", "space"}) x_press_key("PELLIVAR", pid, key);
-        return log().find("] the round is counted") != std::string::npos;
-      },
-      [&] { return log().size(); });
+  // The keys walk and fire until the round ends by the game's rules.
+  const bool ended = logged_until([&] {
+    for (const char* key : {"Left", "Right", "space"}) x_press_key("PELLIVAR", pid, key);
+    return log().find("] round 1 of the offline match is over") != std::string::npos;
+  });
   ASSERT_TRUE(ended) << log();
-  // Match setup shows round 1's summary; the replays tab lists the round's
-  // recording first, and Enter plays it to its end, back on its row.
-  picture = steady_picture(pid);
-  ASSERT_TRUE(picture) << log();
-  keys({"Next"});
+  ASSERT_TRUE(logged("] the menu shows again on the game tab")) << log();
+  EXPECT_EQ(log().find("the match's recording isn't saved"), std::string::npos) << log();
   const fs::path games = game.path() / "User" / "Games";
   std::vector<fs::path> recordings;
   for (const auto& entry : fs::directory_iterator(games)) recordings.push_back(entry.path());
   ASSERT_EQ(recordings.size(), 1u);
-  keys({"Return"});
+  const std::string file_name = recordings.front().filename().string();
+  // Match setup shows round 1's summary and holds the menu between rounds:
+  // Esc goes to END THE MATCH and ends it, then the replays tab lists the
+  // round's recording first and Enter plays it to its end.
+  keys({"Escape", "Escape", "Next", "Return"});
+  ASSERT_TRUE(keys_taken);
+  ASSERT_TRUE(logged("] playing " + file_name)) << log();
   ASSERT_TRUE(logged("] the recording ends")) << log();
-  ASSERT_TRUE(logged("] the menu shows again")) << log();
+  ASSERT_TRUE(logged("] the menu shows again on the replays tab")) << log();
+  // The menu is back on the recording's row: Enter plays it again, to its
+  // end, and the menu comes back once more.
+  keys({"Return"});
+  ASSERT_TRUE(keys_taken);
+  ASSERT_TRUE(logged_until([&] { return count("] the menu shows again on the replays tab") == 2; })) << log();
+  EXPECT_EQ(count("] playing " + file_name + "\n"), 2u) << log();
   end(pid);
 
   const auto replay = run_tool(built_path("PVR_REPLAY_PROGRAM"),
