@@ -82,7 +82,7 @@ struct RoundBreak {
   bool enough_sides = true;
 };
 
-/// The hosting side's status (0) or the joining side's (1).
+/// The hosting side's status or the joining side's.
 using LobbyStatus = std::variant<HostStatus, GuestStatus>;
 
 struct LobbyView {
@@ -106,7 +106,7 @@ struct LobbyView {
   /// The placed teams, plus the add row while one may be added outside a
   /// round break; at most 6.
   std::uint64_t team_rows_shown() const;
-  bool hosting() const { return status.index() == 0; }
+  bool hosting() const { return std::holds_alternative<HostStatus>(status); }
 };
 
 }  // namespace pvr::app
