@@ -11,6 +11,7 @@
 #include "app/map_pages/map_files.h"
 #include "app/map_pages/map_pages.h"
 #include "app/match_setup/match_page.h"
+#include "app/menu_places/menu_place.h"
 #include "app/running_app.h"
 #include "assets/maps/files/map_file.h"
 #include "assets/pictures/import.h"
@@ -57,10 +58,13 @@ bool RunningApp::run_map_command(MenuCommand command) {
     }
     case MenuCommand::use_library_map: {
       if (menu == nullptr || !menu->maps().pick) return true;
+      // Whether the lobby is open is noted before the pick moves the menu back.
+      const bool lobby = lobby_is_open(menu->place());
       std::optional<std::int32_t> number;
       if (auto name = menu->chosen_library_map()) number = static_cast<std::int32_t>(library_map_number(*name));
-      // The hosted game's side of a library map is the lobby's.
-      menu->take_library_pick(number, ui_);
+      const auto choice = menu->take_library_pick(number, ui_);
+      // In the lobby the hosted game plays on it.
+      if (choice && lobby) host_game_.choose_library_map(choice->name, static_cast<std::uint32_t>(choice->number), ui_);
       build_map_model();
       return true;
     }
