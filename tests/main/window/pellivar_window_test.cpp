@@ -21,7 +21,6 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "main/window/x_window.h"
@@ -198,13 +197,23 @@ class PellivarWindow : public ::testing::Test {
     return steady_picture(pid, &before);
   }
 
+  /// The times the program's log says a key went up.
+  std::size_t keys_up() const {
+    const std::string text = log();
+    std::size_t found = 0;
+    for (auto at = text.find(" up\n"); at != std::string::npos; at = text.find(" up\n", at + 1)) ++found;
+    return found;
+  }
+
   /// After keys whose pictures on the way may differ from each other by no
   /// more than the clouds' drift: the window's picture once it looks like
   /// the golden. Writing the goldens anew has no golden to wait for: it
-  /// gives the program a second for the keys before it takes the picture.
-  std::optional<XPicture> picture_like(pid_t pid, const char* name, const XPicture& before) {
+  /// waits until the log has `keys_up_at_least` keys gone up.
+  std::optional<XPicture> picture_like(pid_t pid, const char* name, const XPicture& before,
+                                       std::size_t keys_up_at_least) {
     if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
+      EXPECT_TRUE(wait_while_progress([&] { return keys_up() >= keys_up_at_least; }, [&] { return log().size(); }))
+          << log();
       return steady_picture(pid, &before);
     }
     const std::string golden = read_text(source_dir() / "tests" / "main" / "window" / "golden" / name);
@@ -369,11 +378,12 @@ TEST_F(PellivarWindow, TheKeysWalkTheSchemeRulesIntoTheWeaponsPage) {
   // clouds do: the keys go at once and the weapons page is waited for. A
   // Shift between two presses of e keeps them from reading as a held key's
   // repeats.
+  const std::size_t up_before = keys_up();
   for (int group = 1; group <= 6; ++group) {
     EXPECT_TRUE(x_press_key("PELLIVAR", pid, "e")) << group;
     EXPECT_TRUE(x_press_key("PELLIVAR", pid, "Shift_L")) << group;
   }
-  picture = picture_like(pid, "scheme_weapons_page.ppm", *picture);
+  picture = picture_like(pid, "scheme_weapons_page.ppm", *picture, up_before + 12);
   ASSERT_TRUE(picture) << log();
   expect_golden(*picture, "scheme_weapons_page.ppm");
   EXPECT_EQ(log().find("the scheme's weapons show no icons"), std::string::npos) << log();
