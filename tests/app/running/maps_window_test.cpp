@@ -12,7 +12,7 @@
 
 #include "app/map_pages/map_files.h"
 #include "app/running/app_fixture.h"
-#include "app/running/frame_golden.h"
+#include "app/running/window_frames.h"
 #include "game/maps/saved_maps.h"
 #include "standin/standin_folder.h"
 #include "support/progress_wait.h"
@@ -120,7 +120,7 @@ TEST_F(MapsWindowTest, TheEditorImportsAPictureSavesItAndLoadsItBack) {
   ASSERT_TRUE(running().maps().target.has_value());
   EXPECT_EQ(running().maps().target->model, "mapedit");
   ASSERT_TRUE(running().maps().previews.wanted()->has_value()) << running().maps().previews.wanted()->error();
-  test::expect_golden_frame(running(), "map_editor_preview.ppm");
+  expect_golden_frame(running(), "map_editor_preview.ppm");
 
   // The import window lists User\Import and asks how a 1000 x 600 picture fits.
   press("import-map");
