@@ -89,9 +89,11 @@ bool RunningApp::route_settings_action(const std::string& action) {
   } else if (const auto vsync = parse_vsync_action(action)) {
     change_vsync(*vsync);
   } else if (const auto modern = parse_modern_loading_action(action)) {
-    // The lens of the modern look is made with the loading screen.
     spdlog::info("matches load {}", *modern ? "in the modern way" : "on WA's loading screen");
     settings_.modern_loading = *modern;
+    // The lens is made now, so that a failed one is told here and the first
+    // load doesn't wait for it.
+    if (*modern && !cpu_backend()) (void)make_lens();
     settings_save_due_ = true;
     show_settings_now();
   } else if (const auto renderer = parse_renderer_action(action)) {
