@@ -361,7 +361,10 @@ void RunningApp::set_game_folder(const std::filesystem::path& folder) {
   settings_save_due_ = true;
   show_settings_now();
   sound_.set_game_folder(game_folder_);
-  if (other_folder) remake_menu_backdrop();
+  // The sky and the stage are made again even of the same folder, whose
+  // files may have changed; with a welcome candidate the caller makes the
+  // whole menu again right after.
+  if (!welcome_) remake_menu_backdrop();
 }
 
 void RunningApp::take_chosen_folder(const std::filesystem::path& folder) {
