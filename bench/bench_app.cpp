@@ -6,10 +6,15 @@
 /// and a steady menu frame at 1280 x 720 (update, render, submit) with 4x
 /// multisampling and without, with the buffer pool's size and the render
 /// passes of a frame as counters; and a page change in the window, from the
-/// menu's key or action to the new page's first frame, counted in frames.
+/// menu's key or action to the new page's first frame, counted in frames;
+/// and the running application's menu frame at 1920 x 1080 on the stand-in
+/// folder, with the sky, the stage and the game page.
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -38,6 +43,8 @@
 #include "sdl/basics.h"
 #include "sdl/gpu.h"
 #include "sdl/window.h"
+#include "support/standin_folder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -284,5 +291,90 @@ void BM_PageChangeInWindow(benchmark::State& state) {
   frame.ui.reset();
 }
 BENCHMARK(BM_PageChangeInWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+double peak_memory_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+/// The running application's turn on the game page of a 1920 x 1080 window
+/// over the stand-in folder, as main drives it: events, update (the sky's
+/// clouds and the stage's worm), and the frame drawn and shown (the sky at
+/// 960 x 540, the stage, the page), V-sync off, 20 ms of the application's
+/// clock a turn. Process CPU time, so that the driver's threads count.
+/// Argument 0 starts without a game folder: the page alone, for comparison.
+/// Counted: the sky and the stage shown, the milliseconds of a turn's
+/// events and update and of its frame drawn and shown, the main thread's
+/// CPU time of a turn (the driver's rasterising threads left out), and the
+/// peak memory before and after the rounds.
+void BM_MenuFrameOnTheBackdrop(benchmark::State& state) {
+  setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+  const pvr::test::TempDir game;
+  pvr::test::write_standin_folder(game.path());
+  std::uint64_t now_ms = 1000;
+  pvr::startup::AppStart start;
+  start.sources.base_folder = source_folder();
+  start.sources.random_bits = [] { return 0x12345678u; };
+  start.sources.today = [] { return pvr::sdl::MonthDay{6, 15}; };
+  start.sources.ticks_ms = [&now_ms] { return now_ms; };
+  if (state.range(0) != 0) start.game_folder = game.path();
+  start.settings.width = 1920;
+  start.settings.height = 1080;
+  start.settings.vsync = false;
+  auto app = pvr::app::App::create(std::move(start));
+  if (!app) {
+    state.SkipWithError(app.error().c_str());
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration updating{};
+  Clock::duration drawing{};
+  double main_thread_ms = 0;
+  const auto thread_ms = [] {
+    timespec at{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
+    return static_cast<double>(at.tv_sec) * 1e3 + static_cast<double>(at.tv_nsec) / 1e6;
+  };
+  const auto turn = [&] {
+    now_ms += 20;
+    const double thread_began = thread_ms();
+    const auto began = Clock::now();
+    app->handle_events();
+    app->update(now_ms);
+    const auto updated = Clock::now();
+    auto drawn = app->draw();
+    drawing += Clock::now() - updated;
+    updating += updated - began;
+    main_thread_ms += thread_ms() - thread_began;
+    return drawn;
+  };
+  for (int i = 0; i < 20; ++i) (void)turn();
+  const auto* menu = std::get_if<pvr::app::MenuScreen>(&app->running_app().screen());
+  if (menu == nullptr || menu->page() != pvr::app::MenuPage::game) {
+    state.SkipWithError("the menu's game page isn't shown");
+    return;
+  }
+  const double before = peak_memory_mb();
+  updating = drawing = {};
+  main_thread_ms = 0;
+  for (auto _ : state) {
+    if (auto drawn = turn(); !drawn) {
+      state.SkipWithError(drawn.error().c_str());
+      break;
+    }
+  }
+  const auto per_turn_ms = [&](Clock::duration spent) {
+    return std::chrono::duration<double, std::milli>(spent).count() / static_cast<double>(state.iterations());
+  };
+  state.counters["update_ms"] = per_turn_ms(updating);
+  state.counters["draw_ms"] = per_turn_ms(drawing);
+  state.counters["main_thread_cpu_ms"] = main_thread_ms / static_cast<double>(state.iterations());
+  state.counters["sky"] = menu->backdrop().sky().has_value() ? 1 : 0;
+  state.counters["stage_shown"] = menu->backdrop().stage_box().shown ? 1 : 0;
+  state.counters["peak_rss_mb_before"] = before;
+  state.counters["peak_rss_mb_after"] = peak_memory_mb();
+}
+BENCHMARK(BM_MenuFrameOnTheBackdrop)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

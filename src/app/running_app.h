@@ -202,6 +202,8 @@ class RunningApp {
   bool mouse_held() const { return mouse_held_; }
   const std::optional<WelcomeCandidate>& welcome() const { return welcome_; }
   std::uint8_t reset_step() const { return reset_step_; }
+  /// Whether the lens pass was tried this run, made or not.
+  bool lens_tried() const { return lens_ != nullptr; }
   const std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError>& builtin_schemes();
 
  private:

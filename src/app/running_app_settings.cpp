@@ -89,9 +89,11 @@ bool RunningApp::route_settings_action(const std::string& action) {
   } else if (const auto vsync = parse_vsync_action(action)) {
     change_vsync(*vsync);
   } else if (const auto modern = parse_modern_loading_action(action)) {
-    // The lens of the modern look is made with the loading screen.
     spdlog::info("matches load {}", *modern ? "in the modern way" : "on WA's loading screen");
     settings_.modern_loading = *modern;
+    // The lens is made now, so that a failed one is told here and the first
+    // load doesn't wait for it.
+    if (*modern && !cpu_backend()) (void)make_lens();
     settings_save_due_ = true;
     show_settings_now();
   } else if (const auto renderer = parse_renderer_action(action)) {
@@ -359,7 +361,10 @@ void RunningApp::set_game_folder(const std::filesystem::path& folder) {
   settings_save_due_ = true;
   show_settings_now();
   sound_.set_game_folder(game_folder_);
-  if (other_folder) remake_menu_backdrop();
+  // The sky and the stage are made again even of the same folder, whose
+  // files may have changed; with a welcome candidate the caller makes the
+  // whole menu again right after.
+  if (!welcome_) remake_menu_backdrop();
 }
 
 void RunningApp::take_chosen_folder(const std::filesystem::path& folder) {

@@ -172,8 +172,11 @@ TEST_F(GameFolderAppTest, TheSameFolderAgainIsStillWrittenAndItsSchemesTold) {
   running().set_game_folder(whole);
   EXPECT_TRUE(log.has("info|game folder " + whole.string()));
   EXPECT_TRUE(running().take_settings_changed());
-  // The schemes of a folder already read aren't read again.
+  // The schemes of a folder already read aren't read again; the sky and the
+  // stage are made again (this folder has neither).
   EXPECT_FALSE(log.has("info|the built-in schemes are WA.exe 3.8.1.0's")) << log.text();
+  EXPECT_EQ(count_lines(log, "warning|the menu has no sky: "), 1u) << log.text();
+  EXPECT_EQ(count_lines(log, "warning|the menu has no stage: "), 1u) << log.text();
 
   const auto schemeless = test::game_folder(folders, "Schemeless", true, Exe::no_schemes);
   running().set_game_folder(schemeless);

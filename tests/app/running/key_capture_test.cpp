@@ -1,20 +1,37 @@
 /// @file key_capture_test.cpp Re-binding a control on the Controls section
 /// with real SDL key, mouse and virtual gamepad events: Escape gives up,
 /// chords and lone modifiers bind, a left click ends the capture, and a
-/// stick pushed to bind doesn't move the focus while it stays pushed.
+/// stick pushed to bind doesn't move the focus while it stays pushed; and a
+/// key re-bound there walks the worm in the next match on the stand-in
+/// folder, where the old key no longer does.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "app/running/app_fixture.h"
 #include "controls/binding_text.h"
+#include "sim/core/message_kinds.h"
+#include "standin/standin_folder.h"
 
 namespace pvr::app {
 namespace {
 
 using controls::Action;
 using controls::bindings_text;
+
+void push_key(SDL_WindowID window_id, SDL_Scancode scancode, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+  event.key.windowID = window_id;
+  event.key.scancode = scancode;
+  event.key.key = SDL_GetKeyFromScancode(scancode, SDL_KMOD_NONE, false);
+  event.key.down = down;
+  ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+}
 
 class KeyCaptureAppTest : public RunningAppTest {
  protected:
@@ -45,15 +62,7 @@ class KeyCaptureAppTest : public RunningAppTest {
     running().route_page_action(cell);
     ASSERT_TRUE(running().key_capture().active) << cell;
   }
-  void key(SDL_Scancode scancode, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-    event.key.windowID = window_id;
-    event.key.scancode = scancode;
-    event.key.key = SDL_GetKeyFromScancode(scancode, SDL_KMOD_NONE, false);
-    event.key.down = down;
-    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
-  }
+  void key(SDL_Scancode scancode, bool down) { push_key(window_id, scancode, down); }
   void click(Uint8 button) {
     SDL_Event event{};
     event.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
@@ -185,6 +194,97 @@ TEST_F(KeyCaptureAppTest, AGamepadButtonBindsTheGamepadColumn) {
   key(SDL_SCANCODE_ESCAPE, true);
   turn();
   EXPECT_FALSE(running().key_capture().active);
+}
+
+/// The whole way of a re-bound control: the Controls section's capture, the
+/// save, and the offline match whose input reads the settings' bindings.
+class ReboundControlTest : public RunningAppTest {
+ protected:
+  void SetUp() override {
+    RunningAppTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    use_real_pages();
+    auto written = standin::write_standin_folder(game.path());
+    ASSERT_TRUE(written) << written.error();
+    auto made = start();
+    made.game_folder = game.path();
+    made.settings.modern_loading = false;
+    // A small window keeps the drawing of the match's turns short.
+    made.settings.width = 640;
+    made.settings.height = 480;
+    app = make(std::move(made));
+    ASSERT_TRUE(app);
+    window_id = SDL_GetWindowID(running().window().get());
+  }
+  void TearDown() override { app.reset(); }
+  RunningApp& running() { return app->running_app(); }
+  /// One turn of main's loop, 20 ms after the last.
+  void turn() {
+    now_ms += 20;
+    app->handle_events();
+    app->update(now_ms);
+    (void)app->draw();
+  }
+  /// Turns until the test holds; false when the turns run out first (the
+  /// bound only stops a broken program).
+  bool turns_until(const std::function<bool()>& done, std::uint64_t most = 20000) {
+    for (std::uint64_t i = 0; i < most && !done(); ++i) turn();
+    return done();
+  }
+  const MatchScreen* match() { return std::get_if<MatchScreen>(&running().screen()); }
+  std::int32_t current_team() {
+    const sim::MatchState& state = match()->match().playing().engine.state();
+    return state.objects.manager_at(state.objects.root_id()).current_team;
+  }
+  std::size_t recorded_lefts() {
+    const auto& recorded = match()->match().playing().engine.recorded();
+    return static_cast<std::size_t>(std::ranges::count_if(
+        recorded, [](const sim::InputMessage& m) { return m.kind == sim::kinds::kKeyLeft; }));
+  }
+
+  TempDir game;
+  std::optional<App> app;
+  SDL_WindowID window_id = 0;
+};
+
+TEST_F(ReboundControlTest, AKeyReboundOnTheControlsSectionWalksTheWormInTheNextMatch) {
+  running().route_page_action("tab:settings");
+  running().route_page_action("section:controls");
+  turn();
+  running().take_settings_changed();
+  LogCapture log;
+  running().route_page_action("settings:controls:0:keys");  // Walk left
+  ASSERT_TRUE(running().key_capture().active);
+  push_key(window_id, SDL_SCANCODE_Q, true);
+  push_key(window_id, SDL_SCANCODE_Q, false);
+  turn();
+  EXPECT_FALSE(running().key_capture().active);
+  const auto& bindings = running().settings().bindings;
+  EXPECT_EQ(bindings_text(bindings.bindings(Action::walk_left)), "Q, Gamepad.DpadLeft, Gamepad.LeftX-");
+  EXPECT_TRUE(log.has("info|controls changed")) << log.text();
+  EXPECT_TRUE(running().take_settings_changed());
+
+  running().route_page_action("tab:game");
+  running().route_page_action("game:play");
+  for (const char* team : {"saved:0", "saved:1"}) {
+    running().route_page_action("match:add-team");
+    running().route_page_action(team);
+  }
+  running().route_page_action("match:start");
+  ASSERT_TRUE(turns_until([&] { return match() != nullptr; })) << log.text();
+  ASSERT_TRUE(turns_until([&] { return current_team() != 0; })) << "no team's turn began";
+
+  // The old key walks no more.
+  push_key(window_id, SDL_SCANCODE_LEFT, true);
+  for (int i = 0; i < 15; ++i) turn();
+  push_key(window_id, SDL_SCANCODE_LEFT, false);
+  turn();
+  EXPECT_EQ(recorded_lefts(), 0u);
+  // The new one walks left, held for a while.
+  push_key(window_id, SDL_SCANCODE_Q, true);
+  EXPECT_TRUE(turns_until([&] { return recorded_lefts() >= 10; }, 500)) << recorded_lefts();
+  push_key(window_id, SDL_SCANCODE_Q, false);
+  turn();
 }
 
 }  // namespace

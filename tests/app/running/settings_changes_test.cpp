@@ -167,6 +167,30 @@ TEST_F(SettingsChangesTest, EachOtherChangeLogsAndSavesAtOnce) {
   EXPECT_FALSE(running().take_settings_changed());
 }
 
+TEST_F(SettingsChangesTest, TheModernLookMakesItsLensOnlyForTheGpu) {
+  auto made = start();
+  made.settings.modern_loading = false;
+  made.settings.backend = startup::Backend::cpu;
+  start_app(std::move(made));
+  // On the CPU the modern look waits for the GPU.
+  act("settings:modern-loading:on");
+  EXPECT_TRUE(running().settings().modern_loading);
+  EXPECT_TRUE(running().take_settings_changed());
+  EXPECT_FALSE(running().lens_tried());
+  act("settings:renderer:vulkan");
+  EXPECT_TRUE(running().lens_tried());
+
+  made = start();
+  made.settings.modern_loading = false;
+  app.reset();
+  start_app(std::move(made));
+  act("settings:modern-loading:off");
+  EXPECT_FALSE(running().lens_tried());
+  act("settings:modern-loading:on");
+  EXPECT_TRUE(running().lens_tried());
+  EXPECT_TRUE(running().take_settings_changed());
+}
+
 TEST_F(SettingsChangesTest, TheControlsCompareEveryByteOfEveryBinding) {
   start_app(start());
   LogCapture log;
