@@ -22,30 +22,33 @@ class MatchMarkWindowTest : public RunningAppTest {
     RunningAppTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     use_real_pages();
-    auto written = standin::write_standin_folder(game.path());
-    ASSERT_TRUE(written) << written.error();
   }
   void TearDown() override { app.reset(); }
 
   RunningApp& running() { return app->running_app(); }
-  void turn() {
+  /// One turn of main's loop, 20 ms after the last; the frame drawn or not
+  /// (the mark is kept by the update).
+  void turn(bool draw = true) {
     now_ms += 20;
     app->handle_events();
     app->update(now_ms);
-    (void)app->draw();
+    if (draw) (void)app->draw();
   }
   bool on_match() { return std::holds_alternative<MatchScreen>(running().screen()); }
   /// The page "match-mark" is open and names the stand-in's WA version.
   bool mark_names_wa() { return running().ui().element_box(kMatchMarkPage, "match-mark-wa").has_value(); }
 
-  /// A short recording of the stand-in folder, as a match to play.
+  /// A short recording of the stand-in folder, written first, as a match
+  /// to play.
   game::Match recorded_match() {
+    auto written = standin::write_standin_folder(game.path());
+    EXPECT_TRUE(written) << written.error();
     const auto schemes = filesystem::read_builtin_schemes(filesystem::GameFolder(game.path()));
     EXPECT_TRUE(schemes);
     auto round = game::Match::offline(test::quick_round(test::offline_choices(*schemes, 7)), nullptr, 0, game.path(),
                                       *schemes, controls::default_bindings(), {});
     EXPECT_TRUE(round) << round.error();
-    test::play_scripted(*round, 500);
+    test::play_scripted(*round, 100);
     auto saved = round->save_recording();
     EXPECT_TRUE(saved && *saved);
     const auto path = match_engine::recording_path(filesystem::GameFolder(game.path()), (*saved)->file_name);
@@ -112,7 +115,7 @@ TEST_F(MatchMarkWindowTest, TheMarkFollowsTheMatchDrawnOnTheGpu) {
   EXPECT_EQ(counted.opens("WA.exe"), before + 1);
 
   // The recording's end leaves the match screen: the mark closes.
-  for (int i = 0; i < 20000 && on_match(); ++i) turn();
+  for (int i = 0; i < 20000 && on_match(); ++i) turn(false);
   ASSERT_FALSE(on_match());
   turn();
   EXPECT_FALSE(running().match_mark().shown());
