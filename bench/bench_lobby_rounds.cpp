@@ -7,6 +7,11 @@
 /// them), beside the same round over hand-made stream links: the online
 /// step's processor time per frame per machine, the engine's exchange, the
 /// session's packets and the links' pumping, without the simulation's.
+/// And the break between two rounds of those three machines, from their
+/// round_over to the next round's start with every player ready, on a
+/// "now" that moves 16 ms a tick: when each machine shows the break, when
+/// the next round starts beside the first answer heartbeat, and the
+/// hosting machine's processor time beside its ticks' floor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -218,5 +223,112 @@ void OnlineStepOverLobbyLinks(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(lobby.frames) / static_cast<double>(state.iterations());
 }
 BENCHMARK(OnlineStepOverLobbyLinks)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+constexpr std::int64_t kBreakTickMs = 16;
+
+/// The three machines' round break once: from each one's round_over (the
+/// host's first, as the application counts its round) until the host
+/// starts the next round, every player readying as soon as it may, and the
+/// round's links are made on all three.
+struct BreakFigures {
+  std::int64_t host_shows_ms = -1;
+  std::int64_t guests_show_ms = -1;
+  std::int64_t next_round_ms = -1;
+  std::int64_t links_ms = -1;
+  double host_seconds = 0;
+  std::uint64_t ticks = 0;
+};
+
+bool round_break(LobbyRig& rig, BreakFigures& figures) {
+  const pvr::wormnet::RoundResult result{pvr::game::RoundOutcome::goes_on, 0, true};
+  const std::int64_t over = rig.now;
+  rig.hosted.round_over(result, 77, over);
+  for (auto& guest : rig.joined) guest->round_over(result, over);
+  const auto guests_show = [&] {
+    return std::ranges::all_of(rig.joined, [](const auto& g) { return g->guest().state() == GuestState::between_rounds; });
+  };
+  for (int tick = 0; tick < 1000 && figures.links_ms < 0; ++tick) {
+    rig.now += kBreakTickMs;
+    const std::int64_t since = rig.now - over;
+    const double start = pvr::bench::detail::thread_seconds();
+    rig.hosted.tick(rig.now);
+    auto* host = rig.hosted.host();
+    if (host != nullptr && figures.next_round_ms < 0) {
+      if (host->may_toggle_ready() && !host->players()[0].ready()) rig.hosted.toggle_ready();
+      if (rig.hosted.next_round()) figures.next_round_ms = since;
+    }
+    figures.host_seconds += pvr::bench::detail::thread_seconds() - start;
+    ++figures.ticks;
+    for (auto& joined : rig.joined) {
+      joined->tick(rig.now);
+      auto& guest = joined->guest();
+      const auto own = static_cast<std::size_t>(guest.own_player());
+      const bool ready = own < guest.players().size() && guest.players()[own].ready();
+      if (guest.state() == GuestState::between_rounds && !ready && guest.can_toggle_ready()) guest.send_ready();
+    }
+    if (figures.host_shows_ms < 0 && host != nullptr &&
+        host->phase() == pvr::protocol::lobby::HostPhase::between_rounds) {
+      figures.host_shows_ms = since;
+    }
+    if (figures.guests_show_ms < 0 && guests_show()) figures.guests_show_ms = since;
+    if (rig.ready()) figures.links_ms = since;
+  }
+  return figures.links_ms >= 0;
+}
+
+/// A round break of the three machines. Its three targets: each machine
+/// shows the break on the first tick after its round_over (shows_ms 16);
+/// the next round starts at the first answer heartbeat (next_round_ms: its
+/// 2,000 and the few ticks its answers and the ready marks take, below a
+/// second heartbeat's 4,000); the host's processor time for the whole break
+/// stays under 1 ms besides the floor of its ticks (host_over_floor_ms),
+/// the floor being as many ticks of the same host idle in the next round.
+void RoundBreakOfThreeMachines(benchmark::State& state) {
+  std::vector<BreakFigures> breaks;
+  double floor_per_tick = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    LobbyRig rig;
+    if (!rig.ready()) {
+      state.SkipWithError("the round's links didn't set up");
+      return;
+    }
+    state.ResumeTiming();
+    BreakFigures figures;
+    if (!round_break(rig, figures)) {
+      state.SkipWithError("the next round didn't start");
+      return;
+    }
+    state.PauseTiming();
+    // The floor: the same host ticked idle in the next round.
+    constexpr int kIdleTicks = 500;
+    const double start = pvr::bench::detail::thread_seconds();
+    for (int tick = 0; tick < kIdleTicks; ++tick) {
+      rig.now += kBreakTickMs;
+      rig.hosted.tick(rig.now);
+    }
+    floor_per_tick += (pvr::bench::detail::thread_seconds() - start) / kIdleTicks;
+    breaks.push_back(figures);
+    state.ResumeTiming();
+  }
+  const auto worst = [&](auto field) {
+    std::int64_t most = 0;
+    for (const BreakFigures& f : breaks) most = std::max(most, f.*field);
+    return static_cast<double>(most);
+  };
+  double over_floor_ms = 0;
+  floor_per_tick /= static_cast<double>(breaks.size());
+  for (const BreakFigures& f : breaks) {
+    over_floor_ms = std::max(over_floor_ms, (f.host_seconds - floor_per_tick * static_cast<double>(f.ticks)) * 1000);
+  }
+  state.counters["host_shows_ms"] = worst(&BreakFigures::host_shows_ms);
+  state.counters["guests_show_ms"] = worst(&BreakFigures::guests_show_ms);
+  state.counters["next_round_ms"] = worst(&BreakFigures::next_round_ms);
+  state.counters["links_ms"] = worst(&BreakFigures::links_ms);
+  state.counters["heartbeat_ms"] = static_cast<double>(pvr::wormnet::HostedLobby::kHeartbeatMs);
+  state.counters["host_over_floor_ms"] = over_floor_ms;
+  state.counters["host_floor_ms"] = floor_per_tick * 1000 * static_cast<double>(breaks.back().ticks);
+}
+BENCHMARK(RoundBreakOfThreeMachines)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

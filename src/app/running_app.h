@@ -22,6 +22,7 @@
 #include "app/loading_screen.h"
 #include "app/match_screen/match_screen.h"
 #include "app/offline_match.h"
+#include "app/online_match_records.h"
 #include "app/lobby_games.h"
 #include "app/lobby_routes.h"
 #include "app/maps_state.h"
@@ -194,6 +195,7 @@ class RunningApp {
   const std::filesystem::path& game_folder() const { return game_folder_; }
   const KeyCapture& key_capture() const { return key_capture_; }
   const std::optional<OfflineMatch>& offline_match() const { return offline_match_; }
+  const OnlineMatchRecords& online_match() const { return online_match_; }
   const LoadingOrigin& loading_origin() const { return loading_origin_; }
   const MenuChoices& menu_choices() const { return menu_choices_; }
   const std::optional<LensOpening>& match_entrance() const { return match_entrance_; }
@@ -298,6 +300,9 @@ class RunningApp {
   std::optional<match_engine::SavedRecording> save_round_recording();
   std::optional<RoundSummary> count_offline_round(const std::optional<match_engine::SavedRecording>& saved);
   void save_team_statistics(const pvr::game::FinishedRound& last, std::span<const pvr::assets::TeamTally, 6> tallies);
+  /// Counts the finished match into the held team file; the failure's text.
+  std::expected<void, std::string> count_team_statistics(const pvr::game::FinishedRound& last,
+                                                         std::span<const pvr::assets::TeamTally, 6> tallies);
   void end_online_round();
   /// The frame's screen and pages into the target, with the entrance over
   /// the screen.
@@ -398,6 +403,8 @@ class RunningApp {
   /// The last recording that failed, by its index, with its toast.
   std::optional<std::pair<std::size_t, ToastText>> failed_recording_;
   std::optional<OfflineMatch> offline_match_;
+  /// The online match from round to round.
+  OnlineMatchRecords online_match_;
   /// Held apart, so that the entrances' pointer to it outlives a move of the
   /// application.
   std::unique_ptr<std::expected<pvr::gpu::LensPass, std::string>> lens_;

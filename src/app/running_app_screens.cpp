@@ -271,30 +271,43 @@ std::optional<RoundSummary> RunningApp::count_offline_round(
   return summary;
 }
 
+std::expected<void, std::string> RunningApp::count_team_statistics(
+    const pvr::game::FinishedRound& last, std::span<const pvr::assets::TeamTally, 6> tallies) {
+  if (!held_team_file_) {
+    auto read = pvr::assets::read_team_file(game_folder_);
+    ++team_file_reads_;
+    if (!read) return std::unexpected(read.error());
+    held_team_file_ = std::move(*read);
+  }
+  auto counted = held_team_file_->count_match(round_setup_of(last), tallies);
+  // A file that didn't take the count is read afresh next time.
+  if (!counted) drop_team_file();
+  return counted;
+}
+
 void RunningApp::save_team_statistics(const pvr::game::FinishedRound& last,
                                       std::span<const pvr::assets::TeamTally, 6> tallies) {
-  auto counted = [&]() -> std::expected<void, std::string> {
-    if (!held_team_file_) {
-      auto read = pvr::assets::read_team_file(game_folder_);
-      ++team_file_reads_;
-      if (!read) return std::unexpected(read.error());
-      held_team_file_ = std::move(*read);
-    }
-    return held_team_file_->count_match(round_setup_of(last), tallies);
-  }();
-  if (counted) return;
-  spdlog::warn("the teams' statistics aren't saved: {}", counted.error());
-  toast_.show(ui_, {"The teams' statistics aren't saved", "", toast_reason(counted.error())});
-  drop_team_file();
+  if (auto counted = count_team_statistics(last, tallies); !counted) {
+    toast_.show(ui_, statistics_failure(counted.error()));
+  }
 }
 
 void RunningApp::end_online_round() {
-  save_round_recording();
+  const auto saved = save_round_recording();
   if (!lobby_menu_) return;
   std::optional<ToastText> told;
+  std::optional<ToastText> statistics;
   if (auto* match = std::get_if<MatchScreen>(&screen_)) {
     const bool unplayed = match->match().end().ended && match->match().end().how == 2;
     if (auto counted = match->match().count_online_round(random_value())) {
+      // The match keeps what the round hands the next one before the lobby
+      // hears of it.
+      statistics = end_online_match_round<pvr::game::FinishedRound>(
+          online_match_, first_recording_of(saved), static_cast<std::uint8_t>(counted->outcome),
+          counted->next_round,
+          [this](const pvr::game::FinishedRound& last, std::span<const pvr::assets::TeamTally, 6> tallies) {
+            return count_team_statistics(last, tallies);
+          });
       LobbyGame& game = online_games().active();
       told = unplayed ? game.round_failed("Something happened in it that PELLIVAR doesn't play yet.", ui_)
                       : game.round_over(*counted, ui_);
@@ -312,6 +325,8 @@ void RunningApp::end_online_round() {
   if (told) {
     toast_.show(ui_, *told);
     shown.go_back_from_lobby(ui_);
+  } else if (statistics) {
+    toast_.show(ui_, *statistics);
   }
 }
 
@@ -342,9 +357,14 @@ void RunningApp::start_online_round() {
 std::expected<pvr::game::Match, std::string> RunningApp::make_online_round(const wormnet::OnlineRound& round) {
   const auto& builtins = builtin_schemes();
   if (!builtins) return std::unexpected(startup::builtin_schemes_error_text(builtins.error()));
-  // The description carries the round before it and the rounds played:
-  // the lobby games keep the match between rounds.
-  return pvr::game::Match::online_round(round.description, game_folder_, *builtins, settings_.bindings);
+  // A later round goes on from the round before it; the second one also
+  // gives the first round's recording its round-one name.
+  match_engine::LobbyRound description = round.description;
+  description.finished = begin_online_match_round<pvr::game::FinishedRound>(
+      online_match_, round.next_round != 0, [this](const FirstRecording& first) {
+        return match_engine::rename_recording(filesystem::utf8_of_path(game_folder_), saved_recording_of(first));
+      });
+  return pvr::game::Match::online_round(description, game_folder_, *builtins, settings_.bindings);
 }
 
 void RunningApp::start_match_refused(const std::string& text) {

@@ -162,7 +162,7 @@ void RunningApp::update(std::uint64_t now_ms) {
   toast_.update(ui_, now_ms);
   // The match's mark shows over a match the GPU draws.
   auto* match = std::get_if<MatchScreen>(&screen_);
-  match_mark_.update(ui_, match != nullptr && match->match().drawn_by() == 0, game_folder_);
+  match_mark_.update(ui_, match != nullptr && match->gpu_drawn(), game_folder_);
   if (auto* shown = std::get_if<MenuScreen>(&screen_)) {
     shown->update(now_ms);
     if (const auto sound = shown->take_preview_sound()) play_team_sample(*sound == kPreviewFanfare);

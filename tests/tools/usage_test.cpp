@@ -28,6 +28,7 @@ TEST(ToolUsage, HelpPrintsTheUsageAndAUsageErrorExitsTwoWithIt) {
       {"PVR_WAGAME_DUMP_PROGRAM", "usage: pvr-wagame-dump FILE", {"", "--nothing", "a.WAgame b.WAgame"}},
       {"PVR_LANDGEN_PROGRAM", "usage: pvr-landgen ", {"--nothing", "--seed x", "--build", "stray"}},
       {"PVR_RML_RENDER_PROGRAM", "usage: pvr-rml-render DOCUMENT OUTPUT.png", {"", "--nothing", "page.rml"}},
+      {"PVR_ONLINE_SERVERS_PROGRAM", "usage: pvr-online-servers", {"--nothing", "stray"}},
   };
   for (const ToolCase& tool : tools) {
     const std::string program = pvr::test::built_path(tool.program);

@@ -138,6 +138,8 @@ class MatchScreen {
   const renderer::DisplayFrame& main_frame() const { return main_frame_; }
   const renderer::DisplayFrame& hud_frame() const { return hud_frame_; }
   void set_canvas_maker(CanvasMaker maker) { make_canvas_ = std::move(maker); }
+  /// The match's world is drawn on the GPU: the match mark shows over it.
+  bool gpu_drawn() const { return match_.drawn_by() == 0; }
 
  private:
   MatchScreen(game::Match match, renderer::DisplayFrame main_frame, renderer::DisplayFrame hud_frame,
@@ -146,7 +148,6 @@ class MatchScreen {
                                                const pvr::gpu::TargetTexture& target,
                                                const pvr::gpu::ZoomLayout& layout, const game::MatchFrame& frame);
   void release_canvas();
-  bool gpu_drawn() const { return match_.drawn_by() == 0; }
 
   game::Match match_;
   renderer::DisplayFrame main_frame_;

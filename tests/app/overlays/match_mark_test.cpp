@@ -8,6 +8,7 @@
 #include "app/overlays/match_mark.h"
 #include "filesystem/text.h"
 #include "overlay_fixtures.h"
+#include "support/counting_folder.h"
 #include "support/log_capture.h"
 
 namespace pvr::test {
@@ -153,6 +154,31 @@ TEST_F(MatchMarkTest, AFolderChangedWhileNotWantedIsReadWhenWanted) {
   EXPECT_EQ(log.lines(), std::vector<std::string>{"info|the match's mark names no WA version: " +
                                                   filesystem::utf8_of_path(dir.path() / "empty") + " has no WA.exe"});
   EXPECT_TRUE(mark.shown());
+}
+
+// The upkeep with nothing to do touches no file: WA.exe is opened once for
+// its folder over 10,000 turns, shown, hidden, shown again and named with
+// backslashes, and once more with its page document missing.
+TEST_F(MatchMarkTest, WaExeIsReadOncePerFolderOverTenThousandTurns) {
+  const auto folder = game("game", 0);
+  CountingFolder counted(folder);
+  ASSERT_TRUE(counted.watching());
+  std::string slashed = folder.string();
+  std::ranges::replace(slashed, '/', '\\');
+  for (int turn = 0; turn < 10'000; ++turn) {
+    const bool shown = turn % 1000 < 900;
+    mark.update(kit.ui(), shown, turn % 2 == 0 ? folder : std::filesystem::path(slashed));
+    ASSERT_EQ(mark.shown(), shown) << turn;
+  }
+  EXPECT_EQ(counted.opens("WA.exe"), 1u);
+  EXPECT_EQ(fields(), "known|3.8.1");
+
+  LogCapture log;
+  MatchMark broken{dir.path() / "missing.rml"};
+  for (int turn = 0; turn < 10'000; ++turn) broken.update(kit.ui(), turn % 100 < 90, folder);
+  EXPECT_EQ(counted.opens("WA.exe"), 2u);
+  EXPECT_FALSE(broken.shown());
+  EXPECT_EQ(log.lines().size(), 2u) << log.text();
 }
 
 TEST_F(MatchMarkTest, AHiddenMarkClosesNothing) {

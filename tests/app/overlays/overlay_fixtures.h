@@ -35,12 +35,6 @@ inline void copy_program_page(std::string_view document, const std::filesystem::
   if (!std::filesystem::exists(sheet)) std::filesystem::copy_file(program_folder() / "pages" / "menu.rcss", sheet);
 }
 
-/// The bytes of a WA.exe of that file version.
-inline utils::Bytes wa_exe(std::uint16_t major, std::uint16_t minor, std::uint16_t build, std::uint16_t part) {
-  const PeResource resources[] = {{16, "", 1, 0x409, version_resource(major, minor, build, part)}};
-  return write_pe(resources).bytes;
-}
-
 /// The visible text of an element on an open page; "(none)" when there is
 /// no such element, "(hidden)" when it doesn't show.
 inline std::string shown_text(HeadlessUi& kit, std::string_view id) {
