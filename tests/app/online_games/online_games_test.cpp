@@ -394,6 +394,16 @@ TEST_F(OnlineGames, StartByPhaseAndThePendingSeed) {
   EXPECT_TRUE(log.has("info|the game Hoster's game goes back to the lobby")) << log.text();
   EXPECT_FALSE(host.pending_seed()) << "the host's own map has no seed of its own";
   EXPECT_FALSE(host.round());
+
+  // Without a pending seed the random bits start the round; a round that
+  // didn't end closes the game.
+  ASSERT_TRUE(run_until([&] { return host.lobby()->start_check().can_start; }));
+  host.start({}, 99, ui());
+  ASSERT_TRUE(run_until([&] { return host.round() != nullptr; }));
+  EXPECT_EQ(host.round()->description.map_seed, 99);
+  EXPECT_EQ(host.round_over(game::CountedOnlineRound{}, ui()),
+            (app::ToastText{"Your game closed", "Hoster's game", "The match ended."}));
+  EXPECT_FALSE(host.is_open());
 }
 
 TEST(RefusalTexts, ByKindAndName) {
