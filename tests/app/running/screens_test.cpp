@@ -388,14 +388,24 @@ class OnlineScreensTest : public ScreensTest {
   }
 };
 
-// Without its picture a library map can't be played: the round the host
-// starts is taken at once and fails, the game hears why and closes, and the
+// The lobby's map editor gives the hosted game its own map, then the map
+// library one without its picture, which can't be played: the round the
+// host starts is taken at once and fails, the game hears why and closes, and the
 // menu steps back from the lobby page.
 TEST_F(OnlineScreensTest, AnOnlineRoundTheHostStartsIsTakenAndItsFailureClosesTheGame) {
   LogCapture log;
   host_a_game(log);
   if (HasFatalFailure()) return;
   HostGame& host = running().host_game();
+  // The map editor opened from the lobby gives the hosted game its map.
+  running().route_page_action("match:map-editor");
+  ASSERT_EQ(menu_of().page(), MenuPage::map_editor);
+  running().route_page_action("mapedit:use");
+  ASSERT_EQ(menu_of().page(), MenuPage::lobby);
+  ASSERT_TRUE(host.own_map() && menu_of().edited_lobby_map());
+  EXPECT_EQ(*host.own_map(), *menu_of().edited_lobby_map());
+  EXPECT_EQ(count_lines(log, "info|the game Worm's game plays on the host's own map seeded with "), 1u) << log.text();
+  // The library's map then takes its place.
   const auto names = game::sorted_library_map_names();
   const auto unpictured = std::find_if(names.begin(), names.end(), [](std::string_view name) {
     return std::find(standin::kStandinMaps.begin(), standin::kStandinMaps.end(), name) == standin::kStandinMaps.end();
@@ -430,7 +440,9 @@ TEST_F(OnlineScreensTest, AnOnlineRoundTheHostStartsIsTakenAndItsFailureClosesTh
 
 // The application hosts; a joined game of the test's own, over loopback,
 // plays the guest's side of the round in the same turns. Both go back to
-// their lobby with the round counted.
+// their lobby with the round counted. Only one interface can live, so the
+// guest shows its lobby in the application's: each game's fields are read
+// as that game showed them last.
 TEST_F(OnlineScreensTest, AnOnlineRoundIsPlayedToItsEndByTheHostAndAJoinedGame) {
   use_quick_hosted_scheme();
   const auto schemes = filesystem::read_builtin_schemes(filesystem::GameFolder(game.path()));
