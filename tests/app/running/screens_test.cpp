@@ -514,7 +514,8 @@ TEST_F(OnlineScreensTest, AnOnlineRoundIsPlayedToItsEndByTheHostAndAJoinedGame) 
     ASSERT_NE(title, shown->lobby_shown().end());
     EXPECT_EQ(std::get<std::string>(title->second), "Round 1 over");
   }
-  EXPECT_TRUE(guest_toasts.empty());
+  EXPECT_TRUE(guest_toasts.empty()) << "the round's start ends no stay";
+  EXPECT_EQ(count_lines(log, "info|out of the game"), 0u) << log.text();
 
   // Back in the lobby the host sends the guest away through the lobby's
   // question.
