@@ -351,7 +351,11 @@ class OnlineScreensTest : public ScreensTest {
   /// The application hosts a game on the local network from the join page
   /// and turns until it is open.
   void host_a_game(const LogCapture& log) {
-    app = make(start_online());
+    auto made = start_online();
+    // The CPU draws the round's match: the test waits on the round, not on
+    // drawing.
+    made.settings.backend = startup::Backend::cpu;
+    app = make(std::move(made));
     ASSERT_TRUE(app);
     running().route_page_action("game:join");
     running().route_page_action("join:host");
