@@ -70,6 +70,8 @@ class LobbyGame {
   /// Hands the lobby page this game's view, only what changed; a game
   /// without a lobby shows a closed hosted game with nobody in it.
   virtual void refresh_lobby(rmlui::UI& ui);
+  /// The lobby page's fields as this game showed them last.
+  const rmlui::ModelContents& lobby_shown() const { return lobby_shown_; }
 
  protected:
   /// The lobby page's fields as this game showed them last; emptied when a

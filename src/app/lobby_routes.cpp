@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/lobby_page/lobby_page.h"
+#include "app/match_setup/saved_page.h"
 #include "app/page_texts/page_texts.h"
 #include "assets/maps/files/map_file.h"
 
@@ -143,8 +144,18 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
     games.joined.take_back_team(*number, ui);
     return true;
   }
-  // A saved team added to the lobby from Add a team comes here once the
-  // saved teams are listed.
+  // A saved team picked on Add a team opened from the lobby goes to the
+  // lobby game; off the lobby it is Match setup's.
+  if (const auto index = parse_saved_action(action); index && needs.menu != nullptr &&
+                                                     needs.menu->page() == MenuPage::add_team &&
+                                                     lobby_is_open(needs.menu->place())) {
+    const SavedTeams& saved = needs.menu->match_setup().saved;
+    if (*index < saved.teams.size()) {
+      const auto row = games.active().add_team(order_at(saved.order, *index), saved.teams[*index], ui);
+      needs.menu->lobby_team_added(row, ui);
+    }
+    return true;
+  }
   if (action == "lobby:ready") {
     games.active().ready(ui);
     return true;

@@ -340,6 +340,11 @@ class MenuScreen {
   // Match setup's own steps.
   std::optional<std::string> run_team_action(const TeamAction& action);
   void add_saved_team(std::uint64_t index, pvr::rmlui::UI& ui);
+  /// Add a team's rows: in their lobby form while the lobby is open, else
+  /// with Match setup's roster.
+  void refresh_add_team_rows(pvr::rmlui::UI& ui) const;
+  /// The team names of the lobby's rows.
+  std::vector<std::string> lobby_team_names() const;
   /// Match setup's fields, shown before its document opens.
   void show_match_page(pvr::rmlui::UI& ui) const;
   /// The keys Match setup takes first: its windows' ring and the way out of

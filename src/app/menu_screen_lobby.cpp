@@ -25,11 +25,17 @@ bool MenuScreen::lobby_focus(pvr::rmlui::UI& ui, std::string_view id) {
   return false;
 }
 
-void MenuScreen::set_lobby_rows(std::vector<LobbyTeamRow> rows, pvr::rmlui::UI&) {
+void MenuScreen::set_lobby_rows(std::vector<LobbyTeamRow> rows, pvr::rmlui::UI& ui) {
   if (rows == lobby_.rows) return;
   lobby_.rows = std::move(rows);
-  // Add a team shows its lobby form from these rows once that page's rows
-  // are there.
+  if (place_.current == MenuPage::add_team && lobby_is_open(place_)) refresh_add_team_rows(ui);
+}
+
+std::vector<std::string> MenuScreen::lobby_team_names() const {
+  std::vector<std::string> names;
+  names.reserve(lobby_.rows.size());
+  for (const LobbyTeamRow& row : lobby_.rows) names.push_back(row.team_name);
+  return names;
 }
 
 void MenuScreen::set_lobby_status(const PasswordState& status, pvr::rmlui::UI& ui) {

@@ -245,10 +245,17 @@ bool MenuScreen::new_team_allowed() const {
 
 void MenuScreen::take_saved_teams(SavedTeams saved, pvr::rmlui::UI& ui) {
   match_setup_.saved = std::move(saved);
-  const SavedTeams& s = match_setup_.saved;
-  // The lobby's own form of the rows comes with the lobby page.
-  show_add_team_rows(ui, s.teams, match_setup_.roster, s.problem, s.can_edit, s.order);
+  refresh_add_team_rows(ui);
   ui.update();
+}
+
+void MenuScreen::refresh_add_team_rows(pvr::rmlui::UI& ui) const {
+  const SavedTeams& s = match_setup_.saved;
+  if (lobby_is_open(place_)) {
+    show_add_team_rows_for_lobby(ui, s.teams, lobby_team_names(), s.problem);
+  } else {
+    show_add_team_rows(ui, s.teams, match_setup_.roster, s.problem, s.can_edit, s.order);
+  }
 }
 
 void MenuScreen::focus_saved_teams(pvr::rmlui::UI& ui) {
@@ -258,8 +265,9 @@ void MenuScreen::focus_saved_teams(pvr::rmlui::UI& ui) {
     if (!is_computer_team(s.teams[i])) candidate = i;
   }
   if (place_.current == MenuPage::add_team) {
-    // The lobby's rows take their own free team once the lobby page is there.
-    if (auto free = first_free_saved_team(s.teams, match_setup_.roster, s.order)) {
+    const auto free = lobby_is_open(place_) ? first_free_saved_team_for_lobby(s.teams, lobby_team_names())
+                                            : first_free_saved_team(s.teams, match_setup_.roster, s.order);
+    if (free) {
       candidate = free;
     } else if (new_team_allowed()) {
       candidate.reset();

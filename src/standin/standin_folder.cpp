@@ -448,6 +448,13 @@ std::expected<void, std::string> StandinFolder::write(const std::filesystem::pat
   return {};
 }
 
+utils::Bytes standin_exe(std::vector<PeResource> schemes) {
+  std::vector<PeResource> resources = std::move(schemes);
+  for (PeResource& icon : standin_weapon_icon_resources()) resources.push_back(std::move(icon));
+  resources.push_back({.type = 16, .type_name = {}, .id = 1, .language = 0x409, .data = version_resource(3, 8, 1, 0)});
+  return write_pe(resources).bytes;
+}
+
 std::expected<StandinFolder, std::string> standin_folder(const std::filesystem::path& fonts) {
   auto rendered = standin_fonts(fonts);
   if (!rendered) return std::unexpected(rendered.error());
@@ -472,10 +479,7 @@ std::expected<StandinFolder, std::string> standin_folder(const std::filesystem::
   const utils::Bytes picture = library_picture();
   for (const std::string_view name : kStandinMaps) folder.files[fmt::format("Data/Image/{}.img", name)] = picture;
 
-  std::vector<PeResource> resources = standin_scheme_resources();
-  for (PeResource& icon : standin_weapon_icon_resources()) resources.push_back(std::move(icon));
-  resources.push_back({.type = 16, .type_name = {}, .id = 1, .language = 0x409, .data = version_resource(3, 8, 1, 0)});
-  folder.files["WA.exe"] = write_pe(resources).bytes;
+  folder.files["WA.exe"] = standin_exe(standin_scheme_resources());
   // One saved scheme that reads and one cut short, so that stepping through
   // the schemes meets both.
   folder.files["User/Schemes/Long Fuse.wsc"] = scheme_file(1, scheme_body(216, 101));

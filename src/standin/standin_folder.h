@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "standin/dir_writer.h"
+#include "standin/pe_writer.h"
 #include "utils/bytes.h"
 
 namespace pvr::standin {
@@ -46,6 +47,10 @@ std::filesystem::path default_font_folder();
 /// Whether a game folder holds the stand-in marker file (it is stand-in
 /// data, not the outside game's files).
 bool is_standin_folder(const std::filesystem::path& game_folder);
+
+/// The stand-in WA.exe holding these "SCHEMES" resources (the folder's own
+/// are `standin_scheme_resources`), the weapon icons and its version.
+utils::Bytes standin_exe(std::vector<PeResource> schemes);
 
 /// The folder in memory, to change before it is written: the archives by
 /// their folder path ('/' between parts) with their files, and the plain

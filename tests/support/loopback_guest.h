@@ -40,12 +40,16 @@ inline protocol::lobby::GuestJoin guest_join(std::string name, std::string key =
 
 class LoopbackGuest {
  public:
-  /// Connects to 127.0.0.1:port. A receive buffer above 0 is set on the
+  /// 127.0.0.1 in host order.
+  static constexpr std::uint32_t kLoopback = 0x7F000001;
+
+  /// Connects to 127.0.0.1:port from 127.0.0.1, or from another loopback
+  /// address (`source`, host order). A receive buffer above 0 is set on the
   /// socket before it connects (the system keeps a size set, and the window
   /// the host sees follows it).
   LoopbackGuest(protocol::lobby::GuestJoin join, const protocol::lobby::SchemeSource& schemes, std::uint16_t port,
-                std::int64_t now, int receive_buffer = 0)
-      : guest(std::move(join), schemes, now), connection(connect(port, receive_buffer)) {}
+                std::int64_t now, int receive_buffer = 0, std::uint32_t source = kLoopback)
+      : guest(std::move(join), schemes, now), connection(connect(port, receive_buffer, source)) {}
 
   /// One turn: polls, hands what came to the Guest or to the round's link,
   /// and sends what they queued. A guest that isn't reading does nothing.
@@ -113,10 +117,11 @@ class LoopbackGuest {
   bool holds_join = false;
 
  private:
-  static network::Connection connect(std::uint16_t port, int receive_buffer) {
-    if (receive_buffer <= 0) return network::Connection("127.0.0.1", port);
+  static network::Connection connect(std::uint16_t port, int receive_buffer, std::uint32_t source) {
+    if (receive_buffer <= 0 && source == kLoopback) return network::Connection("127.0.0.1", port);
     const network::os::Handle handle = network::os::open_socket(false);
-    setsockopt(handle, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof(receive_buffer));
+    if (receive_buffer > 0) setsockopt(handle, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof(receive_buffer));
+    if (source != kLoopback) network::os::bind_socket(handle, {source, 0});
     network::os::connect_socket(handle, {0x7F000001, port});
     eventually([&] { return network::os::connect_status(handle) != network::IoStatus::would_block; });
     return network::Connection(network::Socket(handle));

@@ -1,7 +1,7 @@
 /// @file lobby_routes_test.cpp The "join:", "host:" and "lobby:" page actions
 /// reaching scripted lobby games with the texts the pages send, the join of
-/// a listed game, hosting without built-in schemes, the lobby's new random
-/// map on the festive date, and action texts with bad numbers.
+/// a listed game, joining and hosting without built-in schemes, the lobby's
+/// new random map on the festive date, and action texts with bad numbers.
 #include <gtest/gtest.h>
 
 #include "app/lobby_routes.h"
@@ -98,6 +98,18 @@ TEST_F(LobbyRoutes, AListedGameIsJoinedFromTheJoinPageAndARoomRowJoinsNothing) {
                            "join:host:99999999999999999999"}) {
     EXPECT_FALSE(route(text)) << text;
   }
+}
+
+TEST_F(LobbyRoutes, JoiningWithUnreadBuiltInSchemesIsLoggedAndToasted) {
+  menu->run_action("game:join", ui());
+  schemes_error = "the game folder has no WA.exe";
+  LogCapture log;
+  EXPECT_TRUE(route("join:game:0"));
+  EXPECT_TRUE(log.has("info|couldn't join the game Friday fun: the game folder has no WA.exe")) << log.text();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0], (app::ToastText{"You couldn't join", "Friday fun", "The game folder has no WA.exe"}));
+  EXPECT_TRUE(joined.calls.empty());
+  EXPECT_EQ(menu->page(), MenuPage::join_game);
 }
 
 TEST_F(LobbyRoutes, AWormNetRoomIsHostedFromTheJoinPage) {

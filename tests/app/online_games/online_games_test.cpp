@@ -1,18 +1,22 @@
 /// @file online_games_test.cpp The application's hosted and joined games
 /// over loopback, ticked at one "now" the test advances: names, options and
 /// the log of an opening, refusals and their toasts, a password the game's
-/// text can't carry, the stages and the end of a stay, and no password in
-/// the log at any level.
+/// text can't carry, the stages and the end of a stay, no password in the
+/// log at any level, the focus after the open team went, and the start by
+/// the Host's phase with the pending round seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "app/lobby_games.h"
-#include "assets/teams/team_file.h"
 #include "app/page_texts/page_texts.h"
+#include "app/schemes/game_schemes.h"
+#include "assets/maps/files/map_file.h"
+#include "assets/teams/team_file.h"
 #include "pages/support/page_kit.h"
 #include "support/lan_host.h"
 #include "support/log_capture.h"
+#include "support/loopback_guest.h"
 #include "support/progress_wait.h"
 
 namespace pvr::test {
@@ -275,6 +279,131 @@ TEST_F(OnlineGames, AJoinerSendsNoComputerTeam) {
   EXPECT_EQ(joined.add_team(1, team_named("Blues"), ui()), 0u);
   ASSERT_TRUE(run_until([&] { return host.teams().size() == 1; }));
   EXPECT_EQ(host.teams()[0].team_name, "Blues");
+}
+
+TEST_F(OnlineGames, TwoRefusalsInOneTurnGiveTwoLinesAndTheSecondsToast) {
+  open();
+  LogCapture log;
+  app::GameSchemes schemes;
+  const std::uint16_t port = host.lobby()->sockets().port();
+  // Two addresses: the log keeps one line per refused address at a time.
+  LoopbackGuest same(guest_join("Hoster"), schemes, port, static_cast<std::int64_t>(now), 0, 0x7F000002);
+  LoopbackGuest nameless(guest_join(""), schemes, port, static_cast<std::int64_t>(now), 0, 0x7F000003);
+  // The two guests and the host turn alike: both asks come in one turn.
+  std::optional<app::ToastText> told;
+  ASSERT_TRUE(eventually([&] {
+    ++now;
+    same.pump(static_cast<std::int64_t>(now));
+    nameless.pump(static_cast<std::int64_t>(now));
+    told = host.update(ui(), true, now);
+    return told.has_value();
+  }));
+  EXPECT_EQ(told, (app::ToastText{"A player couldn't join", "127.0.0.3",
+                                  "Its name is empty, or has a letter the game doesn't take."}));
+  EXPECT_TRUE(count_lines(log, "couldn't join the game", 2)) << log.text();
+  EXPECT_TRUE(log.has("info|Hoster at 127.0.0.2 couldn't join the game Hoster's game: It has the same name as you."))
+      << log.text();
+  EXPECT_TRUE(log.has("info|a player at 127.0.0.3 couldn't join the game Hoster's game: "
+                      "Its name is empty, or has a letter the game doesn't take."))
+      << log.text();
+  EXPECT_FALSE(host.update(ui(), true, ++now));
+}
+
+TEST_F(OnlineGames, ARefreshThatFindsTheOpenTeamGoneFocusesItsRowOrTheLast) {
+  const auto lobby_page = std::find_if(page_documents().begin(), page_documents().end(),
+                                       [](const PageDocument& d) { return d.page == app::MenuPage::lobby; });
+  ASSERT_NE(lobby_page, page_documents().end());
+  ASSERT_TRUE(kit.load(*lobby_page));
+  open();
+  for (const char* name : {"Reds", "Blues", "Greens", "Yellows"}) {
+    ASSERT_TRUE(host.add_team(static_cast<std::uint8_t>(host.teams().size()), team_named(name), ui()));
+  }
+  // The team gone from under the open team's controls, as when its guest
+  // leaves.
+  const auto team_number = [&](std::string_view name) {
+    const auto rows = host.teams();
+    return std::find_if(rows.begin(), rows.end(), [&](const app::LobbyTeamRow& row) { return row.team_name == name; })
+        ->team_number;
+  };
+  struct Case {
+    const char* open;
+    std::vector<const char*> gone;
+    std::string focus;
+  };
+  const std::vector<Case> cases = {
+      {"Blues", {"Blues"}, app::team_row_id(1)},
+      // Open at row 2, one row is left with the add row: the last row.
+      {"Yellows", {"Reds", "Greens", "Yellows"}, app::team_row_id(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open);
+    ASSERT_EQ(host.open_team(team_number(c.open), ui()), "lobby-team-colour");
+    ui().update();
+    ASSERT_TRUE(ui().focus("menu", "lobby-team-colour"));
+    for (const char* gone : c.gone) ASSERT_TRUE(host.lobby()->remove_team(team_number(gone)));
+    host.refresh_lobby(ui());
+    EXPECT_FALSE(host.open_team_name());
+    EXPECT_EQ(ui().focused_id("menu"), c.focus);
+  }
+}
+
+TEST_F(OnlineGames, StartByPhaseAndThePendingSeed) {
+  LogCapture log;
+  open();
+  ASSERT_EQ(host.pending_seed(), 7u);
+  ASSERT_TRUE(host.add_team(0, team_named("Reds"), ui()));
+  ASSERT_TRUE(host.add_team(1, team_named("Blues"), ui()));
+  // An own map's seed becomes the pending one; an own map without a seed
+  // leaves it.
+  const auto map = assets::write_seeded_map(assets::roll_level(5, false).level);
+  host.choose_own_map(map, 4321, ui());
+  EXPECT_EQ(host.pending_seed(), 4321u);
+  host.choose_own_map(map, std::nullopt, ui());
+  EXPECT_EQ(host.pending_seed(), 4321u);
+  EXPECT_EQ(host.own_map(), map);
+
+  // The lobby phase's start uses the pending seed and clears it.
+  host.ready(ui());
+  ASSERT_TRUE(run_until([&] { return host.lobby()->start_check().can_start; }));
+  host.start({}, 99, ui());
+  EXPECT_FALSE(host.pending_seed());
+  ASSERT_TRUE(run_until([&] { return host.round() != nullptr; }));
+  EXPECT_EQ(host.round()->description.map_seed, 4321);
+
+  // Between rounds the next round starts from the counted round's start
+  // value, not from the random bits.
+  game::CountedOnlineRound counted;
+  counted.outcome = game::RoundOutcome::goes_on;
+  counted.winner_colour = 0;
+  counted.next_map_seed = 555;
+  EXPECT_FALSE(host.round_over(counted, ui()));
+  ASSERT_TRUE(host.between_rounds());
+  EXPECT_EQ(host.lobby()->host()->phase(), protocol::lobby::HostPhase::between_rounds);
+  ASSERT_TRUE(run_until([&] { return host.lobby()->host()->can_start_next(); }));
+  host.start({}, 99, ui());
+  ASSERT_TRUE(run_until([&] { return host.round() != nullptr; }));
+  EXPECT_TRUE(log.has("info|the game Hoster's game starts round 2")) << log.text();
+  EXPECT_EQ(host.round()->description.map_seed, 555);
+
+  // Once the match is over, start goes back to the lobby.
+  counted.outcome = game::RoundOutcome::over;
+  EXPECT_FALSE(host.round_over(counted, ui()));
+  ASSERT_EQ(host.lobby()->host()->phase(), protocol::lobby::HostPhase::match_over);
+  host.start({}, 99, ui());
+  EXPECT_EQ(host.lobby()->host()->phase(), protocol::lobby::HostPhase::lobby);
+  EXPECT_TRUE(log.has("info|the game Hoster's game goes back to the lobby")) << log.text();
+  EXPECT_FALSE(host.pending_seed()) << "the host's own map has no seed of its own";
+  EXPECT_FALSE(host.round());
+
+  // Without a pending seed the random bits start the round; a round that
+  // didn't end closes the game.
+  ASSERT_TRUE(run_until([&] { return host.lobby()->start_check().can_start; }));
+  host.start({}, 99, ui());
+  ASSERT_TRUE(run_until([&] { return host.round() != nullptr; }));
+  EXPECT_EQ(host.round()->description.map_seed, 99);
+  EXPECT_EQ(host.round_over(game::CountedOnlineRound{}, ui()),
+            (app::ToastText{"Your game closed", "Hoster's game", "The match ended."}));
+  EXPECT_FALSE(host.is_open());
 }
 
 TEST(RefusalTexts, ByKindAndName) {

@@ -2,8 +2,9 @@
 /// stand-in folder: START THE GAME's refusals, the offline match loaded,
 /// played to its round's end, counted, saved and summed up on Match setup
 /// and its second round; the recordings of the Replays page played or
-/// refused; and a recording named at start-up played to its end before the
-/// menu opens on the replays tab.
+/// refused; a recording named at start-up played to its end before the
+/// menu opens on the replays tab; and a hosted game's online round that
+/// fails, and one played to its end with a joined game over loopback.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +15,13 @@
 
 #include "app/running/app_fixture.h"
 #include "assets/schemes/builtin_schemes.h"
+#include "assets/teams/team_file.h"
+#include "controls/actions.h"
 #include "filesystem/game_folder.h"
+#include "game/maps/map_choice.h"
+#include "standin/scheme_writer.h"
 #include "standin/standin_folder.h"
+#include "standin/standin_schemes.h"
 #include "support/file_size_limit.h"
 #include "support/offline_round.h"
 
@@ -303,42 +309,125 @@ TEST_F(ScreensTest, ARecordingThatCantBeWrittenIsToldAndTheMatchIsCountedAllTheS
   EXPECT_FALSE(running().offline_match()->first_recording);
 }
 
-// Left out of the runs: the lobby's map is not fixed, and on some runs its
-// round loads rather than failing as the test expects.
-TEST_F(ScreensTest, DISABLED_AnOnlineRoundTheHostStartsIsTakenAndItsFailureClosesTheGame) {
-  auto made = start_on_game();
-  made.network.wormnet_host = "127.0.0.1";
-  made.network.wormnat_host = "127.0.0.1";
-  made.network.lan_endpoint = {0x7FFFFFFF, 0};
-  made.network.lan_broadcast = {0x7FFFFFFF, 0};
-  made.network.game_endpoint = {0x7F000001, 0};
-  app = make(std::move(made));
-  ASSERT_TRUE(app);
-  LogCapture log;
-  running().route_page_action("game:join");
-  running().route_page_action("join:host");
-  running().route_page_action("host:open");
-  ASSERT_EQ(menu_of().page(), MenuPage::lobby) << log.text();
-  HostGame& host = running().host_game();
-  ASSERT_TRUE(host.is_open()) << log.text();
-  ASSERT_TRUE(turns_until([&] { return host.lobby()->sockets().state() == wormnet::OpeningState::open; }))
-      << log.text();
-  for (std::uint8_t place : {std::uint8_t{0}, std::uint8_t{3}}) {
-    assets::WgtTeam team;
-    const std::string name = place == 0 ? "Reds" : "Blues";
-    std::copy(name.begin(), name.end(), team.name.begin());
-    // The lobby takes teams once its host is set up.
-    bool taken = false;
-    ASSERT_TRUE(turns_until([&] { return taken = taken || host.add_team(place, team, ui()).has_value(); }))
-        << log.text();
-  }
-  host.ready(ui());
-  ASSERT_TRUE(turns_until([&] { return host.lobby()->start_check().can_start; })) << log.text();
-  host.start(game.path(), 99, ui());
+// A hosted game on the local network of loopback: opened from the join
+// page, it plays on the map the test gives it.
+class OnlineScreensTest : public ScreensTest {
+ protected:
+  // The general options of a scheme block the hosted round changes.
+  static constexpr std::size_t kSuddenDeathByte = 10;
+  static constexpr std::size_t kRoundTimeByte = 23;
+  static constexpr std::size_t kWinsByte = 24;
 
-  // The round the game made due is taken at once; the stand-in folder's
-  // library maps have no pictures, so it can't be set up: the game hears
-  // why, closes, and the menu steps back from the lobby page.
+  /// The stand-in folder's built-in scheme 2, which a hosted game plays,
+  /// made a quick round: turns and a round of seconds, worms of little
+  /// health, and no sudden death, so that the round ends at its time with
+  /// nobody at the keys; two wins take the match.
+  void use_quick_hosted_scheme() {
+    std::vector<std::uint8_t> body = standin::standin_scheme_body(2);
+    const std::vector<std::uint8_t> quick = standin::scheme_body(216, 1);
+    std::copy_n(quick.begin(), 36, body.begin());
+    body[kRoundTimeByte] = static_cast<std::uint8_t>(-2);
+    body[kSuddenDeathByte] = 0;
+    body[kWinsByte] = 2;
+    auto resources = standin::standin_scheme_resources();
+    for (auto& resource : resources) {
+      if (resource.id == standin::builtin_scheme_resource_id(2)) resource.data = standin::scheme_file(1, body);
+    }
+    game.write("WA.exe", standin::standin_exe(std::move(resources)));
+  }
+
+  /// The application's start on loopback: the local network's endpoints
+  /// on 127.255.255.255 and every port 0.
+  startup::AppStart start_online() {
+    auto made = start_on_game();
+    made.network.wormnet_host = "127.0.0.1";
+    made.network.wormnat_host = "127.0.0.1";
+    made.network.lan_endpoint = {0x7FFFFFFF, 0};
+    made.network.lan_broadcast = {0x7FFFFFFF, 0};
+    made.network.game_endpoint = {0x7F000001, 0};
+    return made;
+  }
+
+  /// The application hosts a game on the local network from the join page
+  /// and turns until it is open.
+  void host_a_game(const LogCapture& log) {
+    auto made = start_online();
+    // The CPU draws the round's match: the test waits on the round, not on
+    // drawing.
+    made.settings.backend = startup::Backend::cpu;
+    app = make(std::move(made));
+    ASSERT_TRUE(app);
+    running().route_page_action("game:join");
+    running().route_page_action("join:host");
+    running().route_page_action("host:open");
+    ASSERT_EQ(menu_of().page(), MenuPage::lobby) << log.text();
+    HostGame& host = running().host_game();
+    ASSERT_TRUE(host.is_open()) << log.text();
+    ASSERT_TRUE(turns_until([&] { return host.lobby()->sockets().state() == wormnet::OpeningState::open; }))
+        << log.text();
+    // The lobby takes teams once its host is set up.
+    ASSERT_TRUE(turns_until([&] { return host.lobby()->host() != nullptr; })) << log.text();
+  }
+
+  /// The map library opened from the lobby picks the map of that name.
+  void pick_library_map(std::string_view name) {
+    running().route_page_action("match:map-library");
+    ASSERT_EQ(menu_of().page(), MenuPage::map_library);
+    const auto& names = menu_of().maps().library_names;
+    const auto found = std::find(names.begin(), names.end(), name);
+    ASSERT_NE(found, names.end()) << name;
+    running().route_page_action("library:" + std::to_string(found - names.begin()));
+    ASSERT_EQ(menu_of().page(), MenuPage::lobby);
+  }
+
+  /// The host's team: the saved team of that row, added through Add a team,
+  /// the rows before it being in the lobby already.
+  void add_saved_team(std::size_t row) {
+    // The lobby's rows reach the menu in the turn.
+    turn();
+    running().route_page_action("match:add-team");
+    ASSERT_EQ(menu_of().page(), MenuPage::add_team);
+    EXPECT_EQ(menu_of().focused_id(ui()), "saved-" + std::to_string(row)) << "the first team the lobby lacks";
+    running().route_page_action("saved:" + std::to_string(row));
+  }
+};
+
+// The lobby's map editor gives the hosted game its own map, then the map
+// library one without its picture, which can't be played: the round the
+// host starts is taken at once and fails, the game hears why and closes, and the
+// menu steps back from the lobby page.
+TEST_F(OnlineScreensTest, AnOnlineRoundTheHostStartsIsTakenAndItsFailureClosesTheGame) {
+  LogCapture log;
+  host_a_game(log);
+  if (HasFatalFailure()) return;
+  HostGame& host = running().host_game();
+  // The map editor opened from the lobby gives the hosted game its map.
+  running().route_page_action("match:map-editor");
+  ASSERT_EQ(menu_of().page(), MenuPage::map_editor);
+  running().route_page_action("mapedit:use");
+  ASSERT_EQ(menu_of().page(), MenuPage::lobby);
+  ASSERT_TRUE(host.own_map() && menu_of().edited_lobby_map());
+  EXPECT_EQ(*host.own_map(), *menu_of().edited_lobby_map());
+  EXPECT_EQ(count_lines(log, "info|the game Worm's game plays on the host's own map seeded with "), 1u) << log.text();
+  // The library's map then takes its place.
+  const auto names = game::sorted_library_map_names();
+  const auto unpictured = std::find_if(names.begin(), names.end(), [](std::string_view name) {
+    return std::find(standin::kStandinMaps.begin(), standin::kStandinMaps.end(), name) == standin::kStandinMaps.end();
+  });
+  ASSERT_NE(unpictured, names.end());
+  const std::string map(*unpictured);
+  pick_library_map(map);
+  EXPECT_EQ(host.map_name(), map);
+  EXPECT_TRUE(log.has("info|the game Worm's game plays on the library's " + map)) << log.text();
+  for (std::size_t row : {0u, 1u}) {
+    add_saved_team(row);
+    ASSERT_EQ(menu_of().page(), MenuPage::lobby) << log.text();
+  }
+  ASSERT_EQ(host.teams().size(), 2u);
+  running().route_page_action("lobby:ready");
+  ASSERT_TRUE(turns_until([&] { return host.lobby()->start_check().can_start; })) << log.text();
+  running().route_page_action("lobby:start");
+
   ASSERT_TRUE(turns_until([&] { return !menu() || !host.is_open(); })) << log.text();
   ASSERT_TRUE(menu()) << log.text();
   EXPECT_TRUE(log.has("warning|the round doesn't start: the game's files don't set the round up")) << log.text();
@@ -351,6 +440,107 @@ TEST_F(ScreensTest, DISABLED_AnOnlineRoundTheHostStartsIsTakenAndItsFailureClose
   EXPECT_NE(menu_of().page(), MenuPage::lobby);
   turn();
   EXPECT_EQ(count_lines(log, "warning|the round doesn't start: "), 1u) << "a failed round is tried once";
+}
+
+// The application hosts; a joined game of the test's own, over loopback,
+// plays the guest's side of the round in the same turns. Both go back to
+// their lobby with the round counted. Only one interface can live, so the
+// guest shows its lobby in the application's: each game's fields are read
+// as that game showed them last.
+TEST_F(OnlineScreensTest, AnOnlineRoundIsPlayedToItsEndByTheHostAndAJoinedGame) {
+  use_quick_hosted_scheme();
+  const auto schemes = filesystem::read_builtin_schemes(filesystem::GameFolder(game.path()));
+  ASSERT_TRUE(schemes);
+  const auto teams = assets::read_team_file(game.path());
+  ASSERT_TRUE(teams) << teams.error();
+  LogCapture log;
+  host_a_game(log);
+  if (HasFatalFailure()) return;
+  HostGame& host = running().host_game();
+  // The lobby's new map: the host's own, seeded from the fixed random bits.
+  running().route_page_action("lobby:map");
+  running().route_page_action("map:new");
+  ASSERT_TRUE(host.own_map());
+  add_saved_team(0);
+  ASSERT_EQ(menu_of().page(), MenuPage::lobby) << log.text();
+  EXPECT_EQ(menu_of().focused_id(ui()), team_row_id(0));
+
+  // The guest joins from a row as the join page lists the game.
+  JoinedGame guest;
+  ListedGame row;
+  row.name = host.game_name();
+  row.host = "Worm";
+  row.local = true;
+  row.address = "127.0.0.1";
+  row.port = host.lobby()->sockets().port();
+  ASSERT_FALSE(guest.join(row, "Guest", *schemes, 5, ui()));
+  std::optional<game::Match> guest_match;
+  controls::KeyState guest_keys;
+  std::vector<ToastText> guest_toasts;
+  // Each turn of the application the guest turns too, and plays its round
+  // while it has one.
+  const auto both = [&](const std::function<bool()>& done) {
+    return turns_until([&] {
+      if (auto told = guest.update(ui(), true, now_ms)) guest_toasts.push_back(*told);
+      if (!guest_match && guest.round() != nullptr) {
+        auto made = game::Match::online_round(guest.round()->description, game.path(), *schemes,
+                                              controls::default_bindings());
+        if (!made) ADD_FAILURE() << made.error();
+        if (made) guest_match.emplace(std::move(*made));
+      }
+      if (guest_match) {
+        guest_match->step(now_ms, guest_keys);
+        if (guest_match->end().ended) {
+          if (const auto counted = guest_match->count_online_round(3)) guest.round_over(*counted, ui());
+          guest_match.reset();
+        }
+      }
+      return done();
+    });
+  };
+  ASSERT_TRUE(both([&] { return guest.lobby()->guest().state() == protocol::lobby::GuestState::lobby; }))
+      << log.text();
+  ASSERT_TRUE(guest.add_team(1, teams->teams[1], ui()));
+  ASSERT_TRUE(both([&] { return host.teams().size() == 2 && guest.lobby()->guest().can_toggle_ready(); }))
+      << log.text();
+  guest.ready(ui());
+  running().route_page_action("lobby:ready");
+  ASSERT_TRUE(both([&] { return host.lobby()->start_check().can_start; })) << log.text();
+  running().route_page_action("lobby:start");
+  ASSERT_TRUE(both([&] { return on_match(); })) << log.text();
+  ASSERT_TRUE(both([&] { return menu() != nullptr && !guest_match && guest.between_rounds(); })) << log.text();
+
+  EXPECT_EQ(menu_of().page(), MenuPage::lobby);
+  EXPECT_TRUE(host.between_rounds());
+  EXPECT_TRUE(log.has("info|a round of the game Worm's game is played")) << log.text();
+  for (const LobbyGame* shown : {static_cast<const LobbyGame*>(&host), static_cast<const LobbyGame*>(&guest)}) {
+    const auto title = shown->lobby_shown().find(kBannerTitleField);
+    ASSERT_NE(title, shown->lobby_shown().end());
+    EXPECT_EQ(std::get<std::string>(title->second), "Round 1 over");
+  }
+  EXPECT_TRUE(guest_toasts.empty()) << "the round's start ends no stay";
+  EXPECT_EQ(count_lines(log, "info|out of the game"), 0u) << log.text();
+
+  // Back in the lobby the host sends the guest away through the lobby's
+  // question.
+  ASSERT_TRUE(both([&] {
+    running().route_page_action("lobby:back-to-lobby");
+    return !host.between_rounds();
+  })) << log.text();
+  ASSERT_TRUE(both([&] { return menu_of().lobby().guest_names == std::vector<std::string>{"Guest"}; }))
+      << log.text();
+  running().route_page_action("lobby:ask-remove:Guest");
+  EXPECT_EQ(menu_of().lobby().remove_question, "Guest");
+  running().route_page_action("lobby:remove-player");
+  EXPECT_TRUE(log.has("info|Guest is sent away from the game Worm's game")) << log.text();
+  ASSERT_TRUE(both([&] { return !guest_toasts.empty(); })) << log.text();
+  EXPECT_EQ(guest_toasts[0],
+            (ToastText{"You're out of the game", host.game_name(), "The host removed you from the game."}));
+
+  // The guest leaves; the host's game closes as the lobby page goes.
+  guest.leave();
+  running().route_page_action("lobby:cancel");
+  ASSERT_TRUE(both([&] { return !host.alive() && guest.left_count() == 0; })) << log.text();
 }
 
 }  // namespace
