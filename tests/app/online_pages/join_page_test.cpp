@@ -266,6 +266,13 @@ TEST_F(JoinPageTest, AQuietPageMakesNoCallAndAPassEndIsLogged) {
   surface.focused = "join-read";
   page.update(surface, true, 0);
   surface.calls.clear();
+  page.select(0);
+  page.update(surface, true, 0);
+  page.update(surface, true, 0);
+  EXPECT_EQ(surface.calls, (std::vector<std::string>{"join.help", "join.host_hint", "join.join_up"}));
+  // The rows a quiet turn keeps are still the list's.
+  EXPECT_EQ(page.given().at("rows"), app::join_model({list.local, {}, {}, std::nullopt}).at("rows"));
+  surface.calls.clear();
   page.update(surface, true, 0);
   EXPECT_TRUE(surface.calls.empty());
 
