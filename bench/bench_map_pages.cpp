@@ -22,6 +22,7 @@
 #include "app/map_pages/map_files.h"
 #include "app/map_pages/map_pages.h"
 #include "app/previews/map_previews.h"
+#include "assets/maps/files/png_writer.h"
 #include "assets/maps/picture_fit.h"
 #include "game/maps/map_choice.h"
 #include "game/maps/map_editor.h"
@@ -65,7 +66,10 @@ pvr::assets::RgbPicture photo() {
 }
 
 // Ours: the picture taken by the files window, fitted and cut, given to the
-// editor and shown as its fields; the reference: the fit and cut alone.
+// editor and shown as its fields; the reference: the fit and cut alone. A
+// second reference adds the PNG encode the editor makes of every picture it
+// takes (zlib at level 9, whose bytes the map files hold), so that what the
+// application adds beyond the two shows apart from it.
 void BM_ImportedPictureBecomesTheMapRatio(benchmark::State& state) {
   const pvr::assets::RgbPicture picture = photo();
   pvr::game::MapEditor editor(pvr::game::random_map_choice(0));
@@ -81,9 +85,24 @@ void BM_ImportedPictureBecomesTheMapRatio(benchmark::State& state) {
     benchmark::DoNotOptimize(pvr::app::map_files_fields(window));
   };
   const auto reference = [&] { benchmark::DoNotOptimize(pvr::assets::fit_picture_to_map(picture, false)); };
+  const auto with_encode = [&] {
+    const pvr::assets::PalettedPicture fitted = pvr::assets::fit_picture_to_map(picture, false);
+    pvr::assets::PngPicture png;
+    png.width = fitted.width;
+    png.height = fitted.height;
+    png.palette = fitted.palette;
+    png.colour_count = fitted.colour_count;
+    png.pixels = fitted.pixels;
+    benchmark::DoNotOptimize(pvr::assets::write_png_map(png));
+  };
   pvr::bench::Ratio ratio;
-  for (auto _ : state) ratio = pvr::bench::interleaved_ratio(ours, reference);
+  pvr::bench::Ratio encoded;
+  for (auto _ : state) {
+    ratio = pvr::bench::interleaved_ratio(ours, reference);
+    encoded = pvr::bench::interleaved_ratio(ours, with_encode);
+  }
   pvr::bench::report(state, "vs_fit_and_cut_alone", ratio);
+  pvr::bench::report(state, "vs_fit_cut_and_encode", encoded);
 }
 BENCHMARK(BM_ImportedPictureBecomesTheMapRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
