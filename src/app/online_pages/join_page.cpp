@@ -58,7 +58,8 @@ struct JoinRowValues {
 };
 
 /// Every field of a row, put in the map's key order so that each one goes
-/// in at the end without a search.
+/// in at the end without a search (one out of order still goes in its
+/// place, found the slow way).
 rmlui::ModelRow join_row(JoinRowValues values, bool first, bool last) {
   rmlui::ModelRow row;
   const auto put = [&row](std::string_view name, rmlui::ModelField value) {
@@ -113,8 +114,9 @@ std::vector<rmlui::ModelRow> join_rows(const std::vector<JoinEntry>& entries, st
   rows.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const JoinEntry& entry = entries[i];
-    rows.push_back(join_row(entry.game != nullptr ? game_row_values(*entry.game) : header_row_values(entry.room, local_games),
-                            i == 0, i + 1 == entries.size()));
+    JoinRowValues values =
+        entry.game != nullptr ? game_row_values(*entry.game) : header_row_values(entry.room, local_games);
+    rows.push_back(join_row(std::move(values), i == 0, i + 1 == entries.size()));
   }
   return rows;
 }
