@@ -43,38 +43,68 @@ bool in_entries(const std::vector<JoinEntry>& entries, std::optional<std::uint64
 
 std::string plural(std::int64_t count) { return count == 1 ? "" : "s"; }
 
-rmlui::ModelRow join_row_template() {
+/// The texts and flags of one row; the ones a row doesn't have stay empty.
+struct JoinRowValues {
+  bool head = false;
+  bool local = false;
+  bool password = false;
+  std::string title;
+  std::string topic;
+  std::string players;
+  std::string empty_note;
+  std::string name;
+  std::string host;
+  std::string country;
+};
+
+/// Every field of a row, put in the map's key order so that each one goes
+/// in at the end without a search (one out of order still goes in its
+/// place, found the slow way).
+rmlui::ModelRow join_row(JoinRowValues values, bool first, bool last) {
   rmlui::ModelRow row;
-  for (const char* flag : {"head", "local", "password", "first", "last"}) row[flag] = false;
-  for (const char* text : {"title", "topic", "players", "empty_note", "name", "host", "country"}) row[text] = std::string();
+  const auto put = [&row](std::string_view name, rmlui::ModelField value) {
+    row.emplace_hint(row.end(), name, std::move(value));
+  };
+  put("country", std::move(values.country));
+  put("empty_note", std::move(values.empty_note));
+  put("first", first);
+  put("head", values.head);
+  put("host", std::move(values.host));
+  put("last", last);
+  put("local", values.local);
+  put("name", std::move(values.name));
+  put("password", values.password);
+  put("players", std::move(values.players));
+  put("title", std::move(values.title));
+  put("topic", std::move(values.topic));
   return row;
 }
 
-rmlui::ModelRow game_row_fields(const GameRow& game) {
-  rmlui::ModelRow row = join_row_template();
-  row["name"] = game.name;
-  row["host"] = fmt::format("Hosted by {}", game.host);
-  row["country"] = game.country;
-  row["password"] = game.password;
+JoinRowValues game_row_values(const GameRow& game) {
+  JoinRowValues row;
+  row.name = game.name;
+  row.host = "Hosted by " + game.host;
+  row.country = game.country;
+  row.password = game.password;
   return row;
 }
 
-rmlui::ModelRow header_row_fields(const RoomRow* room, std::size_t local_games) {
-  rmlui::ModelRow row = join_row_template();
-  row["head"] = true;
+JoinRowValues header_row_values(const RoomRow* room, std::size_t local_games) {
+  JoinRowValues row;
+  row.head = true;
   if (room == nullptr) {
-    row["title"] = std::string("Local network");
-    row["local"] = true;
-    if (local_games == 0) row["empty_note"] = std::string("No games on your local network right now.");
+    row.title = "Local network";
+    row.local = true;
+    if (local_games == 0) row.empty_note = "No games on your local network right now.";
     return row;
   }
-  row["title"] = room->name;
-  row["topic"] = room->topic;
-  row["players"] = fmt::format("{} player{}", room->users, plural(room->users));
+  row.title = room->name;
+  row.topic = room->topic;
+  row.players = fmt::format("{} player{}", room->users, plural(room->users));
   if (!room->games_read) {
-    row["empty_note"] = std::string("This room's games couldn't be read.");
+    row.empty_note = "This room's games couldn't be read.";
   } else if (room->games.empty()) {
-    row["empty_note"] = std::string("No games in this room right now.");
+    row.empty_note = "No games in this room right now.";
   }
   return row;
 }
@@ -82,12 +112,11 @@ rmlui::ModelRow header_row_fields(const RoomRow* room, std::size_t local_games) 
 std::vector<rmlui::ModelRow> join_rows(const std::vector<JoinEntry>& entries, std::size_t local_games) {
   std::vector<rmlui::ModelRow> rows;
   rows.reserve(entries.size());
-  for (const JoinEntry& entry : entries) {
-    rows.push_back(entry.game != nullptr ? game_row_fields(*entry.game) : header_row_fields(entry.room, local_games));
-  }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    rows[i]["first"] = i == 0;
-    rows[i]["last"] = i + 1 == rows.size();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const JoinEntry& entry = entries[i];
+    JoinRowValues values =
+        entry.game != nullptr ? game_row_values(*entry.game) : header_row_values(entry.room, local_games);
+    rows.push_back(join_row(std::move(values), i == 0, i + 1 == entries.size()));
   }
   return rows;
 }
@@ -178,14 +207,17 @@ std::string read_note_text(const JoinStatus& status) {
 
 std::string row_id(std::uint64_t row) { return fmt::format("join-row-{}", row); }
 
-rmlui::ModelContents join_model(const JoinView& view) {
+namespace {
+
+/// The model of the view but for its rows, which `rows` says whether to build.
+rmlui::ModelContents join_model_of(const JoinView& view, bool rows) {
   const auto entries = join_entries(view.local, view.rooms);
   const auto selected = view.selected;
   const bool listed = in_entries(entries, selected);
   const bool is_game = listed && entries[*selected].game != nullptr;
   const JoinStatus& status = view.status;
   rmlui::ModelContents model;
-  model["rows"] = join_rows(entries, view.local.size());
+  if (rows) model["rows"] = join_rows(entries, view.local.size());
   model["place_note"] = place_note_text(entries, selected);
   model["tray_note"] = tray_note_text(status);
   model["dot"] = std::string(status.status == ListStatus::connecting ? "waiting"
@@ -205,6 +237,10 @@ rmlui::ModelContents join_model(const JoinView& view) {
   model["lit"] = std::string();
   return model;
 }
+
+}  // namespace
+
+rmlui::ModelContents join_model(const JoinView& view) { return join_model_of(view, true); }
 
 std::optional<std::uint64_t> parse_index(std::string_view text) {
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -229,10 +265,13 @@ std::optional<std::uint64_t> parse_row_id(std::string_view id) { return index_af
 
 std::expected<void, std::string> add_join_model(rmlui::UI& ui) { return ui.add_model(kJoinModel, join_model({})); }
 
-void push_join_model(PageSurface& surface, const JoinView& view, rmlui::ModelContents& given) {
-  rmlui::ModelContents model = join_model(view);
+void push_join_model(PageSurface& surface, const JoinView& view, rmlui::ModelContents& given, bool same_rows) {
+  const auto old_rows = given.find("rows");
+  const bool keep_rows = same_rows && old_rows != given.end();
+  rmlui::ModelContents model = join_model_of(view, !keep_rows);
+  if (keep_rows) model.emplace("rows", std::move(old_rows->second));
   for (const auto& [name, value] : model) {
-    if (name == "lit") continue;
+    if (name == "lit" || (keep_rows && name == "rows")) continue;
     const auto old = given.find(name);
     if (old != given.end() && same_value(old->second, value)) continue;
     if (auto set = surface.set_model_value(kJoinModel, name, value); !set) {
@@ -367,7 +406,8 @@ void JoinPage::update(PageSurface& surface, bool shown, std::int64_t now) {
   } else if (selection_) {
     view.selected = selection_->row;
   }
-  push_join_model(surface, view, given_);
+  // The rows are made of the copies alone, so they change only with them.
+  push_join_model(surface, view, given_, !changed);
 
   if (to_focus) {
     focus_first_ = false;

@@ -155,7 +155,9 @@ class JoinPage {
 
 /// Gives the surface every value of the view's model that differs from the
 /// given one ("the WormNET page can't show {}: {}" for a refused one); the
-/// new model becomes the given one.
-void push_join_model(PageSurface& surface, const JoinView& view, rmlui::ModelContents& given);
+/// new model becomes the given one. With same_rows the view's rows are
+/// those the given model was made of: its rows are kept as they are, not
+/// made again nor compared.
+void push_join_model(PageSurface& surface, const JoinView& view, rmlui::ModelContents& given, bool same_rows = false);
 
 }  // namespace pvr::app

@@ -289,6 +289,23 @@ TEST_F(JoinPageTest, AQuietPageMakesNoCallAndAPassEndIsLogged) {
   EXPECT_EQ(list.restarts, 0);
 }
 
+TEST_F(JoinPageTest, ATurnWithTheListUnchangedKeepsItsRows) {
+  list.local = {local_game("g", 1), local_game("h", 2)};
+  surface.focused = "join-read";
+  page.update(surface, true, 0);
+  surface.calls.clear();
+  page.select(0);
+  page.update(surface, true, 0);
+  EXPECT_EQ(surface.calls, (std::vector<std::string>{"join.help", "join.host_hint", "join.join_up"}));
+  page.update(surface, true, 0);
+  EXPECT_EQ(page.given().at("rows"), app::join_model({list.local, {}, {}, std::nullopt}).at("rows"));
+  list.local[1].name = "i";
+  surface.calls.clear();
+  page.update(surface, true, 0);
+  EXPECT_EQ(surface.calls, (std::vector<std::string>{"join.rows"}));
+  EXPECT_EQ(field(surface.rows()[2], "name"), "i");
+}
+
 TEST_F(JoinPageTest, ARefusedValueIsLoggedAndTheOthersSet) {
   LogCapture log;
   surface.refused = {"help"};
