@@ -259,12 +259,12 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   app.gpu_driver_ = pvr::sdl::gpu_driver_name(app.gpu_.get());
   app.gpu_drivers_ = app.sources_.gpu_drivers ? app.sources_.gpu_drivers() : pvr::sdl::gpu_drivers();
   // The cleared driver is saved on the first turn; V-sync's fall-back goes
-  // with the next save. The lens pass is made here once the loading screen
-  // is there.
+  // with the next save.
   app.settings_save_due_ = driver_fell_back;
   app.refresh_builtin_schemes();
   app.show_screen_choices();
   show_display_section(app.ui_, app.gpu_drivers_, app.gpu_driver_, app.settings_);
+  app.prepare_lens();
   show_ui_scale_now(app.ui_);
   if (welcome_offered && on_menu) {
     app.welcome_ = steam_candidate(*start.steam_search);

@@ -281,6 +281,7 @@ class RunningApp {
   bool cpu_backend() const;
   /// The application's lens pass, made once a run; none when it can't be.
   const pvr::gpu::LensPass* make_lens();
+  void prepare_lens();
   /// Loads come in the modern way: the setting, the GPU and the lens pass.
   bool modern_look();
   void save_menu_state();

@@ -34,6 +34,11 @@ const pvr::gpu::LensPass* RunningApp::make_lens() {
   return *lens_ ? &**lens_ : nullptr;
 }
 
+// The modern look's first entrance shouldn't wait for its pipeline.
+void RunningApp::prepare_lens() {
+  if (settings_.modern_loading && !cpu_backend()) (void)make_lens();
+}
+
 bool RunningApp::modern_look() {
   return settings_.modern_loading && !cpu_backend() && make_lens() != nullptr;
 }

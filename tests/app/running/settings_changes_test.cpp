@@ -180,6 +180,20 @@ TEST_F(SettingsChangesTest, TheModernLookMakesItsLensOnlyForTheGpu) {
   act("settings:renderer:vulkan");
   EXPECT_TRUE(running().lens_tried());
 
+  // Started with the modern look on: on the GPU the lens is made at once, on
+  // the CPU never.
+  made = start();
+  made.settings.modern_loading = true;
+  made.settings.backend = startup::Backend::cpu;
+  app.reset();
+  start_app(std::move(made));
+  EXPECT_FALSE(running().lens_tried());
+  made = start();
+  made.settings.modern_loading = true;
+  app.reset();
+  start_app(std::move(made));
+  EXPECT_TRUE(running().lens_tried());
+
   made = start();
   made.settings.modern_loading = false;
   app.reset();
