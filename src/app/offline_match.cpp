@@ -13,16 +13,22 @@ namespace pvr::app {
 
 namespace {
 
-std::array<char, 17> name_chars(const sim::setup::ShortName& name) {
+template <typename Bytes>
+std::array<char, 17> name_chars(const Bytes& bytes) {
   std::array<char, 17> chars{};
-  std::visit(
-      [&](const auto& bytes) {
-        const std::size_t n = std::min(bytes.size(), chars.size() - 1);
-        for (std::size_t i = 0; i < n; ++i) chars[i] = static_cast<char>(bytes[i]);
-      },
-      name);
+  const std::size_t n = std::min(bytes.size(), chars.size() - 1);
+  for (std::size_t i = 0; i < n; ++i) chars[i] = static_cast<char>(bytes[i]);
   return chars;
 }
+
+std::array<char, 17> name_chars(const sim::setup::ShortName& name) {
+  return std::visit([](const auto& bytes) { return name_chars(bytes); }, name);
+}
+
+/// Where a round result's worm row holds the worm's enemy and ally kills
+/// (the worm record's words 24 and 26).
+constexpr std::size_t kResultEnemyKills = 4;
+constexpr std::size_t kResultAllyKills = 6;
 
 }  // namespace
 
@@ -55,7 +61,18 @@ game::RoundSetup round_setup_of(const game::FinishedRound& round) {
     entry.round_wins = static_cast<std::int8_t>(slot.wins);
     entry.name = name_chars(slot.team_name);
     entry.team_id = static_cast<std::int8_t>(slot.place_id);
-    setup.request_team_names[i] = entry.name;
+  }
+  // The round's teams in the order it played them, each with its worms'
+  // kills of enemies and of allies.
+  const auto& block = round.settings.block;
+  const std::size_t teams = std::min<std::size_t>(block.team_count, block.teams.size());
+  for (std::size_t t = 0; t < teams; ++t) {
+    setup.request_team_names[t] = name_chars(block.teams[t].name);
+    auto& kills = setup.kill_lists.emplace_back();
+    if (t >= round.standings.teams.size()) continue;
+    for (const auto& worm : round.standings.teams[t].worms) {
+      kills.push_back({worm[kResultEnemyKills], worm[kResultAllyKills]});
+    }
   }
   return setup;
 }

@@ -51,7 +51,7 @@ game::SetupChoices setup_choices_of(const assets::SchemeInUse& scheme, std::span
                                     game::MapChoice map, std::int32_t seed);
 
 /// What the team file counts of a finished round: who played, their round
-/// wins and the scheme's wins.
+/// wins, the scheme's wins and each of the round's teams' kills by its worms.
 game::RoundSetup round_setup_of(const game::FinishedRound& round);
 
 /// Counts a round into the match: none (the match unchanged) when it goes

@@ -25,8 +25,10 @@ bool RunningApp::cpu_backend() const { return settings_.backend == startup::Back
 
 const pvr::gpu::LensPass* RunningApp::make_lens() {
   if (!lens_) {
+    const auto format = gpu_window_.swapchain_format();
     lens_ = std::make_unique<std::expected<pvr::gpu::LensPass, std::string>>(
-        pvr::gpu::make_lens_pipeline(gpu_.get(), gpu_window_.swapchain_format()));
+        sources_.make_lens_pass ? sources_.make_lens_pass(gpu_.get(), format)
+                                : pvr::gpu::make_lens_pipeline(gpu_.get(), format));
     if (!*lens_) {
       spdlog::warn("matches load on WA's loading screen and fade out to black: {}", lens_->error());
     }
@@ -278,13 +280,9 @@ std::optional<RoundSummary> RunningApp::count_offline_round(
 
 std::expected<void, std::string> RunningApp::count_team_statistics(
     const pvr::game::FinishedRound& last, std::span<const pvr::assets::TeamTally, 6> tallies) {
-  if (!held_team_file_) {
-    auto read = pvr::assets::read_team_file(game_folder_);
-    ++team_file_reads_;
-    if (!read) return std::unexpected(read.error());
-    held_team_file_ = std::move(*read);
-  }
-  auto counted = held_team_file_->count_match(round_setup_of(last), tallies);
+  auto file = team_file_to_write();
+  if (!file) return std::unexpected(file.error());
+  auto counted = (*file)->count_match(round_setup_of(last), tallies);
   // A file that didn't take the count is read afresh next time.
   if (!counted) drop_team_file();
   return counted;

@@ -1,12 +1,19 @@
 /// @file offline_match_test.cpp The offline match counted round by round:
 /// the summary Match setup shows, the next round's seed and map, the first
-/// round's recording kept once, and the toast of a recording that doesn't
-/// play.
+/// round's recording kept once, the kills of the rounds' worms in their
+/// teams' tallies, and the toast of a recording that doesn't play.
 #include "app/offline_match.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "support/offline_round.h"
+#include "support/scripted_rounds.h"
+#include "support/standin_game.h"
 
 namespace pvr::app {
 namespace {
@@ -77,6 +84,94 @@ TEST(OfflineMatch, TheTeamFileCountsTheFinishedRoundsWinsAndPlayers) {
   EXPECT_EQ(setup.teams[0].round_wins, 2);
   EXPECT_EQ(setup.teams[1].team_id, 1);
   EXPECT_FALSE(setup.teams[2].present);
+}
+
+/// A team slot of the set-up record or a team of the round's settings,
+/// named.
+template <typename Name>
+void name_as(Name& name, std::string_view text) {
+  name = {};
+  for (std::size_t i = 0; i < text.size(); ++i) name[i] = static_cast<typename Name::value_type>(text[i]);
+}
+
+/// A worm's row of a round's result with its enemy and ally kills.
+std::array<std::int32_t, 28> worm_row(std::int32_t kills, std::int32_t team_kills) {
+  std::array<std::int32_t, 28> row{};
+  row[4] = kills;
+  row[6] = team_kills;
+  return row;
+}
+
+// Red and Blue sit in the set-up record's slots 0 and 1; the round played
+// them the other way round. A Red worm killed two Blue worms and itself,
+// a Blue worm killed one of Red's.
+TEST(OfflineMatch, TheKillsOfTheRoundsWormsAddUpInTheTalliesOfTheirTeams) {
+  game::CountedRound round = counted(game::RoundOutcome::goes_on, 5, {0, 1, 0});
+  game::FinishedRound& next = *round.next_round;
+  sim::setup::RawName red{};
+  sim::setup::RawName blue{};
+  name_as(red, "Red");
+  name_as(blue, "Blue");
+  next.request.teams[0].team_name = red;
+  next.request.teams[1].team_name = blue;
+  next.settings.block.team_count = 2;
+  name_as(next.settings.block.teams[0].name, "Blue");
+  name_as(next.settings.block.teams[1].name, "Red");
+  next.standings.teams.resize(2);
+  next.standings.teams[0].worms = {worm_row(0, 0), worm_row(1, 0)};
+  next.standings.teams[1].worms = {worm_row(2, 1), worm_row(0, 0), worm_row(0, 0)};
+
+  const game::RoundSetup setup = round_setup_of(next);
+  ASSERT_EQ(setup.kill_lists.size(), 2u);
+  EXPECT_EQ(setup.kill_lists[0].size(), 2u);
+  EXPECT_EQ(setup.kill_lists[1][0].kills, 2);
+  EXPECT_EQ(setup.kill_lists[1][0].team_kills, 1);
+
+  OfflineMatch match = match_of_three_places(game::RandomMap{});
+  ASSERT_TRUE(apply_round_count(match, round, std::nullopt));
+  EXPECT_EQ(match.tallies[0], (assets::TeamTally{2, 1}));
+  EXPECT_EQ(match.tallies[1], (assets::TeamTally{1, 0}));
+  EXPECT_EQ(match.tallies[2], (assets::TeamTally{}));
+  // A second round adds to them.
+  ASSERT_TRUE(apply_round_count(match, round, std::nullopt));
+  EXPECT_EQ(match.tallies[0], (assets::TeamTally{4, 2}));
+  EXPECT_EQ(match.tallies[1], (assets::TeamTally{2, 0}));
+}
+
+// A quick round on the stand-in folder whose worms of a few health fire
+// bazookas straight down at their feet: the worms that die count as kills
+// of their own team, and the count of the round carries them into the
+// match's tallies.
+TEST(OfflineMatch, AWormKilledInAPlayedRoundIsCountedInItsTeamsTally) {
+  const test::StandinGame folder;
+  const game::SetupChoices choices = test::quick_round(test::offline_choices(folder.schemes(), 7));
+  auto round =
+      game::Match::offline(choices, nullptr, 0, folder.path(), folder.schemes(), controls::default_bindings(), {});
+  ASSERT_TRUE(round) << round.error();
+  auto script = std::make_shared<test::TurnScript>(std::vector<test::TurnPlan>{{.weapon = 1, .aim = -40}});
+  test::play_scripted(*round, 1500, [script](const sim::MatchState& state) { return script->inputs(state); });
+  if (!round->end().ended) {
+    match_engine::Engine& engine = round->playing().engine;
+    ASSERT_TRUE(engine.open_menu());
+    ASSERT_TRUE(engine.draw_round());
+    test::play_scripted(*round, 5000);
+  }
+  ASSERT_TRUE(round->end().ended);
+  const auto counted = round->count_round(1);
+  ASSERT_TRUE(counted && counted->next_round);
+  const game::RoundSetup setup = round_setup_of(*counted->next_round);
+  std::int32_t killed = 0;
+  for (const auto& team : setup.kill_lists) {
+    for (const auto& worm : team) killed += worm.kills + worm.team_kills;
+  }
+  ASSERT_GT(killed, 0) << "no worm was killed";
+
+  OfflineMatch match;
+  match.choices = choices;
+  ASSERT_TRUE(apply_round_count(match, *counted, std::nullopt));
+  std::int32_t tallied = 0;
+  for (const auto& tally : match.tallies) tallied += tally.kills + tally.team_kills;
+  EXPECT_EQ(tallied, killed);
 }
 
 TEST(OfflineMatch, ARecordingsToastIsNamedByItsTitleAndItsDateWhenItHasOne) {

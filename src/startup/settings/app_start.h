@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/match.h"
+#include "gpu/screen.h"
 #include "network/endpoint.h"
 #include "network/name_lookup.h"
 #include "sdl/basics.h"
@@ -78,6 +79,9 @@ struct AppSources {
   pvr::sdl::ShowFolderDialog show_folder_dialog = nullptr;
   /// The GPU drivers the Display section offers.
   std::function<std::vector<std::string>()> gpu_drivers;
+  /// Makes the lens pass the modern look's entrances draw with.
+  std::function<std::expected<pvr::gpu::LensPass, std::string>(SDL_GPUDevice* device, SDL_GPUTextureFormat format)>
+      make_lens_pass;
 };
 
 /// Everything the application is created from.

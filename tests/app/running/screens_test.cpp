@@ -3,17 +3,22 @@
 /// played to its round's end, counted, saved and summed up on Match setup
 /// and its second round; the recordings of the Replays page played or
 /// refused; a recording named at start-up played to its end before the
-/// menu opens on the replays tab; and a hosted game's online round that
-/// fails, and one played to its end with a joined game over loopback.
+/// menu opens on the replays tab; a hosted game's online round that fails,
+/// and one played to its end with a joined game over loopback; a lens pass
+/// that can't be made, a window minimised at a match's end, a team file
+/// another program changed during the match, and the chat line's typed
+/// text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/running/app_fixture.h"
+#include "app/running/saved_round.h"
 #include "assets/schemes/builtin_schemes.h"
 #include "assets/teams/team_file.h"
 #include "controls/actions.h"
@@ -58,7 +63,7 @@ class ScreensTest : public RunningAppTest {
     now_ms += 20;
     app->handle_events();
     app->update(now_ms);
-    (void)app->draw();
+    if (drawing) (void)app->draw();
   }
   /// Turns until the test holds; false when the turns run out first (the
   /// bound only stops a broken program: every wait ends on what it waits
@@ -68,6 +73,12 @@ class ScreensTest : public RunningAppTest {
     return done();
   }
   bool on_match() { return std::holds_alternative<MatchScreen>(running().screen()); }
+  /// Waits for the loader's worker to make the match (turns that don't
+  /// draw would otherwise run out first).
+  void wait_for_the_load() {
+    const auto* loading = std::get_if<LoadingScreen>(&running().screen());
+    while (loading != nullptr && !loading->loading().finished()) std::this_thread::yield();
+  }
 
   /// Match setup with the first `teams` saved teams of the stand-in team
   /// file, added through Add a team.
@@ -90,8 +101,13 @@ class ScreensTest : public RunningAppTest {
     return found;
   }
 
+  const game::Match& shown_match() { return std::get<MatchScreen>(running().screen()).match(); }
+
   TempDir game;
   std::optional<App> app;
+  /// Tests of the switches alone turn without drawing the frames: the
+  /// entrances draw their own pictures.
+  bool drawing = true;
 };
 
 TEST_F(ScreensTest, RefusedStartsChangeNothing) {
@@ -198,18 +214,8 @@ TEST_F(ScreensTest, RecordingsThatDontPlayAreToldOnceAndNeverLoadedTwice) {
 }
 
 TEST_F(ScreensTest, ARecordingNamedAtStartUpPlaysToItsEndThenTheReplaysTabShows) {
-  const auto schemes = filesystem::read_builtin_schemes(filesystem::GameFolder(game.path()));
-  ASSERT_TRUE(schemes);
-  auto round = game::Match::offline(test::quick_round(test::offline_choices(*schemes, 7)), nullptr, 0, game.path(),
-                                    *schemes, controls::default_bindings(), {});
-  ASSERT_TRUE(round) << round.error();
-  test::play_scripted(*round, 500);
-  auto saved = round->save_recording();
-  ASSERT_TRUE(saved && *saved);
-  const auto path = match_engine::recording_path(filesystem::GameFolder(game.path()), (*saved)->file_name);
-  ASSERT_TRUE(path);
-  auto recording = game::Match::from_recording(*path, game.path(), *schemes, controls::default_bindings(), {});
-  ASSERT_TRUE(recording) << recording.error();
+  auto recording = saved_round_recording(game.path());
+  ASSERT_TRUE(recording);
 
   // The CPU draws the match in a small window: the test waits on the
   // recording's frames, not on drawing.
@@ -541,6 +547,198 @@ TEST_F(OnlineScreensTest, AnOnlineRoundIsPlayedToItsEndByTheHostAndAJoinedGame) 
   guest.leave();
   running().route_page_action("lobby:cancel");
   ASSERT_TRUE(both([&] { return !host.alive() && guest.left_count() == 0; })) << log.text();
+}
+
+// The modern look without its lens pass: the first try warns, no later one
+// tries again, and every switch still happens, in the classic way.
+TEST_F(ScreensTest, ALensPassThatCantBeMadeWarnsOnceAndTheScreensStillSwitch) {
+  drawing = false;
+  auto recording = saved_round_recording(game.path());
+  ASSERT_TRUE(recording);
+  auto made = start_on_game();
+  made.settings.modern_loading = true;
+  made.sources.make_lens_pass = [](SDL_GPUDevice*, SDL_GPUTextureFormat) {
+    return std::expected<gpu::LensPass, std::string>(std::unexpect, "no lens here");
+  };
+  made.replay_match = std::move(*recording);
+  LogCapture log;
+  app = make(std::move(made));
+  ASSERT_TRUE(app);
+  ASSERT_TRUE(on_match());
+  bool entered = false;
+  const auto watch = [&](const std::function<bool()>& done) {
+    return turns_until([&] {
+      entered = entered || running().match_entrance() || running().menu_entrance();
+      return done();
+    });
+  };
+  ASSERT_TRUE(watch([&] { return menu() != nullptr; })) << log.text();
+  ASSERT_EQ(menu_of().page(), MenuPage::replays);
+  turn();
+  // The same recording again from the Replays page.
+  running().play_replay(0);
+  ASSERT_TRUE(std::holds_alternative<LoadingScreen>(running().screen())) << log.text();
+  EXPECT_FALSE(std::get<LoadingScreen>(running().screen()).modern());
+  wait_for_the_load();
+  ASSERT_TRUE(watch([&] { return on_match(); })) << log.text();
+  ASSERT_TRUE(watch([&] { return menu() != nullptr; })) << log.text();
+  EXPECT_FALSE(entered);
+  EXPECT_EQ(count_lines(log, "warning|matches load on WA's loading screen and fade out to black: no lens here"), 1u)
+      << log.text();
+  EXPECT_EQ(count_lines(log, "info|the match comes in the modern way"), 0u);
+  EXPECT_EQ(count_lines(log, "info|the menu shows again on the replays tab"), 2u) << log.text();
+}
+
+// A recording's end with the modern look: the menu closes in over the
+// match's last picture, unless the window is minimised as the match ends.
+TEST_F(ScreensTest, AWindowMinimisedAtAMatchsEndGetsNoClosingIn) {
+  drawing = false;
+  const fs::path path = save_quick_round(game.path());
+  for (const bool minimised_at_end : {false, true}) {
+    SCOPED_TRACE(minimised_at_end ? "minimised" : "shown");
+    auto recording = recording_match(game.path(), path);
+    ASSERT_TRUE(recording);
+    bool minimised = false;
+    auto made = start_on_game();
+    made.settings.modern_loading = true;
+    made.sources.is_minimised = [&minimised](const sdl::Window&) { return minimised; };
+    made.sources.wait_event = [](sdl::Gamepads& pads, std::optional<std::uint64_t>) { return sdl::poll_event(pads); };
+    made.replay_match = std::move(*recording);
+    LogCapture log;
+    app = make(std::move(made));
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(on_match());
+    ASSERT_TRUE(turns_until([&] { return !on_match() || shown_match().end().ended; })) << log.text();
+    ASSERT_TRUE(on_match()) << "the match is left in the turn after its end";
+    minimised = minimised_at_end;
+    turn();
+    ASSERT_TRUE(menu()) << log.text();
+    EXPECT_EQ(running().menu_entrance().has_value(), !minimised_at_end);
+    EXPECT_EQ(count_lines(log, "warning|the menu shows without closing in"), 0u) << log.text();
+    minimised = false;
+    ASSERT_TRUE(turns_until([&] { return !running().menu_entrance(); }));
+    EXPECT_TRUE(menu());
+    app.reset();
+  }
+}
+
+// A match of one round (no wins needed): its end counts the teams'
+// statistics into the team file, unless another program wrote the file
+// while the match played; then that file stays as it was written, and the
+// teams are read from it again when next shown.
+TEST_F(ScreensTest, TheMatchsEndCountsTheTeamsUnlessTheirFileChangedMeanwhile) {
+  const fs::path team_path = game.path() / "User" / "Teams" / "WG.WGT";
+  const auto statistics_sum = [&](std::size_t statistic) {
+    auto file = assets::read_team_file(game.path());
+    EXPECT_TRUE(file) << (file ? "" : file.error());
+    std::int64_t sum = 0;
+    if (file) {
+      for (const auto& team : file->teams) sum += team.statistics[statistic].first;
+    }
+    return sum;
+  };
+  drawing = false;
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed meanwhile" : "unchanged");
+    app = make(start_on_game());
+    ASSERT_TRUE(app);
+    place_teams(2);
+    for (int i = 0; i < 3; ++i) running().route_page_action("scheme:round-time:down");
+    for (int i = 0; i < 3; ++i) running().route_page_action("scheme:turn-time:down");
+    // The wins step round their choices: down to none.
+    for (int i = 0; i < 7 && assets::scheme_wins(menu_of().choices().scheme.block()) != 0; ++i) {
+      running().route_page_action("scheme:wins:down");
+    }
+    ASSERT_EQ(assets::scheme_wins(menu_of().choices().scheme.block()), 0);
+    const std::uint64_t reads = running().team_file_reads();
+    const std::int64_t played = statistics_sum(assets::kWon) + statistics_sum(assets::kLost);
+    LogCapture log;
+    running().route_page_action("match:start");
+    wait_for_the_load();
+    ASSERT_TRUE(turns_until([&] { return on_match(); })) << log.text();
+    std::string written;
+    if (changed) {
+      auto file = assets::read_team_file(game.path());
+      ASSERT_TRUE(file) << file.error();
+      auto data = file->data();
+      data.teams[0].statistics[assets::kDrawn].first += 5;
+      const auto bytes = assets::write_team_file_bytes(data);
+      ASSERT_TRUE(bytes);
+      written.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+      game.write_text("User/Teams/WG.WGT", written);
+    }
+    ASSERT_TRUE(turns_until([&] { return menu() != nullptr; })) << log.text();
+    EXPECT_EQ(count_lines(log, "info|round 1 of the offline match is over, and the match with it"), 1u)
+        << log.text();
+    EXPECT_FALSE(running().offline_match());
+    if (!changed) {
+      EXPECT_EQ(statistics_sum(assets::kWon) + statistics_sum(assets::kLost), played + 2);
+      EXPECT_EQ(count_lines(log, "warning|the teams' statistics aren't saved"), 0u) << log.text();
+      EXPECT_EQ(running().team_file_reads(), reads);
+    } else {
+      EXPECT_EQ(count_lines(log, "warning|the teams' statistics aren't saved: User\\Teams\\WG.WGT changed since it "
+                                 "was read"),
+                1u)
+          << log.text();
+      ASSERT_TRUE(running().toast().shown());
+      EXPECT_EQ(running().toast().shown_text().heading, "The teams' statistics aren't saved");
+      EXPECT_TRUE(log.has("info|User\\Teams\\WG.WGT is read again: the match's saved teams go")) << log.text();
+      EXPECT_TRUE(read_file_text(team_path) == written) << "the other program's file was changed";
+      running().show_saved_teams();
+      EXPECT_EQ(running().team_file_reads(), reads + 1);
+    }
+    app.reset();
+  }
+}
+
+// The chat line of a live match: open, it turns the window's text input on
+// and the typed text reaches it; closed, the text input goes off.
+TEST_F(ScreensTest, TheChatLineOfALiveMatchTakesTheWindowsTypedText) {
+  app = make(start_on_game());
+  ASSERT_TRUE(app);
+  place_teams(2);
+  LogCapture log;
+  running().route_page_action("match:start");
+  ASSERT_TRUE(turns_until([&] { return on_match(); })) << log.text();
+  const SDL_WindowID window = SDL_GetWindowID(running().window().get());
+  const auto push = [&](SDL_Event event) {
+    event.window.windowID = window;
+    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+  };
+  SDL_Event focus{};
+  focus.type = SDL_EVENT_WINDOW_FOCUS_GAINED;
+  push(focus);
+  turn();
+  const auto press = [&](SDL_Scancode code) {
+    for (const bool down : {true, false}) {
+      SDL_Event key{};
+      key.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+      key.key.windowID = window;
+      key.key.scancode = code;
+      key.key.key = SDL_GetKeyFromScancode(code, SDL_KMOD_NONE, false);
+      key.key.down = down;
+      ASSERT_TRUE(SDL_PushEvent(&key)) << SDL_GetError();
+      turn();
+    }
+  };
+  EXPECT_FALSE(running().text_input_on());
+  const auto& line = [&]() -> const controls::ChatLine& {
+    return *const_cast<game::Match&>(shown_match()).playing().live->input().chat_line();
+  };
+  press(SDL_SCANCODE_PAGEDOWN);  // opens the chat line
+  ASSERT_TRUE(turns_until([&] { return running().text_input_on(); }, 50)) << log.text();
+  EXPECT_TRUE(line().open);
+  static const char kTyped[] = "hi";
+  SDL_Event text{};
+  text.type = SDL_EVENT_TEXT_INPUT;
+  text.text.windowID = window;
+  text.text.text = kTyped;
+  push(text);
+  EXPECT_TRUE(turns_until([&] { return line().text == "hi"; }, 50)) << line().text;
+  press(SDL_SCANCODE_PAGEUP);  // closes it
+  EXPECT_TRUE(turns_until([&] { return !running().text_input_on(); }, 50));
+  EXPECT_FALSE(line().open);
+  ASSERT_TRUE(on_match());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-/// @file window_frames.h The frame the running application draws on its
-/// window, sampled at the centre of every 16 x 16 cell as a small PPM, and
-/// compared with a golden of tests/app/running/golden within lavapipe's
+/// @file window_frames.h A frame the running application draws (the menu's,
+/// or any other the test draws the program's way), sampled at the centre of
+/// every 16 x 16 cell as a small PPM, and compared with a golden of tests/app/running/golden within lavapipe's
 /// tolerance; PVR_UPDATE_GOLDEN=1 writes the golden anew.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -21,8 +22,11 @@ namespace pvr::app {
 inline constexpr int kFrameCell = 16;
 inline constexpr int kFrameTolerance = 6;
 
-/// The menu's frame drawn the program's way into a texture of 1280 x 720.
-inline std::string sampled_menu_frame(RunningApp& running) {
+/// Draws a frame into a picture; false when it couldn't.
+using FrameDrawing = std::function<bool(SDL_GPUCommandBuffer* buffer, const sdl::SwapchainPicture& target)>;
+
+/// A frame drawn into a texture of 1280 x 720 (cleared first), sampled.
+inline std::string sampled_frame(RunningApp& running, const FrameDrawing& draw) {
   const auto& window = running.gpu_window();
   SDL_GPUTexture* texture = pvr::test::make_colour_texture(window.device, window.swapchain_format(), 1280, 720);
   EXPECT_NE(texture, nullptr) << SDL_GetError();
@@ -32,10 +36,7 @@ inline std::string sampled_menu_frame(RunningApp& running) {
     EXPECT_TRUE(buffer.has_value());
     if (!buffer) return {};
     { auto pass = sdl::begin_render_pass(*buffer, texture, kClearColour); }
-    const sdl::SwapchainPicture target{texture, 1280, 720};
-    auto& shown = std::get<MenuScreen>(const_cast<Screen&>(running.screen()));
-    EXPECT_TRUE(shown.draw(window.device, buffer->get(), target).has_value());
-    running.ui().render(buffer->get(), target);
+    EXPECT_TRUE(draw(buffer->get(), {texture, 1280, 720}));
     EXPECT_TRUE(buffer->submit().has_value());
   }
   auto bytes = pvr::test::read_texture(window.device, texture, 1280, 720, 4);
@@ -54,8 +55,42 @@ inline std::string sampled_menu_frame(RunningApp& running) {
   return ppm;
 }
 
-inline void expect_golden_frame(RunningApp& running, std::string_view name) {
-  const std::string sampled = sampled_menu_frame(running);
+/// The menu's frame drawn the program's way into a texture of 1280 x 720.
+inline std::string sampled_menu_frame(RunningApp& running) {
+  return sampled_frame(running, [&](SDL_GPUCommandBuffer* buffer, const sdl::SwapchainPicture& target) {
+    auto& shown = std::get<MenuScreen>(const_cast<Screen&>(running.screen()));
+    const bool drawn = shown.draw(running.gpu_window().device, buffer, target).has_value();
+    running.ui().render(buffer, target);
+    return drawn;
+  });
+}
+
+/// The application's frame as it draws it at now: the screen, the
+/// entrance over a match, then the interface's pages.
+inline std::string sampled_screen_frame(RunningApp& running, std::uint64_t now_ms) {
+  return sampled_frame(running, [&](SDL_GPUCommandBuffer* buffer, const sdl::SwapchainPicture& target) {
+    SDL_GPUDevice* device = running.gpu_window().device;
+    auto& screen = const_cast<Screen&>(running.screen());
+    bool drawn = false;
+    if (auto* menu = std::get_if<MenuScreen>(&screen)) {
+      drawn = menu->draw(device, buffer, target).has_value();
+    } else if (auto* loading = std::get_if<LoadingScreen>(&screen)) {
+      drawn = loading->draw(buffer, device, target).has_value();
+    } else if (auto* match = std::get_if<MatchScreen>(&screen)) {
+      drawn = match->draw(device, buffer, target).has_value();
+      if (drawn && running.match_entrance()) {
+        const gpu::TargetTexture onto{target.texture, static_cast<std::int32_t>(target.width),
+                                      static_cast<std::int32_t>(target.height)};
+        drawn = running.match_entrance()->draw(buffer, onto, now_ms).has_value();
+      }
+    }
+    running.ui().render(buffer, target);
+    return drawn;
+  });
+}
+
+/// A sampled frame against the golden of that name.
+inline void expect_golden_picture(const std::string& sampled, std::string_view name) {
   ASSERT_FALSE(sampled.empty());
   const std::filesystem::path golden = source_dir() / "tests" / "app" / "running" / "golden" / name;
   if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
@@ -70,6 +105,10 @@ inline void expect_golden_frame(RunningApp& running, std::string_view name) {
     differing += std::abs(difference) > kFrameTolerance ? 1 : 0;
   }
   EXPECT_EQ(differing, 0u) << "the frame differs from " << golden;
+}
+
+inline void expect_golden_frame(RunningApp& running, std::string_view name) {
+  expect_golden_picture(sampled_menu_frame(running), name);
 }
 
 }  // namespace pvr::app
