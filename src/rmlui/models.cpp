@@ -154,4 +154,11 @@ std::expected<void, std::string> Models::set(std::string_view model, std::string
   return {};
 }
 
+const ModelValue* Models::get(std::string_view model, std::string_view value) const {
+  const auto record = records_.find(model);
+  if (record == records_.end()) return nullptr;
+  const auto stored = record->second.contents.find(value);
+  return stored == record->second.contents.end() ? nullptr : &stored->second;
+}
+
 }  // namespace pvr::rmlui

@@ -99,6 +99,8 @@ class Models {
   /// {}'s value {} is of another type", and the field name error of add; a
   /// failure keeps the old value.
   std::expected<void, std::string> set(std::string_view model, std::string_view value, ModelValue new_value);
+  /// The value as last set; null when the model or value is unknown.
+  const ModelValue* get(std::string_view model, std::string_view value) const;
 
  private:
   struct Record {

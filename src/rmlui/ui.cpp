@@ -411,6 +411,10 @@ std::expected<void, std::string> UI::set_model_value(std::string_view model, std
   return impl_->models.set(model, value, std::move(new_value));
 }
 
+const ModelValue* UI::model_value(std::string_view model, std::string_view value) const {
+  return impl_->models.get(model, value);
+}
+
 std::vector<std::string> UI::take_actions() { return impl_->events.take_actions(); }
 std::vector<sound::UiSound> UI::take_sounds() { return impl_->events.take_sounds(); }
 std::vector<ShownValue> UI::take_shown() { return std::exchange(impl_->shown, {}); }

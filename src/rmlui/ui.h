@@ -122,6 +122,8 @@ class UI {
   std::expected<void, std::string> add_model(std::string_view name, ModelContents contents);
   std::expected<void, std::string> set_model_value(std::string_view model, std::string_view value,
                                                    ModelValue new_value);
+  /// A model's value as last set; null when there is no such model or value.
+  const ModelValue* model_value(std::string_view model, std::string_view value) const;
 
   /// Each moves its queue out and leaves it empty.
   std::vector<std::string> take_actions();

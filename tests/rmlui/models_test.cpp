@@ -52,6 +52,12 @@ TEST_F(UiModels, PagesReadValuesRowsPastTheEndAndSizes) {
   rows.pop_back();
   rows[0]["name"] = std::string("z");
   ASSERT_TRUE(kit.ui().set_model_value("replays", "rows", rows));
+  // Reading gives what was set last, and nothing for an unknown name.
+  ASSERT_NE(kit.ui().model_value("replays", "rows"), nullptr);
+  EXPECT_EQ(*kit.ui().model_value("replays", "rows"), ModelValue(rows));
+  EXPECT_EQ(*kit.ui().model_value("replays", "shown"), ModelValue(false));
+  EXPECT_EQ(kit.ui().model_value("replays", "nothing"), nullptr);
+  EXPECT_EQ(kit.ui().model_value("nothing", "lit"), nullptr);
   kit.frame();
   EXPECT_EQ(text_of("lit"), "second");
   EXPECT_FALSE(kit.element("shown")->IsVisible());
@@ -110,6 +116,7 @@ TEST_F(UiModels, MisuseGivesItsErrorAndChangesNothing) {
   }
   kit.frame();
   EXPECT_EQ(kit.evaluations("replays"), before);
+  EXPECT_EQ(*kit.ui().model_value("replays", "lit"), ModelValue(std::string("first")));
   EXPECT_EQ(text_of("lit"), "first");
   EXPECT_EQ(text_of("list"), "a+b-c+");
   // A name of letters, digits and '_' that starts with a letter is a name.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/built_paths.h"
+#include "support/private_x_server.h"
 #include "support/progress_wait.h"
 #include "support/temp_dir.h"
 #include "x_windows.h"
@@ -24,55 +25,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pvr::test::PrivateXServer;
 using pvr::test::read_text;
 using pvr::test::TempDir;
 
 constexpr int kScreenWidth = 1024;
-
-/// Xvfb on the first free display number (the server picks it and says
-/// which), stopped by its pid.
-class PrivateXServer {
- public:
-  PrivateXServer() {
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      // The server ends with the test, however the test ends.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      close(ends[0]);
-      const std::string fd = std::to_string(ends[1]);
-      const std::string screen = std::to_string(kScreenWidth) + "x768x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(ends[1]);
-    // The number comes once the server takes connections; a server that
-    // fails closes the pipe.
-    std::string number;
-    char c = 0;
-    while (pid_ > 0 && read(ends[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ends[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~PrivateXServer() { stop(); }
-  PrivateXServer(const PrivateXServer&) = delete;
-  PrivateXServer& operator=(const PrivateXServer&) = delete;
-
-  /// ":N"; empty when the server didn't start.
-  const std::string& name() const { return name_; }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
 
 /// The children of a process, from the system's process list.
 std::vector<pid_t> children_of(pid_t parent) {
@@ -149,7 +106,7 @@ class MessageBox : public ::testing::TestWithParam<BoxCase> {
 TEST_P(MessageBox, FitsTheScreenAndLeavesNoProcessWhenItsDisplayOrProgramGoesAway) {
   const BoxCase& c = GetParam();
   if (c.broken_settings) home.write_text("data/tandrel/pellivar/settings.toml", "[window]\nheight = 777x\n");
-  PrivateXServer server;
+  PrivateXServer server(kScreenWidth, 768);
   ASSERT_FALSE(server.name().empty()) << "Xvfb didn't start";
   const pid_t program = start(server.name(), c.args);
   std::optional<int> exit_code;

@@ -134,4 +134,21 @@ bool x_press_key(const std::string& title, pid_t pid, const char* key) {
   return pressed;
 }
 
+bool x_move_pointer(const std::string& title, pid_t pid, int dx, int dy, bool click) {
+  Connection x;
+  if (x.display == nullptr) return false;
+  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title, pid);
+  if (window == 0) return false;
+  XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
+  XSync(x.display, False);
+  bool sent = XTestFakeRelativeMotionEvent(x.display, dx, dy, CurrentTime) != 0;
+  XSync(x.display, False);
+  if (click) {
+    sent = sent && XTestFakeButtonEvent(x.display, 1, True, CurrentTime) != 0 &&
+           XTestFakeButtonEvent(x.display, 1, False, CurrentTime) != 0;
+    XSync(x.display, False);
+  }
+  return sent;
+}
+
 }  // namespace pvr::test

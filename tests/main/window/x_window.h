@@ -30,4 +30,9 @@ bool x_close_window(const std::string& title, pid_t pid);
 /// player's keyboard would.
 bool x_press_key(const std::string& title, pid_t pid, const char* key);
 
+/// Gives that window the keyboard's focus and moves the pointer by (dx, dy)
+/// through the XTEST extension, as a player's mouse would, then presses and
+/// releases the pointer's first button when `click` is set.
+bool x_move_pointer(const std::string& title, pid_t pid, int dx, int dy, bool click);
+
 }  // namespace pvr::test

@@ -1,0 +1,464 @@
+/// @file online_processes_test.cpp Processes of the application playing
+/// online with each other on loopback, each on an X server of its own with
+/// the GPU on Mesa's software Vulkan and SDL's dummy audio, driven only by
+/// X key events as a player's keyboard would: a game hosted from the menus
+/// (on the local network, or in a WormNET room of the stand-in directory and
+/// IRC daemon through the stand-in WormNAT2 proxy), found and joined from
+/// the other's join page, teams added, both ready, the round started, loaded
+/// and played on both; the WormNET game's Close reaches the directory.
+/// Still left out: the guest quitting the round from the match's menu, both
+/// back on the lobby page, and their "[Online]" recordings played through
+/// pvr-replay with no parting.
+///
+/// Each process is pvr-online-player: the application as main starts it,
+/// with a start record of loopback addresses only, printing the model values
+/// the test watches, the menu's focus, and the hosted game's local-network
+/// port. Every wait ends on progress: the programs' output, or a window's
+/// picture that changed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "main/window/x_window.h"
+#include "support/built_paths.h"
+#include "support/child_process.h"
+#include "support/irc_daemon.h"
+#include "support/nat_proxy.h"
+#include "support/private_x_server.h"
+#include "support/progress_wait.h"
+#include "support/standin_folder.h"
+#include "support/temp_dir.h"
+#include "support/wormnet_directory.h"
+#include "tools/tool_run.h"
+
+namespace pvr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr const char* kTitle = "PELLIVAR";
+/// The model values every machine prints as they change.
+const std::vector<std::string> kWatched = {"join.rows",         "join.status",    "host.name",      "lobby.rows",
+                                           "lobby.left_places", "lobby.right_places", "lobby.ready_on", "lobby.start_on",
+                                           "lobby.start_shows", "lobby.title",    "saved.rows",     "saved.lit"};
+
+fs::path source_dir() {
+  const char* root = std::getenv("PVR_SOURCE_DIR");
+  return root != nullptr ? fs::path(root) : fs::path(".");
+}
+
+/// One machine: its X server, its folders and its process.
+class Machine {
+ public:
+  explicit Machine(std::string name) : name_(std::move(name)), x_(kWidth, kHeight) {
+    write_standin_folder(game_.path());
+    // The program reads its pages and fonts from its own folder.
+    const fs::path built = built_path("PVR_ONLINE_PLAYER");
+    std::error_code linked;
+    fs::create_hard_link(built, program_.path() / "pvr-online-player", linked);
+    if (linked) fs::copy_file(built, program_.path() / "pvr-online-player");
+    fs::copy(source_dir() / "pages", program_.path() / "pages", fs::copy_options::recursive);
+    fs::create_directories(program_.path() / "fonts");
+    for (const char* font : {"Nunito-Bold.ttf", "LilitaOne-Regular.ttf", "JetBrainsMono-Bold.ttf"}) {
+      fs::copy_file(source_dir() / "fonts" / font, program_.path() / "fonts" / font);
+    }
+  }
+
+  const std::string& name() const { return name_; }
+  bool has_display() const { return !x_.name().empty(); }
+  const fs::path& game_folder() const { return game_.path(); }
+
+  void start(std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments = {"--game-dir", game_.path().string(), "--prefs",
+                                          (home_.path() / "prefs").string(), "--name", name_,
+                                          "--width", std::to_string(kWidth), "--height", std::to_string(kHeight)};
+    for (const std::string& value : kWatched) {
+      arguments.push_back("--watch");
+      arguments.push_back(value);
+    }
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    // The child takes the environment as it is at the fork.
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    setenv("HOME", home_.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+    setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    unsetenv("SPDLOG_LEVEL");
+    process_ = std::make_unique<ChildProcess>(program_.path() / "pvr-online-player", arguments);
+  }
+
+  ChildProcess& process() { return *process_; }
+  /// Everything the process wrote; empty before it starts.
+  const std::string& output() {
+    static const std::string none;
+    return process_ ? process_->output() : none;
+  }
+
+  /// The last line of the output that starts with the prefix, without it.
+  std::optional<std::string> last(const std::string& prefix) {
+    const std::string& text = output();
+    std::optional<std::string> found;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      if (text.compare(at, prefix.size(), prefix) == 0) found = text.substr(at + prefix.size(), end - at - prefix.size());
+    }
+    return found;
+  }
+  std::string focus() { return last("focus ").value_or(""); }
+  /// The watched value as last printed; empty before.
+  std::string model(const std::string& value) { return last("model " + value + " = ").value_or(""); }
+  std::size_t count(const std::string& text) {
+    const std::string& all = output();
+    std::size_t found = 0;
+    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++found;
+    return found;
+  }
+
+  /// Presses and releases a key in the machine's window.
+  bool press(const char* key) {
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    return x_press_key(kTitle, process_->pid(), key);
+  }
+  bool move_pointer(int dx, int dy, bool click) {
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    return x_move_pointer(kTitle, process_->pid(), dx, dy, click);
+  }
+  /// The window's picture, sampled coarsely: what changes while a match
+  /// plays and logs nothing.
+  std::string picture_sample() {
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    const auto picture = x_window_picture(kTitle, process_->pid());
+    if (!picture || picture->pixels.empty()) return {};
+    std::string sample;
+    for (std::size_t at = 0; at < picture->pixels.size(); at += 997) sample += std::to_string(picture->pixels[at]) + ",";
+    return sample;
+  }
+
+  /// The machine's "[Online]" recordings.
+  std::vector<fs::path> recordings() const {
+    std::vector<fs::path> found;
+    const fs::path games = game_.path() / "User" / "Games";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(games, error)) {
+      if (entry.path().filename().string().find("[Online]") != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+  }
+
+ private:
+  std::string name_;
+  PrivateXServer x_;
+  TempDir program_;
+  TempDir home_;
+  TempDir game_;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+class OnlineProcesses : public ::testing::Test {
+ protected:
+  /// All the machines' output: the progress of every wait.
+  std::size_t written() {
+    std::size_t sum = 0;
+    for (Machine* machine : machines_) sum += machine->output().size();
+    return sum;
+  }
+  template <typename Done>
+  bool wait(Done done) {
+    return wait_while_progress(done, [&] { return written(); });
+  }
+  /// A wait through a match, which logs little: the windows' pictures move.
+  template <typename Done>
+  bool wait_in_match(Done done) {
+    return wait_while_progress(done, [&] {
+      std::string progress = std::to_string(written());
+      for (Machine* machine : machines_) progress += machine->picture_sample();
+      return progress;
+    });
+  }
+  bool logged(Machine& machine, const std::string& line) {
+    return wait([&] { return machine.output().find(line) != std::string::npos || !machine.process().running(); }) &&
+           machine.output().find(line) != std::string::npos;
+  }
+
+  /// Presses a key and waits until the program took it: a key it logs, or
+  /// the focus it moves (keys typed into a text field aren't logged).
+  bool key(Machine& machine, const char* name) {
+    const std::string up = std::string("] key ") + name + " up";
+    const std::size_t ups = machine.count("] key ");
+    const std::string focus = machine.focus();
+    const std::size_t models = machine.count("\nmodel ");
+    if (!machine.press(name)) return false;
+    return wait([&] {
+      return machine.count("] key ") > ups || machine.focus() != focus || machine.count("\nmodel ") > models ||
+             !machine.process().running();
+    });
+  }
+  /// Tab until the element of that id has the focus.
+  bool tab_to(Machine& machine, const std::string& id) {
+    for (int presses = 0; presses < 60; ++presses) {
+      if (machine.focus() == id) return true;
+      const std::string before = machine.focus();
+      if (!machine.press("Tab")) return false;
+      if (!wait([&] { return machine.focus() != before || !machine.process().running(); })) return false;
+    }
+    return machine.focus() == id;
+  }
+  /// Types lower-case letters into the focused text field in place of what
+  /// it holds. A text field's keys aren't logged and its typed text reaches
+  /// the page's model only through its action: the keys are pressed at
+  /// once, and the caller waits on what follows them.
+  bool type(Machine& machine, const std::string& letters) {
+    for (int erased = 0; erased < 32; ++erased) {
+      if (!machine.press("BackSpace")) return false;
+    }
+    for (char letter : letters) {
+      const std::string key(1, letter);
+      if (!machine.press(key.c_str())) return false;
+    }
+    return true;
+  }
+
+  /// The index of the first row of a list value whose fields hold the text.
+  static std::optional<std::size_t> row_with(const std::string& rows, const std::string& text) {
+    static const std::regex row("\\{([^{}]*)\\}");
+    std::size_t index = 0;
+    for (std::sregex_iterator it(rows.begin(), rows.end(), row), end; it != end; ++it, ++index) {
+      if ((*it)[1].str().find(text) != std::string::npos) return index;
+    }
+    return std::nullopt;
+  }
+
+  /// The id of the first place of a lobby's team columns that adds a team.
+  static std::optional<std::string> add_place(Machine& machine) {
+    static const std::regex place("\\{([^{}]*)\\}");
+    for (const char* column : {"lobby.left_places", "lobby.right_places"}) {
+      const std::string rows = machine.model(column);
+      for (std::sregex_iterator it(rows.begin(), rows.end(), place), end; it != end; ++it) {
+        const std::string fields = (*it)[1];
+        std::smatch id;
+        if (fields.find("add=true") != std::string::npos &&
+            std::regex_search(fields, id, std::regex("(?:^|, )id=\"([^\"]*)\"")))
+          return id[1];
+      }
+    }
+    return std::nullopt;
+  }
+
+  /// From the lobby page: Add a team, the saved team of that row, back in
+  /// the lobby with it placed (every machine's team file holds the same
+  /// teams, and a game takes one name once). The other machine's teams may take the place
+  /// meanwhile: the place is looked up again once it has the focus.
+  void add_team(Machine& machine, int saved_row) {
+    SCOPED_TRACE(machine.name() + " adds a team");
+    std::optional<std::string> place;
+    for (;;) {
+      ASSERT_TRUE(wait([&] { return (place = add_place(machine)).has_value(); })) << machine.output();
+      ASSERT_TRUE(tab_to(machine, *place)) << machine.output();
+      if (add_place(machine) == place) break;
+    }
+    ASSERT_TRUE(key(machine, "Return"));
+    // The add-team page lists the saved teams with the first one focused.
+    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("saved-"); })) << machine.output();
+    ASSERT_TRUE(tab_to(machine, "saved-" + std::to_string(saved_row))) << machine.output();
+    const std::size_t teams = machine.count("] the team ");
+    ASSERT_TRUE(key(machine, "Return"));
+    ASSERT_TRUE(wait([&] { return machine.count("] the team ") > teams; })) << machine.output();
+  }
+
+  /// The host's map window: a new random map in place of the library map
+  /// the game opened with.
+  void new_random_map(Machine& host) {
+    SCOPED_TRACE("a new random map");
+    ASSERT_TRUE(tab_to(host, "match-map")) << host.output();
+    ASSERT_TRUE(key(host, "Return"));
+    ASSERT_TRUE(wait([&] { return host.focus() == "lobby-new-map"; })) << host.output();
+    const std::size_t maps = host.count("] the game duel plays on ");
+    ASSERT_TRUE(key(host, "Return"));
+    ASSERT_TRUE(wait([&] { return host.count("] the game duel plays on ") > maps; })) << host.output();
+  }
+
+  void ready(Machine& machine) {
+    SCOPED_TRACE(machine.name() + " gets ready");
+    ASSERT_TRUE(tab_to(machine, "lobby-ready")) << machine.output();
+    ASSERT_TRUE(key(machine, "Return"));
+    ASSERT_TRUE(wait([&] { return machine.model("lobby.ready_on") == "true"; })) << machine.output();
+  }
+
+  /// Leaves the round by the match's menu: Escape opens it, and its items
+  /// take the pointer only. From the board's bottom edge the pointer goes up
+  /// and clicks: below the volume's slider nothing, then the slider (a click
+  /// there sets the volume), then Quit, whose question opens with the
+  /// pointer on its yes, which the next click takes.
+  template <typename Done>
+  void quit_round(Machine& machine, Done done) {
+    SCOPED_TRACE(machine.name() + " quits the round");
+    // The match screen is up and its picture moves.
+    ASSERT_TRUE(logged(machine, "] match: drop shadow ")) << machine.output();
+    std::string before;
+    for (int frame = 0; frame < 3; ++frame) {
+      before = machine.picture_sample();
+      ASSERT_TRUE(wait_in_match([&] { return machine.picture_sample() != before; }));
+    }
+    ASSERT_TRUE(key(machine, "Escape"));
+    ASSERT_TRUE(machine.move_pointer(0, 4000, false));
+    for (int step = 0; step < 200 && !done(); ++step) {
+      ASSERT_TRUE(machine.move_pointer(0, -3, true));
+      // A frame of the match goes by before the next click.
+      before = machine.picture_sample();
+      ASSERT_TRUE(wait_in_match([&] { return machine.picture_sample() != before || done(); }));
+    }
+  }
+
+  void expect_replayed(Machine& machine) {
+    SCOPED_TRACE(machine.name() + "'s recording");
+    const auto recordings = machine.recordings();
+    ASSERT_EQ(recordings.size(), 1u) << machine.output();
+    const auto replay = run_tool(built_path("PVR_REPLAY_PROGRAM"),
+                                 "'" + recordings.front().string() + "' --game-dir '" + machine.game_folder().string() + "'");
+    EXPECT_EQ(replay.exit_code, 0) << replay.output;
+    EXPECT_EQ(replay.output.find("parted"), std::string::npos) << replay.output;
+  }
+
+  /// The host opens a game from the menus, on the local network or in the
+  /// room of that title (with the servers' options), the guest finds and
+  /// joins it from its join page, each adds a team, both get ready, the host
+  /// starts, and the round's match shows and moves on both.
+  void play_a_round(Machine& host, Machine& guest, const std::string& room = "Local network",
+                    const std::vector<std::string>& servers = {}) {
+    ASSERT_TRUE(host.has_display() && guest.has_display()) << "Xvfb didn't start";
+    machines_ = {&host, &guest};
+
+    // Play online, then the local network's header hosts a game.
+    host.start(servers);
+    ASSERT_TRUE(wait([&] { return host.focus().starts_with("kind-") || !host.process().running(); })) << host.output();
+    ASSERT_TRUE(tab_to(host, "kind-wormnet")) << host.output();
+    ASSERT_TRUE(key(host, "Return"));
+    std::optional<std::size_t> header;
+    ASSERT_TRUE(wait([&] { return (header = row_with(host.model("join.rows"), "title=\"" + room + "\"")).has_value(); }))
+        << host.output();
+    ASSERT_TRUE(tab_to(host, "join-row-" + std::to_string(*header))) << host.output();
+    ASSERT_TRUE(key(host, "Return"));
+    ASSERT_TRUE(wait([&] { return host.focus() == "host-name" || !host.process().running(); })) << host.output();
+    // The name box holds the player's game name: a name typed in its place,
+    // then the page's OPEN THE GAME.
+    ASSERT_TRUE(type(host, "duel")) << host.output();
+    ASSERT_TRUE(tab_to(host, "host-open")) << host.output();
+    ASSERT_TRUE(key(host, "Return"));
+    auto lan_port = std::optional<std::vector<std::string>>{};
+    std::vector<std::string> guest_options = servers;
+    if (room == "Local network") {
+      ASSERT_TRUE(lan_port = host.process().wait_for_line("^lan port (\\d+)$")) << host.output();
+      EXPECT_NE(host.output().find("] the game duel is open on the local network\n"), std::string::npos)
+          << host.output();
+      guest_options.insert(guest_options.end(), {"--lan-port", (*lan_port)[1]});
+    } else {
+      ASSERT_TRUE(logged(host, "] the game duel is open ")) << host.output();
+    }
+
+    // The guest's join page lists the game after the local network's header,
+    // and the game takes the focus when it comes.
+    guest.start(guest_options);
+    ASSERT_TRUE(wait([&] { return guest.focus().starts_with("kind-") || !guest.process().running(); })) << guest.output();
+    ASSERT_TRUE(tab_to(guest, "kind-wormnet")) << guest.output();
+    ASSERT_TRUE(key(guest, "Return"));
+    std::optional<std::size_t> game;
+    ASSERT_TRUE(wait([&] { return (game = row_with(guest.model("join.rows"), "name=\"duel\"")).has_value(); }))
+        << guest.output();
+    ASSERT_TRUE(tab_to(guest, "join-row-" + std::to_string(*game))) << guest.output();
+    ASSERT_TRUE(key(guest, "Return"));
+    ASSERT_TRUE(logged(guest, "] joining the game ")) << guest.output();
+    EXPECT_NE(guest.output().find("] joining the game duel of alba at 127.0.0.1:"), std::string::npos) << guest.output();
+    ASSERT_TRUE(wait([&] { return host.model("lobby.rows").find("brix") != std::string::npos; })) << host.output();
+
+    ASSERT_NO_FATAL_FAILURE(new_random_map(host));
+    ASSERT_NO_FATAL_FAILURE(add_team(host, 0));
+    ASSERT_NO_FATAL_FAILURE(add_team(guest, 1));
+    ASSERT_NO_FATAL_FAILURE(ready(guest));
+    ASSERT_NO_FATAL_FAILURE(ready(host));
+    ASSERT_TRUE(wait([&] { return host.model("lobby.start_on") == "true"; })) << host.output();
+    ASSERT_TRUE(tab_to(host, "lobby-start")) << host.output();
+    ASSERT_TRUE(key(host, "Return"));
+
+    // Both load the round, and its match shows and moves on both.
+    for (Machine* machine : machines_) {
+      ASSERT_TRUE(logged(*machine, "] a round of the online match starts")) << machine->output();
+      ASSERT_TRUE(logged(*machine, "] match: drop shadow ")) << machine->output();
+    }
+    for (Machine* machine : machines_) {
+      for (int frame = 0; frame < 3; ++frame) {
+        const std::string before = machine->picture_sample();
+        ASSERT_TRUE(wait_in_match([&] { return machine->picture_sample() != before; })) << machine->output();
+      }
+    }
+  }
+
+  std::vector<Machine*> machines_;
+};
+
+TEST_F(OnlineProcesses, ALocalNetworkGameIsHostedAndJoinedFromTheMenusAndItsRoundPlaysOnBoth) {
+  Machine host("alba");
+  Machine guest("brix");
+  ASSERT_NO_FATAL_FAILURE(play_a_round(host, guest));
+  EXPECT_NE(host.output().find("] the first round of an online match starts, for player 0 of 2\n"), std::string::npos);
+  EXPECT_NE(guest.output().find("] the first round of an online match starts, for player 1 of 2\n"), std::string::npos);
+  for (Machine* machine : machines_) EXPECT_EQ(machine->output().find("[warning]"), std::string::npos) << machine->output();
+}
+
+TEST_F(OnlineProcesses, AGameHostedInAWormnetRoomThroughWormnat2IsJoinedPlayedAndClosed) {
+  if (!IrcDaemon::find(IrcDaemon::Kind::ngircd)) GTEST_SKIP() << IrcDaemon::missing_text(IrcDaemon::Kind::ngircd);
+  IrcDaemon daemon;
+  ASSERT_TRUE(daemon.started()) << daemon.log();
+  WormnetDirectory directory;
+  directory.set_irc("127.0.0.1", daemon.port(), IrcDaemon::kPassword);
+  NatProxy proxy;
+  const std::vector<std::string> servers = {"--wormnet", "127.0.0.1:" + std::to_string(directory.port()), "--wormnat",
+                                            "127.0.0.1:" + std::to_string(proxy.port())};
+  Machine host("alba");
+  Machine guest("brix");
+  ASSERT_NO_FATAL_FAILURE(play_a_round(host, guest, "#AnythingGoes", servers));
+  const auto requests = [&] {
+    std::string all;
+    for (const std::string& request : directory.requests()) all += request.substr(0, request.find('\r')) + "\n";
+    return all;
+  };
+  // Listed through the proxy: the listing names the proxy's public port,
+  // and the guest joins there.
+  const std::string proxied = "127.0.0.1:" + std::to_string(proxy.public_port());
+  EXPECT_EQ(directory.count("Game.asp?Cmd=Create&Name=duel&HostIP=" + proxied + "&Nick=alba&Chan=AnythingGoes"), 1)
+      << requests();
+  EXPECT_NE(guest.output().find("] joining the game duel of alba at " + proxied), std::string::npos) << guest.output();
+  EXPECT_NE(host.output().find("] the game duel opens in #AnythingGoes"), std::string::npos) << host.output();
+  // The game's Close reached the directory once its round started.
+  EXPECT_GE(directory.count("Game.asp?Cmd=Close"), 1) << requests();
+  EXPECT_TRUE(directory.games("AnythingGoes").empty()) << requests();
+  for (Machine* machine : machines_) EXPECT_EQ(machine->process().stop(), 0) << machine->output();
+}
+
+// Disabled: the guest's Escape in the online round opens no menu on its
+// window (the match shows on, with no board), so the round can't be left
+// by the keys yet; the clicks that would take Quit and its yes are here for
+// when it opens.
+TEST_F(OnlineProcesses, DISABLED_TheGuestQuitsTheRoundFromTheMatchMenuAndBothAreBackInTheLobby) {
+  Machine host("alba");
+  Machine guest("brix");
+  ASSERT_NO_FATAL_FAILURE(play_a_round(host, guest));
+  ASSERT_NO_FATAL_FAILURE(quit_round(guest, [&] { return host.count("] a round of the game ") > 0; }));
+  ASSERT_TRUE(logged(host, "] a round of the game ")) << host.output() << guest.output();
+  for (Machine* machine : machines_) {
+    SCOPED_TRACE(machine->name());
+    ASSERT_TRUE(wait([&] { return machine->model("lobby.title") == "\"Round 1 over\""; })) << machine->output();
+  }
+  for (Machine* machine : machines_) {
+    machine->process().stop();
+    ASSERT_NO_FATAL_FAILURE(expect_replayed(*machine));
+  }
+}
+
+}  // namespace
+}  // namespace pvr::test

@@ -1,0 +1,227 @@
+/// @file online_player.cpp The application started as main starts it, for
+/// the tests that play online between processes of it on one machine. It
+/// differs from pellivar only in its start record and in what it prints:
+/// - the preference folder is the one given (log, settings), the player's
+///   name and the window's size come from the command line;
+/// - the local network is 127.255.255.255: the game's listening endpoint
+///   and the broadcast each on port 0, and the queries of the games to join
+///   go to the local-network port given (a host's, as it printed it);
+/// - the game port is 0, and the look-up of this machine's own addresses
+///   gives loopback addresses only, so that nothing lists a real address.
+/// It prints, on stdout beside the console log:
+/// - "model {model}.{value} = {value}" whenever a watched model value
+///   changed (a text in double quotes, a list of rows as
+///   [{field=value, ...}, ...]);
+/// - "focus {id}" whenever the menu page's focus moved;
+/// - "lan port {port}" once a hosted game listens on the local network.
+#define SDL_MAIN_HANDLED
+#include <SDL3/SDL.h>
+#include <SDL3/SDL_main.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/app.h"
+#include "app/menu_screen.h"
+#include "app/running_app.h"
+#include "network/endpoint.h"
+#include "network/name_lookup.h"
+#include "rmlui/models.h"
+#include "sdl/basics.h"
+#include "startup/command_line.h"
+#include "startup/log_files.h"
+#include "startup/main_loop.h"
+#include "startup/settings/app_start.h"
+#include "startup/settings/settings_file.h"
+#include "startup/start_up.h"
+#include "startup/version.h"
+#include "wormnet/hosted_lobby.h"
+
+namespace {
+
+using namespace pvr::startup;
+
+constexpr std::uint32_t kLoopbackBroadcast = 0x7FFFFFFF;
+constexpr std::uint32_t kLoopback = 0x7F000001;
+
+struct Options {
+  std::filesystem::path game_dir;
+  std::filesystem::path prefs;
+  std::string name;
+  std::int32_t width = 640;
+  std::int32_t height = 480;
+  std::uint16_t lan_port = 0;
+  std::optional<ServerAddress> wormnet;
+  std::optional<ServerAddress> wormnat;
+  /// "model.value" each.
+  std::vector<std::string> watched;
+};
+
+std::optional<ServerAddress> server_of(const std::string& text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos) return ServerAddress{text, std::nullopt};
+  return ServerAddress{text.substr(0, colon), static_cast<std::uint16_t>(std::stoul(text.substr(colon + 1)))};
+}
+
+std::optional<Options> read_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    const std::string value = argv[i + 1];
+    if (key == "--game-dir") options.game_dir = value;
+    else if (key == "--prefs") options.prefs = value;
+    else if (key == "--name") options.name = value;
+    else if (key == "--width") options.width = std::stoi(value);
+    else if (key == "--height") options.height = std::stoi(value);
+    else if (key == "--lan-port") options.lan_port = static_cast<std::uint16_t>(std::stoul(value));
+    else if (key == "--wormnet") options.wormnet = server_of(value);
+    else if (key == "--wormnat") options.wormnat = server_of(value);
+    else if (key == "--watch") options.watched.push_back(value);
+    else return std::nullopt;
+  }
+  if (argc % 2 == 0 || options.game_dir.empty() || options.prefs.empty()) return std::nullopt;
+  return options;
+}
+
+std::string text_of(const pvr::rmlui::ModelField& field) {
+  if (const bool* on = std::get_if<bool>(&field)) return *on ? "true" : "false";
+  std::string quoted = "\"";
+  for (char c : std::get<std::string>(field)) {
+    if (c == '\n') quoted += "\\n";
+    else if (c == '"' || c == '\\') quoted += std::string("\\") + c;
+    else quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string text_of(const pvr::rmlui::ModelValue& value) {
+  if (const bool* on = std::get_if<bool>(&value)) return text_of(pvr::rmlui::ModelField(*on));
+  if (const std::string* text = std::get_if<std::string>(&value)) return text_of(pvr::rmlui::ModelField(*text));
+  std::string rows = "[";
+  for (const auto& row : std::get<std::vector<pvr::rmlui::ModelRow>>(value)) {
+    if (rows.size() > 1) rows += ", ";
+    rows += "{";
+    bool first = true;
+    for (const auto& [name, field] : row) {
+      rows += (first ? "" : ", ") + name + "=" + text_of(field);
+      first = false;
+    }
+    rows += "}";
+  }
+  return rows + "]";
+}
+
+void print_line(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+/// main's view of the application, printing after every update what the
+/// test watches.
+class WatchedApp {
+ public:
+  WatchedApp(pvr::app::App& app, std::vector<std::string> watched) : app_(app), watched_(std::move(watched)) {}
+
+  bool running() const { return app_.running(); }
+  void handle_events() { app_.handle_events(); }
+  bool take_settings_changed() { return app_.take_settings_changed(); }
+  std::expected<void, std::string> draw() { return app_.draw(); }
+  std::optional<std::uint64_t> next_frame_time(std::uint64_t now_ns) { return app_.next_frame_time(now_ns); }
+  std::optional<std::string> exit_error() const { return app_.exit_error(); }
+
+  void update(std::uint64_t now_ms) {
+    app_.update(now_ms);
+    pvr::app::RunningApp& running = app_.running_app();
+    for (const std::string& name : watched_) {
+      const auto dot = name.find('.');
+      const pvr::rmlui::ModelValue* value = running.ui().model_value(name.substr(0, dot), name.substr(dot + 1));
+      std::string text = value == nullptr ? "(none)" : text_of(*value);
+      auto& last = shown_[name];
+      if (last != text) print_line("model " + name + " = " + text);
+      last = std::move(text);
+    }
+    const std::string focus = running.ui().focused_id(pvr::app::kMenuPageName);
+    if (focus != focus_) print_line("focus " + focus);
+    focus_ = focus;
+    const auto* lobby = running.host_game().lobby();
+    const auto lan = lobby != nullptr ? lobby->sockets().lan_endpoint() : std::nullopt;
+    const std::uint16_t port = lan ? lan->port : 0;
+    if (port != lan_port_ && port != 0) print_line("lan port " + std::to_string(port));
+    lan_port_ = port;
+  }
+
+ private:
+  pvr::app::App& app_;
+  std::vector<std::string> watched_;
+  std::map<std::string, std::string> shown_;
+  std::string focus_ = "-";
+  std::uint16_t lan_port_ = 0;
+};
+
+int run(int argc, char** argv) {
+  const auto options = read_options(argc, argv);
+  if (!options) {
+    std::fputs(
+        "pvr-online-player --game-dir DIR --prefs DIR [--name NAME] [--width W] [--height H] [--lan-port PORT]\n"
+        "  [--wormnet HOST:PORT] [--wormnat HOST:PORT] [--watch MODEL.VALUE]...\n",
+        stderr);
+    return 2;
+  }
+  std::filesystem::create_directories(options->prefs);
+  if (auto log = open_log_files(options->prefs); !log) spdlog::warn("no log file: {}", log.error());
+  const auto version = version_text(version_info());
+  spdlog::info("{} {}", kProductName, version);
+  pvr::sdl::route_sdl_log();
+
+  const std::filesystem::path settings_path = options->prefs / "settings.toml";
+  auto read = read_settings_file(settings_path);
+  Settings settings = std::move(read.settings);
+  settings.width = options->width;
+  settings.height = options->height;
+  if (!options->name.empty()) settings.player_name = options->name;
+
+  const ServerAddress wormnet = options->wormnet.value_or(ServerAddress{std::string(kDefaultWormnetHost), std::nullopt});
+  const ServerAddress wormnat = options->wormnat.value_or(ServerAddress{std::string(kDefaultWormnatHost), std::nullopt});
+  log_servers(wormnet, wormnat);
+
+  JoinListConfig join_list;
+  join_list.wormnet_host = wormnet.host;
+  join_list.wormnet_port = wormnet.port.value_or(kDefaultWormnetPort);
+  join_list.lan_broadcast = {kLoopbackBroadcast, options->lan_port};
+
+  NetworkConfig network;
+  network.wormnet_host = wormnet.host;
+  network.wormnet_port = wormnet.port.value_or(kDefaultWormnetPort);
+  network.wormnat_host = wormnat.host;
+  network.wormnat_port = wormnat.port.value_or(kDefaultWormnatPort);
+  auto own_addresses = std::make_shared<pvr::network::NameLookup::Answer>();
+  own_addresses->addresses = {kLoopback, kLoopback + 1};
+  own_addresses->done.store(true, std::memory_order_release);
+  network.host_lookup = std::make_shared<pvr::network::NameLookup>(std::move(own_addresses));
+  network.lan_endpoint = {kLoopbackBroadcast, 0};
+  network.lan_broadcast = {kLoopbackBroadcast, 0};
+  network.game_endpoint = {0, 0};
+
+  AppStart start{settings,          options->game_dir,    false, std::nullopt, std::nullopt,
+                 std::move(join_list), std::move(network), {}, version, std::string(version_info().version)};
+  auto app = pvr::app::App::create(std::move(start));
+  if (!app) return report_fatal(app.error());
+
+  WatchedApp watched(*app, options->watched);
+  const LoopClocks clocks{&pvr::sdl::ticks_ms, &pvr::sdl::ticks_ns, &pvr::sdl::sleep_until};
+  const LoopServices services{[&] { app->settings().save(settings_path); }, &report_fatal,
+                              [] { spdlog::info("stopped"); }};
+  return run_main_loop(watched, clocks, services);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return SDL_RunApp(argc, argv, run, nullptr); }
