@@ -13,11 +13,14 @@
 #include "app/schemes/game_schemes.h"
 #include "assets/maps/files/map_file.h"
 #include "assets/teams/team_file.h"
+#include "network/name_lookup.h"
 #include "pages/support/page_kit.h"
 #include "support/lan_host.h"
 #include "support/log_capture.h"
 #include "support/loopback_guest.h"
+#include "support/nat_proxy.h"
 #include "support/progress_wait.h"
+#include "support/wormnet_directory.h"
 
 namespace pvr::test {
 namespace {
@@ -128,6 +131,50 @@ TEST_F(OnlineGames, NamesOptionsAndTheLogOfOpenings) {
   EXPECT_TRUE(log.has("info|the game Bob's game closes"));
 }
 
+// A room game listed directly is open "at" its address, one through
+// WormNAT2 is open without one; the first game, closed by the second
+// opening, still takes its leave of the directory.
+TEST_F(OnlineGames, ARoomGameIsOpenAtItsListedAddressAndTheClosedOneLeavesTheDirectory) {
+  WormnetDirectory directory;
+  NatProxy proxy;
+  startup::NetworkConfig config = loopback_network();
+  config.wormnet_port = directory.port();
+  config.wormnat_port = proxy.port();
+  // The own-name look-up gives a documentation address (192.0.2.7), which
+  // only the stand-in directory ever sees as text.
+  auto answer = std::make_shared<network::NameLookup::Answer>();
+  answer->addresses = {0x7F000001, 0xC0000207};
+  answer->done.store(true, std::memory_order_release);
+  config.host_lookup = std::make_shared<network::NameLookup>(answer);
+  HostGame room(std::move(config), false);
+  const auto run = [&](auto done) {
+    return eventually([&] {
+      room.update(ui(), true, ++now);
+      return done();
+    });
+  };
+  LogCapture log;
+  room.choose_room(std::string("#AnythingGoes"), "Bob", ui());
+  room.open("Bob", {}, assets::BuiltinSchemes{}, 7, ui());
+  EXPECT_TRUE(log.has("info|the game Bob's game opens in #AnythingGoes, hosted directly")) << log.text();
+  ASSERT_TRUE(run([&] { return room.lobby()->sockets().state() == wormnet::OpeningState::open; }));
+  EXPECT_TRUE(count_lines(log, "info|the game Bob's game is open", 1)) << log.text();
+  EXPECT_TRUE(log.has("info|the game Bob's game is open in #AnythingGoes at 192.0.2.7")) << log.text();
+
+  room.set_wormnat2(true, ui());
+  room.open("Bob", {}, assets::BuiltinSchemes{}, 7, ui());
+  EXPECT_EQ(room.closing_count(), 1u);
+  EXPECT_TRUE(log.has("info|the game Bob's game opens in #AnythingGoes")) << log.text();
+  ASSERT_TRUE(run([&] {
+    return room.closing_count() == 0 && room.lobby()->sockets().state() == wormnet::OpeningState::open;
+  }));
+  // A game that never played a round leaves the list by "Failed".
+  EXPECT_EQ(directory.count("Game.asp?Cmd=Failed") + directory.count("Game.asp?Cmd=Close"), 1)
+      << "the closed game's leave reached the directory";
+  EXPECT_TRUE(count_lines(log, "info|the game Bob's game is open", 2)) << log.text();
+  EXPECT_TRUE(log.has("info|the game Bob's game is open in #AnythingGoes")) << log.text();
+}
+
 TEST_F(OnlineGames, AJoinWithPasswordsLogsNeither) {
   LogCapture log;
   host.set_password("Hunter2Secret");
@@ -186,6 +233,24 @@ TEST_F(OnlineGames, AJoinWithPasswordsLogsNeither) {
   EXPECT_EQ(text.find("Hunter2Secret"), std::string::npos);
   EXPECT_EQ(text.find("GuessWrongly"), std::string::npos);
   EXPECT_EQ(text.find("\xD0\x96\xD1\x83\xD0\xBA"), std::string::npos);
+}
+
+TEST_F(OnlineGames, ThePasswordCountdownStopsAtZero) {
+  host.set_password("Hunter2Secret");
+  open();
+  ASSERT_FALSE(joined.join(row_of(host, "Fort"), "Bob", assets::BuiltinSchemes{}, 3, ui()));
+  ASSERT_TRUE(run_until([&] { return joined.password_countdown().asked; }));
+  const std::uint64_t asked_at = now;
+  // The joiner alone is ticked: its deadline passes with the host silent.
+  for (const std::uint64_t late : {29'000u, 30'000u, 30'001u, 45'000u}) {
+    joined.update(ui(), true, asked_at + late);
+    const auto countdown = joined.password_countdown();
+    if (!countdown.ms_left) continue;
+    EXPECT_LE(*countdown.ms_left, 1'000u) << late;
+    if (late > 30'000u) {
+      EXPECT_EQ(*countdown.ms_left, 0u) << late;
+    }
+  }
 }
 
 TEST_F(OnlineGames, AHostPasswordTheGameCantSendFailsTheOpeningOnce) {
@@ -279,6 +344,28 @@ TEST_F(OnlineGames, AJoinerSendsNoComputerTeam) {
   EXPECT_EQ(joined.add_team(1, team_named("Blues"), ui()), 0u);
   ASSERT_TRUE(run_until([&] { return host.teams().size() == 1; }));
   EXPECT_EQ(host.teams()[0].team_name, "Blues");
+}
+
+// The round's start ends the joiner's lobby connection: that is no end of
+// the stay, told or logged.
+TEST_F(OnlineGames, AJoinersRoundStartIsNeitherToldNorLogged) {
+  open();
+  ASSERT_FALSE(joined.join(row_of(host, "Fort"), "Bob", assets::BuiltinSchemes{}, 3, ui()));
+  ASSERT_TRUE(run_until([&] { return joined.lobby()->guest().state() == protocol::lobby::GuestState::lobby; }));
+  ASSERT_TRUE(host.add_team(0, team_named("Reds"), ui()));
+  ASSERT_TRUE(joined.add_team(1, team_named("Blues"), ui()));
+  ASSERT_TRUE(run_until([&] { return host.teams().size() == 2; }));
+  joined.ready(ui());
+  host.ready(ui());
+  ASSERT_TRUE(run_until([&] { return host.lobby()->start_check().can_start; }));
+  LogCapture log;
+  host.start({}, 99, ui());
+  ASSERT_TRUE(run_until([&] { return host.round() != nullptr && joined.round() != nullptr; }));
+  ASSERT_TRUE(run_until([&] { return joined.lobby()->guest().state() == protocol::lobby::GuestState::closed; }));
+  const std::uint64_t closed_at = now;
+  ASSERT_TRUE(run_until([&] { return now > closed_at + 100; }));
+  EXPECT_TRUE(joined_toasts.empty());
+  for (const std::string& line : log.lines()) EXPECT_EQ(line.find("Fort"), std::string::npos) << line;
 }
 
 TEST_F(OnlineGames, TwoRefusalsInOneTurnGiveTwoLinesAndTheSecondsToast) {

@@ -14,13 +14,51 @@
 #include "app/running/app_fixture.h"
 #include "app/running/window_frames.h"
 #include "game/maps/saved_maps.h"
+#include "standin/bmp_writer.h"
 #include "standin/standin_folder.h"
+#include "support/png_writer_raw.h"
 #include "support/progress_wait.h"
 
 namespace pvr::app {
 namespace {
 
 void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void write_file(const fs::path& path, utils::ByteView bytes) {
+  write_file(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+/// A picture map of the editor's size, as the editor saves it.
+utils::Bytes picture_map_png() {
+  game::MapEditor source(game::random_map_choice(0));
+  assets::PalettedPicture picture;
+  picture.width = 1920;
+  picture.height = 696;
+  picture.colour_count = 2;
+  picture.palette[1] = {120, 200, 90};
+  picture.pixels.assign(std::size_t{1920} * 696, 1);
+  source.take_picture_level(picture);
+  return *source.png_bytes();
+}
+
+/// The PNG with its chunks kept but its image data, rightly framed and
+/// checked, ending long before the land's rows do.
+utils::Bytes with_land_cut_short(const utils::Bytes& png) {
+  test::RawPng out;
+  bool replaced = false;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    std::uint32_t length = 0;
+    for (std::size_t i = 0; i < 4; ++i) length = (length << 8) | std::to_integer<std::uint32_t>(png[at + i]);
+    const std::string type(reinterpret_cast<const char*>(png.data() + at + 4), 4);
+    if (type != "IDAT") {
+      out.raw(utils::ByteView(png).subspan(at, length + 12));
+    } else if (!replaced) {
+      replaced = true;
+      out.idat(test::stored_zlib(utils::Bytes(100, std::byte{0})));
+    }
+    at += length + 12;
+  }
+  return out.bytes();
+}
 
 class MapsWindowTest : public RunningAppTest {
  protected:
@@ -206,10 +244,11 @@ TEST_F(MapsWindowTest, BadSavedMapsAndNamesAreToldAndChangeNothing) {
     return files;
   };
   write_file(saved("text.png"), "not a picture");
+  write_file(saved("land.png"), with_land_cut_short(picture_map_png()));
   LogCapture log;
   act("mapfiles:load");
   ASSERT_TRUE(files().open);
-  for (const char* name : {"short.lev", "text.png"}) {
+  for (const char* name : {"short.lev", "text.png", "land.png"}) {
     const auto& entries = files().entries;
     const auto at = std::find_if(entries.begin(), entries.end(), [&](const FilesEntry& e) { return e.name == name; });
     ASSERT_NE(at, entries.end()) << name;
@@ -222,7 +261,12 @@ TEST_F(MapsWindowTest, BadSavedMapsAndNamesAreToldAndChangeNothing) {
                              "cut short"),
             1u)
       << log.text();
+  EXPECT_EQ(count_lines(log, "warning|the map land.png isn't loaded: User\\SavedLevels\\land.png can't be loaded: it "
+                             "isn't a map picture"),
+            1u)
+      << log.text();
   EXPECT_EQ(menu().maps().editor->level(), before);
+  EXPECT_FALSE(menu().maps().editor->picture().has_value());
 
   // A folder removed while listed lists nothing the next time.
   const auto& entries = files().entries;
@@ -253,15 +297,7 @@ TEST_F(MapsWindowTest, BadSavedMapsAndNamesAreToldAndChangeNothing) {
 TEST_F(MapsWindowTest, ALoadedMapsFaultsAreLoggedAndTheFirstIsTold) {
   start_app();
   open_editor();
-  game::MapEditor source(game::random_map_choice(0));
-  assets::PalettedPicture picture;
-  picture.width = 1920;
-  picture.height = 696;
-  picture.colour_count = 2;
-  picture.palette[1] = {120, 200, 90};
-  picture.pixels.assign(std::size_t{1920} * 696, 1);
-  source.take_picture_level(picture);
-  utils::Bytes png = *source.png_bytes();
+  utils::Bytes png = picture_map_png();
   // Two ancillary chunks whose CRCs don't match, before IEND.
   const auto chunk = [](const char* type) {
     utils::Bytes bytes = {std::byte{0}, std::byte{0}, std::byte{0}, std::byte{1}};
@@ -285,6 +321,13 @@ TEST_F(MapsWindowTest, ALoadedMapsFaultsAreLoggedAndTheFirstIsTold) {
   EXPECT_EQ(count_lines(log, "warning|the map Faults.png: "), 2u) << log.text();
   EXPECT_EQ(toast().heading, "This map has a fault");
   EXPECT_EQ(toast().name, "Faults.png");
+  const std::string first_prefix = "warning|the map Faults.png: ";
+  const auto lines = log.lines();
+  const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.starts_with(first_prefix);
+  });
+  ASSERT_NE(first, lines.end());
+  EXPECT_EQ(toast().reason, toast_reason(first->substr(first_prefix.size())));
   EXPECT_TRUE(menu().maps().editor->picture().has_value());
   EXPECT_FALSE(files().open);
 }
@@ -298,9 +341,17 @@ TEST_F(MapsWindowTest, PicturesThatDontImportLeaveTheWindowAtItsList) {
   huge += std::string("\xA0\x86\x01\x00\xA0\x86\x01\x00\x01\x00\x18\x00", 12) + std::string(24, '\0');
   write_file(game.path() / "User" / "Import" / "Huge.bmp", huge);
   write_file(game.path() / "User" / "Import" / "Notes.bmp", "just some text");
+  // A 1000 x 600 picture whose rows stop a few lines in.
+  standin::BmpFixture cut;
+  cut.width = 1000;
+  cut.height = 600;
+  cut.bits = 24;
+  cut.pixel_data.assign(std::size_t{3000} * 600, std::byte{90});
+  const utils::Bytes cut_bytes = standin::write_bmp(cut);
+  write_file(game.path() / "User" / "Import" / "Cut.bmp", utils::ByteView(cut_bytes).first(10'000));
   LogCapture log;
   act("mapfiles:import");
-  for (const char* name : {"Huge.bmp", "Notes.bmp"}) {
+  for (const char* name : {"Huge.bmp", "Notes.bmp", "Cut.bmp"}) {
     const auto& entries = files().entries;
     const auto at = std::find_if(entries.begin(), entries.end(), [&](const FilesEntry& e) { return e.name == name; });
     ASSERT_NE(at, entries.end()) << name;
@@ -390,9 +441,19 @@ TEST_F(MapsWindowTest, AnUnplayablePictureIsntOfferedForSaving) {
   odd.pixels.assign(900, 1);
   editor.take_picture_level(odd);
   ASSERT_TRUE(editor.unplayable_size());
+  MenuScreen& screen = const_cast<MenuScreen&>(menu());
+  screen.take_sounds();
   act("mapfiles:save-as");
   EXPECT_FALSE(files().open);
+  EXPECT_EQ(screen.take_sounds(), std::vector<sound::UiSound>{sound::UiSound::refused});
+  // A picture's land steps are refused with the sound; its theme steps.
+  const auto theme = editor.level().theme_code;
   act("mapedit:bridges:up");
+  EXPECT_EQ(screen.take_sounds(), std::vector<sound::UiSound>{sound::UiSound::refused});
+  act("mapedit:theme:up");
+  EXPECT_NE(editor.level().theme_code, theme);
+  const auto sounds = screen.take_sounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), sound::UiSound::refused), 0);
   act("mapedit:use");
   EXPECT_EQ(menu().page(), MenuPage::map_editor);
 }
