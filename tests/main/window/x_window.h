@@ -29,6 +29,10 @@ bool x_close_window(const std::string& title, pid_t pid);
 /// of the X key name ("Return", "e") through the XTEST extension, as a
 /// player's keyboard would.
 bool x_press_key(const std::string& title, pid_t pid, const char* key);
+/// Moves the pointer through the XTEST extension to the pixel (x, y) of that
+/// window, or of the screen when the title is empty; a negative value counts
+/// from the right or bottom edge (-1 is the last pixel).
+bool x_put_pointer(const std::string& title, pid_t pid, int x, int y);
 
 /// Gives that window the keyboard's focus and moves the pointer by (dx, dy)
 /// through the XTEST extension, as a player's mouse would, then presses and
