@@ -437,6 +437,8 @@ TEST_F(PellivarWindow, AMatchIsPlayedCountedRecordedAndWatchedAgainByTheKeysAlon
   const fs::path data = home.path() / "data" / "tandrel" / "pellivar";
   fs::create_directories(data);
   std::ofstream(data / "settings.toml") << "[window]\nwidth = 640\nheight = 480\n";
+  // The pointer stays where it is put only while the X server has a client.
+  const XServerHold held;
   ASSERT_TRUE(x_put_pointer("", 0, -1, -1));
   // The next tests' windows find the pointer off them too.
   struct PointerOff {

@@ -174,4 +174,9 @@ bool x_put_pointer(const std::string& title, pid_t pid, int x, int y) {
   return moved;
 }
 
+XServerHold::XServerHold() : display_(XOpenDisplay(nullptr)) {}
+XServerHold::~XServerHold() {
+  if (display_ != nullptr) XCloseDisplay(static_cast<::Display*>(display_));
+}
+
 }  // namespace pvr::test

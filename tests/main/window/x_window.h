@@ -39,4 +39,18 @@ bool x_put_pointer(const std::string& title, pid_t pid, int x, int y);
 /// releases the pointer's first button when `click` is set.
 bool x_move_pointer(const std::string& title, pid_t pid, int dx, int dy, bool click);
 
+/// A connection to the X server held open while it lives: a server run
+/// without -noreset starts afresh once its last client has gone, and puts
+/// the pointer back in the middle of the screen.
+class XServerHold {
+ public:
+  XServerHold();
+  ~XServerHold();
+  XServerHold(const XServerHold&) = delete;
+  XServerHold& operator=(const XServerHold&) = delete;
+
+ private:
+  void* display_;
+};
+
 }  // namespace pvr::test
