@@ -4,7 +4,9 @@
 /// the three fonts, on the stand-in game folder: its start-up lines in
 /// order, its window's picture against a small golden of the page over the
 /// menu's sky, the welcome page without a game folder, the scheme pages
-/// reached by X key presses, and its end on a quit and on a close request.
+/// reached by X key presses, a recording named on the command line, the
+/// whole round trip of a match played by keys and watched again, and its end
+/// on a quit and on a close request.
 ///
 /// The golden is the window's picture sampled at the centre of every 16 x 16
 /// cell. Run with PVR_UPDATE_GOLDEN=1 to write it anew after a change of the
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -419,15 +422,36 @@ TEST_F(PellivarWindow, ARecordingOnTheCommandLinePlaysToItsEndThenTheReplaysTabS
   end(pid);
 }
 
-// The round trip by the keys alone: a match set up, played and counted, its
-// recording watched again from the replays tab, and the saved recording
-// played headless by pvr-replay. Disabled: the keys reach START THE GAME's
-// Enter, but the match doesn't start yet, so the way there is still wrong.
-TEST_F(PellivarWindow, DISABLED_AMatchIsPlayedCountedRecordedAndWatchedAgainByTheKeysAlone) {
+// The round trip by the keys alone, in a 640 x 480 window: a match set up,
+// its two rounds played, counted and recorded, the match ended by Escape,
+// the last round's recording watched twice from the replays tab, and that
+// recording played headless by pvr-replay to the live round's end step.
+//
+// The menu's focus follows the pointer, so the pointer stays on the
+// window's last pixel, where no page has a control: it is put on the
+// screen's last pixel, off the window, before the window shows, and moved
+// there once the window is up. A match that holds the mouse gives it back
+// where it was.
+TEST_F(PellivarWindow, AMatchIsPlayedCountedRecordedAndWatchedAgainByTheKeysAlone) {
   use_program_pages();
+  const fs::path data = home.path() / "data" / "tandrel" / "pellivar";
+  fs::create_directories(data);
+  std::ofstream(data / "settings.toml") << "[window]\nwidth = 640\nheight = 480\n";
+  // The pointer stays where it is put only while the X server has a client.
+  const XServerHold held;
+  ASSERT_TRUE(x_put_pointer("", 0, -1, -1));
+  // The next tests' windows find the pointer off them too.
+  struct PointerOff {
+    ~PointerOff() { x_put_pointer("", 0, -1, -1); }
+  } pointer_off;
   const pid_t pid = start();
   auto picture = steady_picture(pid);
   ASSERT_TRUE(picture) << log();
+  ASSERT_EQ(picture->width, 640);
+  ASSERT_TRUE(x_put_pointer("PELLIVAR", pid, -1, -1));
+  EXPECT_NE(log().find("] the game folder is stand-in data (" + std::string(standin::kMarkerFile) + ")"),
+            std::string::npos)
+      << log();
   // The menu's pictures differ by little more than the clouds' drift from
   // one focus to the next: each key is waited for in the log, which tells
   // every key the program took.
@@ -447,62 +471,109 @@ TEST_F(PellivarWindow, DISABLED_AMatchIsPlayedCountedRecordedAndWatchedAgainByTh
       EXPECT_TRUE(keys_taken) << key << "\n" << log();
     }
   };
-  // The match logs nothing while it plays: its window's picture moves.
-  const auto moved = [&] {
-    auto now = x_window_picture("PELLIVAR", pid);
-    return std::to_string(log().size()) + (now ? sampled_ppm(*now) : std::string());
+  // The menu's lines come as its keys are taken; a match or a recording
+  // logs little while it plays, and then its window's picture moves.
+  const auto logged_times = [&](const std::string& line, std::size_t times) {
+    return wait_while_progress([&] { return count(line) >= times; }, [&] { return log().size(); });
   };
-  const auto logged_until = [&](auto done) { return wait_while_progress(done, moved); };
-  const auto logged = [&](const std::string& line) {
-    return logged_until([&] { return log().find(line) != std::string::npos; });
+  const auto played_until = [&](const std::string& line, std::size_t times) {
+    return wait_while_progress([&] { return count(line) >= times; },
+                               [&] {
+                                 auto now = x_window_picture("PELLIVAR", pid);
+                                 return std::to_string(log().size()) + (now ? sampled_ppm(*now) : std::string());
+                               });
+  };
+  // The keys walk and fire as the round begins, then the round ends by the
+  // game's rules. Keys typed while a round closes reach the menu that
+  // follows it (there a Space would start the next round), so the keys are
+  // few and each is waited for, and none may come after the menu is back.
+  const auto play_round = [&](std::size_t round) {
+    const std::string starts = "] the match starts\n";
+    EXPECT_TRUE(logged_times(starts, round)) << log();
+    keys({"Left", "Right", "space"});
+    EXPECT_TRUE(played_until("] round " + std::to_string(round) + " of the offline match is over", 1)) << log();
+    const std::string back = "] the menu shows again on the game tab\n";
+    EXPECT_TRUE(logged_times(back, round)) << log();
+    const std::string text = log();
+    EXPECT_EQ(text.find("] key ", text.rfind(back)), std::string::npos) << text;
   };
   // PLAY ON THIS PC; Match setup opens on START THE GAME. E walks the
-  // windows map, scheme, teams: the empty Teams window focuses ADD A TEAM,
-  // and each team added comes back to it.
-  keys({"Return", "e", "e", "e"});
-  keys({"Return", "Return", "Return", "Return"});
-  ASSERT_TRUE(keys_taken);
-  // The Scheme window's third option is the round time, stepped down from
-  // the built-in scheme's 15 min to 0 min, its shortest.
-  keys({"e", "e", "Down", "Down", "Left", "Left", "Left"});
+  // windows map, scheme, teams: the empty Teams window focuses ADD A TEAM.
+  // Each team added is focused in its row, ADD A TEAM lying below it.
+  keys({"Return", "e", "e", "e", "Return", "Return", "Down", "Return", "Return"});
+  // The Scheme window's second and third options, the turn time and the
+  // round time, stepped down to their shortest (the stand-in schemes end a
+  // round when its time runs out); then three wins to take the match.
+  keys({"e", "e", "Down", "Down", "Left", "Left", "Left", "Up", "Left", "Left", "Left"});
+  keys({"Down", "Down", "Right"});
   // START THE GAME lies below the Teams window's two rows and ADD A TEAM.
   keys({"e", "Down", "Down", "Down", "Return"});
   ASSERT_TRUE(keys_taken);
-  ASSERT_TRUE(logged("] the match starts")) << log();
-  // The keys walk and fire until the round ends by the game's rules.
-  const bool ended = logged_until([&] {
-    for (const char* key : {"Left", "Right", "space"}) x_press_key("PELLIVAR", pid, key);
-    return log().find("] round 1 of the offline match is over") != std::string::npos;
-  });
-  ASSERT_TRUE(ended) << log();
-  ASSERT_TRUE(logged("] the menu shows again on the game tab")) << log();
+  play_round(1);
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(log().find("the match's recording isn't saved"), std::string::npos) << log();
   const fs::path games = game.path() / "User" / "Games";
-  std::vector<fs::path> recordings;
-  for (const auto& entry : fs::directory_iterator(games)) recordings.push_back(entry.path());
-  ASSERT_EQ(recordings.size(), 1u);
-  const std::string file_name = recordings.front().filename().string();
-  // Match setup shows round 1's summary and holds the menu between rounds:
-  // Esc goes to END THE MATCH and ends it, then the replays tab lists the
-  // round's recording first and Enter plays it to its end.
+  const auto recordings = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(games)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(recordings().size(), 1u);
+  EXPECT_EQ(recordings()[0].find(" Round"), std::string::npos) << recordings()[0];
+  // Match setup shows round 1's summary with START ROUND 2 focused: Enter
+  // plays round 2, and the first round's recording takes its round's name.
+  keys({"Return"});
+  ASSERT_TRUE(keys_taken);
+  play_round(2);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(recordings().size(), 2u);
+  EXPECT_NE(recordings()[0].find(" Round 1] "), std::string::npos) << recordings()[0];
+  const std::string last = recordings()[1];
+  EXPECT_NE(last.find(" Round 2] "), std::string::npos) << last;
+  EXPECT_EQ(count("] round 2 of the offline match is over, and the match with it"), 0u) << log();
+  // Round 2 was made from the kept set-up, with the counted round's seed.
+  std::smatch seeds;
+  const std::string so_far = log();
+  ASSERT_TRUE(std::regex_search(so_far, seeds,
+                                std::regex("\\] a match of 2 teams starts on the map seeded with ([0-9]+),[\\s\\S]*"
+                                           "\\] round 2 of 2 teams starts on the map seeded with ([0-9]+),")))
+      << so_far;
+  EXPECT_EQ(seeds[1].str(), seeds[2].str());
+  // Between rounds the first Esc goes to END THE MATCH and the second ends
+  // the match: only then does Match setup let the menu go to the replays
+  // tab, which lists the newest recording first and focuses it; Enter plays
+  // it to its end.
   keys({"Escape", "Escape", "Next", "Return"});
   ASSERT_TRUE(keys_taken);
-  ASSERT_TRUE(logged("] playing " + file_name)) << log();
-  ASSERT_TRUE(logged("] the recording ends")) << log();
-  ASSERT_TRUE(logged("] the menu shows again on the replays tab")) << log();
+  ASSERT_TRUE(logged_times("] playing " + last + "\n", 1)) << log();
+  ASSERT_TRUE(played_until("] the recording ends\n", 1)) << log();
+  ASSERT_TRUE(logged_times("] the menu shows again on the replays tab\n", 1)) << log();
   // The menu is back on the recording's row: Enter plays it again, to its
   // end, and the menu comes back once more.
   keys({"Return"});
   ASSERT_TRUE(keys_taken);
-  ASSERT_TRUE(logged_until([&] { return count("] the menu shows again on the replays tab") == 2; })) << log();
-  EXPECT_EQ(count("] playing " + file_name + "\n"), 2u) << log();
+  ASSERT_TRUE(played_until("] the menu shows again on the replays tab\n", 2)) << log();
+  EXPECT_EQ(count("] playing " + last + "\n"), 2u) << log();
+  EXPECT_EQ(log().find("doesn't play"), std::string::npos) << log();
+  // The live round's end step: the last one logged before the recording
+  // played.
+  const std::string text = log();
+  const std::string live = text.substr(0, text.find("] playing "));
+  std::string end_step;
+  const std::regex ended_at("\\] the round ended at step ([0-9]+)\n");
+  for (std::sregex_iterator at(live.begin(), live.end(), ended_at), done; at != done; ++at) end_step = (*at)[1].str();
   end(pid);
 
   const auto replay = run_tool(built_path("PVR_REPLAY_PROGRAM"),
-                               "'" + recordings.front().string() + "' --game-dir '" + game.path().string() + "'");
+                               "'" + (games / last).string() + "' --game-dir '" + game.path().string() + "'");
   EXPECT_EQ(replay.exit_code, 0) << replay.output;
   EXPECT_EQ(replay.output.find("parted"), std::string::npos) << replay.output;
   EXPECT_NE(replay.output.find("the start checksum agrees"), std::string::npos) << replay.output;
+  ASSERT_FALSE(end_step.empty()) << text;
+  EXPECT_NE(replay.output.find("the round ended at step " + end_step + "\n"), std::string::npos)
+      << end_step << "\n"
+      << replay.output;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 /// @file x_window.cpp Another program's top-level window on the X server,
-/// found by its title: its picture, a close request and key presses sent to it, apart
-/// from the tests, since Xlib's macros clash with the test framework's names.
+/// found by its title: its picture, a close request, key presses sent to it
+/// and the pointer moved over it, apart from the tests, since Xlib's macros
+/// clash with the test framework's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -149,6 +150,33 @@ bool x_move_pointer(const std::string& title, pid_t pid, int dx, int dy, bool cl
     XSync(x.display, False);
   }
   return sent;
+}
+
+bool x_put_pointer(const std::string& title, pid_t pid, int x, int y) {
+  Connection server;
+  ::Display* display = server.display;
+  if (display == nullptr) return false;
+  ::Window window = DefaultRootWindow(display);
+  if (!title.empty()) window = find_named(display, window, title, pid);
+  XWindowAttributes attributes;
+  if (window == 0 || XGetWindowAttributes(display, window, &attributes) == 0) return false;
+  const int in_x = x < 0 ? attributes.width + x : x;
+  const int in_y = y < 0 ? attributes.height + y : y;
+  int screen_x = 0;
+  int screen_y = 0;
+  ::Window child = 0;
+  if (XTranslateCoordinates(display, window, DefaultRootWindow(display), in_x, in_y, &screen_x, &screen_y, &child) ==
+      0) {
+    return false;
+  }
+  const bool moved = XTestFakeMotionEvent(display, DefaultScreen(display), screen_x, screen_y, CurrentTime) != 0;
+  XSync(display, False);
+  return moved;
+}
+
+XServerHold::XServerHold() : display_(XOpenDisplay(nullptr)) {}
+XServerHold::~XServerHold() {
+  if (display_ != nullptr) XCloseDisplay(static_cast<::Display*>(display_));
 }
 
 }  // namespace pvr::test

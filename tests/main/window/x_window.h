@@ -29,10 +29,28 @@ bool x_close_window(const std::string& title, pid_t pid);
 /// of the X key name ("Return", "e") through the XTEST extension, as a
 /// player's keyboard would.
 bool x_press_key(const std::string& title, pid_t pid, const char* key);
+/// Moves the pointer through the XTEST extension to the pixel (x, y) of that
+/// window, or of the screen when the title is empty; a negative value counts
+/// from the right or bottom edge (-1 is the last pixel).
+bool x_put_pointer(const std::string& title, pid_t pid, int x, int y);
 
 /// Gives that window the keyboard's focus and moves the pointer by (dx, dy)
 /// through the XTEST extension, as a player's mouse would, then presses and
 /// releases the pointer's first button when `click` is set.
 bool x_move_pointer(const std::string& title, pid_t pid, int dx, int dy, bool click);
+
+/// A connection to the X server held open while it lives: a server run
+/// without -noreset starts afresh once its last client has gone, and puts
+/// the pointer back in the middle of the screen.
+class XServerHold {
+ public:
+  XServerHold();
+  ~XServerHold();
+  XServerHold(const XServerHold&) = delete;
+  XServerHold& operator=(const XServerHold&) = delete;
+
+ private:
+  void* display_;
+};
 
 }  // namespace pvr::test
