@@ -18,6 +18,7 @@
 #include "sdl/events.h"
 #include "sdl/folder_dialog.h"
 #include "sdl/gpu.h"
+#include "sound/menu_sound.h"
 #include "startup/settings/settings.h"
 #include "wormnet/join_list_config.h"
 
@@ -78,6 +79,8 @@ struct AppSources {
   pvr::sdl::ShowFolderDialog show_folder_dialog = nullptr;
   /// The GPU drivers the Display section offers.
   std::function<std::vector<std::string>()> gpu_drivers;
+  /// Plays one of the interface's short sounds in place of the audio output.
+  std::function<void(pvr::sound::UiSound sound)> play_ui_sound;
 };
 
 /// Everything the application is created from.
