@@ -181,6 +181,7 @@ class RunningApp {
   const pvr::sdl::Window& window() const { return window_; }
   const pvr::sdl::GpuWindow& gpu_window() const { return gpu_window_; }
   const Screen& screen() const { return screen_; }
+  Screen& screen() { return screen_; }
   const pvr::controls::KeyState& app_input() const { return app_input_; }
   HostGame& host_game() { return host_game_; }
   Toast& toast() { return toast_; }
@@ -229,6 +230,8 @@ class RunningApp {
   /// The lobby games and the menu's lobby pages after the games' update.
   void update_lobby_games(std::uint64_t now_ms);
   void set_fullscreen(bool on);
+  /// Plays an interface sound through the sources' player or the output.
+  void play_ui_sound(pvr::sound::UiSound sound);
   bool minimised() const;
   /// Whether something needs turns while the window is minimised.
   bool busy() const;

@@ -313,14 +313,14 @@ void RunningApp::capture_press(pvr::controls::InputCode code) {
 void RunningApp::end_key_capture(CaptureResult result) {
   switch (result.outcome) {
     case CaptureOutcome::nothing: break;
-    case CaptureOutcome::refused: sound_.play_ui_sound(pvr::sound::UiSound::refused); break;
+    case CaptureOutcome::refused: play_ui_sound(pvr::sound::UiSound::refused); break;
     case CaptureOutcome::given_up:
-      sound_.play_ui_sound(pvr::sound::UiSound::no);
+      play_ui_sound(pvr::sound::UiSound::no);
       key_capture_.end();
       show_controls_section(ui_, settings_.bindings, std::nullopt);
       break;
     case CaptureOutcome::taken:
-      sound_.play_ui_sound(pvr::sound::UiSound::yes);
+      play_ui_sound(pvr::sound::UiSound::yes);
       change_controls(result.bindings.value_or(settings_.bindings));
       break;
   }

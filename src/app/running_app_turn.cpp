@@ -59,10 +59,16 @@ void RunningApp::handle_events() {
   after_events();
 }
 
+void RunningApp::play_ui_sound(pvr::sound::UiSound sound) {
+  if (sources_.play_ui_sound) return sources_.play_ui_sound(sound);
+  sound_.play_ui_sound(sound);
+}
+
 void RunningApp::handle_page_events() {
-  for (const auto sound : ui_.take_sounds()) sound_.play_ui_sound(sound);
+  // The pages' sounds, then the menu's, each in the order they came.
+  for (const auto sound : ui_.take_sounds()) play_ui_sound(sound);
   if (auto* menu = std::get_if<MenuScreen>(&screen_)) {
-    for (const auto sound : menu->take_sounds()) sound_.play_ui_sound(sound);
+    for (const auto sound : menu->take_sounds()) play_ui_sound(sound);
   }
   const auto actions = ui_.take_actions();
   route_page_actions(actions);

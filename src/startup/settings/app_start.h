@@ -19,6 +19,7 @@
 #include "sdl/events.h"
 #include "sdl/folder_dialog.h"
 #include "sdl/gpu.h"
+#include "sound/menu_sound.h"
 #include "startup/settings/settings.h"
 #include "wormnet/join_list_config.h"
 
@@ -82,6 +83,8 @@ struct AppSources {
   /// Makes the lens pass the modern look's entrances draw with.
   std::function<std::expected<pvr::gpu::LensPass, std::string>(SDL_GPUDevice* device, SDL_GPUTextureFormat format)>
       make_lens_pass;
+  /// Plays one of the interface's short sounds in place of the audio output.
+  std::function<void(pvr::sound::UiSound sound)> play_ui_sound;
 };
 
 /// Everything the application is created from.

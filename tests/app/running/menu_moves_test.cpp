@@ -1,8 +1,8 @@
 /// @file menu_moves_test.cpp The menu moving through its real pages by real
 /// SDL key events taken through the platform layer: tabs, sections and the
 /// way back, the focus each tab keeps, a held key's repeats, a modal page
-/// and a text field in the way, a page that doesn't load, and the quit and
-/// fullscreen commands.
+/// and a text field in the way, a page that doesn't load, the order in which
+/// a turn takes the pages' events, and the quit and fullscreen commands.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -194,6 +194,53 @@ TEST_F(MenuMovesTest, APageThatDoesntLoadKeepsTheMenuOnItsPage) {
   EXPECT_EQ(page(), MenuPage::settings_general);
 }
 
+TEST_F(MenuMovesTest, AMoveToAPageThatDoesntLoadStillGivesItsCommand) {
+  fs::remove(base.path() / "pages" / "teams.rml");
+  start_app(start());
+  auto made = MenuScreen::create(running().ui(), base.path());
+  ASSERT_TRUE(made) << made.error();
+  LogCapture log;
+  EXPECT_EQ(made->run_action("game:teams", running().ui()), MenuCommand::list_saved_teams);
+  EXPECT_EQ(made->page(), MenuPage::game);
+  EXPECT_EQ(made->place(), initial_menu_place());
+  EXPECT_EQ(count_lines(log, "error|the menu stays on its page: RmlUi can't read the page "), 1u) << log.text();
+}
+
+TEST_F(MenuMovesTest, ATurnPlaysThePagesSoundsBeforeTheMenusAndTakesTheActionsInOrder) {
+  auto made = start();
+  std::vector<sound::UiSound> played;
+  made.sources.play_ui_sound = [&](sound::UiSound sound) { played.push_back(sound); };
+  start_app(std::move(made));
+  auto& ui = running().ui();
+  auto& menu = std::get<MenuScreen>(running().screen());
+  using controls::UiKey;
+  const auto press = [&](const char* id) {
+    ASSERT_TRUE(ui.focus("menu", id)) << id;
+    ui.input(controls::ui_input::Key{UiKey::enter, true, false});
+    ui.input(controls::ui_input::Key{UiKey::enter, false, false});
+  };
+  // The pages queue a refusal; the menu then queues two clicks of its own,
+  // going to replays and back; one turn plays them.
+  press("kind-steam");
+  menu.key_action({0, MenuActionKind::next_tab}, ui);
+  menu.key_action({0, MenuActionKind::previous_tab}, ui);
+  ASSERT_EQ(page(), MenuPage::game);
+  played.clear();
+  turn();
+  EXPECT_EQ(played, (std::vector<sound::UiSound>{sound::UiSound::refused, sound::UiSound::click,
+                                                 sound::UiSound::click}));
+
+  // Two actions taken in one turn go in their order: "game:play" leaves the
+  // game page, so "game:teams" after it does nothing. The other way round
+  // would end on the teams page.
+  press("kind-local");
+  press("edit-teams");
+  played.clear();
+  turn();
+  EXPECT_EQ(page(), MenuPage::match_setup);
+  EXPECT_EQ(played, (std::vector<sound::UiSound>{sound::UiSound::click, sound::UiSound::click}));
+}
+
 TEST_F(MenuMovesTest, UnknownActionsAreLoggedAndPlaceActionsMoveTheMenu) {
   start_app(start());
   // A menu of the test's own on the same interface.
@@ -306,6 +353,41 @@ TEST_F(MenuMovesTest, ThePadsShouldersTriggersAndEastButtonMoveTheMenu) {
   SDL_DetachVirtualJoystick(id);
 }
 
+TEST_F(MenuMovesTest, ThePointerMovesTheMenuByItsTabsAndButtons) {
+  start_app(start());
+  const auto click = [&](const char* id) {
+    const auto box = running().ui().element_box("menu", id);
+    ASSERT_TRUE(box.has_value()) << id;
+    SDL_Event event{};
+    event.type = SDL_EVENT_MOUSE_MOTION;
+    event.motion.windowID = window_id;
+    event.motion.x = static_cast<float>(box->x) + static_cast<float>(box->width) / 2.0f;
+    event.motion.y = static_cast<float>(box->y) + static_cast<float>(box->height) / 2.0f;
+    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+    for (const bool down : {true, false}) {
+      SDL_Event button{};
+      button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+      button.button.windowID = window_id;
+      button.button.button = SDL_BUTTON_LEFT;
+      button.button.down = down;
+      button.button.x = event.motion.x;
+      button.button.y = event.motion.y;
+      ASSERT_TRUE(SDL_PushEvent(&button)) << SDL_GetError();
+    }
+    turn();
+  };
+  const std::vector<std::pair<const char*, MenuPage>> clicks = {
+      {"tab-replays", MenuPage::replays},  {"tab-settings", MenuPage::settings_general},
+      {"tab-game", MenuPage::game},        {"edit-teams", MenuPage::teams},
+      {"tab-game", MenuPage::teams},       {"tab-settings", MenuPage::settings_general},
+      {"tab-game", MenuPage::teams},
+  };
+  for (const auto& [id, expected] : clicks) {
+    click(id);
+    EXPECT_EQ(page(), expected) << id;
+  }
+}
+
 TEST_F(MenuMovesTest, QuitFromTheMenuStopsTheProgram) {
   start_app(start());
   ASSERT_TRUE(running().ui().focus("menu", "quit"));
@@ -340,6 +422,29 @@ TEST_F(MenuMovesTest, AFullscreenThatFailsChangesNothingAndNoCommandWritesTheSet
   running().run_command(menu_command_of(25));
   running().run_command(menu_command_of(255));
   EXPECT_TRUE(app->running());
+}
+
+TEST_F(MenuMovesTest, TheDisplaySectionsFullscreenGoesOnAndOffThroughThePlatformWithoutASave) {
+  start_app(start());
+  page_up();
+  tap(SDL_SCANCODE_E, SDLK_E);
+  ASSERT_EQ(page(), MenuPage::settings_display);
+  ASSERT_TRUE(running().ui().focus("menu", "fullscreen"));
+  LogCapture log;
+  // The test's window is hidden: the platform keeps the mode asked for,
+  // and tells the settings only once the window shows.
+  const auto fullscreen = [&] {
+    SDL_SyncWindow(running().window().get());
+    return (SDL_GetWindowFlags(running().window().get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  };
+  ASSERT_FALSE(fullscreen());
+  tap(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+  EXPECT_TRUE(fullscreen());
+  EXPECT_EQ(page(), MenuPage::settings_display);
+  tap(SDL_SCANCODE_LEFT, SDLK_LEFT);
+  EXPECT_FALSE(fullscreen());
+  EXPECT_EQ(log.text().find("fullscreen:"), std::string::npos) << log.text();
+  EXPECT_FALSE(running().take_settings_changed());
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(ReplayFrameTest, TheMatchScreensFrameAtTurn25IsPvrReplaysPicture) {
     ASSERT_TRUE(std::holds_alternative<MatchScreen>(app->running_app().screen())) << at;
     turn(*app);
   }
-  auto& screen = std::get<MatchScreen>(const_cast<Screen&>(app->running_app().screen()));
+  auto& screen = std::get<MatchScreen>(app->running_app().screen());
   EXPECT_EQ(screen.window_size().width, 640);
   EXPECT_EQ(screen.window_size().height, 480);
   const std::string shown = png_of(screen.match().draw());
