@@ -36,6 +36,17 @@ inline std::string read_file_text(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+/// A key going down or up in the window, as SDL reports a real one.
+inline void push_key(SDL_WindowID window_id, SDL_Scancode scancode, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+  event.key.windowID = window_id;
+  event.key.scancode = scancode;
+  event.key.key = SDL_GetKeyFromScancode(scancode, SDL_KMOD_NONE, false);
+  event.key.down = down;
+  ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+}
+
 class RunningAppTest : public ::testing::Test {
  protected:
   void SetUp() override {

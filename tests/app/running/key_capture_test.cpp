@@ -16,22 +16,13 @@
 #include "controls/binding_text.h"
 #include "sim/core/message_kinds.h"
 #include "standin/standin_folder.h"
+#include "support/standin_folder.h"
 
 namespace pvr::app {
 namespace {
 
 using controls::Action;
 using controls::bindings_text;
-
-void push_key(SDL_WindowID window_id, SDL_Scancode scancode, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-  event.key.windowID = window_id;
-  event.key.scancode = scancode;
-  event.key.key = SDL_GetKeyFromScancode(scancode, SDL_KMOD_NONE, false);
-  event.key.down = down;
-  ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
-}
 
 class KeyCaptureAppTest : public RunningAppTest {
  protected:
@@ -204,8 +195,7 @@ class ReboundControlTest : public RunningAppTest {
     RunningAppTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     use_real_pages();
-    auto written = standin::write_standin_folder(game.path());
-    ASSERT_TRUE(written) << written.error();
+    pvr::test::write_standin_folder(game.path());
     auto made = start();
     made.game_folder = game.path();
     made.settings.modern_loading = false;

@@ -15,6 +15,7 @@
 #include "app/scheme_pages/scheme_rules.h"
 #include "assets/schemes/scheme_options.h"
 #include "standin/standin_folder.h"
+#include "support/standin_folder.h"
 
 namespace pvr::app {
 namespace {
@@ -27,8 +28,7 @@ class SchemePagesTest : public RunningAppTest {
     RunningAppTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     use_real_pages();
-    auto written = standin::write_standin_folder(game.path());
-    ASSERT_TRUE(written.has_value()) << written.error();
+    pvr::test::write_standin_folder(game.path());
   }
   void TearDown() override { app.reset(); }
 

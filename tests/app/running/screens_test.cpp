@@ -29,6 +29,7 @@
 #include "standin/standin_schemes.h"
 #include "support/file_size_limit.h"
 #include "support/offline_round.h"
+#include "support/standin_folder.h"
 
 namespace pvr::app {
 namespace {
@@ -39,8 +40,7 @@ class ScreensTest : public RunningAppTest {
     RunningAppTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     use_real_pages();
-    auto written = standin::write_standin_folder(game.path());
-    ASSERT_TRUE(written) << written.error();
+    pvr::test::write_standin_folder(game.path());
   }
   void TearDown() override { app.reset(); }
 
@@ -711,13 +711,7 @@ TEST_F(ScreensTest, TheChatLineOfALiveMatchTakesTheWindowsTypedText) {
   turn();
   const auto press = [&](SDL_Scancode code) {
     for (const bool down : {true, false}) {
-      SDL_Event key{};
-      key.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-      key.key.windowID = window;
-      key.key.scancode = code;
-      key.key.key = SDL_GetKeyFromScancode(code, SDL_KMOD_NONE, false);
-      key.key.down = down;
-      ASSERT_TRUE(SDL_PushEvent(&key)) << SDL_GetError();
+      push_key(window, code, down);
       turn();
     }
   };

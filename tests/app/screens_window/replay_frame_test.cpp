@@ -20,6 +20,7 @@
 #include "support/built_paths.h"
 #include "support/offline_round.h"
 #include "support/scripted_rounds.h"
+#include "support/standin_folder.h"
 #include "tools/tool_run.h"
 
 namespace pvr::app {
@@ -55,8 +56,7 @@ class ReplayFrameTest : public RunningAppTest {
     RunningAppTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     use_real_pages();
-    auto written = standin::write_standin_folder(game.path());
-    ASSERT_TRUE(written) << written.error();
+    pvr::test::write_standin_folder(game.path());
   }
 
   /// The recording of a short offline round in which the first worm fires.

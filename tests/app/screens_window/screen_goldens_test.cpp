@@ -12,6 +12,7 @@
 #include "app/running/saved_round.h"
 #include "app/running/window_frames.h"
 #include "standin/standin_folder.h"
+#include "support/standin_folder.h"
 
 namespace pvr::app {
 namespace {
@@ -22,8 +23,7 @@ class ScreenGoldensTest : public RunningAppTest {
     RunningAppTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     use_real_pages();
-    auto written = standin::write_standin_folder(game.path());
-    ASSERT_TRUE(written) << written.error();
+    pvr::test::write_standin_folder(game.path());
     // The Replays page shows the recording by its name: one of a fixed
     // date and time.
     const fs::path saved = save_quick_round(game.path());
