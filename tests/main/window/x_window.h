@@ -29,10 +29,15 @@ bool x_close_window(const std::string& title, pid_t pid);
 /// of the X key name ("Return", "e") through the XTEST extension, as a
 /// player's keyboard would.
 bool x_press_key(const std::string& title, pid_t pid, const char* key);
+/// The same key's press alone (`down`) or its release alone: a key held over
+/// the program's frames, as a match reads its keys.
+bool x_key(const std::string& title, pid_t pid, const char* key, bool down);
 
 /// Gives that window the keyboard's focus and moves the pointer by (dx, dy)
 /// through the XTEST extension, as a player's mouse would, then presses and
 /// releases the pointer's first button when `click` is set.
 bool x_move_pointer(const std::string& title, pid_t pid, int dx, int dy, bool click);
+/// The pointer's first button pressed alone (`down`) or released alone.
+bool x_button(const std::string& title, pid_t pid, bool down);
 
 }  // namespace pvr::test
