@@ -514,6 +514,26 @@ TEST_F(OnlineScreensTest, AnOnlineRoundIsPlayedToItsEndByTheHostAndAJoinedGame) 
   ASSERT_TRUE(both([&] { return host.lobby()->start_check().can_start; })) << log.text();
   running().route_page_action("lobby:start");
   ASSERT_TRUE(both([&] { return on_match(); })) << log.text();
+  // Escape opens the match's menu, and again closes it, as offline. The key
+  // is held over a turn, as a player's is: the match takes a press at its
+  // frame while the key is still down.
+  const SDL_WindowID window = SDL_GetWindowID(running().window().get());
+  const auto escape = [&] {
+    for (const bool down : {true, false}) {
+      SDL_Event event{};
+      event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+      event.key.windowID = window;
+      event.key.scancode = SDL_SCANCODE_ESCAPE;
+      event.key.key = SDLK_ESCAPE;
+      event.key.down = down;
+      ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+      turn();
+    }
+  };
+  escape();
+  EXPECT_EQ(shown_match().playing().engine.menu_level(), 1) << log.text();
+  escape();
+  EXPECT_EQ(shown_match().playing().engine.menu_level(), 0) << log.text();
   ASSERT_TRUE(both([&] { return menu() != nullptr && !guest_match && guest.between_rounds(); })) << log.text();
 
   EXPECT_EQ(menu_of().page(), MenuPage::lobby);

@@ -5,10 +5,10 @@
 /// (on the local network, or in a WormNET room of the stand-in directory and
 /// IRC daemon through the stand-in WormNAT2 proxy), found and joined from
 /// the other's join page, teams added, both ready, the round started, loaded
-/// and played on both; the WormNET game's Close reaches the directory.
-/// Still left out: the guest quitting the round from the match's menu, both
-/// back on the lobby page, and their "[Online]" recordings played through
-/// pvr-replay with no parting.
+/// and played on both; the WormNET game's Close reaches the directory; the
+/// guest quits the round from the match's menu, the host is back on the
+/// lobby page with the round counted, the guest out of the game, and their
+/// "[Online]" recordings play through pvr-replay with no parting.
 ///
 /// Each process is pvr-online-player: the application as main starts it,
 /// with a start record of loopback addresses only, printing the model values
@@ -124,6 +124,15 @@ class Machine {
   bool press(const char* key) {
     setenv("DISPLAY", x_.name().c_str(), 1);
     return x_press_key(kTitle, process_->pid(), key);
+  }
+  /// A key's press or release alone.
+  bool key_event(const char* key, bool down) {
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    return x_key(kTitle, process_->pid(), key, down);
+  }
+  bool button(bool down) {
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    return x_button(kTitle, process_->pid(), down);
   }
   bool move_pointer(int dx, int dy, bool click) {
     setenv("DISPLAY", x_.name().c_str(), 1);
@@ -290,11 +299,26 @@ class OnlineProcesses : public ::testing::Test {
     ASSERT_TRUE(wait([&] { return machine.model("lobby.ready_on") == "true"; })) << machine.output();
   }
 
+  /// Holds a key (or the pointer's button, for a null key) over two frames
+  /// of the match, as a player's finger does: the match reads its keys and
+  /// buttons as held at its frames, and a press let go before the frame is
+  /// not seen.
+  void hold(Machine& machine, const char* key) {
+    const auto press = [&](bool down) { return key ? machine.key_event(key, down) : machine.button(down); };
+    ASSERT_TRUE(press(true));
+    for (int frame = 0; frame < 2; ++frame) {
+      const std::string before = machine.picture_sample();
+      ASSERT_TRUE(wait_in_match([&] { return machine.picture_sample() != before || !machine.process().running(); }));
+    }
+    ASSERT_TRUE(press(false));
+  }
+
   /// Leaves the round by the match's menu: Escape opens it, and its items
   /// take the pointer only. From the board's bottom edge the pointer goes up
-  /// and clicks: below the volume's slider nothing, then the slider (a click
-  /// there sets the volume), then Quit, whose question opens with the
-  /// pointer on its yes, which the next click takes.
+  /// a pixel at a time and clicks twice at each place: below the volume's
+  /// slider nothing, then the slider (a click there sets the volume), then
+  /// Quit, whose question opens with the pointer on its yes, which the
+  /// second click takes.
   template <typename Done>
   void quit_round(Machine& machine, Done done) {
     SCOPED_TRACE(machine.name() + " quits the round");
@@ -305,13 +329,21 @@ class OnlineProcesses : public ::testing::Test {
       before = machine.picture_sample();
       ASSERT_TRUE(wait_in_match([&] { return machine.picture_sample() != before; }));
     }
-    ASSERT_TRUE(key(machine, "Escape"));
+    ASSERT_NO_FATAL_FAILURE(hold(machine, "Escape"));
     ASSERT_TRUE(machine.move_pointer(0, 4000, false));
-    for (int step = 0; step < 200 && !done(); ++step) {
-      ASSERT_TRUE(machine.move_pointer(0, -3, true));
-      // A frame of the match goes by before the next click.
-      before = machine.picture_sample();
-      ASSERT_TRUE(wait_in_match([&] { return machine.picture_sample() != before || done(); }));
+    for (int step = 0; step < 300 && !done(); ++step) {
+      ASSERT_TRUE(machine.move_pointer(0, -1, false));
+      for (int click = 0; click < 2 && !done(); ++click) {
+        ASSERT_NO_FATAL_FAILURE(hold(machine, nullptr));
+      }
+      // A question opens with the pointer about its middle, where its yes
+      // ends: a click a little left of there takes the yes, and on the
+      // first page it lands on the same row.
+      ASSERT_TRUE(machine.move_pointer(-8, 0, false));
+      if (!done()) {
+        ASSERT_NO_FATAL_FAILURE(hold(machine, nullptr));
+      }
+      ASSERT_TRUE(machine.move_pointer(8, 0, false));
     }
   }
 
@@ -440,20 +472,18 @@ TEST_F(OnlineProcesses, AGameHostedInAWormnetRoomThroughWormnat2IsJoinedPlayedAn
   for (Machine* machine : machines_) EXPECT_EQ(machine->process().stop(), 0) << machine->output();
 }
 
-// Disabled: the guest's Escape in the online round opens no menu on its
-// window (the match shows on, with no board), so the round can't be left
-// by the keys yet; the clicks that would take Quit and its yes are here for
-// when it opens.
-TEST_F(OnlineProcesses, DISABLED_TheGuestQuitsTheRoundFromTheMatchMenuAndBothAreBackInTheLobby) {
+// The guest's Quit ends the round for both. The host's round is counted
+// and its lobby shows the round's banner; the guest's own count of a round
+// it quit is a round that didn't end, which ends its stay in the game.
+TEST_F(OnlineProcesses, TheGuestQuitsTheRoundFromTheMatchMenuTheHostIsBackInTheLobbyAndTheRecordingsPlay) {
   Machine host("alba");
   Machine guest("brix");
   ASSERT_NO_FATAL_FAILURE(play_a_round(host, guest));
   ASSERT_NO_FATAL_FAILURE(quit_round(guest, [&] { return host.count("] a round of the game ") > 0; }));
-  ASSERT_TRUE(logged(host, "] a round of the game ")) << host.output() << guest.output();
-  for (Machine* machine : machines_) {
-    SCOPED_TRACE(machine->name());
-    ASSERT_TRUE(wait([&] { return machine->model("lobby.title") == "\"Round 1 over\""; })) << machine->output();
-  }
+  ASSERT_TRUE(logged(host, "] a round of the game duel is played\n")) << host.output() << guest.output();
+  ASSERT_TRUE(wait([&] { return host.model("lobby.title") == "\"Round 1 over\""; })) << host.output();
+  ASSERT_TRUE(logged(guest, "] a round of the game duel didn't end\n")) << guest.output();
+  EXPECT_TRUE(logged(guest, "] out of the game duel: The match ended.\n")) << guest.output();
   for (Machine* machine : machines_) {
     machine->process().stop();
     ASSERT_NO_FATAL_FAILURE(expect_replayed(*machine));

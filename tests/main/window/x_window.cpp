@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,7 +121,10 @@ bool x_close_window(const std::string& title, pid_t pid) {
   return sent;
 }
 
-bool x_press_key(const std::string& title, pid_t pid, const char* key) {
+namespace {
+
+/// The key's events, in order, sent to that window with the focus on it.
+bool send_key_events(const std::string& title, pid_t pid, const char* key, std::initializer_list<bool> downs) {
   Connection x;
   if (x.display == nullptr) return false;
   const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title, pid);
@@ -129,10 +133,20 @@ bool x_press_key(const std::string& title, pid_t pid, const char* key) {
   if (window == 0 || code == 0) return false;
   XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
   XSync(x.display, False);
-  const bool pressed = XTestFakeKeyEvent(x.display, code, True, CurrentTime) != 0 &&
-                       XTestFakeKeyEvent(x.display, code, False, CurrentTime) != 0;
+  bool sent = true;
+  for (const bool down : downs) sent = sent && XTestFakeKeyEvent(x.display, code, down ? True : False, CurrentTime) != 0;
   XSync(x.display, False);
-  return pressed;
+  return sent;
+}
+
+}  // namespace
+
+bool x_press_key(const std::string& title, pid_t pid, const char* key) {
+  return send_key_events(title, pid, key, {true, false});
+}
+
+bool x_key(const std::string& title, pid_t pid, const char* key, bool down) {
+  return send_key_events(title, pid, key, {down});
 }
 
 bool x_move_pointer(const std::string& title, pid_t pid, int dx, int dy, bool click) {
@@ -177,6 +191,18 @@ bool x_put_pointer(const std::string& title, pid_t pid, int x, int y) {
 XServerHold::XServerHold() : display_(XOpenDisplay(nullptr)) {}
 XServerHold::~XServerHold() {
   if (display_ != nullptr) XCloseDisplay(static_cast<::Display*>(display_));
+}
+
+bool x_button(const std::string& title, pid_t pid, bool down) {
+  Connection x;
+  if (x.display == nullptr) return false;
+  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title, pid);
+  if (window == 0) return false;
+  XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
+  XSync(x.display, False);
+  const bool sent = XTestFakeButtonEvent(x.display, 1, down ? True : False, CurrentTime) != 0;
+  XSync(x.display, False);
+  return sent;
 }
 
 }  // namespace pvr::test

@@ -33,11 +33,16 @@ bool x_press_key(const std::string& title, pid_t pid, const char* key);
 /// window, or of the screen when the title is empty; a negative value counts
 /// from the right or bottom edge (-1 is the last pixel).
 bool x_put_pointer(const std::string& title, pid_t pid, int x, int y);
+/// The same key's press alone (`down`) or its release alone: a key held over
+/// the program's frames, as a match reads its keys.
+bool x_key(const std::string& title, pid_t pid, const char* key, bool down);
 
 /// Gives that window the keyboard's focus and moves the pointer by (dx, dy)
 /// through the XTEST extension, as a player's mouse would, then presses and
 /// releases the pointer's first button when `click` is set.
 bool x_move_pointer(const std::string& title, pid_t pid, int dx, int dy, bool click);
+/// The pointer's first button pressed alone (`down`) or released alone.
+bool x_button(const std::string& title, pid_t pid, bool down);
 
 /// A connection to the X server held open while it lives: a server run
 /// without -noreset starts afresh once its last client has gone, and puts
