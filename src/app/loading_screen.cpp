@@ -4,7 +4,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -16,18 +15,6 @@ namespace {
 
 // The name log lines give the picture's display frame.
 constexpr const char* kLoadingLabel = "the loading screen";
-
-renderer::ShownFrame shown_frame(const game::WorldFrame& frame) {
-  return std::visit(
-      [](const auto& held) -> renderer::ShownFrame {
-        if constexpr (std::is_pointer_v<std::decay_t<decltype(held)>>) {
-          return held;
-        } else {
-          return &held;
-        }
-      },
-      frame);
-}
 
 std::optional<ShownLoadingPicture> make_picture(const std::filesystem::path& game_folder, SDL_GPUDevice* device,
                                                 SDL_GPUTextureFormat format, pvr::gpu::PictureSize window,
@@ -82,7 +69,7 @@ std::expected<void, std::string> LoadingScreen::draw(SDL_GPUCommandBuffer* buffe
   renderer::DisplayFrame& frame = picture_->frame;
   if (frame.resize(device, {width, height}, kLoadingLabel)) picture.resize(width, height);
   const LoadingFrame drawn = picture.draw();
-  auto shown = frame.show(buffer, {target.texture, width, height}, {0, 0, width, height}, shown_frame(drawn.frame),
+  auto shown = frame.show(buffer, {target.texture, width, height}, {0, 0, width, height}, game::shown_frame(drawn.frame),
                           *drawn.palette, {}, {});
   if (!shown) {
     if (picture.width() != frame.width() || picture.height() != frame.height()) {

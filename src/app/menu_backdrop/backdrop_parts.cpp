@@ -5,7 +5,6 @@
 #include <spdlog/spdlog.h>
 
 #include <system_error>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -20,22 +19,10 @@ namespace {
 constexpr const char* kSkyLabel = "the menu's sky";
 constexpr const char* kStageLabel = "the menu's stage";
 
-renderer::ShownFrame shown_frame(const game::WorldFrame& frame) {
-  return std::visit(
-      [](const auto& held) -> renderer::ShownFrame {
-        if constexpr (std::is_pointer_v<std::decay_t<decltype(held)>>) {
-          return held;
-        } else {
-          return &held;
-        }
-      },
-      frame);
-}
-
 std::expected<void, std::string> show(renderer::DisplayFrame& frame, SDL_GPUCommandBuffer* buffer,
                                       const pvr::gpu::TargetTexture& target, const renderer::Rect& region,
                                       const game::MenuFrame& drawn) {
-  return frame.show(buffer, target, region, shown_frame(drawn.frame), *drawn.palette, {}, {});
+  return frame.show(buffer, target, region, game::shown_frame(drawn.frame), *drawn.palette, {}, {});
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ WorldFrame WorldRaster::take_frame() {
   return &std::get<SurfacePicture>(held_).surface;
 }
 
+renderer::ShownFrame shown_frame(const WorldFrame& frame) {
+  if (const auto* recorded = std::get_if<renderer::gpu::Frame>(&frame)) return recorded;
+  return std::get<const renderer::IndexedSurface*>(frame);
+}
+
 renderer::Raster& WorldRaster::held() { return raster_in(held_); }
 const renderer::Raster& WorldRaster::held() const { return raster_in(held_); }
 

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "renderer/cpu/surface_raster.h"
+#include "renderer/frames/display_frame.h"
 #include "renderer/gpu/recorder.h"
 #include "renderer/pictures/raster.h"
 #include "renderer/pictures/surface.h"
@@ -27,6 +28,9 @@ struct SurfacePicture {
 /// What a finished frame is: the recorder's frame, or the surface itself
 /// (its pixels stay in place until the next frame is drawn).
 using WorldFrame = std::variant<renderer::gpu::Frame, const renderer::IndexedSurface*>;
+
+/// The finished frame as a display frame shows it, pointing into `frame`.
+renderer::ShownFrame shown_frame(const WorldFrame& frame);
 
 /// Neither copied nor moved: the surface raster points into the same
 /// object. When making the held raster throws, it holds nothing and every
