@@ -1,6 +1,7 @@
 /// @file private_x_server.h An X server of a test's own: Xvfb on the first
 /// free display number (the server picks it and says which), with one
-/// screen of the size given, stopped by its pid. Header-only, POSIX.
+/// screen of the size given and no key repeat (a test that holds a key over
+/// a slow frame means one press), stopped by its pid. Header-only, POSIX.
 #pragma once
 
 #include <signal.h>
@@ -24,7 +25,7 @@ class PrivateXServer {
       close(ends[0]);
       const std::string fd = std::to_string(ends[1]);
       const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-r",
              "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
