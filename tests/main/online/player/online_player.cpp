@@ -13,7 +13,15 @@
 ///   changed (a text in double quotes, a list of rows as
 ///   [{field=value, ...}, ...]);
 /// - "focus {id}" whenever the menu page's focus moved;
-/// - "lan port {port}" once a hosted game listens on the local network.
+/// - "lan port {port}" once a hosted game listens on the local network;
+/// - with --turns, "turn {player} {weapon} (worm {w}, ready {0|1}, over
+///   {0|1}, may {0|1}, own {player})" whenever, in a shown match, what it
+///   says of the team whose turn is on changed (its session player, its
+///   selected weapon, its worm, whether its ready countdown runs, whether
+///   its turn is over and whether it may select a weapon, and this
+///   machine's own player), and "turn none" when no team's turn is on: a
+///   driver plays its machine's turns by it, since a key pressed before the
+///   worm may act is lost.
 #define SDL_MAIN_HANDLED
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_main.h>
@@ -31,6 +39,7 @@
 #include "app/app.h"
 #include "app/menu_screen.h"
 #include "app/running_app.h"
+#include "sim/core/bodies/team.h"
 #include "network/endpoint.h"
 #include "network/name_lookup.h"
 #include "rmlui/models.h"
@@ -62,6 +71,7 @@ struct Options {
   std::optional<ServerAddress> wormnat;
   /// "model.value" each.
   std::vector<std::string> watched;
+  bool turns = false;
 };
 
 std::optional<ServerAddress> server_of(const std::string& text) {
@@ -72,9 +82,14 @@ std::optional<ServerAddress> server_of(const std::string& text) {
 
 std::optional<Options> read_options(int argc, char** argv) {
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string key = argv[i];
-    const std::string value = argv[i + 1];
+    if (key == "--turns") {
+      options.turns = true;
+      continue;
+    }
+    if (i + 1 == argc) return std::nullopt;
+    const std::string value = argv[++i];
     if (key == "--game-dir") options.game_dir = value;
     else if (key == "--prefs") options.prefs = value;
     else if (key == "--name") options.name = value;
@@ -86,7 +101,7 @@ std::optional<Options> read_options(int argc, char** argv) {
     else if (key == "--watch") options.watched.push_back(value);
     else return std::nullopt;
   }
-  if (argc % 2 == 0 || options.game_dir.empty() || options.prefs.empty()) return std::nullopt;
+  if (options.game_dir.empty() || options.prefs.empty()) return std::nullopt;
   return options;
 }
 
@@ -128,7 +143,8 @@ void print_line(const std::string& line) {
 /// test watches.
 class WatchedApp {
  public:
-  WatchedApp(pvr::app::App& app, std::vector<std::string> watched) : app_(app), watched_(std::move(watched)) {}
+  WatchedApp(pvr::app::App& app, std::vector<std::string> watched, bool turns)
+      : app_(app), watched_(std::move(watched)), turns_(turns) {}
 
   bool running() const { return app_.running(); }
   void handle_events() { app_.handle_events(); }
@@ -156,6 +172,10 @@ class WatchedApp {
     const std::uint16_t port = lan ? lan->port : 0;
     if (port != lan_port_ && port != 0) print_line("lan port " + std::to_string(port));
     lan_port_ = port;
+    if (!turns_) return;
+    const std::string turn = turn_text(running);
+    if (turn != turn_ && !turn.empty()) print_line("turn " + turn);
+    turn_ = turn;
   }
 
  private:
@@ -164,6 +184,24 @@ class WatchedApp {
   std::map<std::string, std::string> shown_;
   std::string focus_ = "-";
   std::uint16_t lan_port_ = 0;
+  bool turns_ = false;
+  std::string turn_;
+
+  /// The team in turn of the match on screen as "{player} {weapon}", "none"
+  /// without one, empty off the match screen.
+  static std::string turn_text(pvr::app::RunningApp& running) {
+    auto* screen = std::get_if<pvr::app::MatchScreen>(&running.screen());
+    if (screen == nullptr) return {};
+    const auto& state = screen->match().playing().engine.state();
+    for (const auto& node : state.objects) {
+      const auto* team = std::get_if<pvr::sim::Team>(&node.body);
+      if (node.dead != 0 || team == nullptr || team->in_turn == 0) continue;
+      return std::to_string(team->player) + " " + std::to_string(team->weapon) + " (worm " + std::to_string(team->worm) +
+             ", ready " + std::to_string(team->ready_left > 0 ? 1 : 0) + ", over " + std::to_string(team->turn_over) +
+             ", may " + std::to_string(team->may_select) + ", own " + std::to_string(state.settings.own_player()) + ")";
+    }
+    return "none";
+  }
 };
 
 int run(int argc, char** argv) {
@@ -171,7 +209,7 @@ int run(int argc, char** argv) {
   if (!options) {
     std::fputs(
         "pvr-online-player --game-dir DIR --prefs DIR [--name NAME] [--width W] [--height H] [--lan-port PORT]\n"
-        "  [--wormnet HOST:PORT] [--wormnat HOST:PORT] [--watch MODEL.VALUE]...\n",
+        "  [--wormnet HOST:PORT] [--wormnat HOST:PORT] [--watch MODEL.VALUE]... [--turns]\n",
         stderr);
     return 2;
   }
@@ -215,7 +253,7 @@ int run(int argc, char** argv) {
   auto app = pvr::app::App::create(std::move(start));
   if (!app) return report_fatal(app.error());
 
-  WatchedApp watched(*app, options->watched);
+  WatchedApp watched(*app, options->watched, options->turns);
   const LoopClocks clocks{&pvr::sdl::ticks_ms, &pvr::sdl::ticks_ns, &pvr::sdl::sleep_until};
   const LoopServices services{[&] { app->settings().save(settings_path); }, &report_fatal,
                               [] { spdlog::info("stopped"); }};

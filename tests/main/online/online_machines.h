@@ -1,0 +1,511 @@
+/// @file online_machines.h Machines of the tests that play online between
+/// processes of the application on loopback: each pvr-online-player on an
+/// X server of its own with the GPU on Mesa's software Vulkan and SDL's
+/// dummy audio, driven only by X key and pointer events as a player's
+/// keyboard and mouse would, and the steps of a game hosted from the menus,
+/// joined from the join page and started from the lobby.
+///
+/// Each process is pvr-online-player: the application as main starts it,
+/// with a start record of loopback addresses only, printing the model values
+/// the test watches, the menu's focus, the hosted game's local-network port
+/// and the match's turn. Every wait ends on progress: the programs' output,
+/// or a window's picture that changed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "main/window/x_window.h"
+#include "support/built_paths.h"
+#include "support/child_process.h"
+#include "support/irc_daemon.h"
+#include "support/nat_proxy.h"
+#include "support/private_x_server.h"
+#include "support/progress_wait.h"
+#include "support/standin_folder.h"
+#include "support/temp_dir.h"
+#include "support/wormnet_directory.h"
+#include "tools/tool_run.h"
+
+namespace pvr::test::online {
+
+namespace fs = std::filesystem;
+
+inline constexpr int kWidth = 640;
+inline constexpr int kHeight = 480;
+inline constexpr const char* kTitle = "PELLIVAR";
+/// The model values every machine prints as they change.
+inline const std::vector<std::string> kWatched = {
+    "join.rows",        "join.status",   "host.name",      "lobby.rows",         "lobby.left_places",
+    "lobby.right_places", "lobby.ready_on", "lobby.ready_takes", "lobby.start_on", "lobby.start_shows", "lobby.title",
+    "lobby.banner_title", "lobby.banner_line", "lobby.banner_score", "lobby.banner_score_note", "lobby.match_note", "lobby.back_shows",
+    "lobby.back_on",    "saved.rows",    "saved.lit",     "toast.heading"};
+
+inline fs::path source_dir() {
+  const char* root = std::getenv("PVR_SOURCE_DIR");
+  return root != nullptr ? fs::path(root) : fs::path(".");
+}
+
+/// The stand-in servers of online play on loopback: the WormNET directory,
+/// the IRC daemon of its rooms and the WormNAT2 proxy. The caller skips
+/// without the daemon (`IrcDaemon::find`).
+struct StandinServers {
+  IrcDaemon daemon;
+  WormnetDirectory directory;
+  NatProxy proxy;
+
+  StandinServers() { directory.set_irc("127.0.0.1", daemon.port(), IrcDaemon::kPassword); }
+  /// The options that point a machine at them.
+  std::vector<std::string> options() const {
+    return {"--wormnet", "127.0.0.1:" + std::to_string(directory.port()), "--wormnat",
+            "127.0.0.1:" + std::to_string(proxy.port())};
+  }
+};
+
+/// One machine: its X server, its folders and its process.
+class Machine {
+ public:
+  explicit Machine(std::string name) : name_(std::move(name)), x_(kWidth, kHeight) {
+    write_standin_folder(game_.path());
+    // The program reads its pages and fonts from its own folder.
+    const fs::path built = built_path("PVR_ONLINE_PLAYER");
+    std::error_code linked;
+    fs::create_hard_link(built, program_.path() / "pvr-online-player", linked);
+    if (linked) fs::copy_file(built, program_.path() / "pvr-online-player");
+    fs::copy(source_dir() / "pages", program_.path() / "pages", fs::copy_options::recursive);
+    fs::create_directories(program_.path() / "fonts");
+    for (const char* font : {"Nunito-Bold.ttf", "LilitaOne-Regular.ttf", "JetBrainsMono-Bold.ttf"}) {
+      fs::copy_file(source_dir() / "fonts" / font, program_.path() / "fonts" / font);
+    }
+  }
+
+  const std::string& name() const { return name_; }
+  bool has_display() const { return !x_.name().empty(); }
+  const fs::path& game_folder() const { return game_.path(); }
+
+  void start(std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments = {"--game-dir", game_.path().string(), "--prefs",
+                                          (home_.path() / "prefs").string(), "--name", name_,
+                                          "--width", std::to_string(kWidth), "--height", std::to_string(kHeight)};
+    for (const std::string& value : kWatched) {
+      arguments.push_back("--watch");
+      arguments.push_back(value);
+    }
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    // The child takes the environment as it is at the fork.
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    setenv("HOME", home_.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+    setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    unsetenv("SPDLOG_LEVEL");
+    process_ = std::make_unique<ChildProcess>(program_.path() / "pvr-online-player", arguments);
+  }
+
+  ChildProcess& process() { return *process_; }
+  /// Everything the process wrote; empty before it starts.
+  const std::string& output() {
+    static const std::string none;
+    return process_ ? process_->output() : none;
+  }
+
+  /// The last line of the output that starts with the prefix, without it.
+  std::optional<std::string> last(const std::string& prefix) {
+    const std::string& text = output();
+    std::optional<std::string> found;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      if (text.compare(at, prefix.size(), prefix) == 0) found = text.substr(at + prefix.size(), end - at - prefix.size());
+    }
+    return found;
+  }
+  std::string focus() { return last("focus ").value_or(""); }
+  /// The match's turn as last printed: "{player} {weapon}" or "none"; none
+  /// before the first match.
+  std::optional<std::string> turn() { return last("turn "); }
+  /// The machine's player in the session of its last round.
+  std::optional<int> player() {
+    const std::string& text = output();
+    const std::string mark = " of an online match starts, for player ";
+    const auto at = text.rfind(mark);
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(text.c_str() + at + mark.size());
+  }
+  /// The watched value as last printed; empty before.
+  std::string model(const std::string& value) { return last("model " + value + " = ").value_or(""); }
+  std::size_t count(const std::string& text) {
+    const std::string& all = output();
+    std::size_t found = 0;
+    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++found;
+    return found;
+  }
+
+  /// Presses and releases a key in the machine's window.
+  bool press(const char* key) {
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    return x_press_key(kTitle, process_->pid(), key);
+  }
+  /// A key's press or release alone.
+  bool key_event(const char* key, bool down) {
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    return x_key(kTitle, process_->pid(), key, down);
+  }
+  bool button(bool down) {
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    return x_button(kTitle, process_->pid(), down);
+  }
+  bool move_pointer(int dx, int dy, bool click) {
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    return x_move_pointer(kTitle, process_->pid(), dx, dy, click);
+  }
+  /// The window's picture, sampled coarsely: what changes while a match
+  /// plays and logs nothing.
+  std::string picture_sample() {
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    const auto picture = x_window_picture(kTitle, process_->pid());
+    if (!picture || picture->pixels.empty()) return {};
+    std::string sample;
+    for (std::size_t at = 0; at < picture->pixels.size(); at += 997) sample += std::to_string(picture->pixels[at]) + ",";
+    return sample;
+  }
+
+  /// The machine's online recordings ("[Online]", "[Online Round 2]" and so on).
+  std::vector<fs::path> recordings() const {
+    std::vector<fs::path> found;
+    const fs::path games = game_.path() / "User" / "Games";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(games, error)) {
+      if (entry.path().filename().string().find("[Online") != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+  }
+
+ private:
+  std::string name_;
+  PrivateXServer x_;
+  TempDir program_;
+  TempDir home_;
+  TempDir game_;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+class OnlineProcesses : public ::testing::Test {
+ protected:
+  /// All the machines' output: the progress of every wait.
+  std::size_t written() {
+    std::size_t sum = 0;
+    for (Machine* machine : machines_) sum += machine->output().size();
+    return sum;
+  }
+  template <typename Done>
+  bool wait(Done done) {
+    return wait_while_progress(done, [&] { return written(); });
+  }
+  /// A wait through a match, which logs little: the windows' pictures move.
+  template <typename Done>
+  bool wait_in_match(Done done) {
+    return wait_while_progress(done, [&] {
+      std::string progress = std::to_string(written());
+      for (Machine* machine : machines_) progress += machine->picture_sample();
+      return progress;
+    });
+  }
+  bool logged(Machine& machine, const std::string& line) {
+    return wait([&] { return machine.output().find(line) != std::string::npos || !machine.process().running(); }) &&
+           machine.output().find(line) != std::string::npos;
+  }
+
+  /// Presses a key and waits until the program took it: a key it logs, or
+  /// the focus it moves (keys typed into a text field aren't logged).
+  bool key(Machine& machine, const char* name) {
+    const std::string up = std::string("] key ") + name + " up";
+    const std::size_t ups = machine.count("] key ");
+    const std::string focus = machine.focus();
+    const std::size_t models = machine.count("\nmodel ");
+    if (!machine.press(name)) return false;
+    return wait([&] {
+      return machine.count("] key ") > ups || machine.focus() != focus || machine.count("\nmodel ") > models ||
+             !machine.process().running();
+    });
+  }
+  /// Tab until the element of that id has the focus.
+  bool tab_to(Machine& machine, const std::string& id) {
+    for (int presses = 0; presses < 60; ++presses) {
+      if (machine.focus() == id) return true;
+      const std::string before = machine.focus();
+      if (!machine.press("Tab")) return false;
+      if (!wait([&] { return machine.focus() != before || !machine.process().running(); })) return false;
+    }
+    return machine.focus() == id;
+  }
+  /// Types lower-case letters into the focused text field in place of what
+  /// it holds. A text field's keys aren't logged and its typed text reaches
+  /// the page's model only through its action: the keys are pressed at
+  /// once, and the caller waits on what follows them.
+  bool type(Machine& machine, const std::string& letters) {
+    for (int erased = 0; erased < 32; ++erased) {
+      if (!machine.press("BackSpace")) return false;
+    }
+    for (char letter : letters) {
+      const std::string key(1, letter);
+      if (!machine.press(key.c_str())) return false;
+    }
+    return true;
+  }
+
+  /// The index of the first row of a list value whose fields hold the text.
+  static std::optional<std::size_t> row_with(const std::string& rows, const std::string& text) {
+    static const std::regex row("\\{([^{}]*)\\}");
+    std::size_t index = 0;
+    for (std::sregex_iterator it(rows.begin(), rows.end(), row), end; it != end; ++it, ++index) {
+      if ((*it)[1].str().find(text) != std::string::npos) return index;
+    }
+    return std::nullopt;
+  }
+
+  /// The id of the first place of a lobby's team columns that adds a team.
+  static std::optional<std::string> add_place(Machine& machine) {
+    static const std::regex place("\\{([^{}]*)\\}");
+    for (const char* column : {"lobby.left_places", "lobby.right_places"}) {
+      const std::string rows = machine.model(column);
+      for (std::sregex_iterator it(rows.begin(), rows.end(), place), end; it != end; ++it) {
+        const std::string fields = (*it)[1];
+        std::smatch id;
+        if (fields.find("add=true") != std::string::npos &&
+            std::regex_search(fields, id, std::regex("(?:^|, )id=\"([^\"]*)\"")))
+          return id[1];
+      }
+    }
+    return std::nullopt;
+  }
+
+  /// From the lobby page: Add a team, the saved team of that row, back in
+  /// the lobby with it placed (every machine's team file holds the same
+  /// teams, and a game takes one name once). The other machine's teams may take the place
+  /// meanwhile: the place is looked up again once it has the focus.
+  void add_team(Machine& machine, int saved_row) {
+    SCOPED_TRACE(machine.name() + " adds a team");
+    std::optional<std::string> place;
+    for (;;) {
+      ASSERT_TRUE(wait([&] { return (place = add_place(machine)).has_value(); })) << machine.output();
+      ASSERT_TRUE(tab_to(machine, *place)) << machine.output();
+      if (add_place(machine) == place) break;
+    }
+    ASSERT_TRUE(key(machine, "Return"));
+    // The add-team page lists the saved teams with the first one focused.
+    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("saved-"); })) << machine.output();
+    ASSERT_TRUE(tab_to(machine, "saved-" + std::to_string(saved_row))) << machine.output();
+    const std::size_t teams = machine.count("] the team ");
+    ASSERT_TRUE(key(machine, "Return"));
+    ASSERT_TRUE(wait([&] { return machine.count("] the team ") > teams; })) << machine.output();
+  }
+
+  /// The host's map window: a new random map in place of the library map
+  /// the game opened with.
+  void new_random_map(Machine& host) {
+    SCOPED_TRACE("a new random map");
+    ASSERT_TRUE(tab_to(host, "match-map")) << host.output();
+    ASSERT_TRUE(key(host, "Return"));
+    ASSERT_TRUE(wait([&] { return host.focus() == "lobby-new-map"; })) << host.output();
+    const std::size_t maps = host.count("] the game duel plays on ");
+    ASSERT_TRUE(key(host, "Return"));
+    ASSERT_TRUE(wait([&] { return host.count("] the game duel plays on ") > maps; })) << host.output();
+  }
+
+  void ready(Machine& machine) {
+    SCOPED_TRACE(machine.name() + " gets ready");
+    // After a round, Ready takes a press once every player is back.
+    ASSERT_TRUE(wait([&] { return machine.model("lobby.ready_takes") == "true"; })) << machine.output();
+    ASSERT_TRUE(tab_to(machine, "lobby-ready")) << machine.output();
+    ASSERT_TRUE(key(machine, "Return"));
+    ASSERT_TRUE(wait([&] { return machine.model("lobby.ready_on") == "true"; })) << machine.output();
+  }
+
+  /// Holds a key (or the pointer's button, for a null key) over two frames
+  /// of the match, as a player's finger does: the match reads its keys and
+  /// buttons as held at its frames, and a press let go before the frame is
+  /// not seen.
+  void hold(Machine& machine, const char* key) {
+    const auto press = [&](bool down) { return key ? machine.key_event(key, down) : machine.button(down); };
+    ASSERT_TRUE(press(true));
+    for (int frame = 0; frame < 2; ++frame) {
+      const std::string before = machine.picture_sample();
+      ASSERT_TRUE(wait_in_match([&] { return machine.picture_sample() != before || !machine.process().running(); }));
+    }
+    ASSERT_TRUE(press(false));
+  }
+
+  /// Leaves the round by the match's menu: Escape opens it, and its items
+  /// take the pointer only. From the board's bottom edge the pointer goes up
+  /// a pixel at a time and clicks twice at each place: below the volume's
+  /// slider nothing, then the slider (a click there sets the volume), then
+  /// Quit, whose question opens with the pointer on its yes, which the
+  /// second click takes.
+  template <typename Done>
+  void quit_round(Machine& machine, Done done) {
+    SCOPED_TRACE(machine.name() + " quits the round");
+    // The match screen is up and its picture moves.
+    ASSERT_TRUE(logged(machine, "] match: drop shadow ")) << machine.output();
+    std::string before;
+    for (int frame = 0; frame < 3; ++frame) {
+      before = machine.picture_sample();
+      ASSERT_TRUE(wait_in_match([&] { return machine.picture_sample() != before; }));
+    }
+    ASSERT_NO_FATAL_FAILURE(hold(machine, "Escape"));
+    ASSERT_TRUE(machine.move_pointer(0, 4000, false));
+    for (int step = 0; step < 300 && !done(); ++step) {
+      ASSERT_TRUE(machine.move_pointer(0, -1, false));
+      for (int click = 0; click < 2 && !done(); ++click) {
+        ASSERT_NO_FATAL_FAILURE(hold(machine, nullptr));
+      }
+      // A question opens with the pointer about its middle, where its yes
+      // ends: a click a little left of there takes the yes, and on the
+      // first page it lands on the same row.
+      ASSERT_TRUE(machine.move_pointer(-8, 0, false));
+      if (!done()) {
+        ASSERT_NO_FATAL_FAILURE(hold(machine, nullptr));
+      }
+      ASSERT_TRUE(machine.move_pointer(8, 0, false));
+    }
+  }
+
+  /// A recording plays through pvr-replay to its end with no parting.
+  static void expect_replays(Machine& machine, const fs::path& recording) {
+    SCOPED_TRACE(machine.name() + "'s recording " + recording.filename().string());
+    const auto replay = run_tool(built_path("PVR_REPLAY_PROGRAM"),
+                                 "'" + recording.string() + "' --game-dir '" + machine.game_folder().string() + "'");
+    EXPECT_EQ(replay.exit_code, 0) << replay.output;
+    EXPECT_EQ(replay.output.find("parted"), std::string::npos) << replay.output;
+  }
+
+  void expect_replayed(Machine& machine) {
+    const auto recordings = machine.recordings();
+    ASSERT_EQ(recordings.size(), 1u) << machine.output();
+    expect_replays(machine, recordings.front());
+  }
+
+  /// The host opens a game from the menus, on the local network or in the
+  /// room of that title (with the servers' options); the options a guest
+  /// starts with to find it.
+  void open_game(Machine& host, const std::string& room, const std::vector<std::string>& servers,
+                 std::vector<std::string>& guest_options) {
+    // Play online, then the local network's header hosts a game.
+    std::vector<std::string> host_options = servers;
+    host_options.insert(host_options.end(), player_options_.begin(), player_options_.end());
+    host.start(host_options);
+    ASSERT_TRUE(wait([&] { return host.focus().starts_with("kind-") || !host.process().running(); })) << host.output();
+    ASSERT_TRUE(tab_to(host, "kind-wormnet")) << host.output();
+    ASSERT_TRUE(key(host, "Return"));
+    std::optional<std::size_t> header;
+    ASSERT_TRUE(wait([&] { return (header = row_with(host.model("join.rows"), "title=\"" + room + "\"")).has_value(); }))
+        << host.output();
+    ASSERT_TRUE(tab_to(host, "join-row-" + std::to_string(*header))) << host.output();
+    ASSERT_TRUE(key(host, "Return"));
+    ASSERT_TRUE(wait([&] { return host.focus() == "host-name" || !host.process().running(); })) << host.output();
+    // The name box holds the player's game name: a name typed in its place,
+    // then the page's OPEN THE GAME.
+    ASSERT_TRUE(type(host, "duel")) << host.output();
+    ASSERT_TRUE(tab_to(host, "host-open")) << host.output();
+    ASSERT_TRUE(key(host, "Return"));
+    guest_options = servers;
+    if (room == "Local network") {
+      const auto lan_port = host.process().wait_for_line("^lan port (\\d+)$");
+      ASSERT_TRUE(lan_port) << host.output();
+      EXPECT_NE(host.output().find("] the game duel is open on the local network\n"), std::string::npos)
+          << host.output();
+      guest_options.insert(guest_options.end(), {"--lan-port", (*lan_port)[1]});
+    } else {
+      ASSERT_TRUE(logged(host, "] the game duel is open ")) << host.output();
+    }
+  }
+
+  /// The guest's join page lists the game after the local network's header,
+  /// and the game takes the focus when it comes; the host's lobby then lists
+  /// the guest.
+  void join_game(Machine& host, Machine& guest, const std::vector<std::string>& guest_options) {
+    SCOPED_TRACE(guest.name() + " joins");
+    std::vector<std::string> options = guest_options;
+    options.insert(options.end(), player_options_.begin(), player_options_.end());
+    guest.start(options);
+    ASSERT_TRUE(wait([&] { return guest.focus().starts_with("kind-") || !guest.process().running(); })) << guest.output();
+    ASSERT_TRUE(tab_to(guest, "kind-wormnet")) << guest.output();
+    ASSERT_TRUE(key(guest, "Return"));
+    std::optional<std::size_t> game;
+    ASSERT_TRUE(wait([&] { return (game = row_with(guest.model("join.rows"), "name=\"duel\"")).has_value(); }))
+        << guest.output();
+    ASSERT_TRUE(tab_to(guest, "join-row-" + std::to_string(*game))) << guest.output();
+    ASSERT_TRUE(key(guest, "Return"));
+    ASSERT_TRUE(logged(guest, "] joining the game ")) << guest.output();
+    EXPECT_NE(guest.output().find("] joining the game duel of " + host.name() + " at 127.0.0.1:"), std::string::npos)
+        << guest.output();
+    ASSERT_TRUE(wait([&] { return host.model("lobby.rows").find(guest.name()) != std::string::npos; }))
+        << host.output();
+  }
+
+  /// The host starts the round once every player is ready, and its match
+  /// shows and moves on every machine.
+  void start_round(Machine& host) {
+    SCOPED_TRACE("the host starts a round");
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> shown;
+    for (Machine* machine : machines_) {
+      starts.push_back(machine->count("] a round of the online match starts"));
+      shown.push_back(machine->count("] match: drop shadow "));
+    }
+    ASSERT_TRUE(wait([&] { return host.model("lobby.start_on") == "true"; })) << host.output();
+    ASSERT_TRUE(tab_to(host, "lobby-start")) << host.output();
+    ASSERT_TRUE(key(host, "Return"));
+    for (std::size_t m = 0; m < machines_.size(); ++m) {
+      Machine& machine = *machines_[m];
+      ASSERT_TRUE(wait([&] {
+        return machine.count("] a round of the online match starts") > starts[m] || !machine.process().running();
+      })) << machine.output();
+      ASSERT_TRUE(wait([&] { return machine.count("] match: drop shadow ") > shown[m] || !machine.process().running(); }))
+          << machine.output();
+    }
+    for (Machine* machine : machines_) {
+      for (int frame = 0; frame < 3; ++frame) {
+        const std::string before = machine->picture_sample();
+        ASSERT_TRUE(wait_in_match([&] { return machine->picture_sample() != before; })) << machine->output();
+      }
+    }
+  }
+
+  /// The host opens the game, the guests join it in turn, the host takes a
+  /// new random map, every machine adds a team (saved team n for the n-th
+  /// machine), all get ready, the host starts, and the round's match shows
+  /// and moves on every machine.
+  void play_first_round(Machine& host, const std::vector<Machine*>& guests, const std::string& room = "Local network",
+                        const std::vector<std::string>& servers = {}) {
+    machines_ = {&host};
+    machines_.insert(machines_.end(), guests.begin(), guests.end());
+    for (Machine* machine : machines_) ASSERT_TRUE(machine->has_display()) << "Xvfb didn't start";
+    std::vector<std::string> guest_options;
+    ASSERT_NO_FATAL_FAILURE(open_game(host, room, servers, guest_options));
+    for (Machine* guest : guests) ASSERT_NO_FATAL_FAILURE(join_game(host, *guest, guest_options));
+    ASSERT_NO_FATAL_FAILURE(new_random_map(host));
+    for (std::size_t m = 0; m < machines_.size(); ++m) {
+      ASSERT_NO_FATAL_FAILURE(add_team(*machines_[m], static_cast<int>(m)));
+    }
+    for (Machine* guest : guests) ASSERT_NO_FATAL_FAILURE(ready(*guest));
+    ASSERT_NO_FATAL_FAILURE(ready(host));
+    ASSERT_NO_FATAL_FAILURE(start_round(host));
+  }
+
+  /// A round between a host and one guest.
+  void play_a_round(Machine& host, Machine& guest, const std::string& room = "Local network",
+                    const std::vector<std::string>& servers = {}) {
+    play_first_round(host, {&guest}, room, servers);
+  }
+
+  std::vector<Machine*> machines_;
+  /// Options every machine's program starts with besides its own.
+  std::vector<std::string> player_options_;
+};
+
+}  // namespace pvr::test::online
