@@ -72,6 +72,8 @@ TEST_F(OnlineProcesses, TheGuestQuitsTheRoundFromTheMatchMenuTheHostIsBackInTheL
   ASSERT_TRUE(wait([&] { return host.model("lobby.title") == "\"Round 1 over\""; })) << host.output();
   ASSERT_TRUE(logged(guest, "] a round of the game duel didn't end\n")) << guest.output();
   EXPECT_TRUE(logged(guest, "] out of the game duel: The match ended.\n")) << guest.output();
+  // The stay's end shows as a toast.
+  EXPECT_TRUE(wait([&] { return guest.model("toast.heading").size() > 2; })) << guest.output();
   for (Machine* machine : machines_) {
     machine->process().stop();
     ASSERT_NO_FATAL_FAILURE(expect_replayed(*machine));
