@@ -18,6 +18,7 @@
 #include "app/running_app.h"
 #include "sdl/basics.h"
 #include "support/log_capture.h"
+#include "support/standin_folder.h"
 #include "support/temp_dir.h"
 
 namespace pvr::app {
@@ -92,6 +93,20 @@ class RunningAppTest : public ::testing::Test {
 
   TempDir base;
   std::uint64_t now_ms = 1000;
+};
+
+/// A running application on the program's own pages with a stand-in game
+/// folder of its own in `game`.
+class StandinAppTest : public RunningAppTest {
+ protected:
+  void SetUp() override {
+    RunningAppTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    use_real_pages();
+    pvr::test::write_standin_folder(game.path());
+  }
+
+  TempDir game;
 };
 
 /// Copies pages of the program's own folder "pages" beside the fixture pages.

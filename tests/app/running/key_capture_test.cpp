@@ -16,7 +16,6 @@
 #include "controls/binding_text.h"
 #include "sim/core/message_kinds.h"
 #include "standin/standin_folder.h"
-#include "support/standin_folder.h"
 
 namespace pvr::app {
 namespace {
@@ -189,13 +188,11 @@ TEST_F(KeyCaptureAppTest, AGamepadButtonBindsTheGamepadColumn) {
 
 /// The whole way of a re-bound control: the Controls section's capture, the
 /// save, and the offline match whose input reads the settings' bindings.
-class ReboundControlTest : public RunningAppTest {
+class ReboundControlTest : public StandinAppTest {
  protected:
   void SetUp() override {
-    RunningAppTest::SetUp();
+    StandinAppTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    use_real_pages();
-    pvr::test::write_standin_folder(game.path());
     auto made = start();
     made.game_folder = game.path();
     made.settings.modern_loading = false;
@@ -232,7 +229,6 @@ class ReboundControlTest : public RunningAppTest {
         recorded, [](const sim::InputMessage& m) { return m.kind == sim::kinds::kKeyLeft; }));
   }
 
-  TempDir game;
   std::optional<App> app;
   SDL_WindowID window_id = 0;
 };

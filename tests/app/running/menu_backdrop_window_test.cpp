@@ -7,19 +7,12 @@
 
 #include "app/running/app_fixture.h"
 #include "app/running/window_frames.h"
-#include "support/standin_folder.h"
 
 namespace pvr::app {
 namespace {
 
-class MenuBackdropWindowTest : public RunningAppTest {
+class MenuBackdropWindowTest : public StandinAppTest {
  protected:
-  void SetUp() override {
-    RunningAppTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    use_real_pages();
-    pvr::test::write_standin_folder(game.path());
-  }
   void TearDown() override { app.reset(); }
 
   RunningApp& running() { return app->running_app(); }
@@ -47,7 +40,6 @@ class MenuBackdropWindowTest : public RunningAppTest {
 
   void expect_golden_frame(std::string_view name) { pvr::app::expect_golden_frame(running(), name); }
 
-  TempDir game;
   std::optional<App> app;
 };
 

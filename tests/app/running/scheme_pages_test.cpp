@@ -15,21 +15,14 @@
 #include "app/scheme_pages/scheme_rules.h"
 #include "assets/schemes/scheme_options.h"
 #include "standin/standin_folder.h"
-#include "support/standin_folder.h"
 
 namespace pvr::app {
 namespace {
 
 namespace ev = pvr::sdl::events;
 
-class SchemePagesTest : public RunningAppTest {
+class SchemePagesTest : public StandinAppTest {
  protected:
-  void SetUp() override {
-    RunningAppTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    use_real_pages();
-    pvr::test::write_standin_folder(game.path());
-  }
   void TearDown() override { app.reset(); }
 
   void start_app() {
@@ -81,7 +74,6 @@ class SchemePagesTest : public RunningAppTest {
     ASSERT_EQ(page(), MenuPage::match_setup);
   }
 
-  TempDir game;
   std::optional<App> app;
   SDL_WindowID window_id = 0;
 };

@@ -29,19 +29,12 @@
 #include "standin/standin_schemes.h"
 #include "support/file_size_limit.h"
 #include "support/offline_round.h"
-#include "support/standin_folder.h"
 
 namespace pvr::app {
 namespace {
 
-class ScreensTest : public RunningAppTest {
+class ScreensTest : public StandinAppTest {
  protected:
-  void SetUp() override {
-    RunningAppTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    use_real_pages();
-    pvr::test::write_standin_folder(game.path());
-  }
   void TearDown() override { app.reset(); }
 
   startup::AppStart start_on_game(bool with_folder = true) {
@@ -103,7 +96,6 @@ class ScreensTest : public RunningAppTest {
 
   const game::Match& shown_match() { return std::get<MatchScreen>(running().screen()).match(); }
 
-  TempDir game;
   std::optional<App> app;
   /// Tests of the switches alone turn without drawing the frames: the
   /// entrances draw their own pictures.

@@ -18,7 +18,6 @@
 #include "assets/teams/team_extras.h"
 #include "support/bmp_writer.h"
 #include "support/file_size_limit.h"
-#include "support/standin_folder.h"
 
 namespace pvr::app {
 namespace {
@@ -31,14 +30,8 @@ utils::Bytes file_bytes(const fs::path& path) {
 
 std::string name_of(const assets::WgtTeam& team) { return assets::text_of_fixed16(team.name); }
 
-class TeamEditorTest : public RunningAppTest {
+class TeamEditorTest : public StandinAppTest {
  protected:
-  void SetUp() override {
-    RunningAppTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    use_real_pages();
-    pvr::test::write_standin_folder(game.path());
-  }
   void TearDown() override { app.reset(); }
 
   void start_app() {
@@ -104,7 +97,6 @@ class TeamEditorTest : public RunningAppTest {
     return read ? read->teams : std::vector<assets::WgtTeam>{};
   }
 
-  TempDir game;
   std::optional<App> app;
 };
 

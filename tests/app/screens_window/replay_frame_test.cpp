@@ -20,7 +20,6 @@
 #include "support/built_paths.h"
 #include "support/offline_round.h"
 #include "support/scripted_rounds.h"
-#include "support/standin_folder.h"
 #include "tools/tool_run.h"
 
 namespace pvr::app {
@@ -50,14 +49,8 @@ std::string png_of(const game::MatchFrame& frame) {
   return file;
 }
 
-class ReplayFrameTest : public RunningAppTest {
+class ReplayFrameTest : public StandinAppTest {
  protected:
-  void SetUp() override {
-    RunningAppTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    use_real_pages();
-    pvr::test::write_standin_folder(game.path());
-  }
 
   /// The recording of a short offline round in which the first worm fires.
   fs::path recorded_round() {
@@ -105,7 +98,6 @@ class ReplayFrameTest : public RunningAppTest {
     now_ms += 20;
   }
 
-  TempDir game;
 };
 
 TEST_F(ReplayFrameTest, TheMatchScreensFrameAtTurn25IsPvrReplaysPicture) {

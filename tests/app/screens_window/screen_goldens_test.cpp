@@ -12,18 +12,15 @@
 #include "app/running/saved_round.h"
 #include "app/running/window_frames.h"
 #include "standin/standin_folder.h"
-#include "support/standin_folder.h"
 
 namespace pvr::app {
 namespace {
 
-class ScreenGoldensTest : public RunningAppTest {
+class ScreenGoldensTest : public StandinAppTest {
  protected:
   void SetUp() override {
-    RunningAppTest::SetUp();
+    StandinAppTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    use_real_pages();
-    pvr::test::write_standin_folder(game.path());
     // The Replays page shows the recording by its name: one of a fixed
     // date and time.
     const fs::path saved = save_quick_round(game.path());
@@ -73,7 +70,6 @@ class ScreenGoldensTest : public RunningAppTest {
     turn(false);
   }
 
-  TempDir game;
   std::optional<game::Match> recording;
   std::optional<App> app;
 };
