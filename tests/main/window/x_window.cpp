@@ -123,16 +123,23 @@ bool x_close_window(const std::string& title, pid_t pid) {
 
 namespace {
 
+/// Gives the window of that title and program the input focus; false when
+/// there is no such window.
+bool focus_window(const Connection& x, const std::string& title, pid_t pid) {
+  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title, pid);
+  if (window == 0) return false;
+  XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
+  XSync(x.display, False);
+  return true;
+}
+
 /// The key's events, in order, sent to that window with the focus on it.
 bool send_key_events(const std::string& title, pid_t pid, const char* key, std::initializer_list<bool> downs) {
   Connection x;
   if (x.display == nullptr) return false;
-  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title, pid);
   const KeySym symbol = XStringToKeysym(key);
   const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(x.display, symbol);
-  if (window == 0 || code == 0) return false;
-  XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
-  XSync(x.display, False);
+  if (code == 0 || !focus_window(x, title, pid)) return false;
   bool sent = true;
   for (const bool down : downs) sent = sent && XTestFakeKeyEvent(x.display, code, down ? True : False, CurrentTime) != 0;
   XSync(x.display, False);
@@ -151,11 +158,7 @@ bool x_key(const std::string& title, pid_t pid, const char* key, bool down) {
 
 bool x_move_pointer(const std::string& title, pid_t pid, int dx, int dy, bool click) {
   Connection x;
-  if (x.display == nullptr) return false;
-  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title, pid);
-  if (window == 0) return false;
-  XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
-  XSync(x.display, False);
+  if (x.display == nullptr || !focus_window(x, title, pid)) return false;
   bool sent = XTestFakeRelativeMotionEvent(x.display, dx, dy, CurrentTime) != 0;
   XSync(x.display, False);
   if (click) {
@@ -195,11 +198,7 @@ XServerHold::~XServerHold() {
 
 bool x_button(const std::string& title, pid_t pid, bool down) {
   Connection x;
-  if (x.display == nullptr) return false;
-  const ::Window window = find_named(x.display, DefaultRootWindow(x.display), title, pid);
-  if (window == 0) return false;
-  XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
-  XSync(x.display, False);
+  if (x.display == nullptr || !focus_window(x, title, pid)) return false;
   const bool sent = XTestFakeButtonEvent(x.display, 1, down ? True : False, CurrentTime) != 0;
   XSync(x.display, False);
   return sent;
