@@ -25,14 +25,7 @@ constexpr std::size_t kIconSuperWeapons = 19;
 /// height in pixels.
 void put_letters(Canvas& canvas, TypeFace& face, std::string_view letters, int pixels, int centre_y) {
   face.set_pixel_size(pixels);
-  std::vector<RenderedGlyph> glyphs;
-  int width = 0;
-  for (const char c : letters) {
-    if (auto g = face.render(static_cast<unsigned char>(c))) {
-      width += g->advance;
-      glyphs.push_back(std::move(*g));
-    }
-  }
+  const auto [glyphs, width] = render_line(face, letters);
   int pen = (canvas.width() - width) / 2;
   const int baseline = centre_y + (face.ascent() - face.descent()) / 2;
   Canvas ink(canvas.width(), canvas.height());

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "assets/pictures/pictures.h"
@@ -105,29 +107,32 @@ class LandMask {
   std::vector<std::uint8_t> cells_;
 };
 
-/// The map's name in large letters of land, centred on (centre_x,
-/// centre_y), no wider than `max_width`.
-void write_name(LandMask& mask, TypeFace& face, std::string_view name, int centre_x, int centre_y, int pixels, int max_width) {
+/// A map's name in letters of the face, at the largest size of 10-pixel
+/// steps down that fits its width: the glyphs and the baseline's drop
+/// below the line's centre.
+struct NameLetters {
+  RenderedLine line;
+  int baseline = 0;
+};
+
+NameLetters fit_name(TypeFace& face, std::string_view name, int pixels, int max_width) {
   for (;; pixels -= 10) {
     face.set_pixel_size(pixels);
-    std::vector<RenderedGlyph> glyphs;
-    int width = 0;
-    for (const char c : name) {
-      if (auto g = face.render(static_cast<unsigned char>(c))) {
-        width += g->advance;
-        glyphs.push_back(std::move(*g));
-      }
-    }
-    if (width > max_width && pixels > 40) continue;
-    int pen = centre_x - width / 2;
-    const int baseline = centre_y + (face.ascent() - face.descent()) / 2 - face.descent() / 2;
-    for (const RenderedGlyph& g : glyphs) {
-      for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x)
-          if (g.grey[std::size_t(y) * g.width + x] >= 128) mask.set(pen + g.left + x, baseline - g.top + y, 1);
-      pen += g.advance;
-    }
-    return;
+    RenderedLine line = render_line(face, name);
+    if (line.width > max_width && pixels > 40) continue;
+    return {std::move(line), (face.ascent() - face.descent()) / 2 - face.descent() / 2};
+  }
+}
+
+/// The letters as land, the line centred on (centre_x, centre_y).
+void write_name(LandMask& mask, const NameLetters& letters, int centre_x, int centre_y) {
+  int pen = centre_x - letters.line.width / 2;
+  const int baseline = centre_y + letters.baseline;
+  for (const RenderedGlyph& g : letters.line.glyphs) {
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x)
+        if (g.grey[std::size_t(y) * g.width + x] >= 128) mask.set(pen + g.left + x, baseline - g.top + y, 1);
+    pen += g.advance;
   }
 }
 
@@ -292,30 +297,53 @@ utils::Bytes library_img(const std::vector<Rgb>& colours, const std::vector<std:
   return write_img(fixture);
 }
 
-}  // namespace
 
-utils::Bytes library_map_picture(std::size_t index, std::string_view name, bool cavern, TypeFace& face) {
+/// The names' letters: a cavern's inside the cave, an island map's in
+/// the sky above its land.
+NameLetters name_letters(std::string_view name, bool cavern, TypeFace& face) {
+  return cavern ? fit_name(face, name, 150, 1300) : fit_name(face, name, 190, 1500);
+}
+
+utils::Bytes drawn_picture(std::size_t index, std::string_view name, bool cavern, const NameLetters& letters) {
   const std::uint32_t h = name_hash(name);
   LandMask mask;
   if (cavern) {
     draw_cavern(mask, h);
-    if (mix(h, 99) % 2 == 1) mask.mirror();
-    write_name(mask, face, name, kW / 2, 350, 150, 1300);
   } else {
     draw_ground(mask, static_cast<Shape>(index % kShapes), h);
-    if (mix(h, 99) % 2 == 1) mask.mirror();
-    write_name(mask, face, name, kW / 2, 170, 190, 1500);
   }
+  if (mix(h, 99) % 2 == 1) mask.mirror();
+  write_name(mask, letters, kW / 2, cavern ? 350 : 170);
   const auto pattern = static_cast<Pattern>((index / kShapes + index) % kPatterns);
   const MapColours& look = kLooks[(index * 3 + index / 8) % kLooks.size()];
   return library_img(std::vector<Rgb>(look.colours.begin(), look.colours.end()), coloured(mask, pattern));
 }
 
+}  // namespace
+
+utils::Bytes library_map_picture(std::size_t index, std::string_view name, bool cavern, TypeFace& face) {
+  return drawn_picture(index, name, cavern, name_letters(name, cavern, face));
+}
+
 std::map<std::string, utils::Bytes> standin_library_maps(TypeFace& face) {
-  std::map<std::string, utils::Bytes> out;
   const auto names = assets::map_library_names();
-  for (std::size_t k = 0; k < names.size(); ++k)
-    out[fmt::format("Data/Image/{}.img", names[k].name)] = library_map_picture(k, names[k].name, names[k].flag != 0, face);
+  // The letters are rendered here, one face being one thread's; the
+  // pictures are drawn and packed side by side.
+  std::vector<NameLetters> letters;
+  for (const assets::MapLibraryName& map : names) letters.push_back(name_letters(map.name, map.flag != 0, face));
+  std::vector<utils::Bytes> pictures(names.size());
+  const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k; (k = next++) < names.size();) pictures[k] = drawn_picture(k, names[k].name, names[k].flag != 0, letters[k]);
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
+  }
+  std::map<std::string, utils::Bytes> out;
+  for (std::size_t k = 0; k < names.size(); ++k) out[fmt::format("Data/Image/{}.img", names[k].name)] = std::move(pictures[k]);
   return out;
 }
 
