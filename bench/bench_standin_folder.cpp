@@ -1,9 +1,12 @@
 /// @file bench_standin_folder.cpp Speed of making the stand-in game folder
 /// (fonts rendered, sprites drawn and packed, sounds made) and of writing it
-/// to disk, as pvr-fixture-folder does both.
+/// to disk, as pvr-fixture-folder does both, and of drawing and packing the
+/// 52 library maps' pictures alone.
 #include <benchmark/benchmark.h>
 
 #include "standin/standin_folder.h"
+#include "standin/standin_fonts.h"
+#include "standin/standin_maps.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,5 +33,15 @@ void BM_WriteStandinFolder(benchmark::State& s) {
   }
 }
 BENCHMARK(BM_WriteStandinFolder)->Unit(benchmark::kMillisecond);
+
+void BM_DrawLibraryMaps(benchmark::State& s) {
+  auto face = pvr::standin::TypeFace::open(pvr::standin::default_font_folder() / pvr::standin::kTextFontFile);
+  if (!face) {
+    s.SkipWithError("the text font doesn't open");
+    return;
+  }
+  for (auto _ : s) benchmark::DoNotOptimize(pvr::standin::standin_library_maps(*face).size());
+}
+BENCHMARK(BM_DrawLibraryMaps)->Unit(benchmark::kMillisecond);
 
 }  // namespace

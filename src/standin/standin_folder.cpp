@@ -15,7 +15,6 @@
 #include "assets/pictures/pictures.h"
 #include "assets/schemes/builtin_schemes.h"
 #include "assets/teams/team_file.h"
-#include "assets/text/text_ids.h"
 #include "audio/names.h"
 #include "filesystem/game_folder.h"
 #include "game/art/gfx_tables.h"
@@ -29,9 +28,11 @@
 #include "standin/scheme_writer.h"
 #include "standin/standin_fonts.h"
 #include "standin/standin_icons.h"
+#include "standin/standin_maps.h"
 #include "standin/standin_schemes.h"
 #include "standin/standin_sounds.h"
 #include "standin/standin_sprites.h"
+#include "standin/standin_texts.h"
 #include "standin/standin_team_art.h"
 #include "standin/standin_themes.h"
 #include "standin/type_face.h"
@@ -131,91 +132,6 @@ utils::Bytes stop_sign_img() {
   return canvas_img(canvas, sprite_ink());
 }
 
-/// Letters in white with a dark edge, centred on the canvas at the given
-/// height in pixels.
-void put_letters(Canvas& canvas, TypeFace& face, std::string_view letters, int pixels, int centre_y) {
-  face.set_pixel_size(pixels);
-  std::vector<RenderedGlyph> glyphs;
-  int width = 0;
-  for (const char c : letters) {
-    if (auto g = face.render(static_cast<unsigned char>(c))) {
-      width += g->advance;
-      glyphs.push_back(std::move(*g));
-    }
-  }
-  int pen = (canvas.width() - width) / 2;
-  const int baseline = centre_y + (face.ascent() - face.descent()) / 2;
-  Canvas ink(canvas.width(), canvas.height());
-  for (const RenderedGlyph& g : glyphs) {
-    for (int y = 0; y < g.height; ++y)
-      for (int x = 0; x < g.width; ++x)
-        if (g.grey[std::size_t(y) * g.width + x] >= 110) ink.set(pen + g.left + x, baseline - g.top + y, kWhite);
-    pen += g.advance;
-  }
-  ink.outline(kEdgeInk);
-  canvas.draw(ink, 0, 0);
-}
-
-/// The weapon panel's icon of a weapon: a tile in the colour of its kind,
-/// a small drawing of it, and its initial letters.
-struct IconLook {
-  Ink tile;
-  Ink thing;
-};
-
-IconLook icon_look(std::string_view icon) {
-  static constexpr std::pair<std::string_view, IconLook> kLooks[] = {
-      {"bazooka", {kGreenDark, kGreen}}, {"hmissile", {kPurple, kYellow}}, {"mortar", {kGreyDark, kGrey}},
-      {"grenade", {kGreenDark, kGreen}}, {"cluster", {kRedDark, kRed}},    {"banana", {kOlive, kYellow}},
-      {"hgrenade", {kOrange, kPale}},    {"dynamite", {kRedDark, kRed}},   {"mine", {kGreyDark, kRed}},
-      {"sheep", {kGreen, kWhite}},       {"cow", {kGreen, kBrownLight}},   {"skunk", {kGreen, kGreyDark}},
-      {"mole", {kGreen, kBrown}},        {"pigeon", {kGreen, kGreyLight}}, {"airstrke", {kBlueDark, kGrey}},
-      {"shotgun", {kBrown, kGreyDark}},  {"uzi", {kGreyDark, kGreyLight}}, {"minigun", {kGreyDark, kGrey}},
-      {"handgun", {kGrey, kGreyDark}},   {"rope", {kBlue, kBrownLight}},   {"teleport", {kPurple, kCyan}},
-      {"girder", {kBrown, kOrange}},     {"skipgo", {kBlue, kWhite}},      {"surender", {kBlue, kWhite}},
-  };
-  for (const auto& [name, look] : kLooks)
-    if (name == icon) return look;
-  // The rest: a tile colour from the name, so neighbours differ.
-  std::uint32_t h = 0;
-  for (const char c : icon) h = h * 33 + static_cast<unsigned char>(c);
-  static constexpr Ink kTiles[] = {kBlueDark, kPurple, kRedDark, kGreenDark, kBrown, kOlive, kMagenta, kGreyDark, kBlue, kOrange};
-  static constexpr Ink kThings[] = {kYellow, kCyan, kPale, kWhite, kGreyLight, kSkyBlue};
-  return {kTiles[h % std::size(kTiles)], kThings[(h / 7) % std::size(kThings)]};
-}
-
-/// Initial letters that no other icon has: the name's first letter and the
-/// first later letter that makes a pair not yet taken.
-std::vector<std::string> icon_letters(std::span<const game::WeaponIconRow> rows) {
-  std::set<std::string> taken;
-  std::vector<std::string> out;
-  for (const game::WeaponIconRow& row : rows) {
-    const std::string_view name = row.icon;
-    std::string pick;
-    for (std::size_t i = 1; i < name.size() && pick.empty(); ++i) {
-      std::string pair{static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))), name[i]};
-      if (!taken.contains(pair)) pick = pair;
-    }
-    if (pick.empty()) pick = std::string(name.substr(0, 3));
-    taken.insert(pick);
-    out.push_back(pick);
-  }
-  return out;
-}
-
-Canvas icon_canvas(int size, std::string_view icon, std::string_view letters, TypeFace& face) {
-  const IconLook look = icon_look(icon);
-  Canvas canvas(size, size);
-  const double s = size / 32.0;
-  canvas.rect(1, 1, size - 1, size - 1, look.tile);
-  canvas.rect(1, 1, size - 1, static_cast<int>(3 * s), kGreyLight);
-  // The drawing: a disc of the weapon's own colour at the top right.
-  canvas.ellipse(size - 8 * s, 9 * s, 5 * s, 5 * s, look.thing);
-  canvas.outline(kEdgeInk);
-  put_letters(canvas, face, letters, static_cast<int>(15 * s), static_cast<int>(21 * s));
-  return canvas;
-}
-
 std::vector<DirFile> sprite_archive(TypeFace& figures) {
   std::vector<DirFile> files;
   files.push_back({"cdrom.spr", standin_sprite("cdrom.spr", 1, sprite_ink())});
@@ -250,10 +166,10 @@ std::vector<DirFile> sprite_archive(TypeFace& figures) {
                                {128, 255, 255}, {157, 157, 157}, {0, 0, 0},       {255, 255, 255}};
   files.push_back({"colours.img", drawn_img(9, 1, named, [](int x, int) { return static_cast<std::uint8_t>(x + 1); })});
   const auto icons = game::weapon_icon_table();
-  const std::vector<std::string> letters = icon_letters(icons);
+  const std::vector<std::string> letters = weapon_icon_letters(icons);
   for (std::size_t k = 0; k < icons.size(); ++k) {
-    files.push_back({fmt::format("lo\\{}.img", icons[k].icon), canvas_img(icon_canvas(32, icons[k].icon, letters[k], figures), sprite_ink())});
-    files.push_back({fmt::format("hi\\{}.img", icons[k].icon), canvas_img(icon_canvas(64, icons[k].icon, letters[k], figures), sprite_ink())});
+    files.push_back({fmt::format("lo\\{}.img", icons[k].icon), canvas_img(weapon_icon_canvas(32, icons[k].icon, letters[k], &figures), sprite_ink())});
+    files.push_back({fmt::format("hi\\{}.img", icons[k].icon), canvas_img(weapon_icon_canvas(64, icons[k].icon, letters[k], &figures), sprite_ink())});
   }
   return files;
 }
@@ -318,41 +234,6 @@ constexpr std::string_view kMarkerText =
     "is drawn, rendered or made by the program's own code, so that the program can be\r\n"
     "tried and tested without a copy of the game. Point the program at an installed\r\n"
     "copy of the game to play with the game's own art.\r\n";
-
-/// The English language file of the match: the weapons' names, short and
-/// long, made from their keys ("GAME_LONG_HOMING_MISSILE" reads "Homing
-/// Missile"), and the words of their settings; the match shows the keys
-/// of every other text.
-std::string english_language() {
-  const auto words_of = [](std::string_view key) {
-    std::string out;
-    bool first = true;
-    for (const char c : key) {
-      if (c == '_') {
-        out += ' ';
-        first = true;
-      } else {
-        out += first ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        first = false;
-      }
-    }
-    return out;
-  };
-  constexpr std::string_view kLong = "GAME_LONG_";
-  std::string text = "\xEF\xBB\xBFStand-in\r\n";
-  for (assets::TextId id = 0; id < assets::kTextIdCount; ++id) {
-    const std::string_view key = assets::text_id_name(id);
-    if (!key.starts_with(kLong)) continue;
-    const std::string name = words_of(key.substr(kLong.size()));
-    text += fmt::format("{} \"{}\"\r\n", key, name);
-    const std::string short_key = fmt::format("GAME_{}", key.substr(kLong.size()));
-    if (assets::text_id_of(short_key)) text += fmt::format("{} \"{}\"\r\n", short_key, name);
-  }
-  // The words of a weapon's settings in the board line.
-  for (const auto& [key, words] : {std::pair{"GAME_SEC", "sec"}, {"GAME_MIN_BOUNCE", "min bounce"}, {"GAME_MAX_BOUNCE", "max bounce"}})
-    if (assets::text_id_of(key)) text += fmt::format("{} \"{}\"\r\n", key, words);
-  return text;
-}
 
 // A saved map of the editor's own kind: the 40 bytes of a generated level.
 utils::Bytes saved_level(std::uint32_t land_seed, std::uint32_t cavern, std::uint32_t shape) {
@@ -460,6 +341,8 @@ std::expected<StandinFolder, std::string> standin_folder(const std::filesystem::
   if (!rendered) return std::unexpected(rendered.error());
   auto figures = TypeFace::open(fonts / kFigureFontFile);
   if (!figures) return std::unexpected(figures.error());
+  auto letters = TypeFace::open(fonts / kTextFontFile);
+  if (!letters) return std::unexpected(letters.error());
 
   StandinFolder folder;
   std::vector<DirFile> sprites = sprite_archive(*figures);
@@ -476,8 +359,7 @@ std::expected<StandinFolder, std::string> standin_folder(const std::filesystem::
     folder.archives[fmt::format("Data/Level/{}/Level.dir", name)] = theme;
     folder.archives[fmt::format("Data/Custom/{}/Level.dir", name)] = theme;
   }
-  const utils::Bytes picture = library_picture();
-  for (const std::string_view name : kStandinMaps) folder.files[fmt::format("Data/Image/{}.img", name)] = picture;
+  for (auto& [path, bytes] : standin_library_maps(*letters)) folder.files[path] = std::move(bytes);
 
   folder.files["WA.exe"] = standin_exe(standin_scheme_resources());
   // One saved scheme that reads and one cut short, so that stepping through

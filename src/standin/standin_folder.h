@@ -8,7 +8,8 @@
 /// icons, the named colours and the 28 fonts; the extra-glyph font files; a
 /// theme archive of one of three looks under every theme folder of
 /// "Data\Level" and "Data\Custom" (whose "Snow" is also the library maps'
-/// "Data\custom\snow"); the library pictures of `kStandinMaps`; the effects;
+/// "Data\custom\snow"); a picture in "Data\Image" for every map of the
+/// map library table (`standin_maps.h`); the effects;
 /// the "English" and "Russian" speech banks in "Data\user\speech"; the
 /// default fanfare; the menu's sounds and music; a team file with a few
 /// teams; and a marker file that says the folder is stand-in data.
@@ -27,9 +28,6 @@
 #include "utils/bytes.h"
 
 namespace pvr::standin {
-
-/// The library maps whose pictures "Data\Image" holds.
-inline constexpr std::array<std::string_view, 3> kStandinMaps{"Tech", "Hell", "Mars"};
 
 /// The file at the folder's top that marks it as stand-in data.
 inline constexpr std::string_view kMarkerFile = "STAND-IN DATA.txt";

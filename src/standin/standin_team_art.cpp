@@ -47,7 +47,7 @@ utils::Bytes picture(int width, int height, const Paint& paint) {
 }
 
 // Gravestones of 24 x 32: a shape in stone grey with a dark outline.
-utils::Bytes grave(int kind) {
+utils::Bytes grave_picture(int kind) {
   return picture(24, 32, [kind](int x, int y) -> std::uint8_t {
     const int dx = std::abs(2 * x - 23);
     bool inside = false;
@@ -97,9 +97,9 @@ utils::Bytes weapon_icon(int weapon) {
 
 std::map<std::string, utils::Bytes> standin_team_art() {
   std::map<std::string, utils::Bytes> files;
-  files["User/Graves/Cross.bmp"] = grave(0);
-  files["User/Graves/Stone.bmp"] = grave(1);
-  files["User/Graves/Spire.bmp"] = grave(2);
+  files["User/Graves/Cross.bmp"] = grave_picture(0);
+  files["User/Graves/Stone.bmp"] = grave_picture(1);
+  files["User/Graves/Spire.bmp"] = grave_picture(2);
   files["User/Flags/Default/United Kingdom.bmp"] = flag(5, 4, 0);
   files["User/Flags/Default/Green Field.bmp"] = flag(6, 7, 2);
   files["User/Flags/Default/Sunrise.bmp"] = flag(8, 7, 1);

@@ -64,4 +64,15 @@ std::optional<char32_t> unicode_of_cp1252(std::uint8_t byte) {
   return code;
 }
 
+RenderedLine render_line(const TypeFace& face, std::string_view text) {
+  RenderedLine line;
+  for (const char c : text) {
+    if (auto g = face.render(static_cast<unsigned char>(c))) {
+      line.width += g->advance;
+      line.glyphs.push_back(std::move(*g));
+    }
+  }
+  return line;
+}
+
 }  // namespace pvr::standin

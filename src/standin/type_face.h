@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pvr::standin {
@@ -44,6 +45,17 @@ class TypeFace {
   explicit TypeFace(std::shared_ptr<Handles> handles) : handles_(std::move(handles)) {}
   std::shared_ptr<Handles> handles_;
 };
+
+/// A line of text rendered at the face's size: its glyphs and the pixels
+/// the pen moves over them all.
+struct RenderedLine {
+  std::vector<RenderedGlyph> glyphs;
+  int width = 0;
+};
+
+/// The characters of `text`, each byte one character (those the face
+/// lacks left out).
+RenderedLine render_line(const TypeFace& face, std::string_view text);
 
 /// The Unicode character of a byte of the game's 8-bit text (Windows-1252);
 /// none for the five bytes the code page leaves out.

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "assets/maps/land_file.h"
+#include "assets/pictures/palette.h"
 #include "filesystem/game_folder.h"
 #include "game/match.h"
 #include "support/fake_link.h"
@@ -97,6 +99,45 @@ TEST(OnlineMatch, IsAnOnlineMatchOverTheLobbysLinks) {
   peers(30, 1000);
   EXPECT_EQ(link.sent.size(), 1u) << "the percent goes to the host at once";
   EXPECT_TRUE(p.online->clock_started());
+}
+
+/// The cavern flag of a round's land.
+std::uint32_t cavern_of(const utils::Bytes& land) {
+  assets::Palette palette(1, 255);
+  const auto read = assets::read_land(land, palette);
+  EXPECT_TRUE(read.has_value());
+  return read ? read->cavern : 99;
+}
+
+// Every map of the library table starts a round on the stand-in folder,
+// offline from Match setup's choice and online as the host names it (the
+// lobby's first map is a random row of the table), with the table's cavern
+// flag, and plays on.
+TEST(OnlineMatch, EveryLibraryMapStartsAnOfflineAndAnOnlineRound) {
+  const auto names = assets::map_library_names();
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string name(names[k].name);
+    SCOPED_TRACE(name);
+    SetupChoices choices = test::offline_choices(online_schemes(), 5);
+    choices.map = LibraryChoice{.name = name, .number = static_cast<std::int32_t>(k)};
+    auto offline = Match::offline(choices, nullptr, 0, online_folder(), online_schemes(), controls::default_bindings(), {});
+    ASSERT_TRUE(offline.has_value()) << offline.error();
+    EXPECT_EQ(cavern_of(offline->playing().land), names[k].flag);
+
+    test::FakeLink link;
+    match_engine::LobbyRound round = test::online_lobby_round(online_schemes(), 2, 1);
+    round.links = {&link};
+    round.map_name = name;
+    round.cavern_mark = static_cast<std::uint8_t>(names[k].flag);
+    round.map_file.clear();
+    auto online = online_match(round);
+    ASSERT_TRUE(online.has_value()) << online.error();
+    EXPECT_EQ(cavern_of(online->playing().land), names[k].flag);
+
+    controls::KeyState keys;
+    for (std::uint64_t t = 0; t < 25; ++t) offline->step(1000 + 20 * t, keys);
+    EXPECT_FALSE(offline->end().ended);
+  }
 }
 
 /// A host and a guest of a two-machine round joined by in-memory links,

@@ -27,7 +27,7 @@ const test::StandinGame& count_game() {
     tech[5] = std::byte{18};
     tech[700] = std::byte{40};
     dir.write("Data/ImgHoles/Tech.bin", tech);
-    dir.write("Data/ImgHoles/Hell.bin", utils::Bytes(100, std::byte{40}));
+    dir.write("Data/ImgHoles/Mars.bin", utils::Bytes(100, std::byte{40}));
   });
   return game;
 }
@@ -92,8 +92,8 @@ TEST(RoundCount, ALibraryMapDrawsItsNextSeedFromItsHolesTable) {
   constexpr std::uint32_t drawn = 700u * 0x58C50000u + 1u * 0x7F00000u + 0x25D60FE5u - 7u * 0x11FA73Bu;
   Match tech = offline_round(library_choices("Tech"));
   EXPECT_EQ(tech.count_round(r)->next_map_seed, static_cast<std::int32_t>(drawn));
-  Match hell = offline_round(library_choices("Hell"));
-  EXPECT_EQ(hell.count_round(r)->next_map_seed, static_cast<std::int32_t>(r)) << "a short table draws nothing";
+  Match mars = offline_round(library_choices("Mars"));
+  EXPECT_EQ(mars.count_round(r)->next_map_seed, static_cast<std::int32_t>(r)) << "a short table draws nothing";
 }
 
 TEST(RoundCount, ACountedRoundCarriesTheNextOneWhichSetsUp) {

@@ -8,12 +8,14 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "assets/pictures/img.h"
 #include "assets/pictures/palette.h"
 #include "assets/pictures/weapon_icons.h"
 #include "assets/pictures/spr.h"
@@ -22,11 +24,14 @@
 #include "assets/schemes/scheme_options.h"
 #include "assets/teams/team_file.h"
 #include "assets/text/font.h"
+#include "assets/text/language.h"
+#include "assets/text/text_ids.h"
 #include "audio/wav.h"
 #include "game/art/gfx_tables.h"
 #include "filesystem/game_folder.h"
 #include "standin/dir_writer.h"
 #include "standin/standin_folder.h"
+#include "standin/standin_icons.h"
 #include "standin/standin_schemes.h"
 #include "support/temp_dir.h"
 
@@ -179,6 +184,83 @@ TEST(StandinFolder, WaExeHoldsEveryWeaponIcon) {
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->pixels[3], 0) << "the corner is see-through";
   EXPECT_EQ(icon->pixels[(16 * 32 + 16) * 4 + 3], 255) << "the middle is drawn";
+}
+
+TEST(StandinFolder, WaExesWeaponIconsAreTilesWithTheirLetters) {
+  // The letters are those of the weapon panel's pictures, each icon's own,
+  // a capital first.
+  const std::vector<std::string> letters = weapon_icon_letters(game::weapon_icon_table());
+  EXPECT_EQ(std::set<std::string>(letters.begin(), letters.end()).size(), letters.size());
+  for (const std::string& l : letters) EXPECT_TRUE(std::isupper(static_cast<unsigned char>(l[0]))) << l;
+  const auto sheep = std::ranges::find(game::weapon_icon_table(), std::string_view("sheep"), &game::WeaponIconRow::icon);
+  EXPECT_EQ(letters[static_cast<std::size_t>(sheep - game::weapon_icon_table().begin())], "She");
+
+  const utils::Bytes& exe = folder().files.at("WA.exe");
+  std::set<std::vector<std::uint8_t>> pictures;
+  for (std::size_t slot = 0; slot < 39; ++slot) {
+    const auto icon = assets::standard_weapon_icon(exe, slot);
+    ASSERT_TRUE(icon) << slot;
+    pictures.insert(icon->pixels);
+    // White letter strokes across the tile's lower middle.
+    std::size_t white = 0;
+    for (std::size_t y = 14; y < 28; ++y)
+      for (std::size_t x = 4; x < 28; ++x) {
+        const std::uint8_t* p = &icon->pixels[(y * 32 + x) * 4];
+        white += p[0] > 240 && p[1] > 240 && p[2] > 240 ? 1 : 0;
+      }
+    EXPECT_GT(white, 20u) << slot;
+  }
+  EXPECT_EQ(pictures.size(), 39u) << "every weapon's icon is a picture of its own";
+}
+
+TEST(StandinFolder, DataImageHoldsAPictureOfEveryLibraryMap) {
+  std::set<std::string> pictured;
+  for (const auto& [path, bytes] : folder().files)
+    if (path.starts_with("Data/Image/")) pictured.insert(path);
+  std::set<std::string> listed;
+  for (const assets::MapLibraryName& map : assets::map_library_names()) {
+    const std::string path = fmt::format("Data/Image/{}.img", map.name);
+    listed.insert(path);
+    SCOPED_TRACE(path);
+    // As the library's land maker reads it: without alignment, 8 bits.
+    assets::Palette palette(1, 255);
+    const auto picture = assets::read_img(folder().files.at(path), palette, false, 16777216);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->picture.bits, 8);
+    EXPECT_EQ(picture->picture.width, 1920);
+    EXPECT_EQ(picture->picture.height, 696);
+    // A cavern's roof runs along the top; an island map has sky there.
+    std::size_t top = 0;
+    for (std::uint16_t x = 0; x < 1920; ++x) top += picture->picture.pixel(x, 0) != 0 ? 1 : 0;
+    EXPECT_EQ(top, map.flag != 0 ? 1920u : 0u);
+  }
+  EXPECT_EQ(pictured, listed);
+}
+
+TEST(StandinFolder, EnglishHasOurWordsForEveryTextOfTheMatch) {
+  const auto parsed = assets::parse_language(folder().files.at("Data/User/Languages/3.8.1/English.txt"));
+  ASSERT_TRUE(parsed.has_value()) << assets::language_error_text(parsed.error());
+  const assets::Language english = assets::index_language(*parsed);
+  const auto holds_a_key = [](std::string_view text) {
+    for (assets::TextId id = 0; id < assets::kTextIdCount; ++id)
+      if (const std::string_view key = assets::text_id_name(id); key.size() > 3 && text.find(key) != std::string_view::npos) return true;
+    return false;
+  };
+  std::size_t texts = 0;
+  for (assets::TextId id = 0; id < assets::kTextIdCount; ++id) {
+    const std::string_view key = assets::text_id_name(id);
+    if (!key.starts_with("GAME_") && key != "VOWELS" && key != "CONSONANTS" && key != "ERROR_L") continue;
+    SCOPED_TRACE(key);
+    ++texts;
+    EXPECT_NE(english.offsets[id], 0u) << "no text";
+    const std::string_view text = assets::text_of(id, &english, nullptr);
+    EXPECT_FALSE(holds_a_key(text)) << text;
+    // A list of commentary has a few lines to choose from.
+    if (key.ends_with("_COMMENTS")) {
+      EXPECT_GE(assets::split_variants(text).size(), 2u) << text;
+    }
+  }
+  EXPECT_EQ(texts, 219u);
 }
 
 TEST(StandinFolder, SavedSchemesHoldOneThatReadsAndOneThatDoesnt) {

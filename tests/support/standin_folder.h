@@ -9,7 +9,6 @@
 
 namespace pvr::test {
 
-using standin::kStandinMaps;
 using standin::StandinFolder;
 
 /// The stand-in folder's contents (made on the first call).

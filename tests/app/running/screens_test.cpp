@@ -407,13 +407,10 @@ TEST_F(OnlineScreensTest, AnOnlineRoundTheHostStartsIsTakenAndItsFailureClosesTh
   ASSERT_TRUE(host.own_map() && menu_of().edited_lobby_map());
   EXPECT_EQ(*host.own_map(), *menu_of().edited_lobby_map());
   EXPECT_EQ(count_lines(log, "info|the game Worm's game plays on the host's own map seeded with "), 1u) << log.text();
-  // The library's map then takes its place.
-  const auto names = game::sorted_library_map_names();
-  const auto unpictured = std::find_if(names.begin(), names.end(), [](std::string_view name) {
-    return std::find(standin::kStandinMaps.begin(), standin::kStandinMaps.end(), name) == standin::kStandinMaps.end();
-  });
-  ASSERT_NE(unpictured, names.end());
-  const std::string map(*unpictured);
+  // The library's map then takes its place: one whose picture this folder
+  // has lost.
+  const std::string map(game::sorted_library_map_names().front());
+  ASSERT_TRUE(std::filesystem::remove(game.path() / "Data" / "Image" / (map + ".img")));
   pick_library_map(map);
   EXPECT_EQ(host.map_name(), map);
   EXPECT_TRUE(log.has("info|the game Worm's game plays on the library's " + map)) << log.text();

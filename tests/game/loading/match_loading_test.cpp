@@ -98,7 +98,7 @@ TEST(MatchLoading, EveryKindOfMapStartsFromTheStandinFolder) {
   };
   const Case cases[] = {
       {"random map", random_round(1234), 0x5D7A3506},
-      {"library map", library_round("Tech", 99), 0x9B72CC59},
+      {"library map", library_round("Tech", 99), 0x00A0AE95},
       {"map file", file_round(seeded_file(5)), 0x9452C399},
       {"drawn map", file_round(drawn_file()), 0x4EDD3EEA},
   };

@@ -13,6 +13,7 @@
 #include "game/maps/map_land.h"
 #include "game/maps/map_preview.h"
 #include "support/map_folder.h"
+#include "support/standin_folder.h"
 #include "utils/background.h"
 
 namespace pvr::game {
@@ -145,6 +146,40 @@ TEST(MapChoice, BuiltMapsCarryThePreviewThemeAndSpawnPlaces) {
     EXPECT_GT(built->spawn_places, 0u);
     EXPECT_TRUE(std::any_of(built->preview.begin(), built->preview.end(), [](std::uint8_t v) { return v != 0; }));
   }
+}
+
+// Every map of the library table builds on the stand-in folder with a
+// preview, spawn places and its own shape: no two previews alike, and the
+// caverns roofed where the others have open sky.
+TEST(MapChoice, EveryLibraryMapOfTheStandInFolderBuildsWithAPreviewOfItsOwn) {
+  const test::TempDir dir;
+  test::write_standin_folder(dir.path());
+  const auto names = assets::map_library_names();
+  std::vector<std::vector<std::uint8_t>> previews;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string name(names[k].name);
+    SCOPED_TRACE(name);
+    const auto built = build_match_map(LibraryChoice{.name = name, .number = static_cast<std::int32_t>(k)}, dir.path());
+    ASSERT_TRUE(built.has_value()) << built.error();
+    EXPECT_GE(built->spawn_places, 16u);
+    // A row near the preview's top: sky over an island map, the roof of a
+    // cavern.
+    std::size_t roof = 0;
+    for (std::size_t x = 0; x < 480; ++x) roof += built->preview[(2 * 480 + x) * 4 + 3] != 0 ? 1 : 0;
+    if (names[k].flag != 0) {
+      EXPECT_GT(roof, 400u);
+    } else {
+      EXPECT_EQ(roof, 0u);
+    }
+    previews.push_back(built->preview);
+  }
+  // Any two previews differ in a good share of their land.
+  for (std::size_t a = 0; a < previews.size(); ++a)
+    for (std::size_t b = a + 1; b < previews.size(); ++b) {
+      std::size_t differ = 0;
+      for (std::size_t p = 3; p < previews[a].size(); p += 4) differ += (previews[a][p] != 0) != (previews[b][p] != 0);
+      EXPECT_GT(differ, 480u * 160 / 20) << names[a].name << " and " << names[b].name;
+    }
 }
 
 TEST(MapChoice, BuildsSideBySideMatchBuildsOneByOne) {

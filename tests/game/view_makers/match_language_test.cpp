@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "assets/text/text_ids.h"
+#include "renderer/match_view/hud/hud_drawers.h"
 #include "support/log_capture.h"
+#include "support/scripted_rounds.h"
+#include "support/standin_folder.h"
 #include "support/temp_dir.h"
 
 namespace pvr::game {
@@ -178,6 +182,69 @@ TEST(MatchLanguage, PhrasesOfEachKind) {
   };
   const renderer::match_view::BoardTexts& board = *language.board_texts();
   for (const Case& c : cases) EXPECT_EQ(board.phrase(c.phrase), c.text) << c.what;
+}
+
+}  // namespace
+}  // namespace pvr::game
+
+namespace pvr::game {
+namespace {
+
+/// Whether a shown text is, or holds, a text key where words were due.
+bool shows_a_key(std::string_view text) {
+  if (text.empty()) return true;
+  for (assets::TextId id = 0; id < assets::kTextIdCount; ++id) {
+    const std::string_view key = assets::text_id_name(id);
+    if (key.size() > 3 && text.find(key) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+/// The board lines a round tells the view, each with its text id.
+struct BoardLines final : sim::MatchObserver {
+  void on_message(sim::ObjectId, const sim::Message&) override {}
+  void on_command(const sim::InputMessage&) override {}
+  void on_event(const sim::Event& event) override {
+    if (const auto* line = std::get_if<sim::events::BoardLine>(&event)) phrases.push_back(renderer::match_view::board_phrase(line->line));
+  }
+  std::vector<Phrase> phrases;
+};
+
+// On the stand-in folder a round's words are words: the match menu's boards
+// and its question, the chat's phrases, and every line a round of strikes
+// with crates puts on the board (a crate drop, a team's death, the win).
+TEST(MatchLanguage, ARoundOnTheStandInFolderShowsNoKeyName) {
+  const test::TempDir dir;
+  test::write_standin_folder(dir.path());
+  test::ScriptedRoundSpec spec = test::e2e_rounds()[1];
+  // Worms of little health on a land where the strikes leave one team.
+  spec.health = 15;
+  spec.seed = 0x1234;
+  sim::MatchState state = test::scripted_round(spec);
+  const MatchLanguage words(filesystem::GameFolder(dir.path()), "English", state.settings.logic_version());
+
+  for (const std::string_view key : {"GAME_ROUNDS_TO_WIN", "GAME_MINIMISE_GAME", "GAME_VOLUME", "GAME_SUDDEN_DEATH",
+                                     "GAME_DRAW_ROUND", "GAME_QUIT_GAME", "GAME_CONFIRM", "GAME_YES", "GAME_NO",
+                                     "GAME_UTIL", "GAME_WHISPER", "GAME_AWAY", "GAME_CHATHINT", "GAME_CHATPINNED"})
+    EXPECT_FALSE(shows_a_key(words.phrase(key, 3))) << key << ": " << words.phrase(key, 3);
+  for (const std::string& name : words.weapon_names()) EXPECT_FALSE(shows_a_key(name)) << name;
+
+  BoardLines lines;
+  test::TurnScript script(spec.plans);
+  const auto seen = [&](std::int32_t id) {
+    return std::ranges::any_of(lines.phrases, [id](const Phrase& p) { return p.kind == 1 && p.text == id; });
+  };
+  const std::int32_t win = id_of("GAME_TEAM_WIN_COMMENTS");
+  for (std::uint32_t f = 0; f < 60000 && !seen(win); ++f) test::step_scripted(state, script, &lines);
+  EXPECT_TRUE(seen(id_of("GAME_CRATEDROP_COMMENTS")) || seen(id_of("GAME_HEALTH_CRATE_DROP_COMMENTS")) ||
+              seen(id_of("GAME_UTILITY_CRATE_DROP_COMMENTS")));
+  EXPECT_TRUE(seen(id_of("GAME_START_COMMENTS")));
+  EXPECT_TRUE(seen(id_of("GAME_TEAM_DEATH_COMMENTS")));
+  EXPECT_TRUE(seen(win));
+  for (const Phrase& phrase : lines.phrases) {
+    const std::string text = words.phrase(phrase);
+    EXPECT_FALSE(shows_a_key(text)) << phrase.kind << " " << phrase.text << ": " << text;
+  }
 }
 
 }  // namespace
