@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "network/connection.h"
 #include "network/loopback.h"
@@ -344,6 +345,51 @@ TEST(HostSockets, ProxiedGameRelaysPlayersAndSurvivesTheProxy) {
     sockets.pump(0);
     return sockets.accept().has_value();
   }));
+}
+
+/// A proxied game pumped until it is open; its public port.
+std::uint16_t open_through_proxy(HostSockets& sockets) {
+  EXPECT_TRUE(pump_past(sockets, OpeningState::reaching_proxy, 0));
+  EXPECT_TRUE(pump_past(sockets, OpeningState::listing, 0));
+  EXPECT_EQ(sockets.state(), OpeningState::open);
+  const auto port = sockets.relay() ? sockets.relay()->control().public_port() : std::nullopt;
+  return port.value_or(0);
+}
+
+TEST(HostSockets, TheStandInProxyServesAGameForEachControlConnection) {
+  WormnetDirectory directory;
+  NatProxy proxy;
+  {
+    HostSockets first(proxied_options(directory, proxy), 0);
+    EXPECT_NE(open_through_proxy(first), 0);
+    first.close();
+  }
+  ASSERT_TRUE(eventually([&] { return proxy.open_games() == 0; }));
+  // One after another, then two at once: each game its own public port,
+  // and a player at one reaches that game alone.
+  HostSockets second(proxied_options(directory, proxy), 0);
+  HostSockets third(proxied_options(directory, proxy), 0);
+  const std::uint16_t second_port = open_through_proxy(second);
+  const std::uint16_t third_port = open_through_proxy(third);
+  ASSERT_NE(second_port, 0);
+  ASSERT_NE(third_port, 0);
+  EXPECT_NE(second_port, third_port);
+  EXPECT_EQ(proxy.controls(), 3);
+  EXPECT_EQ(proxy.open_games(), 2);
+  for (const auto& [port, host, other] : {std::tuple{second_port, &second, &third}, std::tuple{third_port, &third, &second}}) {
+    Connection player("127.0.0.1", port);
+    std::optional<JoiningConnection> joined;
+    ASSERT_TRUE(eventually([&] {
+      player.poll();
+      other->pump(0);
+      EXPECT_FALSE(other->accept());
+      host->pump(0);
+      return (joined = host->accept()).has_value();
+    }));
+  }
+  EXPECT_TRUE(eventually([&] { return proxy.relayed() == 2; }));
+  second.close();
+  EXPECT_TRUE(eventually([&] { return proxy.open_games() == 1; }));
 }
 
 TEST(HostSockets, ProxyFailures) {
