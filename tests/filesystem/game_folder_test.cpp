@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,16 @@ std::vector<std::string> new_files(const fs::path& folder) {
   return names;
 }
 
+/// The files of a folder that end in ".new", each with its inode.
+std::set<std::pair<std::string, ino_t>> new_inodes(const fs::path& folder) {
+  std::set<std::pair<std::string, ino_t>> files;
+  for (const std::string& name : new_files(folder)) {
+    struct stat status {};
+    if (::lstat((folder / name).c_str(), &status) == 0) files.emplace(name, status.st_ino);
+  }
+  return files;
+}
+
 TEST(WriteAtomically, TheTemporaryFilesOfKilledWritesGoAtTheNextWriteIntoTheirFolder) {
   TempDir dir;
   const auto target = dir.write_text("User/Schemes/A.wsc", "old");
@@ -303,13 +314,18 @@ TEST(WriteAtomically, TheTemporaryFilesOfKilledWritesGoAtTheNextWriteIntoTheirFo
   // Writers killed while they write: each leaves at most its own temporary
   // file, which the next write takes away.
   for (int kill = 0; kill < 10; ++kill) {
+    const auto before = new_inodes(folder);
     const pid_t writer = ::fork();
     if (writer == 0) {
       const pvr::utils::Bytes bytes(8 << 20, std::byte{1});
       for (;;) write_atomically(target, bytes);
     }
     ASSERT_GT(writer, 0);
-    EXPECT_TRUE(pvr::test::eventually([&] { return !new_files(folder).empty(); }));
+    // Killed once its own temporary file is there.
+    EXPECT_TRUE(pvr::test::eventually([&] {
+      const auto now = new_inodes(folder);
+      return std::any_of(now.begin(), now.end(), [&](const auto& file) { return !before.contains(file); });
+    }));
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
     EXPECT_LE(new_files(folder).size(), 1u) << kill;
