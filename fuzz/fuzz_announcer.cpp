@@ -1,6 +1,7 @@
 /// @file fuzz_announcer.cpp Replies, failures, a give-up or a close and
-/// steps of time into a hosted game's announcer: its requests stay one
-/// line each, its states move only forward and a listed game has an id.
+/// steps of time into a hosted game's announcer, with any bytes as the
+/// login connection's local address: its requests stay one line each, its
+/// states move only forward and a listed game has an id.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const HttpRequest& request : announcer.take_queued()) {
       const std::string& text = request.text;
       const std::string_view line(text.data(), text.find("\r\n"));
-      if (line.find(' ', 4) != line.rfind(' ') || !text.ends_with("\r\n\r\n")) std::abort();
+      if (line.find(' ', 4) != line.rfind(' ') || line.find_first_of("\r\n") != std::string_view::npos ||
+          !text.ends_with("\r\n\r\n")) {
+        std::abort();
+      }
     }
     const auto state = announcer.state();
     if (state < last || (last == AnnouncerState::ended && state != AnnouncerState::ended)) std::abort();

@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const HttpReply reply = read_http_reply(bytes);
   if (reply.status != 1000 && (reply.status < 0 || reply.status > 999)) std::abort();
   if (reply.error && reply.error->size() > kMaxServerText) std::abort();
+  if (reply.status_line.size() > kMaxServerText || reply.status_line.find('\n') != std::string::npos) std::abort();
+  if (reply.cut_short() && reply.body.size() >= *reply.content_length) std::abort();
   if (reply.body.size() > bytes.size()) std::abort();
   CookieJar jar;
   for (const Cookie& cookie : reply.cookies) add_cookie(jar, cookie);

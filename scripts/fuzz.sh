@@ -204,7 +204,7 @@ for name in "${names[@]}"; do
 done
 for name in "${names[@]}"; do
   for kind in crashes hangs; do
-    found=$(ls "$dir/campaign/$name/out/default/$kind"/id:* 2>/dev/null | wc -l)
+    found=$(find "$dir/campaign/$name/out/default/$kind" -maxdepth 1 -name "id:*" 2>/dev/null | wc -l)
     [ "$found" -eq 0 ] || echo "fuzz.sh: $name: $found $kind in $dir/campaign/$name/out/default/$kind" \
       "(run one again: $dir/fuzz/$name FILE)"
   done

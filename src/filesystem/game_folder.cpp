@@ -5,6 +5,7 @@
 #include "utils/ascii.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "filesystem/text.h"
 
@@ -31,6 +33,10 @@ std::error_code generic(int number) { return {number, std::generic_category()}; 
 bool names_match(std::string_view a, std::string_view b) { return pvr::utils::equals_ignoring_ascii_case(a, b); }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The clearing of temporary files left by cut-off writes (below the writes).
+bool is_random_temporary_name(std::string_view name);
+bool remove_when_stale(const fs::path& path);
 
 std::vector<std::string_view> split_path(std::string_view game_path, bool keep_empty) {
   std::vector<std::string_view> parts;
@@ -211,6 +217,9 @@ std::vector<GameFolder::ListedEntry> GameFolder::listed_entries(std::string_view
   auto folder = path_of(game_path, false);
   if (!folder || !is_folder(*folder)) return listed;
   for_each_entry(*folder, [&](const fs::directory_entry& entry) {
+    // A temporary file that a cut-off write left behind goes when its
+    // folder is read.
+    if (is_random_temporary_name(entry.path().filename().native()) && remove_when_stale(entry.path())) return false;
     auto name = system_name(entry.path());
     if (!name) return false;
     std::error_code error;
@@ -372,14 +381,78 @@ constexpr std::size_t kTemporarySuffixBytes = 13;
 /// The limit of a name where the file system gives none.
 constexpr std::size_t kUsualNameLimit = 255;
 
+bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+/// A name a temporary file with a random part takes: a file's name, '.',
+/// eight lower-case hex digits and ".new".
+bool is_random_temporary_name(std::string_view name) {
+  constexpr std::string_view kEnd = ".new";
+  if (name.size() < kTemporarySuffixBytes + 1 || !name.ends_with(kEnd)) return false;
+  const std::string_view random = name.substr(name.size() - kTemporarySuffixBytes, 9);
+  return random.front() == '.' && std::all_of(random.begin() + 1, random.end(), is_lower_hex);
+}
+
+/// Removes a temporary file that a write left behind when it was cut off
+/// (a killed program): only a regular file of this user with no other name,
+/// and only when no writer holds it, which every write here does from the
+/// file's creation to its rename. A file in use, another user's, a link or
+/// anything else stays. True when it was removed.
+bool remove_when_stale(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool removed = false;
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() && opened.st_nlink == 1 &&
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino) {
+    removed = ::unlink(path.c_str()) == 0;
+  }
+  ::close(fd);
+  return removed;
+}
+
+/// The stale temporary files of the writes into a folder: those with a
+/// random part, and the first name of the file now written there.
+void remove_stale_temporaries(const fs::path& target) {
+  const std::string first_name = target.filename().native() + ".new";
+  for_each_entry(target.parent_path(), [&](const fs::directory_entry& entry) {
+    const std::string name = entry.path().filename().native();
+    if (name == first_name || is_random_temporary_name(name)) remove_when_stale(entry.path());
+    return false;
+  });
+}
+
+/// A new file beside its target, open, with the lock that marks it in use.
+/// The lock lives on a second descriptor, so that it outlasts the closing
+/// of the written one until the file has its final name.
+struct Temporary {
+  int fd = -1;
+  fs::path path;
+  int lock = -1;
+  Temporary(int written, fs::path at, int held) : fd(written), path(std::move(at)), lock(held) {}
+  Temporary(Temporary&& other) noexcept
+      : fd(other.fd), path(std::move(other.path)), lock(std::exchange(other.lock, -1)) {}
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+  Temporary& operator=(Temporary&&) = delete;
+  ~Temporary() {
+    if (lock >= 0) ::close(lock);
+  }
+};
+
 /// A new file beside the target, made by this call alone: created
 /// exclusively and never through a link, so that nothing planted at its name
 /// (a link to another file, a file another program writes) is written to.
 /// The first name tried is the target's with ".new" added; when that is
 /// taken (a leftover of an interrupted write, or anything else), names with
-/// a random part are tried. Gives the open descriptor and its path.
-std::expected<std::pair<int, fs::path>, std::error_code> create_temporary(const fs::path& target) {
+/// a random part are tried. The stale temporaries of earlier writes into
+/// the folder are removed first. The file is locked from its creation on,
+/// so that no other write's clearing takes it for stale; a file that such a
+/// clearing took in the moment before the lock is given up for another name.
+std::expected<Temporary, std::error_code> create_temporary(const fs::path& target) {
   static std::atomic<std::uint32_t> counter{0};
+  remove_stale_temporaries(target);
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     fs::path temporary = target;
     if (attempt == 0) {
@@ -393,8 +466,30 @@ std::expected<std::pair<int, fs::path>, std::error_code> create_temporary(const 
       temporary += suffix.data();
     }
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::pair{fd, std::move(temporary)};
-    if (errno != EEXIST) return std::unexpected(generic(errno));
+    if (fd < 0) {
+      if (errno != EEXIST) return std::unexpected(generic(errno));
+      continue;
+    }
+    // A file system without locks takes none; its clearings then remove nothing.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      ::close(fd);
+      continue;
+    }
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) != 0 || ::lstat(temporary.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
+        named.st_dev != opened.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lock < 0) {
+      const int number = errno;
+      ::unlink(temporary.c_str());
+      ::close(fd);
+      return std::unexpected(generic(number));
+    }
+    return Temporary(fd, std::move(temporary), lock);
   }
   return std::unexpected(generic(EEXIST));
 }
@@ -419,7 +514,8 @@ FileResult write_atomically(const fs::path& link_or_file, pvr::utils::ByteView b
 
   auto created = create_temporary(target);
   if (!created) return std::unexpected(created.error());
-  const auto& [fd, temporary] = *created;
+  const int fd = created->fd;
+  const fs::path& temporary = created->path;
   // The bits are set before any byte goes in, so that no reader sees the
   // bytes with wider ones. A file system without permission bits refuses
   // the change, and the file keeps what that file system gives.
@@ -453,7 +549,8 @@ FileResult create_atomically(const fs::path& target, pvr::utils::ByteView bytes)
   if (fs::exists(fs::symlink_status(target, error))) return std::unexpected(generic(EEXIST));
   auto created = create_temporary(target);
   if (!created) return std::unexpected(created.error());
-  const auto& [fd, temporary] = *created;
+  const int fd = created->fd;
+  const fs::path& temporary = created->path;
   if (auto written = write_open_file(fd, temporary, bytes); !written) return written;
   auto renamed = rename_without_replacing(temporary, target);
   if (!renamed) ::unlink(temporary.c_str());
@@ -463,7 +560,8 @@ FileResult create_atomically(const fs::path& target, pvr::utils::ByteView bytes)
 FileResult replace_atomically(const fs::path& target, pvr::utils::ByteView bytes) {
   auto created = create_temporary(target);
   if (!created) return std::unexpected(created.error());
-  const auto& [fd, temporary] = *created;
+  const int fd = created->fd;
+  const fs::path& temporary = created->path;
   if (auto written = write_open_file(fd, temporary, bytes); !written) return written;
   // rename gives the name to the new file whatever holds it: a link there
   // is replaced, never followed.

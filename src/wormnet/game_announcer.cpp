@@ -47,11 +47,14 @@ void GameAnnouncer::on_reply(std::string_view bytes, std::string_view local_addr
     return;
   }
   if (was != InFlight::create) return;
+  // An id that short_id gives as empty (40 bytes or more, or one that
+  // starts with NUL) is no id: the game can't be named by it.
+  const std::string game_id = reply.game_id ? short_id(*reply.game_id) : std::string{};
   if (fail_pending_) {
     fail_pending_ = false;
-    if (reply.game_id && !reply.game_id->empty()) {
+    if (!game_id.empty()) {
       in_flight_ = InFlight::close;
-      send(failed_game_path(short_id(*reply.game_id), user_id_));
+      send(failed_game_path(game_id, user_id_));
     }
     return;
   }
@@ -62,8 +65,8 @@ void GameAnnouncer::on_reply(std::string_view bytes, std::string_view local_addr
   } else if (reply.server_information) {
     error_text_ = *reply.server_information;
     end(AnnounceReason::refused);
-  } else if (reply.game_id && !reply.game_id->empty()) {
-    game_id_ = short_id(*reply.game_id);
+  } else if (!game_id.empty()) {
+    game_id_ = game_id;
     state_ = AnnouncerState::listed;
   }
 }

@@ -1,7 +1,8 @@
 /// @file game_announcer.h Puts a hosted game on WormNET's game list and
 /// takes it off again, over HTTP only: Login.asp, then Game.asp's Create,
 /// and Close or Failed at the end. Requests go out one after another. Main
-/// thread only; nothing here logs.
+/// thread only; nothing here logs but the exchange (a reply not accepted or
+/// cut short).
 #pragma once
 
 #include <cstdint>

@@ -64,11 +64,13 @@ std::optional<LanResponder> LanResponder::open(const LanAnswerConfig& config) {
 bool LanResponder::may_answer(network::Endpoint sender, std::int64_t now) {
   if (!is_local_sender(sender.address, own_networks_)) return false;
   while (!senders_.empty() && now - senders_.front().at >= kAnswerIntervalMs) senders_.pop_front();
+  // A sender is its address: another port of the same address is the same
+  // sender, so that a flood from many ports gets one answer.
+  if (senders_.size() >= kMaxAnswersPerSecond) return false;
   for (const Answered& answered : senders_) {
-    if (answered.sender == sender) return false;
+    if (answered.address == sender.address) return false;
   }
-  if (senders_.size() >= kMaxSenders) senders_.pop_front();
-  senders_.push_back({sender, now});
+  senders_.push_back({sender.address, now});
   return true;
 }
 

@@ -81,15 +81,18 @@ enum class OpeningFailure : std::uint8_t {
 };
 
 /// Answers the local network's game queries, only to senders on this
-/// machine's own networks and at most once a second each, so that a forged
-/// sender can't turn the 8-byte query into a 188-byte answer toward anyone.
+/// machine's own networks, at most once a second to each sender's address
+/// whatever its port, and at most kMaxAnswersPerSecond times a second in
+/// all, so that forged senders can't turn the 8-byte query into a stream of
+/// 188-byte answers toward anyone.
 class LanResponder {
  public:
   /// Datagrams one answer pass reads at most.
   static constexpr std::uint32_t kReadsPerPump = 64;
   static constexpr std::int64_t kAnswerIntervalMs = 1000;
-  /// Senders remembered for the rate; the oldest goes first.
-  static constexpr std::size_t kMaxSenders = 256;
+  /// Answers of any second, to every sender together; also the most
+  /// senders remembered for the interval.
+  static constexpr std::size_t kMaxAnswersPerSecond = 32;
 
   /// None when the socket can't be opened or broadcast can't be allowed.
   static std::optional<LanResponder> open(const LanAnswerConfig& config);
@@ -104,7 +107,7 @@ class LanResponder {
 
  private:
   struct Answered {
-    network::Endpoint sender;
+    std::uint32_t address = 0;
     std::int64_t at = 0;
   };
   bool may_answer(network::Endpoint sender, std::int64_t now);
@@ -112,6 +115,7 @@ class LanResponder {
   network::Socket socket_;
   LanAnswerConfig config_;
   std::vector<std::uint32_t> own_networks_;  // address, mask pairs
+  /// One entry per answer of the last kAnswerIntervalMs, oldest first.
   std::deque<Answered> senders_;
   std::uint64_t overlong_ = 0;
   std::uint64_t answered_ = 0;

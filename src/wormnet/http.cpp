@@ -77,6 +77,20 @@ std::optional<Cookie> read_cookie(std::string_view text) {
 
 std::string server_text(std::string_view text) { return std::string(text.substr(0, kMaxServerText)); }
 
+/// Leading spaces, then decimal digits as an unsigned 64-bit number; none
+/// without a digit or when it overflows.
+std::optional<std::uint64_t> read_length(std::string_view text) {
+  text = trim_leading_spaces(text);
+  if (text.empty() || !is_digit(text.front())) return std::nullopt;
+  std::uint64_t length = 0;
+  for (std::size_t at = 0; at < text.size() && is_digit(text[at]); ++at) {
+    const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+    if (length > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    length = length * 10 + digit;
+  }
+  return length;
+}
+
 void read_header_line(std::string_view line, HttpReply& reply) {
   if (starts_with_key(line, "Set-Cookie:")) {
     if (auto cookie = read_cookie(header_value(line.substr(11)))) reply.cookies.push_back(std::move(*cookie));
@@ -217,12 +231,12 @@ std::string url_escape(std::string_view text) {
   return out;
 }
 
-std::string percent_encode(std::string_view text) {
+std::string percent_encode(std::string_view text, std::string_view kept) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
     const bool unreserved = is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '-' || c == '.' || c == '_' ||
-                            c == '~';
+                            c == '~' || kept.find(c) != std::string_view::npos;
     if (unreserved) {
       out.push_back(c);
     } else {
@@ -240,10 +254,14 @@ std::string game_list_path(std::string_view channel) {
 
 std::string create_game_path(const GameListing& listing) {
   std::string path = fmt::format("Game.asp?Cmd=Create&Name={}", url_escape(listing.name));
+  // The address comes from the settings or a proxy's host name: a blank or
+  // a line end in it must not reach the request line. A dotted address and
+  // a host and port pass unchanged.
+  const std::string address = percent_encode(listing.host_address, ":");
   if (listing.port == kDefaultGamePort) {
-    path += fmt::format("&HostIP={}", listing.host_address);
+    path += fmt::format("&HostIP={}", address);
   } else {
-    path += fmt::format("&HostIP={}:{}", listing.host_address, listing.port);
+    path += fmt::format("&HostIP={}:{}", address, listing.port);
   }
   path += fmt::format("&Nick={}", listing.nick);
   if (listing.password) path += "&Pwd=1";
@@ -302,18 +320,21 @@ HttpReply read_http_reply(std::string_view bytes) {
   bool status_read = false;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const std::size_t feed = bytes.find('\n', at);
-    if (feed == std::string_view::npos) break;
+    // The last line counts whether or not a line feed ends it.
+    const std::size_t feed = std::min(bytes.find('\n', at), bytes.size());
     std::string_view line = bytes.substr(at, feed - at);
     at = feed + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) {
-      reply.body = std::string(bytes.substr(at));
+      if (at <= bytes.size()) reply.body = std::string(bytes.substr(at));
       break;
     }
     if (!status_read) {
       status_read = true;
       reply.status = read_status_line(line).value_or(1000);
+      reply.status_line = server_text(line);
+    } else if (starts_with_key(line, "Content-Length:")) {
+      reply.content_length = read_length(header_value(line.substr(15)));
     } else {
       read_header_line(line, reply);
     }
@@ -428,16 +449,8 @@ bool reply_is_complete(std::string_view bytes) {
   static constexpr std::string_view kKey = "\ncontent-length:";
   const std::size_t key = find_lower(headers, kKey);
   if (key == std::string_view::npos) return false;
-  std::size_t at = key + kKey.size();
-  while (at < bytes.size() && bytes[at] == ' ') ++at;
-  if (at >= bytes.size() || !is_digit(bytes[at])) return false;
-  std::uint64_t length = 0;
-  while (at < bytes.size() && is_digit(bytes[at])) {
-    const auto digit = static_cast<std::uint64_t>(bytes[at++] - '0');
-    if (length > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
-    length = length * 10 + digit;
-  }
-  return bytes.size() - (header_end + 4) >= length;
+  const auto length = read_length(bytes.substr(key + kKey.size()));
+  return length && bytes.size() - (header_end + 4) >= *length;
 }
 
 }  // namespace pvr::wormnet

@@ -41,6 +41,9 @@ inline constexpr std::size_t kMaxCookieBytes = 256;
 struct HttpReply {
   /// 1000 when the reply has no readable status line.
   std::int32_t status = 1000;
+  /// The first line as it came (without its line end), at most
+  /// kMaxServerText bytes: for the log.
+  std::string status_line;
   /// One per readable Set-Cookie line, in order.
   std::vector<Cookie> cookies;
   /// The last FatalError, RetryError or Error line's text.
@@ -50,9 +53,14 @@ struct HttpReply {
   std::optional<std::string> user_id;
   /// Everything after the first empty line.
   std::string body;
+  /// The last Content-Length line's number, when it reads as one.
+  std::optional<std::uint64_t> content_length;
 
   /// Status 200 to 299 and no error line.
   bool accepted() const { return status >= 200 && status <= 299 && !error; }
+  /// The body holds fewer bytes than the reply declared: the connection
+  /// ended before the reply did.
+  bool cut_short() const { return content_length && body.size() < *content_length; }
 };
 
 /// The most bytes of a server's error or information text kept, for the pages.
@@ -137,8 +145,9 @@ std::string http_get_text(std::string_view host, std::uint16_t port, std::string
 /// before two hex digits as %25.
 std::string url_escape(std::string_view text);
 /// Every byte outside the unreserved characters (letters, digits, "-._~")
-/// as %XX: for the names and ids that come from servers.
-std::string percent_encode(std::string_view text);
+/// and those `kept` as %XX: for the names and ids that come from servers,
+/// and the host address of a listing (':' kept).
+std::string percent_encode(std::string_view text, std::string_view kept = {});
 
 std::string login_path();
 /// The channel less one leading '#', percent-encoded.

@@ -33,7 +33,9 @@ class HttpExchange {
   /// A reply is taken as soon as it is complete by its Content-Length, when
   /// the server closes, or when the connection fails after a complete
   /// reply; more than kMaxReply bytes, a failed connection without a
-  /// complete reply, or the deadline fail it.
+  /// complete reply, a close before the declared length, or the deadline
+  /// fail it. A reply that isn't accepted is logged at warning level with
+  /// its status line and what was asked, as is a reply cut short.
   ExchangeStatus poll(std::int64_t now);
 
   const std::string& received() const { return received_; }
@@ -42,6 +44,11 @@ class HttpExchange {
   const std::string& local_address() const { return local_address_; }
 
  private:
+  ExchangeStatus taken(bool closed);
+
+  std::string host_;
+  std::uint16_t port_ = 0;
+  std::string path_;
   std::optional<network::Connection> connection_;
   std::string received_;
   std::string local_address_;

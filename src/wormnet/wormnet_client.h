@@ -3,7 +3,8 @@
 /// then asks for each room's games; it does so again every minute, skipping
 /// the steps whose results are still fresh. WormnetClient is a state machine
 /// that queues actions; WormnetDriver carries them out over real
-/// connections. Main thread only; nothing here logs.
+/// connections. Main thread only; nothing here logs but the exchange
+/// (a reply not accepted or cut short).
 #pragma once
 
 #include <cstdint>

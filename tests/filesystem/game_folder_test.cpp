@@ -1,15 +1,23 @@
 #include "filesystem/game_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "support/file_size_limit.h"
+#include "support/progress_wait.h"
 #include "support/temp_dir.h"
 
 namespace pvr::filesystem {
@@ -141,12 +149,12 @@ TEST_F(GameFolderTest, WritesNewFilesAndFoldersAtomically) {
   EXPECT_EQ(pvr::test::read_text(dir.path() / "User/SavedLevels/Beach.PNG"), "new");
   EXPECT_EQ(game.entries("user/savedlevels", EntryKind::files).size(), 1u);
   // A leftover temporary from an earlier run doesn't stop the write, and is
-  // neither written to nor taken for the new file.
+  // taken away, never written to or taken for the new file.
   dir.write_text("User/SavedLevels/Beach.PNG.new", "stale stale stale");
   ASSERT_TRUE(game.write("user/savedlevels/beach.png", bytes_of("newest")));
   EXPECT_EQ(pvr::test::read_text(dir.path() / "User/SavedLevels/Beach.PNG"), "newest");
-  EXPECT_EQ(pvr::test::read_text(dir.path() / "User/SavedLevels/Beach.PNG.new"), "stale stale stale");
-  EXPECT_EQ(game.entries("user/savedlevels", EntryKind::files).size(), 2u);
+  EXPECT_FALSE(fs::exists(dir.path() / "User/SavedLevels/Beach.PNG.new"));
+  EXPECT_EQ(game.entries("user/savedlevels", EntryKind::files).size(), 1u);
 }
 
 TEST_F(GameFolderTest, WriteFailuresCarryTheirErrorNumbers) {
@@ -277,6 +285,93 @@ TEST(WriteAtomically, WritesNothingThroughWhatIsPlantedAtTheTemporaryName) {
     fs::remove(temporary);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << c.planted;
   }
+}
+
+/// The names in a folder that end in ".new", sorted.
+std::vector<std::string> new_files(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().native().ends_with(".new")) names.push_back(entry.path().filename().native());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// The files of a folder that end in ".new", each with its inode.
+std::set<std::pair<std::string, ino_t>> new_inodes(const fs::path& folder) {
+  std::set<std::pair<std::string, ino_t>> files;
+  for (const std::string& name : new_files(folder)) {
+    struct stat status {};
+    if (::lstat((folder / name).c_str(), &status) == 0) files.emplace(name, status.st_ino);
+  }
+  return files;
+}
+
+TEST(WriteAtomically, TheTemporaryFilesOfKilledWritesGoAtTheNextWriteIntoTheirFolder) {
+  TempDir dir;
+  const auto target = dir.write_text("User/Schemes/A.wsc", "old");
+  const fs::path folder = target.parent_path();
+  // Writers killed while they write: each leaves at most its own temporary
+  // file, which the next write takes away.
+  for (int kill = 0; kill < 10; ++kill) {
+    const auto before = new_inodes(folder);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      const pvr::utils::Bytes bytes(8 << 20, std::byte{1});
+      for (;;) write_atomically(target, bytes);
+    }
+    ASSERT_GT(writer, 0);
+    // Killed once its own temporary file is there.
+    EXPECT_TRUE(pvr::test::eventually([&] {
+      const auto now = new_inodes(folder);
+      return std::any_of(now.begin(), now.end(), [&](const auto& file) { return !before.contains(file); });
+    }));
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_LE(new_files(folder).size(), 1u) << kill;
+  }
+  ASSERT_TRUE(write_atomically(target, bytes_of("new")));
+  EXPECT_EQ(new_files(folder), std::vector<std::string>{});
+  EXPECT_EQ(pvr::test::read_text(target), "new");
+}
+
+TEST(WriteAtomically, OnlyStaleTemporaryFilesOfItsOwnNamesGo) {
+  TempDir dir;
+  TempDir elsewhere;
+  const auto victim = elsewhere.write_text("victim", "untouched");
+  const auto target = dir.write_text("User/Schemes/A.wsc", "old");
+  const fs::path folder = target.parent_path();
+  // Left by cut-off writes: of this file, and a random one of another file.
+  for (const char* name : {"A.wsc.new", "A.wsc.89abcdef.new", "B.wsc.0badf00d.new"}) {
+    dir.write_text(std::string("User/Schemes/") + name, "x");
+  }
+  // Not stale, or not such a file: a write in progress holds its file, a
+  // file of another user, names of another pattern, links.
+  const auto in_use = dir.write_text("User/Schemes/A.wsc.0123abcd.new", "x");
+  const int held = ::open(in_use.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ASSERT_EQ(::chown(dir.write_text("User/Schemes/A.wsc.1111aaaa.new", "x").c_str(), 65534, 65534), 0);
+  for (const char* name : {"A.wsc.2222BBBB.new", "A.wsc.333.new", "B.wsc.new", "notes.new", "A.wsc.tmp"}) {
+    dir.write_text(std::string("User/Schemes/") + name, "x");
+  }
+  fs::create_symlink(victim, folder / "A.wsc.4444dddd.new");
+  fs::create_hard_link(victim, folder / "A.wsc.5555eeee.new");
+
+  ASSERT_TRUE(write_atomically(target, bytes_of("new")));
+  EXPECT_EQ(new_files(folder), (std::vector<std::string>{"A.wsc.0123abcd.new", "A.wsc.1111aaaa.new",
+                                                          "A.wsc.2222BBBB.new", "A.wsc.333.new", "A.wsc.4444dddd.new",
+                                                          "A.wsc.5555eeee.new", "B.wsc.new", "notes.new"}));
+  EXPECT_TRUE(fs::exists(folder / "A.wsc.tmp"));
+  EXPECT_EQ(pvr::test::read_text(victim), "untouched");
+  ::close(held);
+
+  // Reading the folder takes away the stale random ones too, and lists none.
+  const GameFolder game(dir.path());
+  const std::vector<std::string> listed = game.entries("User/Schemes", EntryKind::files);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "A.wsc.0123abcd.new"), 0);
+  EXPECT_FALSE(fs::exists(in_use));
+  EXPECT_TRUE(fs::exists(folder / "A.wsc.1111aaaa.new"));
+  EXPECT_TRUE(fs::exists(folder / "B.wsc.new"));
 }
 
 TEST(ReplaceAtomically, ReplacesWhatIsAtTheNameAndWritesThroughNoLink) {

@@ -65,11 +65,9 @@ NatProxy::NatProxy(Fault fault, int count) : fault_(fault), count_(count) {
 NatProxy::~NatProxy() {
   stop_ = true;
   thread_.join();
-  for (Pair& pair : pairs_) close_pair(pair);
+  for (Game& game : games_) close_game(game);
   for (const int fd : swallowing_fds_) ::close(fd);
-  for (const int fd : {listen_fd_, control_fd_, public_fd_}) {
-    if (fd >= 0) ::close(fd);
-  }
+  if (listen_fd_ >= 0) ::close(listen_fd_);
 }
 
 int NatProxy::swallowing_listener(std::uint16_t& port) {
@@ -96,9 +94,9 @@ int NatProxy::swallowing_listener(std::uint16_t& port) {
 
 void NatProxy::drop_control() { drop_control_ = true; }
 
-void NatProxy::send_word(std::uint16_t word) {
+void NatProxy::send_word(const Game& game, std::uint16_t word) {
   const std::array<unsigned char, 2> bytes{static_cast<unsigned char>(word & 0xFF), static_cast<unsigned char>(word >> 8)};
-  if (control_fd_ >= 0) ::send(control_fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  if (game.control >= 0) ::send(game.control, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
 void NatProxy::close_pair(Pair& pair) {
@@ -108,89 +106,125 @@ void NatProxy::close_pair(Pair& pair) {
   }
 }
 
-void NatProxy::on_control(int fd) {
-  control_fd_ = fd;
-  has_control_ = true;
+void NatProxy::close_game(Game& game) {
+  for (Pair& pair : game.pairs) close_pair(pair);
+  game.pairs.clear();
+  for (int* fd : {&game.control, &game.public_fd}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+void NatProxy::on_control(Game& game) {
+  ++controls_;
   switch (fault_) {
     case Fault::silent:
       return;
     case Fault::zero_port:
-      send_word(0);
+      send_word(game, 0);
       return;
     case Fault::no_port:
-      send_word(0xFFFF);
+      send_word(game, 0xFFFF);
       return;
     case Fault::close_before_port:
-      ::close(control_fd_);
-      control_fd_ = -1;
+      ::close(game.control);
+      game.control = -1;
       return;
     default:
       break;
   }
   std::uint16_t public_port = 0;
-  public_fd_ = listen_loopback(public_port);
-  send_word(public_port);
+  game.public_fd = listen_loopback(public_port);
+  send_word(game, public_port);
   public_port_ = public_port;
   if (fault_ == Fault::close_after_port) {
-    ::close(control_fd_);
-    control_fd_ = -1;
+    ::close(game.control);
+    game.control = -1;
   } else if (fault_ == Fault::flood) {
-    for (int i = 0; i < count_; ++i) send_word(unused_loopback_port());
+    for (int i = 0; i < count_; ++i) send_word(game, unused_loopback_port());
   }
+}
+
+void NatProxy::serve_game(Game& game) {
+  // The host never writes on its control connection: what comes there is
+  // its end, and with it the game's public port goes.
+  if (game.control >= 0 && readable(game.control)) {
+    std::array<char, 256> ignored;
+    if (::recv(game.control, ignored.data(), ignored.size(), 0) <= 0) {
+      ::close(game.control);
+      game.control = -1;
+      if (game.public_fd >= 0) ::close(game.public_fd);
+      game.public_fd = -1;
+    }
+  }
+  if (game.public_fd >= 0 && readable(game.public_fd)) {
+    const int player = ::accept(game.public_fd, nullptr, nullptr);
+    if (player >= 0) {
+      Pair pair;
+      pair.player = player;
+      std::uint16_t proxy_port = 0;
+      if (fault_ == Fault::dead_ports) {
+        proxy_port = unused_loopback_port();
+      } else if (fault_ == Fault::swallowing_ports) {
+        swallowing_listener(proxy_port);
+      } else {
+        pair.proxy_listen = listen_loopback(proxy_port);
+      }
+      send_word(game, proxy_port);
+      game.pairs.push_back(pair);
+    }
+  }
+  for (Pair& pair : game.pairs) {
+    if (pair.proxy_listen >= 0 && readable(pair.proxy_listen)) {
+      pair.host = ::accept(pair.proxy_listen, nullptr, nullptr);
+      ::close(pair.proxy_listen);
+      pair.proxy_listen = -1;
+      if (pair.host >= 0) ++relayed_;
+    }
+    if (pair.host < 0) continue;
+    bool alive = true;
+    if (readable(pair.player)) alive = relay(pair.player, pair.host);
+    if (alive && readable(pair.host)) alive = relay(pair.host, pair.player);
+    if (!alive) close_pair(pair);
+  }
+  std::erase_if(game.pairs, [](const Pair& pair) { return pair.player < 0; });
 }
 
 void NatProxy::serve() {
   while (!stop_) {
     std::vector<pollfd> watched;
-    if (listen_fd_ >= 0 && control_fd_ < 0 && !has_control_) watched.push_back({listen_fd_, POLLIN, 0});
-    if (public_fd_ >= 0) watched.push_back({public_fd_, POLLIN, 0});
-    for (const Pair& pair : pairs_) {
-      if (pair.proxy_listen >= 0) watched.push_back({pair.proxy_listen, POLLIN, 0});
-      if (pair.host >= 0) {
-        watched.push_back({pair.player, POLLIN, 0});
-        watched.push_back({pair.host, POLLIN, 0});
+    if (listen_fd_ >= 0) watched.push_back({listen_fd_, POLLIN, 0});
+    for (const Game& game : games_) {
+      if (game.control >= 0) watched.push_back({game.control, POLLIN, 0});
+      if (game.public_fd >= 0) watched.push_back({game.public_fd, POLLIN, 0});
+      for (const Pair& pair : game.pairs) {
+        if (pair.proxy_listen >= 0) watched.push_back({pair.proxy_listen, POLLIN, 0});
+        if (pair.host >= 0) {
+          watched.push_back({pair.player, POLLIN, 0});
+          watched.push_back({pair.host, POLLIN, 0});
+        }
       }
     }
     ::poll(watched.data(), watched.size(), 5);
-    if (drop_control_.exchange(false) && control_fd_ >= 0) {
-      ::close(control_fd_);
-      control_fd_ = -1;
+    if (drop_control_.exchange(false)) {
+      for (Game& game : games_) {
+        if (game.control >= 0) ::close(game.control);
+        game.control = -1;
+      }
     }
-    if (listen_fd_ >= 0 && !has_control_ && readable(listen_fd_)) {
+    if (listen_fd_ >= 0 && readable(listen_fd_)) {
       const int fd = ::accept(listen_fd_, nullptr, nullptr);
-      if (fd >= 0) on_control(fd);
-    }
-    if (public_fd_ >= 0 && readable(public_fd_)) {
-      const int player = ::accept(public_fd_, nullptr, nullptr);
-      if (player >= 0) {
-        Pair pair;
-        pair.player = player;
-        std::uint16_t proxy_port = 0;
-        if (fault_ == Fault::dead_ports) {
-          proxy_port = unused_loopback_port();
-        } else if (fault_ == Fault::swallowing_ports) {
-          swallowing_listener(proxy_port);
-        } else {
-          pair.proxy_listen = listen_loopback(proxy_port);
-        }
-        send_word(proxy_port);
-        pairs_.push_back(pair);
+      if (fd >= 0) {
+        games_.push_back(Game{fd, -1, {}});
+        on_control(games_.back());
       }
     }
-    for (Pair& pair : pairs_) {
-      if (pair.proxy_listen >= 0 && readable(pair.proxy_listen)) {
-        pair.host = ::accept(pair.proxy_listen, nullptr, nullptr);
-        ::close(pair.proxy_listen);
-        pair.proxy_listen = -1;
-        if (pair.host >= 0) ++relayed_;
-      }
-      if (pair.host < 0) continue;
-      bool alive = true;
-      if (readable(pair.player)) alive = relay(pair.player, pair.host);
-      if (alive && readable(pair.host)) alive = relay(pair.host, pair.player);
-      if (!alive) close_pair(pair);
-    }
-    std::erase_if(pairs_, [](const Pair& pair) { return pair.player < 0; });
+    for (Game& game : games_) serve_game(game);
+    // A game is gone once its control connection and its last player are.
+    std::erase_if(games_, [](const Game& game) { return game.control < 0 && game.public_fd < 0 && game.pairs.empty(); });
+    int open = 0;
+    for (const Game& game : games_) open += game.control >= 0 ? 1 : 0;
+    open_games_ = open;
   }
 }
 

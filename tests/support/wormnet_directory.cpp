@@ -253,6 +253,9 @@ std::string WormnetDirectory::reply_to(const std::string& path, bool& keep_open,
     keep_open = true;
     headers += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   }
+  if (fault == Fault::short_body) {
+    headers += "Content-Length: " + std::to_string(body.size() + static_cast<std::size_t>(fault_count_)) + "\r\n";
+  }
   return status + "\r\n" + headers + "\r\n" + body;
 }
 

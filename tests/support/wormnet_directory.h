@@ -44,6 +44,7 @@ class WormnetDirectory {
     cookie_flood,        ///< a thousand Set-Cookie lines of new names
     tag_flood,           ///< the body carries 20,000 GAME tags
     reset_after_body,    ///< 'Content-Length: 5', the fault's count of body bytes, then a reset
+    short_body,          ///< a Content-Length the fault's count of bytes above the body's, then a close
   };
 
   WormnetDirectory();

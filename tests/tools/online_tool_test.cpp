@@ -40,7 +40,13 @@ TEST(OnlineTool, RefusingDirectoryGivesItsStatus) {
   directory.set_fault(WormnetDirectory::Fault::error_line, "Login", "Closed for today");
   const auto run = run_tool(online_program(), "list --wormnet 127.0.0.1:" + std::to_string(directory.port()));
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.output, "status: refused: Closed for today\n");
+  // The refusal is logged with what the server said, and the status follows.
+  EXPECT_TRUE(run.output.ends_with("\nstatus: refused: Closed for today\n")) << run.output;
+  EXPECT_NE(run.output.find("[warning] WormNET at 127.0.0.1:" + std::to_string(directory.port()) +
+                            " didn't accept /wormageddonweb/Login.asp?UserName=&Password=&IPAddress=: \"HTTP/1.0 200 OK\", "
+                            "\"Closed for today\""),
+            std::string::npos)
+      << run.output;
   EXPECT_EQ(run_tool(online_program(), "list --wormnet 127.0.0.1:0").exit_code, 2);
   EXPECT_EQ(run_tool(online_program(), "show").exit_code, 2);
 }

@@ -105,6 +105,25 @@ TEST(GameAnnouncer, GivingUpDuringTheCreateSendsFailedForItsId) {
   EXPECT_TRUE(announcer.take_queued().empty()) << "once";
 }
 
+TEST(GameAnnouncer, AnIdThatReadsAsNoneListsNothing) {
+  // An id of 40 bytes or more, or one that starts with NUL, names no game:
+  // the game stays unlisted (the time-out ends it), and a given-up Create
+  // answered with one sends no Failed with an empty id.
+  for (const std::string& id : {std::string(40, '1'), std::string("\0" "42", 3)}) {
+    GameAnnouncer announcer(WormnetServer{"h", 80}, listing("10.0.0.2"), 0);
+    announcer.take_queued();
+    announcer.on_reply(kOk, "", 1);
+    announcer.take_queued();
+    announcer.on_reply("HTTP/1.0 200 OK\r\nSetGameId: " + id + "\r\n\r\n", "", 2);
+    EXPECT_EQ(announcer.state(), AnnouncerState::created);
+    EXPECT_EQ(announcer.game_id(), "");
+    announcer.check_time_out(30002);
+    EXPECT_EQ(announcer.reason(), AnnounceReason::no_game_id);
+    announcer.on_reply("HTTP/1.0 200 OK\r\nSetGameId: " + id + "\r\n\r\n", "", 30003);
+    EXPECT_TRUE(announcer.take_queued().empty());
+  }
+}
+
 TEST(GameAnnouncer, CreateTimeOut) {
   GameAnnouncer announcer(WormnetServer{"h", 80}, listing("10.0.0.2"), 0);
   announcer.take_queued();

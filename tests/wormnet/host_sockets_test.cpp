@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "network/connection.h"
 #include "network/loopback.h"
@@ -120,29 +121,51 @@ TEST(HostSockets, LocalNetworkGameAnnouncesAnswersAndStops) {
   EXPECT_TRUE(eventually([&] { return late.poll() == ConnectionState::failed; }));
 }
 
-TEST(HostSockets, APumpAnswersAtMostSixtyFourQueries) {
+/// Each sender queries once, in batches, each batch followed by a datagram
+/// too long to read from its last sender; pumps at `now` until every batch
+/// was read. The answers given.
+std::uint64_t flood(HostSockets& sockets, std::vector<network::Socket>& senders, std::int64_t now) {
+  const LanResponder& responder = *sockets.responder();
+  const std::uint64_t before = responder.answered();
+  constexpr std::size_t kBatch = 32;
+  for (std::size_t first = 0; first < senders.size(); first += kBatch) {
+    const std::size_t end = std::min(senders.size(), first + kBatch);
+    for (std::size_t i = first; i < end; ++i) {
+      EXPECT_TRUE(senders[i].send_to(*sockets.lan_endpoint(), protocol::lan::game_query()));
+    }
+    const std::uint64_t skipped = responder.overlong();
+    senders[end - 1].send_to(*sockets.lan_endpoint(), utils::Bytes(network::kMaxDatagramBytes + 1));
+    EXPECT_TRUE(eventually([&] {
+      sockets.pump(now);
+      return responder.overlong() > skipped;
+    }));
+  }
+  return responder.answered() - before;
+}
+
+std::vector<network::Socket> senders_at(std::uint32_t first_address, std::uint32_t addresses, int count) {
+  std::vector<network::Socket> senders;
+  for (int i = 0; i < count; ++i) {
+    senders.push_back(std::move(*network::open_datagram({first_address + static_cast<std::uint32_t>(i) % addresses, 0})));
+  }
+  return senders;
+}
+
+TEST(HostSockets, TheLocalNetworkIsAnsweredOnceASecondPerAddressAndBoundedInAll) {
   LanWatch watch;
   HostSockets sockets(watch.options(), 1000);
   ASSERT_TRUE(LanWatch::next(watch.observer));
-  // A hundred senders, each answered once.
-  std::vector<network::Socket> senders;
-  for (int i = 0; i < 100; ++i) {
-    senders.push_back(std::move(*network::open_datagram({kLoopback, 0})));
-    ASSERT_TRUE(senders.back().send_to(*sockets.lan_endpoint(), protocol::lan::game_query()));
-  }
-  int pumps = 0;
-  ASSERT_TRUE(test::wait_while_progress(
-      [&] {
-        const std::uint64_t before = sockets.responder()->answered();
-        sockets.pump(1000);
-        const std::uint64_t answered = sockets.responder()->answered() - before;
-        EXPECT_LE(answered, LanResponder::kReadsPerPump);
-        pumps += answered > 0 ? 1 : 0;
-        return sockets.responder()->answered() == 100;
-      },
-      [&] { return sockets.responder()->answered(); }));
-  EXPECT_GE(pumps, 2);
-  for (network::Socket& sender : senders) EXPECT_TRUE(LanWatch::next(sender));
+  // 512 ports of one address are one sender: one answer a second.
+  std::vector<network::Socket> ports = senders_at(kLoopback, 1, 512);
+  EXPECT_EQ(flood(sockets, ports, 1000), 1u);
+  EXPECT_EQ(flood(sockets, ports, 1999), 0u);
+  EXPECT_EQ(flood(sockets, ports, 2000), 1u);
+
+  // 200 addresses: at most kMaxAnswersPerSecond answers in any second.
+  std::vector<network::Socket> addresses = senders_at(0x7F000100, 200, 200);
+  EXPECT_EQ(flood(sockets, addresses, 5000), LanResponder::kMaxAnswersPerSecond);
+  EXPECT_EQ(flood(sockets, addresses, 5999), 0u);
+  EXPECT_EQ(flood(sockets, addresses, 6000), LanResponder::kMaxAnswersPerSecond);
 }
 
 TEST(HostSockets, SendersOffTheLocalNetworksAreNotAnswered) {
@@ -322,6 +345,51 @@ TEST(HostSockets, ProxiedGameRelaysPlayersAndSurvivesTheProxy) {
     sockets.pump(0);
     return sockets.accept().has_value();
   }));
+}
+
+/// A proxied game pumped until it is open; its public port.
+std::uint16_t open_through_proxy(HostSockets& sockets) {
+  EXPECT_TRUE(pump_past(sockets, OpeningState::reaching_proxy, 0));
+  EXPECT_TRUE(pump_past(sockets, OpeningState::listing, 0));
+  EXPECT_EQ(sockets.state(), OpeningState::open);
+  const auto port = sockets.relay() ? sockets.relay()->control().public_port() : std::nullopt;
+  return port.value_or(0);
+}
+
+TEST(HostSockets, TheStandInProxyServesAGameForEachControlConnection) {
+  WormnetDirectory directory;
+  NatProxy proxy;
+  {
+    HostSockets first(proxied_options(directory, proxy), 0);
+    EXPECT_NE(open_through_proxy(first), 0);
+    first.close();
+  }
+  ASSERT_TRUE(eventually([&] { return proxy.open_games() == 0; }));
+  // One after another, then two at once: each game its own public port,
+  // and a player at one reaches that game alone.
+  HostSockets second(proxied_options(directory, proxy), 0);
+  HostSockets third(proxied_options(directory, proxy), 0);
+  const std::uint16_t second_port = open_through_proxy(second);
+  const std::uint16_t third_port = open_through_proxy(third);
+  ASSERT_NE(second_port, 0);
+  ASSERT_NE(third_port, 0);
+  EXPECT_NE(second_port, third_port);
+  EXPECT_EQ(proxy.controls(), 3);
+  EXPECT_EQ(proxy.open_games(), 2);
+  for (const auto& [port, host, other] : {std::tuple{second_port, &second, &third}, std::tuple{third_port, &third, &second}}) {
+    Connection player("127.0.0.1", port);
+    std::optional<JoiningConnection> joined;
+    ASSERT_TRUE(eventually([&] {
+      player.poll();
+      other->pump(0);
+      EXPECT_FALSE(other->accept());
+      host->pump(0);
+      return (joined = host->accept()).has_value();
+    }));
+  }
+  EXPECT_TRUE(eventually([&] { return proxy.relayed() == 2; }));
+  second.close();
+  EXPECT_TRUE(eventually([&] { return proxy.open_games() == 1; }));
 }
 
 TEST(HostSockets, ProxyFailures) {

@@ -39,6 +39,15 @@ TEST(WormnetHttp, Paths) {
   EXPECT_EQ(create_game_path(listing),
             "Game.asp?Cmd=Create&Name=A%11B%20%131%14&HostIP=10.0.0.2:9002&Nick=Bob&Chan=AnythingGoes&Loc=-1"
             "&Type=1686590293");
+  // The address comes from the settings: it can't break the request line
+  // or add a query value; a host and port pass as they are.
+  listing.host_address = "10.0.0.2 HTTP/1.0\r\nX-Injected: 1\r\n&Nick=Eve";
+  EXPECT_EQ(create_game_path(listing),
+            "Game.asp?Cmd=Create&Name=A%11B%20%131%14&HostIP=10.0.0.2%20HTTP%2F1.0%0D%0AX-Injected:%201%0D%0A%26Nick%3DEve:9002"
+            "&Nick=Bob&Chan=AnythingGoes&Loc=-1&Type=1686590293");
+  listing.host_address = "proxy.test.invalid:4711";
+  listing.port = 17011;
+  EXPECT_NE(create_game_path(listing).find("&HostIP=proxy.test.invalid:4711&Nick="), std::string::npos);
   EXPECT_EQ(close_game_path(GameClose{"12", "A&B", "", "", "0"}),
             "Game.asp?Cmd=Close&GameID=12&Name=A%11B&HostID=&GuestID=&GameType=0");
   EXPECT_EQ(failed_game_path("99", "7"), "Game.asp?Cmd=Failed&GameID=99&UserID=7");
@@ -89,6 +98,24 @@ TEST(WormnetHttp, Replies) {
   EXPECT_EQ(read_http_reply("\r\nHTTP/1.0 200 OK\r\n").body, "HTTP/1.0 200 OK\r\n");
   EXPECT_EQ(read_http_reply("HTTP/1.0 200 OK\r\nError: " + std::string(500, 'e') + "\r\n\r\n").error->size(),
             kMaxServerText);
+  // The last line counts without a line feed after it.
+  EXPECT_EQ(read_http_reply("HTTP/1.0 200 OK").status, 200);
+  EXPECT_EQ(read_http_reply("HTTP/1.0 200 OK\r").status_line, "HTTP/1.0 200 OK");
+  EXPECT_EQ(read_http_reply("HTTP/1.0 200 OK\r\nSetGameId: 42").game_id, "42");
+  EXPECT_EQ(read_http_reply("HTTP/1.0 200 OK\nSetUserId: 7\r").user_id, "7");
+  EXPECT_EQ(read_http_reply("HTTP/1.0 200 OK\r\n\r\nbody").body, "body");
+  // The declared length, and a body short of it.
+  const std::pair<std::string, bool> lengths[] = {
+      {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n12345", false},
+      {"HTTP/1.0 200 OK\r\ncontent-length:500\r\n\r\n12345", true},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 5", true},
+      {"HTTP/1.0 200 OK\r\nContent-Length: x\r\n\r\n", false},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", false},
+      {"HTTP/1.0 200 OK\r\n\r\n", false}};
+  for (const auto& [bytes, cut] : lengths) EXPECT_EQ(read_http_reply(bytes).cut_short(), cut) << bytes;
+  EXPECT_EQ(read_http_reply("HTTP/1.0 200 OK\r\ncontent-length:500\r\n\r\n").content_length, 500u);
+  EXPECT_EQ(read_http_reply("HTTP/1.0 404 " + std::string(300, 'n') + "\r\n\r\n").status_line.size(), kMaxServerText);
+
   EXPECT_EQ(short_id(std::string(39, '1')), std::string(39, '1'));
   EXPECT_EQ(short_id(std::string(40, '1')), "");
   EXPECT_FALSE(is_usable_address("127.0.0.1"));

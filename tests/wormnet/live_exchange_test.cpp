@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "live_support.h"
+#include "support/log_capture.h"
 #include "wormnet/http_exchange.h"
 
 namespace pvr::wormnet::test {
@@ -50,6 +51,9 @@ TEST(LiveExchange, DirectoryFaults) {
       {Fault::oversize, "", 0, ExchangeStatus::failed, 0},
       {Fault::reset_after_body, "", 5, ExchangeStatus::reply, 200},
       {Fault::reset_after_body, "", 4, ExchangeStatus::failed, 0},
+      // Closed before the length it declared: no reply.
+      {Fault::short_body, "", 400, ExchangeStatus::failed, 0},
+      {Fault::short_body, "", 0, ExchangeStatus::reply, 200},
   };
   for (const Case& c : cases) {
     WormnetDirectory directory;
@@ -60,6 +64,35 @@ TEST(LiveExchange, DirectoryFaults) {
       EXPECT_EQ(read_http_reply(exchange.received()).status, c.reply_status);
     }
   }
+}
+
+TEST(LiveExchange, RefusalsAndCutRepliesAreLoggedWithWhatWasAsked) {
+  struct Case {
+    Fault fault;
+    std::string text;
+    int count;
+    std::string line;
+  };
+  const Case cases[] = {
+      {Fault::status_line, "HTTP/1.1 404 Not Found", 0, "didn't accept /wormageddonweb/Login.asp?UserName=&Password=&IPAddress=: \"HTTP/1.1 404 Not Found\""},
+      {Fault::status_line, "HTTP/1.1 301 Moved\x1b[2J", 0, "didn't accept /wormageddonweb/Login.asp?UserName=&Password=&IPAddress=: \"HTTP/1.1 301 Moved?[2J\""},
+      {Fault::error_line, "Not allowed", 0, "didn't accept /wormageddonweb/Login.asp?UserName=&Password=&IPAddress=: \"HTTP/1.0 200 OK\", \"Not allowed\""},
+      {Fault::short_body, "", 400, "ended its reply to /wormageddonweb/Login.asp?UserName=&Password=&IPAddress= after 2 of the 402 bytes it declared"},
+  };
+  for (const Case& c : cases) {
+    WormnetDirectory directory;
+    directory.set_fault(c.fault, "", c.text, c.count);
+    pvr::test::LogCapture log;
+    HttpExchange exchange(login_request(directory), 0);
+    finish(exchange);
+    EXPECT_TRUE(log.has(fmt::format("warning|WormNET at 127.0.0.1:{} {}", directory.port(), c.line))) << log.text();
+  }
+  // An accepted reply says nothing.
+  WormnetDirectory directory;
+  pvr::test::LogCapture log;
+  HttpExchange exchange(login_request(directory), 0);
+  EXPECT_EQ(finish(exchange), ExchangeStatus::reply);
+  EXPECT_EQ(log.text(), "");
 }
 
 TEST(LiveExchange, NoAnswerFailsAtTheDeadline) {
