@@ -227,16 +227,19 @@ void HostedLobbyOwnMapToSixGuests(benchmark::State& state) {
     for (std::size_t i = 0; i < own.data.size(); ++i) own.data[i] = std::byte{static_cast<std::uint8_t>(i * 7 + 3)};
     const Bytes expected = own.data;
     state.ResumeTiming();
-    // On the wall clock, as the application ticks it.
+    // On the wall clock, as the application ticks it, going on from the
+    // lobby's "now" (a clock that jumps ahead leaves a host silent for as
+    // long, and its guests would leave it).
     const std::int64_t start = clock_ms();
-    lobby.turn(start);
+    const std::int64_t offset = lobby.host.now - start;
+    lobby.turn(start + offset);
     lobby.host.lobby.host()->set_map(std::move(own));
     const auto all_have_it = [&] {
       return std::all_of(lobby.guests.begin(), lobby.guests.end(),
                          [&](const auto& guest) { return guest->guest.map_data() == expected; });
     };
     while (!all_have_it() && clock_ms() - start < 60'000) {
-      lobby.turn(clock_ms());
+      lobby.turn(clock_ms() + offset);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     took_ms = static_cast<double>(clock_ms() - start);

@@ -2,16 +2,25 @@
 /// players, 6 teams, 100 chat lines of 80 characters): an unchanged view,
 /// side by side with building its field map alone (the diff should cost
 /// little, and no field reaches the interface layer), and one new chat
-/// line a refresh, with the fields that reach the layer counted.
+/// line a refresh, with the fields that reach the layer counted; and a new
+/// chat line on the loaded page (refresh, update and a frame, headless),
+/// its 100 lines of 80 characters, or the longest a peer can send (64,986
+/// bytes each, as the lobby's rows show them).
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "app/lobby_page/lobby_page.h"
 #include "app/lobby_page/lobby_views.h"
+#include "pages/support/page_kit.h"
+#include "protocol/lobby/chat.h"
 #include "ratio.h"
+#include "wormnet/hosted_lobby.h"
 
 namespace {
 
@@ -75,5 +84,44 @@ void BM_RefreshWithANewChatLine(benchmark::State& state) {
   state.counters["interface_calls_per_refresh"] = static_cast<double>(layer.calls) / static_cast<double>(refreshes);
 }
 BENCHMARK(BM_RefreshWithANewChatLine)->Unit(benchmark::kMicrosecond);
+
+/// The page's chat rows of lines of `length` bytes from a peer, numbered from `first`.
+std::vector<app::LobbyChatEntry> peer_lines(std::size_t length, int first, int count) {
+  std::deque<protocol::lobby::ChatLine> lines;
+  for (int n = first; n < first + count; ++n) {
+    std::string text = fmt::format("{:>8}", n);
+    text.resize(length, 'w');
+    lines.push_back({"GLB", "Guest 1", "ALL", std::move(text), true});
+  }
+  return wormnet::chat_entries_from(lines, "Ada");
+}
+
+void BM_NewChatLineOnTheLoadedPage(benchmark::State& state) {
+  const std::size_t length = static_cast<std::size_t>(state.range(0));
+  test::PageKit kit;
+  const auto& documents = test::page_documents();
+  const auto lobby = std::find_if(documents.begin(), documents.end(),
+                                  [](const test::PageDocument& d) { return d.file == "pages/lobby.rml"; });
+  if (!kit.error().empty() || lobby == documents.end() || !kit.load(*lobby)) {
+    state.SkipWithError("the lobby page doesn't load");
+    return;
+  }
+  app::UiLobbyLayer layer(kit.ui());
+  test::LobbyScene scene = full_lobby();
+  scene.chat = peer_lines(length, 0, 100);
+  rmlui::ModelContents shown;
+  app::show_lobby_page(layer, scene.view(), shown);
+  kit.ui().update();
+  int next = 100;
+  for (auto _ : state) {
+    scene.chat.erase(scene.chat.begin());
+    scene.chat.push_back(peer_lines(length, next++, 1).front());
+    app::show_lobby_page(layer, scene.view(), shown);
+    kit.ui().update();
+    kit.headless().context().Render();
+  }
+  state.counters["shown_text_bytes"] = static_cast<double>(scene.chat.back().text.size());
+}
+BENCHMARK(BM_NewChatLineOnTheLoadedPage)->Arg(80)->Arg(64'986)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -68,6 +68,7 @@ std::string refusal_text(RefusalKind kind, std::string_view refused_name, std::s
     case RefusalKind::bad_details: return "It sent a player the game doesn't take.";
     case RefusalKind::wrong_password: return "It gave the wrong password.";
     case RefusalKind::too_old: return "Its Vizid Ezezaridev is too old to join.";
+    case RefusalKind::flooded: return "It sent changes faster than any player makes them.";
   }
   return {};
 }
@@ -218,7 +219,10 @@ std::optional<ToastText> HostGame::take_refusals() {
   for (const wormnet::RefusalRow& refusal : refusals) {
     const std::string text = refusal_text(refusal.kind, refusal.name, host_name, room_.has_value());
     const std::string_view who = refusal.name.empty() ? std::string_view("a player") : std::string_view(refusal.name);
-    if (const auto left_out = refusal_log_.admit(refusal.address, now_)) {
+    const bool let_go = refusal.kind == RefusalKind::flooded;
+    if (const auto left_out = refusal_log_.admit(refusal.address, now_); left_out && let_go) {
+      spdlog::info("{} at {} was let go from the game {}: {}", who, refusal.address, game_name_, text);
+    } else if (left_out) {
       if (*left_out == 0) {
         spdlog::info("{} at {} couldn't join the game {}: {}", who, refusal.address, game_name_, text);
       } else {
@@ -226,7 +230,8 @@ std::optional<ToastText> HostGame::take_refusals() {
                      who, refusal.address, game_name_, text, *left_out);
       }
     }
-    told = ToastText{"A player couldn't join", refusal.name.empty() ? refusal.address : refusal.name, text};
+    told = ToastText{let_go ? "A player was let go" : "A player couldn't join",
+                     refusal.name.empty() ? refusal.address : refusal.name, text};
   }
   return told;
 }

@@ -74,7 +74,7 @@ void HostedLobby::tick(std::int64_t now) {
   if (!host_) {
     if (!closed_ && sockets_.state() == OpeningState::open) make_host();
     if (!host_) {
-      finish_closing();
+      finish_closing(now);
       return;
     }
   }
@@ -84,7 +84,7 @@ void HostedLobby::tick(std::int64_t now) {
       host_->connection_ended(slot);
       connections_[slot].reset();
     }
-    finish_closing();
+    finish_closing(now);
     return;
   }
   for (std::size_t slot = 0; slot < kGuestSlots; ++slot) {
@@ -106,9 +106,9 @@ void HostedLobby::tick(std::int64_t now) {
   send_outgoing();
   report_pending(now);
   end_overfull_guests();
-  close_gone_guests();
+  close_gone_guests(now);
   if (host_->phase() == HostPhase::playing) links_.tick(*host_, connections_, options_.listing.has_value(), now);
-  finish_closing();
+  finish_closing(now);
 }
 
 void HostedLobby::end_slot(std::size_t slot) {
@@ -153,23 +153,27 @@ void HostedLobby::end_overfull_guests() {
   }
 }
 
-void HostedLobby::close_gone_guests() {
+void HostedLobby::close_gone_guests(std::int64_t now) {
   for (std::size_t slot = 0; slot < kGuestSlots; ++slot) {
     auto& connection = connections_[slot];
     if (!connection) continue;
     const SlotState state = host_->slot(slot).state;
     if (state != SlotState::gone && state != SlotState::free) continue;
     connection->close();
-    closing_.push_back(std::move(*connection));
+    if (!ended(connection->state())) {
+      // Destroying the oldest closes its socket at once.
+      if (closing_.size() >= kMaxClosing) closing_.pop_front();
+      closing_.push_back({std::move(*connection), now + kClosingWaitMs});
+    }
     connection.reset();
   }
 }
 
-void HostedLobby::finish_closing() {
-  std::erase_if(closing_, [](network::Connection& connection) {
-    const network::ConnectionState state = connection.poll();
-    connection.take_received();
-    return ended(state);
+void HostedLobby::finish_closing(std::int64_t now) {
+  std::erase_if(closing_, [now](Closing& closing) {
+    const network::ConnectionState state = closing.connection.poll();
+    closing.connection.take_received();
+    return ended(state) || now >= closing.deadline;
   });
 }
 
@@ -270,7 +274,7 @@ void HostedLobby::round_over(RoundResult result, std::uint32_t next_start_value,
   }
   heartbeat_ = now + kHeartbeatMs;
   send_outgoing();
-  close_gone_guests();
+  close_gone_guests(now);
 }
 
 bool HostedLobby::back_to_lobby() {
@@ -316,10 +320,12 @@ std::vector<app::LobbyChatEntry> chat_entries_from(const std::deque<protocol::lo
     entry.kind = line.kind == "SYS" ? 1 : line.kind == "PRV" ? 2 : 0;
     if (entry.kind == 2 && line.from == own_name) {
       entry.kind = 3;
-      entry.recipient = utf8_text(line.to);
+      entry.recipient = utf8_text(std::string_view(line.to).substr(0, protocol::lobby::kMaxChatName));
     }
-    entry.sender = utf8_text(line.from);
-    entry.text = utf8_text(line.text);
+    // A line is shown at most as long as the lobby's own lines are, so
+    // that no text from a peer can hold up the page.
+    entry.sender = utf8_text(std::string_view(line.from).substr(0, protocol::lobby::kMaxChatName));
+    entry.text = utf8_text(std::string_view(line.text).substr(0, protocol::lobby::chat_text_limit(line)));
     entries.push_back(std::move(entry));
   }
   return entries;

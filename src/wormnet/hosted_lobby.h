@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,11 @@ class HostedLobby {
   /// A guest connection holding more unsent bytes is ended: a guest that
   /// never reads can't grow the host.
   static constexpr std::uint64_t kMaxUnsent = protocol::session::StreamLink::kMaxPending;
+  /// A connection being closed whose peer hasn't taken its last bytes in
+  /// this long is closed at once; past kMaxClosing such connections the
+  /// oldest is. A peer that never reads can't hold the host's descriptors.
+  static constexpr std::int64_t kClosingWaitMs = 5'000;
+  static constexpr std::size_t kMaxClosing = 16;
 
   HostedLobby(HostingOptions options, const protocol::lobby::SchemeSource& schemes, std::int64_t now);
 
@@ -87,6 +93,8 @@ class HostedLobby {
   const protocol::lobby::Host* host() const { return host_ ? &*host_ : nullptr; }
   protocol::lobby::Host* host() { return host_ ? &*host_ : nullptr; }
   const GuestConnections& connections() const { return connections_; }
+  /// Connections still closing.
+  std::size_t closing_count() const { return closing_.size(); }
   std::uint32_t rounds_played() const { return rounds_played_; }
   const RoundResult& last_result() const { return last_result_; }
   const HostingOptions& options() const { return options_; }
@@ -96,9 +104,9 @@ class HostedLobby {
   void accept_guests(std::int64_t now);
   void send_outgoing();
   void report_pending(std::int64_t now);
-  void close_gone_guests();
+  void close_gone_guests(std::int64_t now);
   void end_overfull_guests();
-  void finish_closing();
+  void finish_closing(std::int64_t now);
   void end_slot(std::size_t slot);
   bool apply_step(std::size_t place, const std::function<void(protocol::lobby::Host&)>& step);
 
@@ -108,7 +116,11 @@ class HostedLobby {
   HostSockets sockets_;
   std::optional<protocol::lobby::Host> host_;
   GuestConnections connections_;
-  std::vector<network::Connection> closing_;
+  struct Closing {
+    network::Connection connection;
+    std::int64_t deadline = 0;
+  };
+  std::deque<Closing> closing_;
   std::int64_t next_report_ = 0;
   std::int64_t heartbeat_ = 0;
   RoundLinks links_;

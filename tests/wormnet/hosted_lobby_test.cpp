@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -570,6 +571,56 @@ TEST(HostedLobby, AGuestThatNeverReadsIsEndedNotGrown) {
   }
 }
 
+TEST(HostedLobby, SixSilentConnectionsHoldTheSlotsOnlyBriefly) {
+  HostedFixture fixture;
+  std::vector<Connection> idle;
+  for (int i = 0; i < 6; ++i) idle.emplace_back("127.0.0.1", fixture.lobby.sockets().port());
+  ASSERT_TRUE(fixture.hold_until([&] {
+    for (Connection& connection : idle) connection.poll();
+    return std::all_of(fixture.lobby.connections().begin(), fixture.lobby.connections().end(),
+                       [](const auto& connection) { return connection.has_value(); });
+  }));
+  fixture.now += protocol::lobby::kSilentJoinWaitMs;
+  fixture.turn();
+  for (std::size_t slot = 0; slot < 6; ++slot) EXPECT_FALSE(fixture.lobby.connections()[slot].has_value()) << slot;
+  // An honest guest now joins at once.
+  fixture.join("Anna", 0);
+  EXPECT_EQ(fixture.guests[0]->guest.state(), GuestState::lobby);
+}
+
+TEST(HostedLobby, ConnectionsThatNeverTakeTheirLastBytesAreBoundedAndTimedOut) {
+  HostedFixture fixture;
+  constexpr int kSentAway = static_cast<int>(HostedLobby::kMaxClosing) + 6;
+  for (int n = 0; n < kSentAway; ++n) {
+    // A guest with a small receive buffer joins, stops reading while the host
+    // chats, and is sent away with more bytes queued for it than the
+    // system's buffers take (the host's end is given a small one).
+    const std::string name = "Idle" + std::to_string(n);
+    LoopbackGuest& guest = fixture.join(name, 0, 4096);
+    guest.reading = false;
+    const int small = 4096;
+    ASSERT_EQ(setsockopt(fixture.lobby.connections()[0]->handle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof(small)), 0);
+    ASSERT_TRUE(fixture.hold_until([&] {
+      for (int i = 0; i < 64; ++i) fixture.lobby.say(std::string(400, 'z'));
+      const auto& connection = fixture.lobby.connections()[0];
+      return connection && connection->unsent() >= 16 * 1024;
+    }));
+    ASSERT_TRUE(fixture.lobby.send_away(name));
+    ASSERT_TRUE(fixture.run_until([&] { return !fixture.lobby.host()->players()[1].present(); }));
+    EXPECT_LE(fixture.lobby.closing_count(), HostedLobby::kMaxClosing);
+  }
+  EXPECT_EQ(fixture.lobby.closing_count(), HostedLobby::kMaxClosing);
+  fixture.now += HostedLobby::kClosingWaitMs;
+  fixture.turn();
+  EXPECT_EQ(fixture.lobby.closing_count(), 0u);
+  // The last of them sees its connection end.
+  LoopbackGuest& last = *fixture.guests.back();
+  last.reading = true;
+  ASSERT_TRUE(fixture.run_until([&] {
+    return last.connection.state() == ConnectionState::closed || last.connection.state() == ConnectionState::failed;
+  }));
+}
+
 TEST(HostedLobby, RowBuilders) {
   std::array<protocol::lobby::LobbyPlayer, protocol::lobby::kLobbyPlayers> players{};
   for (std::size_t i : {0u, 2u}) {
@@ -602,6 +653,16 @@ TEST(HostedLobby, RowBuilders) {
   EXPECT_EQ(entries[1], (app::LobbyChatEntry{2, "Guest", "", "yo"}));
   EXPECT_EQ(entries[2].kind, 1);
   EXPECT_EQ(entries[3].kind, 0);
+
+  // Whatever a peer's line held, the page gets no more than a lobby line.
+  const std::deque<protocol::lobby::ChatLine> long_lines{
+      {"GLB", std::string(40, 'G'), "ALL", std::string(64'000, '\xE9'), true},
+      {"PRV", "Host", std::string(30, 'R'), std::string(900, 'r'), true}};
+  const auto cut = chat_entries_from(long_lines, "Host");
+  EXPECT_EQ(cut[0].sender, std::string(protocol::lobby::kMaxChatName, 'G'));
+  EXPECT_EQ(cut[0].text, utf8_text(std::string(protocol::lobby::kMaxChatText, '\xE9')));
+  EXPECT_EQ(cut[1].recipient, std::string(protocol::lobby::kMaxChatName, 'R'));
+  EXPECT_EQ(cut[1].text.size(), protocol::lobby::kMaxChatText);
 }
 
 }  // namespace hosted_lobby_test

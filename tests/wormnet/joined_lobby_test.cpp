@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "network/connection.h"
+#include "network/loopback.h"
 #include "network/socket.h"
 #include "protocol/lobby/catalogue.h"
 #include "protocol/lobby/chat.h"
@@ -30,6 +31,8 @@ namespace joined_lobby_test {
 
 using network::Connection;
 using network::ConnectionState;
+using network::test::acked_by_peer;
+using network::test::readable_bytes;
 using protocol::lobby::CloseReason;
 using protocol::lobby::GuestState;
 using protocol::lobby::id_of;
@@ -514,6 +517,39 @@ TEST(JoinedLobby, AHostThatNeverAnswersClosesWithNoAnswer) {
       return joined.closed();
     }));
   }
+}
+
+TEST(JoinedLobby, AQuietHostStaysAndAHostGoneSilentAfterTheJoinIsLeft) {
+  Together both;
+  JoinedLobby& joined = both.join();
+  ASSERT_TRUE(both.run_until([&] { return joined.guest().state() == GuestState::lobby; }));
+  // A minute of a lobby where nobody says a word, a second a step: every
+  // byte in flight is read before the clock moves on.
+  const auto quiet = [&] {
+    const auto& host_end = both.hosted.connections()[0];
+    const Connection& guest_end = *joined.connection();
+    return host_end && host_end->unsent() == 0 && guest_end.unsent() == 0 && acked_by_peer(host_end->handle()) &&
+           acked_by_peer(guest_end.handle()) && readable_bytes(host_end->handle()) == 0 &&
+           readable_bytes(guest_end.handle()) == 0;
+  };
+  for (int step = 0; step < 60; ++step) {
+    both.now += 1000;
+    ASSERT_TRUE(eventually([&] {
+      both.hosted.tick(both.now);
+      joined.tick(both.now);
+      return quiet();
+    }));
+    ASSERT_EQ(joined.guest().state(), GuestState::lobby) << step;
+  }
+
+  // The host stops: it neither reads nor answers any more. It was last
+  // heard within the last wait for an answer.
+  const std::int64_t last = both.now;
+  joined.tick(last + protocol::lobby::kJoiningWaitMs - protocol::lobby::kProbeAfterMs - 1);
+  EXPECT_EQ(joined.guest().state(), GuestState::lobby);
+  joined.tick(last + protocol::lobby::kJoiningWaitMs);
+  EXPECT_EQ(joined.guest().state(), GuestState::closed);
+  EXPECT_EQ(joined.guest().reason(), CloseReason::no_answer);
 }
 
 TEST(JoinedLobby, AHostThatSendsGarbageIsLeftOnce) {

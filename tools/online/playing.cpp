@@ -103,6 +103,7 @@ std::string_view refusal_text(protocol::lobby::RefusalKind kind) {
     case protocol::lobby::RefusalKind::bad_details: return "unreadable details";
     case protocol::lobby::RefusalKind::wrong_password: return "a wrong password";
     case protocol::lobby::RefusalKind::too_old: return "a version too old";
+    case protocol::lobby::RefusalKind::flooded: return "let go for sending changes faster than a player";
   }
   return "refused";
 }

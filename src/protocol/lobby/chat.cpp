@@ -10,7 +10,32 @@
 namespace pvr::protocol::lobby {
 
 namespace {
-constexpr std::size_t kRecipientLimit = 16;
+constexpr std::size_t kRecipientLimit = kMaxChatName;
+
+bool cut(std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return false;
+  text.resize(limit);
+  return true;
+}
+}  // namespace
+
+std::size_t chat_text_limit(const ChatLine& line) {
+  if (!line.parsed) return kMaxChatPrefix + kMaxChatText;
+  return kMaxChatText + (line.kind == "SYS" ? std::min(line.from.size(), kMaxChatName) + 1 : 0);
+}
+
+bool cut_chat(ChatLine& line) {
+  const std::size_t limit = chat_text_limit(line);
+  bool cut_any = cut(line.text, limit);
+  if (!line.parsed) return cut_any;
+  cut_any = cut(line.kind, kMaxChatName) || cut_any;
+  cut_any = cut(line.from, kMaxChatName) || cut_any;
+  return cut(line.to, kMaxChatName) || cut_any;
+}
+
+std::string joined_chat(const ChatLine& line) {
+  if (!line.parsed) return line.text;
+  return fmt::format("{}:{}:{}:{}", line.kind, line.from, line.to, line.text);
 }
 
 Message make_chat(std::string_view text) {

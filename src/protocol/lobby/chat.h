@@ -17,6 +17,14 @@
 
 namespace pvr::protocol::lobby {
 
+/// The most bytes of a chat line's text after its prefix: a typed lobby line
+/// is cut to this. A "SYS" line's text may carry its sender's name and a
+/// blank on top; a line that doesn't read as four parts may carry
+/// kMaxChatPrefix on top.
+inline constexpr std::size_t kMaxChatText = 500;
+inline constexpr std::size_t kMaxChatName = 16;
+inline constexpr std::size_t kMaxChatPrefix = 3 + 1 + kMaxChatName + 1 + kMaxChatName + 1;
+
 struct ChatLine {
   std::string kind;
   std::string from;
@@ -28,6 +36,14 @@ struct ChatLine {
   friend bool operator==(const ChatLine&, const ChatLine&) = default;
 };
 
+/// Cuts a line received from a peer to what the lobby's own lines hold: the
+/// kind, the sender and the recipient to kMaxChatName bytes, the text as
+/// kMaxChatText says. True when something was cut.
+bool cut_chat(ChatLine& line);
+/// The most bytes of the line's text that cut_chat keeps.
+std::size_t chat_text_limit(const ChatLine& line);
+/// The line's four parts joined by ':' again (the text alone when unparsed).
+std::string joined_chat(const ChatLine& line);
 /// The chat message of a text (up to its first NUL).
 Message make_chat(std::string_view text);
 /// too_short below 3 bytes; every longer message reads. The message's last

@@ -80,6 +80,7 @@ void Guest::start_join(std::int64_t now) {
   state_ = GuestState::joining;
   join_step_ = 2;
   last_message_ = now;
+  last_heard_ = now;
 }
 
 void Guest::connect_failed() {
@@ -90,6 +91,7 @@ void Guest::lose_connection() { close(CloseReason::connection_lost); }
 
 void Guest::receive(ByteView bytes, std::int64_t now) {
   if (state_ == GuestState::connecting || state_ == GuestState::closed) return;
+  if (!bytes.empty()) last_heard_ = now;
   if (!stream_.append(bytes)) {
     // Bytes of the stream are lost: what follows would read as garbage.
     close(CloseReason::connection_lost);
@@ -100,6 +102,16 @@ void Guest::receive(ByteView bytes, std::int64_t now) {
 
 void Guest::check_timeouts(std::int64_t now) {
   if (state_ == GuestState::connecting && now - created_ >= kConnectWaitMs) close(CloseReason::no_answer);
+  if (state_ == GuestState::lobby || state_ == GuestState::between_rounds || state_ == GuestState::match_over) {
+    // A host gone silent after the join must not hold the player for ever.
+    if (now - last_heard_ >= kJoiningWaitMs) {
+      close(CloseReason::no_answer);
+    } else if (now - last_heard_ >= kProbeAfterMs && now - probed_at_ >= kProbeAfterMs) {
+      probed_at_ = now;
+      queue(session::empty_frame(static_cast<std::uint8_t>(session::FrameKind::probe)));
+    }
+    return;
+  }
   if (state_ != GuestState::joining) return;
   // A password sent waits for its answer as long as any joining message
   // does: a host that never answers must not hold the player for ever.
@@ -811,6 +823,7 @@ void Guest::round_over(session::FramedStream stream, game::RoundOutcome outcome,
   if (state_ != GuestState::closed || reason_ != CloseReason::round_started) return;
   stream.set_kind(static_cast<std::int32_t>(session::FrameKind::lobby));
   stream_ = std::move(stream);
+  last_heard_ = now;
   pending_team_ = -1;
   if (outcome == game::RoundOutcome::back_to_setup) {
     reason_ = CloseReason::match_ended;
@@ -858,6 +871,7 @@ void Guest::say(std::string_view line) {
 void Guest::keep_chat(ChatLine line) {
   // A host may relay private lines to everybody: only this player's own are kept.
   if (line.parsed && line.kind == "PRV" && line.from != own_name_ && line.to != own_name_) return;
+  cut_chat(line);
   chat_.push_back(std::move(line));
   while (chat_.size() > kMaxChatLines) chat_.pop_front();
 }

@@ -41,6 +41,11 @@ inline constexpr std::int64_t kConnectWaitMs = 40'000;
 inline constexpr std::int64_t kJoiningWaitMs = 44'000;
 /// The player has this long to type a password the host asked for.
 inline constexpr std::int64_t kPasswordWaitMs = 30'000;
+/// After the join, a host that sends nothing for this long is asked for an
+/// answer (an empty frame of kind 3, which every peer answers), and again as
+/// often while it stays silent; a host silent for kJoiningWaitMs closes the
+/// Guest with no_answer, as while joining.
+inline constexpr std::int64_t kProbeAfterMs = 10'000;
 
 enum class GuestState : std::uint8_t {
   connecting = 0,
@@ -219,6 +224,9 @@ class Guest {
   std::uint8_t join_step_ = 2;
   std::int64_t created_ = 0;
   std::int64_t last_message_ = 0;
+  /// When the host's last bytes came, and when it was last asked to answer.
+  std::int64_t last_heard_ = 0;
+  std::int64_t probed_at_ = 0;
   std::uint8_t password_step_ = 0;
   bool password_asked_ = false;
   bool password_sent_ = false;

@@ -13,6 +13,7 @@ using utils::ByteView;
 using utils::Bytes;
 
 constexpr std::size_t kMaxAddressRecords = 64;
+constexpr std::size_t kMaxGameGuessRecords = 256;
 constexpr std::uint16_t kHostSlot = 0xFFFF;
 
 bool joining(SlotState state) {
@@ -55,6 +56,7 @@ Host::Host(LobbySettings settings, const SchemeSource& schemes) : settings_(std:
 
 std::optional<std::size_t> Host::accept_guest(std::uint32_t address, std::int64_t now) {
   if (phase_ != HostPhase::lobby) return std::nullopt;
+  if (!is_loopback(address) && joining_from(address) >= kMaxJoiningPerAddress) return std::nullopt;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].state != SlotState::free) continue;
     slots_[i] = GuestSlot{};
@@ -70,6 +72,7 @@ void Host::receive(std::size_t slot, ByteView bytes, std::int64_t now) {
   if (slot >= slots_.size() || phase_ == HostPhase::playing || phase_ == HostPhase::ended) return;
   GuestSlot& guest = slots_[slot];
   if (guest.state == SlotState::free || guest.state == SlotState::gone || guest.ended) return;
+  if (!bytes.empty()) guest.heard = true;
   if (!guest.stream.append(bytes)) {
     // Bytes of the stream are lost: what follows would read as garbage.
     guest.state = SlotState::gone;
@@ -125,20 +128,28 @@ void Host::dispatch(std::size_t slot, const Message& message, std::int64_t now) 
   }
   if (guest.state != SlotState::in_lobby || !message_id) return;
   const auto kind = static_cast<MessageId>(*message_id);
-  // What makes the host send to every guest is taken at most so often a
-  // second; an answer does too (its answer list goes to everybody).
-  const bool relayed = kind == MessageId::chat || kind == MessageId::ready || kind == MessageId::add_team ||
-                       kind == MessageId::team_removed || kind == MessageId::answer;
+  if (phase_ != HostPhase::lobby && phase_ != HostPhase::between_rounds && phase_ != HostPhase::match_over) return;
+  // Chat is relayed at most so often a second, and what goes past that is
+  // dropped: a line is only a line. A state change is never dropped: the
+  // guest waits for its echo, so a guest that sends more than a player can
+  // is let go with the reason told upstream.
+  start_relay_second(slot, now);
+  if (kind == MessageId::chat && guest.relayed++ >= kMaxRelayedPerSecond) return;
+  const bool change = kind == MessageId::ready || kind == MessageId::add_team || kind == MessageId::team_removed ||
+                      kind == MessageId::answer || kind == MessageId::leave_between_rounds;
+  if (change && ++guest.changes > kMaxChangesPerSecond) {
+    guest.state = SlotState::gone;
+    note_refusal(slot, RefusalKind::flooded, guest.name);
+    return;
+  }
   switch (phase_) {
     case HostPhase::lobby:
-      if (relayed && !take_relayed(slot, now)) return;
       if (kind == MessageId::chat) on_chat(slot, message);
       if (kind == MessageId::ready) on_ready(slot, message);
       if (kind == MessageId::team_removed) on_team_removed(slot, message);
       if (kind == MessageId::add_team) on_add_team(slot, message);
       break;
     case HostPhase::between_rounds:
-      if (relayed && !take_relayed(slot, now)) return;
       if (kind == MessageId::chat) on_chat(slot, message);
       if (kind == MessageId::ready) on_ready(slot, message);
       if (kind == MessageId::answer) on_answer(slot, message);
@@ -148,7 +159,6 @@ void Host::dispatch(std::size_t slot, const Message& message, std::int64_t now) 
       }
       break;
     case HostPhase::match_over:
-      if (relayed && !take_relayed(slot, now)) return;
       if (kind == MessageId::answer) on_answer(slot, message);
       if (kind == MessageId::chat) on_chat(slot, message);
       break;
@@ -156,15 +166,18 @@ void Host::dispatch(std::size_t slot, const Message& message, std::int64_t now) 
   }
 }
 
-bool Host::take_relayed(std::size_t slot, std::int64_t now) {
+void Host::start_relay_second(std::size_t slot, std::int64_t now) {
   GuestSlot& guest = slots_[slot];
-  if (now - guest.relay_second >= 1000 || now < guest.relay_second) {
-    guest.relay_second = now;
-    guest.relayed = 0;
-  }
-  if (guest.relayed >= kMaxRelayedPerSecond) return false;
-  ++guest.relayed;
-  return true;
+  if (now - guest.relay_second < 1000 && now >= guest.relay_second) return;
+  guest.relay_second = now;
+  guest.relayed = 0;
+  guest.changes = 0;
+}
+
+std::size_t Host::joining_from(std::uint32_t address) const {
+  return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(), [address](const GuestSlot& guest) {
+    return joining(guest.state) && guest.address == address;
+  }));
 }
 
 void Host::on_join_request(std::size_t slot, const Message& message, std::int64_t now) {
@@ -241,7 +254,24 @@ void Host::on_password(std::size_t slot, const Message& message, std::int64_t no
     guest.state = SlotState::gone;
     return;
   }
-  if (*password && settings_.password && **password == *settings_.password) {
+  while (!game_guesses_.empty() && now - game_guesses_.front() >= kGameGuessWindowMs) game_guesses_.pop_front();
+  if (game_guesses_.size() >= kGameGuesses) {
+    // The game is being guessed at: every password waits before it is even
+    // checked, longer with each wrong one, so that a guesser that hangs up
+    // early learns nothing.
+    std::int64_t delay = kWrongPasswordDelayMs;
+    for (std::size_t n = kGameGuesses; n <= game_guesses_.size() && delay < kSlowestPasswordAnswerMs; ++n) delay *= 2;
+    guest.answer_due = now + std::min(delay, kSlowestPasswordAnswerMs);
+    guest.held_password = *password;
+    return;
+  }
+  answer_password(slot, *password, now);
+}
+
+void Host::answer_password(std::size_t slot, const std::optional<std::string>& given, std::int64_t now) {
+  GuestSlot& guest = slots_[slot];
+  if (given && settings_.password && *given == *settings_.password) {
+    guest.joining_since = now;
     accept_join(slot);
     return;
   }
@@ -249,6 +279,8 @@ void Host::on_password(std::size_t slot, const Message& message, std::int64_t no
   guest.answer_due = now + kWrongPasswordDelayMs;
   note_refusal(slot, RefusalKind::wrong_password, guest.name);
   note_wrong_password(guest.address, now);
+  if (game_guesses_.size() >= kMaxGameGuessRecords) game_guesses_.pop_front();
+  game_guesses_.push_back(now);
 }
 
 Host::AddressRecord* Host::address_record(std::uint32_t address) {
@@ -356,6 +388,8 @@ void Host::on_chat(std::size_t slot, const Message& message) {
   auto line = read_chat(copy);
   const GuestSlot& guest = slots_[slot];
   if (!line || guest.player < 0 || line->from != players_[static_cast<std::size_t>(guest.player)].name()) return;
+  // A line longer than the lobby's own is relayed cut to their length.
+  if (cut_chat(*line)) copy = make_chat(joined_chat(*line));
   const bool to_all = line->to == "ALL";
   if ((line->kind == "GLB" && to_all) || (line->kind == "SYS" && to_all && line->text.starts_with(line->from + " "))) {
     send_to_others(copy, slot);
@@ -453,11 +487,17 @@ void Host::service(const std::array<std::size_t, kGuestSlots>& pending, std::int
     GuestSlot& guest = slots_[i];
     if (guest.answer_due && now >= *guest.answer_due) {
       guest.answer_due.reset();
-      refuse(i, MessageId::wrong_password);
+      if (guest.held_password && !guest.ended && guest.state == SlotState::password_asked) {
+        // A held password is checked now; a wrong one waits once more.
+        const std::optional<std::string> given = *std::exchange(guest.held_password, std::nullopt);
+        answer_password(i, given, now);
+      } else {
+        guest.held_password.reset();
+        refuse(i, MessageId::wrong_password);
+      }
     }
-    if (joining(guest.state) && !guest.answer_due && now - guest.joining_since >= kJoinWaitMs) {
-      guest.state = SlotState::gone;
-    }
+    const std::int64_t wait = guest.heard ? kJoinWaitMs : kSilentJoinWaitMs;
+    if (joining(guest.state) && !guest.answer_due && now - guest.joining_since >= wait) guest.state = SlotState::gone;
     if (guest.ended || guest.state == SlotState::gone) {
       // A gone slot keeps its last message until the owner has taken it.
       if (!guest.ended && !guest.outgoing.empty()) continue;

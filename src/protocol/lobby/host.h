@@ -43,16 +43,31 @@ inline constexpr std::size_t kMaxRefusals = 100;
 inline constexpr std::size_t kMaxOutgoing = 1 << 20;
 /// A joining slot that receives no joining message for this long is gone.
 inline constexpr std::int64_t kJoinWaitMs = 44'000;
+/// A joining slot whose connection has sent no byte at all is gone sooner.
+inline constexpr std::int64_t kSilentJoinWaitMs = 10'000;
+/// The joining slots one address may hold at once. Loopback connections
+/// (the WormNAT2 relay's guests among them) each count alone.
+inline constexpr std::size_t kMaxJoiningPerAddress = 2;
 /// The answer to a wrong password waits this long.
 inline constexpr std::int64_t kWrongPasswordDelayMs = 2'000;
 /// This many wrong passwords from one address within kPasswordWindowMs lock
-/// the address's join requests out for kPasswordLockMs (loopback excepted).
+/// the address's join requests out for kPasswordLockMs (loopback excepted:
+/// every relayed guest shares its address).
 inline constexpr std::size_t kPasswordGuesses = 5;
 inline constexpr std::int64_t kPasswordWindowMs = 600'000;
 inline constexpr std::int64_t kPasswordLockMs = 600'000;
-/// The most relayed messages (chat, ready, add_team, team_removed, answer)
-/// taken from one slot in a second; further ones of that second are dropped.
+/// Past this many wrong passwords to the game, from any address, within
+/// kGameGuessWindowMs, every further password is held before it is checked,
+/// twice as long for each wrong one past them, up to kSlowestPasswordAnswerMs.
+inline constexpr std::size_t kGameGuesses = 10;
+inline constexpr std::int64_t kGameGuessWindowMs = 600'000;
+inline constexpr std::int64_t kSlowestPasswordAnswerMs = 60'000;
+/// The most chat messages relayed from one slot in a second; further ones
+/// of that second are dropped.
 inline constexpr std::uint32_t kMaxRelayedPerSecond = 20;
+/// The most state changes (ready, add_team, team_removed, answer) taken from
+/// one slot in a second; a slot that sends more is gone, never half-heard.
+inline constexpr std::uint32_t kMaxChangesPerSecond = 20;
 
 /// The map a hosted game uses.
 struct LobbyMap {
@@ -109,6 +124,9 @@ enum class RefusalKind : std::uint8_t {
   bad_details = 4,
   wrong_password = 5,
   too_old = 6,
+  /// Not a join's refusal: a player in the lobby sent state changes faster
+  /// than kMaxChangesPerSecond and was let go.
+  flooded = 7,
 };
 
 struct Refusal {
@@ -137,11 +155,18 @@ struct GuestSlot {
   bool left_notice = false;
   /// When the slot last got a joining message (or was accepted).
   std::int64_t joining_since = 0;
-  /// When the answer to a wrong password goes out; the slot waits till then.
+  /// When the answer to a wrong password goes out, or the held password is
+  /// checked; the slot waits till then.
   std::optional<std::int64_t> answer_due;
-  /// The relayed messages taken in the second that started at relay_second.
+  /// A password checked only at answer_due (none inside: no NUL in its field).
+  std::optional<std::optional<std::string>> held_password;
+  /// Some byte has come from the connection.
+  bool heard = false;
+  /// The chat messages and the state changes taken in the second that
+  /// started at relay_second.
   std::int64_t relay_second = 0;
   std::uint32_t relayed = 0;
+  std::uint32_t changes = 0;
 };
 
 struct PlaceTeam {
@@ -261,7 +286,9 @@ class Host {
   void on_answer(std::size_t slot, const Message& message);
   void on_add_team(std::size_t slot, const Message& message);
   void on_team_removed(std::size_t slot, const Message& message);
-  bool take_relayed(std::size_t slot, std::int64_t now);
+  void start_relay_second(std::size_t slot, std::int64_t now);
+  std::size_t joining_from(std::uint32_t address) const;
+  void answer_password(std::size_t slot, const std::optional<std::string>& given, std::int64_t now);
 
   void send_to(std::size_t slot, utils::ByteView message);
   void send_to_all(utils::ByteView message);
@@ -301,6 +328,9 @@ class Host {
   bool answers_pending_ = false;
   /// Addresses that gave wrong passwords lately; at most kMaxAddressRecords.
   std::deque<AddressRecord> addresses_;
+  /// When the game's wrong passwords of the last kGameGuessWindowMs came,
+  /// from every address; at most kMaxGameGuessRecords.
+  std::deque<std::int64_t> game_guesses_;
 };
 
 }  // namespace pvr::protocol::lobby

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -109,6 +111,12 @@ struct FontEngine::Impl {
   std::vector<std::unique_ptr<Font>> fonts;
   std::map<std::pair<int, int>, int> font_index;  // (face, size) -> font
   std::set<String> unknown_families;              // logged once each
+  // The texts shaped lately, by font and text, oldest first: a text that
+  // moves to another element (a list that drops its first row) is not
+  // shaped again.
+  static constexpr std::size_t kShapedKept = 256;
+  std::unordered_map<String, ShapedText> shaped_kept;
+  std::deque<String> shaped_order;
 
   int open_font(int face, int size) {
     const auto key = std::make_pair(face, size);
@@ -277,8 +285,21 @@ FontMetrics FontEngine::metrics(int font) const {
 }
 
 ShapedText FontEngine::shape(int font, std::string_view text) {
+  if (font < 0 || text.empty()) return {};
+  String key = fmt::format("{}:{}", font, text);
+  if (const auto kept = impl_->shaped_kept.find(key); kept != impl_->shaped_kept.end()) return kept->second;
+  ShapedText shaped = shape_now(font, text);
+  if (impl_->shaped_order.size() >= Impl::kShapedKept) {
+    impl_->shaped_kept.erase(impl_->shaped_order.front());
+    impl_->shaped_order.pop_front();
+  }
+  impl_->shaped_kept.emplace(key, shaped);
+  impl_->shaped_order.push_back(std::move(key));
+  return shaped;
+}
+
+ShapedText FontEngine::shape_now(int font, std::string_view text) {
   ShapedText shaped;
-  if (font < 0 || text.empty()) return shaped;
   // Runs of characters that one font draws.
   struct Run {
     int font;

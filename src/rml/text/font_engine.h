@@ -83,6 +83,8 @@ class FontEngine {
   void release_textures(RenderInterface& render);
 
  private:
+  ShapedText shape_now(int font, std::string_view text);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -172,6 +172,27 @@ TEST(LobbyGuestTimeouts, APasswordSentWaitsNoLongerThanAnyJoiningMessage) {
   EXPECT_EQ(guest.guest.reason(), CloseReason::no_answer);
 }
 
+TEST(LobbyGuestTimeouts, AHostSilentAfterTheJoinIsAskedToAnswerThenLeft) {
+  Scripted guest;
+  guest.now = 1'000;
+  guest.to_lobby();
+  guest.guest.check_timeouts(1'000 + kProbeAfterMs - 1);
+  EXPECT_TRUE(guest.guest.take_outgoing().empty());
+  guest.guest.check_timeouts(1'000 + kProbeAfterMs);
+  const Bytes probe = session::empty_frame(static_cast<std::uint8_t>(session::FrameKind::probe));
+  EXPECT_EQ(guest.guest.take_outgoing(), probe);
+  guest.guest.check_timeouts(1'000 + kProbeAfterMs + 1);
+  EXPECT_TRUE(guest.guest.take_outgoing().empty()) << "asked once a wait, not once a turn";
+  // The host's answer, an empty frame of kind 4, is heard: the wait starts again.
+  guest.guest.receive(session::empty_frame(static_cast<std::uint8_t>(session::FrameKind::probe_answer)), 20'000);
+  guest.guest.check_timeouts(20'000 + kJoiningWaitMs - 1);
+  EXPECT_EQ(guest.guest.state(), GuestState::lobby);
+  guest.guest.take_outgoing();
+  guest.guest.check_timeouts(20'000 + kJoiningWaitMs);
+  EXPECT_EQ(guest.guest.state(), GuestState::closed);
+  EXPECT_EQ(guest.guest.reason(), CloseReason::no_answer);
+}
+
 TEST(LobbyGuestJoin, TypedPasswordThenDetailsSetTheHostVersion) {
   Scripted guest;
   guest.guest.start_join(0);
@@ -678,6 +699,19 @@ TEST(LobbyGuestHostile, LobbyNoiseIsIgnoredAndStrayPrivateLinesAreNotKept) {
   for (int i = 0; i < 150; ++i) guest.feed(make_chat("GLB:Ann:ALL:line " + std::to_string(i)));
   EXPECT_EQ(guest.guest.chat().size(), kMaxChatLines);
   EXPECT_EQ(guest.guest.chat().back().text, "line 149");
+}
+
+TEST(LobbyGuestHostile, ALongChatLineIsKeptCutToTheLobbysOwnLength) {
+  Scripted guest;
+  guest.to_lobby();
+  guest.feed(make_chat("GLB:Ann:ALL:" + std::string(60'000, 'x')));
+  guest.feed(make_chat(std::string(40, 'K') + ":" + std::string(40, 'F') + ":" + std::string(40, 'T') + ":" + "text"));
+  guest.feed(make_chat(std::string(10'000, 'u')));  // no parts at all
+  ASSERT_EQ(guest.guest.chat().size(), 3u);
+  EXPECT_EQ(guest.guest.chat()[0].text, std::string(kMaxChatText, 'x'));
+  EXPECT_EQ(guest.guest.chat()[1].kind.size() + guest.guest.chat()[1].from.size() + guest.guest.chat()[1].to.size(),
+            3 * kMaxChatName);
+  EXPECT_EQ(guest.guest.chat()[2].text.size(), kMaxChatPrefix + kMaxChatText);
 }
 
 TEST(LobbyGuestHostile, AnOverfilledStreamClosesWithConnectionLost) {

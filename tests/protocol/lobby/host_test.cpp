@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "host_fixture.h"
 
 namespace pvr::protocol::lobby {
@@ -19,13 +21,14 @@ constexpr auto M = [](MessageId message_id) { return id_of(message_id); };
 
 TEST(LobbyHost, SixSlotsAtMostAndOnlyInTheLobby) {
   Lobby lobby;
-  for (std::size_t i = 0; i < kGuestSlots; ++i) EXPECT_EQ(lobby.host.accept_guest(address(198, 51, 100, 1), 0), i);
-  EXPECT_EQ(lobby.host.accept_guest(address(198, 51, 100, 1), 0), std::nullopt);
+  const auto from = [](std::size_t n) { return address(198, 51, 100, static_cast<std::uint8_t>(1 + n)); };
+  for (std::size_t i = 0; i < kGuestSlots; ++i) EXPECT_EQ(lobby.host.accept_guest(from(i), 0), i);
+  EXPECT_EQ(lobby.host.accept_guest(from(6), 0), std::nullopt);
   lobby.host.connection_ended(4);
   lobby.host.connection_ended(2);
   lobby.service();
-  EXPECT_EQ(lobby.host.accept_guest(address(198, 51, 100, 1), 0), 2u);
-  EXPECT_EQ(lobby.host.accept_guest(address(198, 51, 100, 1), 0), 4u);
+  EXPECT_EQ(lobby.host.accept_guest(from(7), 0), 2u);
+  EXPECT_EQ(lobby.host.accept_guest(from(8), 0), 4u);
 
   Lobby playing;
   playing.join("Bob");
@@ -381,6 +384,152 @@ TEST(LobbyHost, AFlooderIsReadButNotRelayedPastItsShareOfASecond) {
   lobby.now += 1;
   lobby.send(bob, make_chat("GLB:Bob:ALL:a new second"));
   EXPECT_EQ(lobby.take(ann).size(), 1u);
+}
+
+TEST(LobbyHost, ALongChatLineIsRelayedAndKeptCutToTheLobbysOwnLength) {
+  Lobby lobby;
+  const std::size_t bob = lobby.join("Bob");
+  const std::size_t ann = lobby.join("Ann");
+  lobby.drain();
+  struct Case {
+    std::string sent;
+    std::string relayed;  ///< the line Ann gets
+  };
+  const std::string x500(kMaxChatText, 'x');
+  const Case cases[] = {
+      {"GLB:Bob:ALL:" + std::string(64'986 - 12, 'x'), "GLB:Bob:ALL:" + x500},  // the longest a frame carries
+      {"GLB:Bob:ALL:" + x500, "GLB:Bob:ALL:" + x500},  // the longest own line goes as it is
+      {"SYS:Bob:ALL:Bob " + std::string(10'000, 'w'), "SYS:Bob:ALL:Bob " + std::string(kMaxChatText, 'w')},
+      {"PRV:Bob:Ann:" + std::string(20'000, 'p'), "PRV:Bob:Ann:" + std::string(kMaxChatText, 'p')},
+  };
+  for (const Case& c : cases) {
+    lobby.now += 1000;
+    lobby.send(bob, make_chat(c.sent));
+    const auto got = lobby.take(ann);
+    ASSERT_EQ(got.size(), 1u) << c.sent.substr(0, 16);
+    EXPECT_EQ(got[0], make_chat(c.relayed)) << c.sent.substr(0, 16);
+  }
+  ASSERT_EQ(lobby.host.chat().size(), 3u);
+  for (const ChatLine& line : lobby.host.chat()) EXPECT_LE(line.text.size(), kMaxChatText + 4);
+}
+
+TEST(LobbyHost, OneAddressHoldsTwoJoiningSlotsAndASilentConnectionGoesSoon) {
+  Lobby lobby;
+  const std::uint32_t idler = address(203, 0, 113, 9);
+  const std::size_t first = lobby.connect(idler);
+  const std::size_t second = lobby.connect(idler);
+  EXPECT_EQ(lobby.host.accept_guest(idler, lobby.now), std::nullopt);
+  // Loopback connections (the relay's guests) each count alone.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(lobby.host.accept_guest(address(127, 0, 0, 1), lobby.now));
+  const std::size_t honest = lobby.connect(address(198, 51, 100, 20));
+  EXPECT_EQ(lobby.host.accept_guest(address(198, 51, 100, 21), lobby.now), std::nullopt) << "six slots at most";
+
+  // One byte of a frame is enough to be waited for as long as ever.
+  lobby.host.receive(second, utils::make_bytes({1}), lobby.now);
+  lobby.now += kSilentJoinWaitMs;
+  lobby.service();
+  EXPECT_EQ(lobby.host.slot(first).state, SlotState::free);
+  EXPECT_EQ(lobby.host.slot(second).state, SlotState::connected);
+  EXPECT_EQ(lobby.host.slot(honest).state, SlotState::free) << "nothing heard from it either";
+  // Once the address's joining slots are fewer again, it may take another.
+  EXPECT_TRUE(lobby.host.accept_guest(idler, lobby.now));
+  EXPECT_EQ(lobby.host.accept_guest(idler, lobby.now), std::nullopt);
+  lobby.now += kJoinWaitMs - kSilentJoinWaitMs;
+  lobby.service();
+  EXPECT_EQ(lobby.host.slot(second).state, SlotState::free);
+
+  // A guest in the lobby no longer counts as joining.
+  Lobby other;
+  other.join("Bob", 500, {}, idler);
+  other.join("Ann", 500, {}, idler);
+  EXPECT_TRUE(other.host.accept_guest(idler, other.now));
+  EXPECT_TRUE(other.host.accept_guest(idler, other.now));
+}
+
+/// Guessers fill every free slot each 100 ms, hang up once answered, and
+/// count the answers that came within `ms`.
+std::size_t guesses_answered(Lobby& lobby, std::int64_t ms, const std::function<std::uint32_t(std::size_t)>& from) {
+  std::size_t answered = 0;
+  std::size_t connections = 0;
+  const std::int64_t end = lobby.now + ms;
+  for (; lobby.now < end; lobby.now += 100) {
+    while (const auto slot = lobby.host.accept_guest(from(connections), lobby.now)) {
+      ++connections;
+      lobby.send(*slot, make_join_request("Eve", "extern", version_block(500)));
+      lobby.take(*slot);
+      lobby.send(*slot, make_password("guess" + std::to_string(connections)));
+    }
+    lobby.service();
+    for (std::size_t slot = 0; slot < kGuestSlots; ++slot) {
+      for (const std::uint16_t id : lobby.ids(slot)) {
+        if (id != M(MessageId::wrong_password)) continue;
+        ++answered;
+        lobby.host.connection_ended(slot);
+      }
+    }
+    lobby.service();
+  }
+  return answered;
+}
+
+TEST(LobbyHost, GuessingSlowsTheWholeGameFromLoopbackAndFromEveryAddress) {
+  LobbySettings settings = test::plain_settings();
+  settings.password = "sesame";
+  // From the relay: every guess comes from 127.0.0.1. Before: 180 a minute.
+  Lobby relayed(settings);
+  const std::size_t in_a_minute = guesses_answered(relayed, 60'000, [](std::size_t) { return address(127, 0, 0, 1); });
+  EXPECT_GE(in_a_minute, kGameGuesses);
+  EXPECT_LE(in_a_minute, 40u);
+  // From 65 addresses in turn, past the table of locked addresses: before,
+  // 1,799 an hour.
+  Lobby rotating(settings);
+  const std::size_t in_an_hour = guesses_answered(rotating, 3'600'000, [](std::size_t n) {
+    return address(198, 18, static_cast<std::uint8_t>(n / 65 % 256), static_cast<std::uint8_t>(n % 65));
+  });
+  EXPECT_LE(in_an_hour, 500u);
+
+  // A guesser that hangs up before the answer learns nothing: the password
+  // is checked only when its wait is over, the right one too.
+  for (std::size_t slot = 0; slot < kGuestSlots; ++slot) relayed.host.connection_ended(slot);
+  relayed.service();
+  const std::size_t honest = relayed.connect(address(127, 0, 0, 1));
+  relayed.send(honest, make_join_request("Ann", "extern", version_block(500)));
+  relayed.take(honest);
+  relayed.send(honest, make_password("sesame"));
+  EXPECT_TRUE(relayed.take(honest).empty());
+  EXPECT_EQ(relayed.host.slot(honest).state, SlotState::password_asked);
+  relayed.now += kSlowestPasswordAnswerMs;
+  relayed.service();
+  EXPECT_EQ(relayed.ids(honest), std::vector<std::uint16_t>{M(MessageId::details_asked)});
+  EXPECT_EQ(relayed.host.slot(honest).state, SlotState::accepted);
+}
+
+TEST(LobbyHost, ChatPastItsShareIsDroppedButAFloodOfChangesLetsTheGuestGo) {
+  Lobby lobby;
+  const std::size_t bob = lobby.join("Bob");
+  const std::size_t ann = lobby.join("Ann");
+  ASSERT_TRUE(lobby.host.add_team(0, test::team_block("Reds")));
+  lobby.drain();
+  // Chat and ready marks in the same second: the marks are never dropped.
+  for (std::uint32_t i = 0; i < kMaxRelayedPerSecond; ++i) lobby.send(bob, make_chat("GLB:Bob:ALL:spam"));
+  lobby.send(bob, make_ready(1, static_cast<std::uint32_t>(lobby.player_of(bob))));
+  EXPECT_EQ(lobby.take(ann).size(), kMaxRelayedPerSecond + 1);
+  EXPECT_TRUE(lobby.host.players()[lobby.player_of(bob)].ready());
+  EXPECT_EQ(lobby.ids(bob), std::vector<std::uint16_t>{M(MessageId::ready)}) << "the mark's echo";
+
+  // More changes a second than a player makes: gone, with the reason told.
+  for (std::uint32_t i = 0; i < kMaxChangesPerSecond; ++i) {
+    lobby.send(bob, make_ready(i % 2, static_cast<std::uint32_t>(lobby.player_of(bob))));
+  }
+  EXPECT_EQ(lobby.host.slot(bob).state, SlotState::gone);
+  const auto refusals = lobby.host.take_refusals();
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].kind, RefusalKind::flooded);
+  EXPECT_EQ(refusals[0].name, "Bob");
+  lobby.take(bob);
+  lobby.service();
+  EXPECT_EQ(lobby.host.slot(bob).state, SlotState::free);
+  EXPECT_EQ(lobby.host.slot(ann).state, SlotState::in_lobby);
 }
 
 TEST(LobbyHost, HostileStreamsLoseTheirSlot) {
