@@ -169,7 +169,7 @@ class MenuScreen {
   /// colours, worms and handicaps, and the standings of a match in progress.
   const MatchSetupState& match_setup() const { return match_setup_; }
   /// The choices a menu made after this one keeps.
-  MenuChoices choices() const { return {schemes_.scheme, match_setup_.roster, map_choice_}; }
+  MenuChoices choices() const { return {schemes_.scheme, match_setup_.roster, maps_.choice}; }
   /// The saved teams (or the message why there are none) as the teams pages
   /// show them; refreshes the add-a-team rows and updates the interface.
   void take_saved_teams(SavedTeams saved, pvr::rmlui::UI& ui);
@@ -359,7 +359,6 @@ class MenuScreen {
   MenuBackdrop backdrop_;
   MenuSchemes schemes_;
   MatchSetupState match_setup_;
-  std::optional<game::MapChoice> map_choice_;
   MenuLobby lobby_;
   MenuTeamEditor editor_;
   MenuMaps maps_;

@@ -236,6 +236,8 @@ void RunningApp::leave_match() {
   start.tab = live ? MenuTab::game : MenuTab::replays;
   start.match_setup = live;
   start.choices = menu_choices_;
+  // Between rounds Match setup shows the map the next round is set up with.
+  if (summary && !summary->match_over && offline_match_) start.choices.map = offline_match_->choices.map;
   start.summary = std::move(summary);
   auto menu = MenuScreen::create(ui_, base_folder_, std::move(start));
   if (!menu) {

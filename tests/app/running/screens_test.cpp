@@ -244,6 +244,13 @@ TEST_F(ScreensTest, AnOfflineMatchIsCountedSavedSummedUpAndGoesOnToItsSecondRoun
   place_teams(2);
   for (int i = 0; i < 3; ++i) running().route_page_action("scheme:round-time:down");
   for (int i = 0; i < 3; ++i) running().route_page_action("scheme:turn-time:down");
+  // On a library map, whose number each round draws anew.
+  running().route_page_action("match:map-library");
+  const auto& names = menu_of().maps().library_names;
+  const auto mars = std::find(names.begin(), names.end(), "Mars");
+  ASSERT_NE(mars, names.end());
+  running().route_page_action("library:" + std::to_string(mars - names.begin()));
+  ASSERT_EQ(menu_of().page(), MenuPage::match_setup);
   const MenuChoices before = menu_of().choices();
   LogCapture log;
   running().route_page_action("match:start");
@@ -267,6 +274,11 @@ TEST_F(ScreensTest, AnOfflineMatchIsCountedSavedSummedUpAndGoesOnToItsSecondRoun
   ASSERT_TRUE(running().offline_match());
   EXPECT_EQ(running().offline_match()->rounds, 1u);
   const auto seed = running().offline_match()->choices.map_seed;
+  // Its map is the map round 2 is set up with, and its preview is built of it.
+  EXPECT_EQ(menu_of().choices().map, running().offline_match()->choices.map);
+  turn();
+  ASSERT_TRUE(running().maps().target);
+  EXPECT_EQ(running().maps().target->choice, running().offline_match()->choices.map);
 
   // Round 2 from the kept set-up, with the counted round's seed; the first
   // recording takes its first-round name.
