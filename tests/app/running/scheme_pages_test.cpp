@@ -74,9 +74,54 @@ class SchemePagesTest : public StandinAppTest {
     ASSERT_EQ(page(), MenuPage::match_setup);
   }
 
+  /// The pointer clicks the middle of the element.
+  void click(const char* id) {
+    running().ui().update();
+    const auto box = running().ui().element_box("menu", id);
+    ASSERT_TRUE(box.has_value()) << id;
+    const float x = static_cast<float>(box->x) + static_cast<float>(box->width) / 2.0f;
+    const float y = static_cast<float>(box->y) + static_cast<float>(box->height) / 2.0f;
+    SDL_Event motion{};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.windowID = window_id;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    ASSERT_TRUE(SDL_PushEvent(&motion)) << SDL_GetError();
+    for (const bool down : {true, false}) {
+      SDL_Event button{};
+      button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+      button.button.windowID = window_id;
+      button.button.button = SDL_BUTTON_LEFT;
+      button.button.down = down;
+      button.button.x = x;
+      button.button.y = y;
+      ASSERT_TRUE(SDL_PushEvent(&button)) << SDL_GetError();
+    }
+    turn();
+  }
+
   std::optional<App> app;
   SDL_WindowID window_id = 0;
 };
+
+// Each arrow of the scheme row steps its own way; Left and Right on the row
+// do the same.
+TEST_F(SchemePagesTest, TheSchemeRowsArrowsStepTheirOwnWay) {
+  LogCapture log;
+  start_app();
+  to_match_setup();
+  ASSERT_EQ(schemes().scheme.builtin_number(), 2);
+  click("scheme-previous");
+  EXPECT_EQ(schemes().scheme.builtin_number(), 1) << log.text();
+  click("scheme-next");
+  click("scheme-next");
+  EXPECT_EQ(schemes().scheme.builtin_number(), 3) << log.text();
+  ASSERT_TRUE(running().ui().focus("menu", "scheme"));
+  tap(SDL_SCANCODE_LEFT, SDLK_LEFT);
+  EXPECT_EQ(schemes().scheme.builtin_number(), 2) << log.text();
+  tap(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+  EXPECT_EQ(schemes().scheme.builtin_number(), 3) << log.text();
+}
 
 TEST_F(SchemePagesTest, QAndEWalkTheSixRuleGroupsIntoTheWeaponsPageAndBack) {
   start_app();
