@@ -87,6 +87,12 @@ class MenuScreen {
   /// The focused element's id on the menu's page, when it lies on the
   /// current tab and isn't a tab button, is what the tab shows again.
   void remember_tab_focus(pvr::rmlui::UI& ui);
+  /// On the welcome page: whether a text field has the focus shows on its
+  /// hints when it changed.
+  void set_welcome_typing(pvr::rmlui::UI& ui);
+  /// The updates that follow the focus each turn: the lit weapon, the
+  /// welcome page's typing and the tab's remembered focus.
+  void follow_focus(pvr::rmlui::UI& ui);
   bool focus(pvr::rmlui::UI& ui, std::string_view id) const { return ui.focus(kMenuPageName, id); }
   std::string focused_id(const pvr::rmlui::UI& ui) const { return ui.focused_id(kMenuPageName); }
 
@@ -362,6 +368,8 @@ class MenuScreen {
   MenuLobby lobby_;
   MenuTeamEditor editor_;
   MenuMaps maps_;
+  /// A text field of the welcome page had the focus when last shown.
+  bool welcome_typing_ = false;
 };
 
 }  // namespace pvr::app

@@ -320,7 +320,6 @@ class RunningApp {
   void save_chosen_scheme();
   void delete_chosen_scheme();
   void show_scheme_icons();
-  void follow_scheme_focus();
 
   // The team editor (running_app_teams.cpp): its commands, and its lists
   // and pictures while its page is open.

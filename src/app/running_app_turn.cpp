@@ -76,8 +76,8 @@ void RunningApp::handle_page_events() {
   // recordings.
   const auto shown = ui_.take_shown();
   take_settings_shown(shown);
-  follow_scheme_focus();
   follow_match_focus(shown);
+  if (auto* menu = std::get_if<MenuScreen>(&screen_)) menu->follow_focus(ui_);
   take_replays_shown(shown);
   take_library_shown(shown);
   for (const auto& value : shown) take_online_shown(value);

@@ -386,6 +386,15 @@ TEST_F(MenuMovesTest, ThePointerMovesTheMenuByItsTabsAndButtons) {
     click(id);
     EXPECT_EQ(page(), expected) << id;
   }
+  // A tab left by a click on another tab's button still gets back the focus
+  // it had: the focus is kept every turn, not only when a key leaves it.
+  click("tab-settings");
+  ASSERT_EQ(page(), MenuPage::settings_general);
+  ASSERT_TRUE(running().ui().focus("menu", "game-folder"));
+  turn();
+  click("tab-game");
+  click("tab-settings");
+  EXPECT_EQ(focused(), "game-folder");
 }
 
 TEST_F(MenuMovesTest, QuitFromTheMenuStopsTheProgram) {

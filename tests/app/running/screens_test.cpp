@@ -234,6 +234,13 @@ TEST_F(ScreensTest, ARecordingNamedAtStartUpPlaysToItsEndThenTheReplaysTabShows)
   EXPECT_FALSE(running().offline_match());
   EXPECT_EQ(recordings().size(), 1u) << "a recording played back saves nothing";
   EXPECT_EQ(count_lines(log, "info|the round is counted"), 0u);
+  // The menu's scheme is built-in scheme 2 as the game folder gives it.
+  const auto& builtins = running().builtin_schemes();
+  ASSERT_TRUE(builtins.has_value());
+  assets::SchemeInUse expected{kFirstBuiltinScheme, false, assets::SchemeBlock{}};
+  expected.refresh_builtin(*builtins);
+  EXPECT_NE(expected.block(), assets::SchemeBlock{});
+  EXPECT_EQ(menu_of().choices().scheme.block(), expected.block());
 }
 
 // Two idle teams on a round of no round time and the shortest turns: the
