@@ -265,6 +265,7 @@ void RunningApp::stop() {
       spdlog::warn("the window doesn't go as the app stops: {}", hidden.error());
     }
     sound_.set_menu_music(false);
+    save_unsaved_recordings(true);
   }
   while (pvr::sdl::poll_event(gamepads_)) {
   }

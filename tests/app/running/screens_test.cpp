@@ -324,6 +324,38 @@ TEST_F(ScreensTest, ARecordingThatCantBeWrittenIsToldAndTheMatchIsCountedAllTheS
   EXPECT_TRUE(recordings().empty()) << "a half-written file is left: " << recordings().front();
   ASSERT_TRUE(running().offline_match());
   EXPECT_FALSE(running().offline_match()->first_recording);
+
+  // With room again, the next round's end saves the kept recording too.
+  running().route_page_action("match:start");
+  ASSERT_TRUE(turns_until([&] { return on_match(); })) << log.text();
+  ASSERT_TRUE(turns_until([&] { return menu() != nullptr; })) << log.text();
+  EXPECT_EQ(recordings().size(), 2u) << log.text();
+  EXPECT_EQ(count_lines(log, "info|the round's recording is saved as "), 2u) << log.text();
+}
+
+// A recording still unsaved when the program stops is tried once more, then
+// given up, and the player is told.
+TEST_F(ScreensTest, ARecordingThatNeverSavesIsGivenUpWhenTheProgramStops) {
+  app = make(start_on_game());
+  ASSERT_TRUE(app);
+  place_teams(2);
+  for (int i = 0; i < 3; ++i) running().route_page_action("scheme:round-time:down");
+  for (int i = 0; i < 3; ++i) running().route_page_action("scheme:turn-time:down");
+  running().route_page_action("match:start");
+  ASSERT_TRUE(turns_until([&] { return on_match(); }));
+  LogCapture log;
+  const test::FileSizeLimit limit(16);
+  ASSERT_TRUE(turns_until([&] { return menu() != nullptr; })) << log.text();
+  EXPECT_EQ(count_lines(log, "warning|the match's recording isn't saved: "), 1u) << log.text();
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  SDL_PushEvent(&quit);
+  turn();
+  turn();
+  EXPECT_TRUE(running().stopped());
+  EXPECT_EQ(count_lines(log, "warning|a round's recording is given up: "), 1u) << log.text();
+  EXPECT_EQ(running().toast().shown_text().heading, "A recording is given up");
+  EXPECT_TRUE(recordings().empty());
 }
 
 // A hosted game on the local network of loopback: opened from the join
