@@ -161,6 +161,12 @@ void RunningApp::update(std::uint64_t now_ms) {
   // The map previews and the recordings' map pictures.
   update_map_previews();
   update_replay_maps();
+  // Stopping: an online round still loading is taken at once, and the
+  // round set aside for is ended, so that its lobby game hears of it.
+  if (!running_) {
+    if (loading_origin_.online_round && std::holds_alternative<LoadingScreen>(screen_)) take_loaded_match(true);
+    if (lobby_menu_) end_online_round();
+  }
   const MenuScreen* menu = std::get_if<MenuScreen>(&screen_);
   join_list_.update(ui_, menu != nullptr && menu->page() == MenuPage::join_game, static_cast<std::int64_t>(now_ms));
   update_lobby_games(now_ms);

@@ -491,6 +491,35 @@ TEST_F(OnlineScreensTest, AnOnlineRoundTheHostStartsIsTakenAndItsFailureClosesTh
   EXPECT_EQ(count_lines(log, "warning|the round doesn't start: "), 1u) << "a failed round is tried once";
 }
 
+// A quit while the host's round still loads: the loaded round is taken at
+// once and ended, so that the lobby game hears of it before it closes.
+TEST_F(OnlineScreensTest, AQuitWhileTheOnlineRoundLoadsEndsTheRound) {
+  LogCapture log;
+  host_a_game(log);
+  if (HasFatalFailure()) return;
+  HostGame& host = running().host_game();
+  pick_library_map("Mars");
+  for (std::size_t row : {0u, 1u}) {
+    add_saved_team(row);
+    ASSERT_EQ(menu_of().page(), MenuPage::lobby) << log.text();
+  }
+  running().route_page_action("lobby:ready");
+  ASSERT_TRUE(turns_until([&] { return host.lobby()->start_check().can_start; })) << log.text();
+  running().route_page_action("lobby:start");
+  ASSERT_TRUE(turns_until([&] { return std::holds_alternative<LoadingScreen>(running().screen()); })) << log.text();
+  ASSERT_TRUE(running().loading_origin().online_round);
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  SDL_PushEvent(&quit);
+  turn();
+  EXPECT_FALSE(std::holds_alternative<LoadingScreen>(running().screen())) << log.text();
+  EXPECT_TRUE(menu() != nullptr) << log.text();
+  EXPECT_EQ(count_lines(log, "info|the round's recording is saved as "), 1u) << log.text();
+  EXPECT_TRUE(log.has("info|a round of the game Worm's game didn't end")) << log.text();
+  ASSERT_TRUE(turns_until([&] { return !app->running(); })) << log.text();
+  EXPECT_TRUE(log.has("info|the game Worm's game closes")) << log.text();
+}
+
 // The application hosts; a joined game of the test's own, over loopback,
 // plays the guest's side of the round in the same turns. Both go back to
 // their lobby with the round counted. Only one interface can live, so the
