@@ -229,7 +229,10 @@ class MenuScreen {
   /// The lists and flags handed to the editor, which is shown again
   /// without names; nothing without an editor.
   bool use_listed_flag(bool team_flag_there, bool default_flag_there, pvr::rmlui::UI& ui);
-  void list_editor_graves(std::vector<GraveEntry> graves, pvr::rmlui::UI& ui);
+  /// True when the team's own gravestone was gone and it took Gravestone 1.
+  bool list_editor_graves(std::vector<GraveEntry> graves, bool own_grave_read, pvr::rmlui::UI& ui);
+  /// The saved teams as the teams pages show them take these records.
+  void set_saved_teams(std::vector<assets::WgtTeam> teams, pvr::rmlui::UI& ui);
   void list_editor_sounds(std::vector<ChoiceEntry> voices, std::vector<ChoiceEntry> fanfares, pvr::rmlui::UI& ui);
   /// The window an element of Match setup lies in.
   static MatchSetupWindow match_window_of(std::string_view id);

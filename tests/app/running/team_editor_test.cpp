@@ -325,11 +325,20 @@ TEST_F(TeamEditorTest, TeamsOpenedAndLeftUnsavedStayAsTheFileHasThem) {
   pvr::test::LogCapture log;
   for (std::size_t i = 0; i < 3; ++i) {
     open_saved(i);
+    if (i == 1) {
+      // The team whose gravestone is gone shows Gravestone 1, and the teams
+      // pages show it as the editor does.
+      EXPECT_EQ(editor().edited().grave, 0);
+      EXPECT_EQ(menu().match_setup().saved.teams[1], editor().edited());
+    }
     back();
     ASSERT_EQ(menu().page(), MenuPage::teams);
   }
   EXPECT_EQ(count_lines(log, "info|the team's flag isn't listed"), 0u) << log.text();
-  EXPECT_EQ(count_lines(log, "info|the team's own grave is gone"), 1u) << log.text();
+  EXPECT_EQ(count_lines(log, "info|the team's own grave is gone from User\\Graves: the editor shows Gravestone 1"), 1u)
+      << log.text();
+  EXPECT_EQ(menu().match_setup().saved.teams[0], kept[0]);
+  EXPECT_EQ(menu().match_setup().saved.teams[1].grave, 0);
   // Another team saved writes the whole file.
   open_saved(3);
   act("editor:name-0:Other");
