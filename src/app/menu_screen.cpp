@@ -171,6 +171,7 @@ void MenuScreen::focus_after_move(MenuPage from, MenuPage to, bool tab_changed, 
   } else if (is_map_page(from) && to == MenuPage::match_setup) {
     ui.set_class("teams-window", false);
     ui.set_class("map-window", true);
+    show_match_title(ui, MatchSetupWindow::map);
     const std::string_view id = from == MenuPage::map_editor ? "map-editor" : "map-library";
     if (!put(id)) spdlog::warn("Match setup's {} takes no focus", id);
   } else if (from == MenuPage::scheme_rules && to == MenuPage::match_setup) {

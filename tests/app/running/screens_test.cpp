@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/running/app_fixture.h"
+#include "app/match_setup/match_page.h"
 #include "app/running/saved_round.h"
 #include "assets/schemes/builtin_schemes.h"
 #include "assets/teams/team_file.h"
@@ -274,6 +275,12 @@ TEST_F(ScreensTest, AnOfflineMatchIsCountedSavedSummedUpAndGoesOnToItsSecondRoun
   // with.
   EXPECT_EQ(menu_of().page(), MenuPage::match_setup);
   EXPECT_EQ(menu_of().focused_id(ui()), "start-match");
+  // The title line names the teams window, which the start button lies in.
+  for (const auto& [name, value] : match_title_fields(MatchSetupWindow::teams)) {
+    const auto* shown = ui().model_value(kMatchSectionsModel, name);
+    ASSERT_NE(shown, nullptr) << name;
+    EXPECT_EQ(*shown, value) << name;
+  }
   ASSERT_TRUE(menu_of().match_setup().standings);
   EXPECT_EQ(menu_of().match_setup().standings->rounds, 1);
   EXPECT_EQ(menu_of().match_setup().roster, before.roster);
