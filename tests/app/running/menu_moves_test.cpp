@@ -390,11 +390,24 @@ TEST_F(MenuMovesTest, ThePointerMovesTheMenuByItsTabsAndButtons) {
   // it had: the focus is kept every turn, not only when a key leaves it.
   click("tab-settings");
   ASSERT_EQ(page(), MenuPage::settings_general);
-  ASSERT_TRUE(running().ui().focus("menu", "game-folder"));
+  ASSERT_TRUE(running().ui().focus("menu", "reset"));
   turn();
+  // A press on the page's background takes the focus away first.
+  SDL_Event press{};
+  for (const bool down : {true, false}) {
+    press.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+    press.button.windowID = window_id;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.down = down;
+    press.button.x = 2.0f;
+    press.button.y = 2.0f;
+    ASSERT_TRUE(SDL_PushEvent(&press)) << SDL_GetError();
+  }
+  turn();
+  EXPECT_EQ(focused(), "");
   click("tab-game");
   click("tab-settings");
-  EXPECT_EQ(focused(), "game-folder");
+  EXPECT_EQ(focused(), "reset");
 }
 
 TEST_F(MenuMovesTest, QuitFromTheMenuStopsTheProgram) {
