@@ -77,26 +77,7 @@ class SchemePagesTest : public StandinAppTest {
   /// The pointer clicks the middle of the element.
   void click(const char* id) {
     running().ui().update();
-    const auto box = running().ui().element_box("menu", id);
-    ASSERT_TRUE(box.has_value()) << id;
-    const float x = static_cast<float>(box->x) + static_cast<float>(box->width) / 2.0f;
-    const float y = static_cast<float>(box->y) + static_cast<float>(box->height) / 2.0f;
-    SDL_Event motion{};
-    motion.type = SDL_EVENT_MOUSE_MOTION;
-    motion.motion.windowID = window_id;
-    motion.motion.x = x;
-    motion.motion.y = y;
-    ASSERT_TRUE(SDL_PushEvent(&motion)) << SDL_GetError();
-    for (const bool down : {true, false}) {
-      SDL_Event button{};
-      button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-      button.button.windowID = window_id;
-      button.button.button = SDL_BUTTON_LEFT;
-      button.button.down = down;
-      button.button.x = x;
-      button.button.y = y;
-      ASSERT_TRUE(SDL_PushEvent(&button)) << SDL_GetError();
-    }
+    push_click_on(running().ui(), window_id, id);
     turn();
   }
 

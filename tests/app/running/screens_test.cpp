@@ -95,6 +95,18 @@ class ScreensTest : public StandinAppTest {
     return found;
   }
 
+  /// An offline match of two teams on the shortest turns and round, on
+  /// its match screen.
+  void start_quick_round() {
+    app = make(start_on_game());
+    ASSERT_TRUE(app);
+    place_teams(2);
+    for (int i = 0; i < 3; ++i) running().route_page_action("scheme:round-time:down");
+    for (int i = 0; i < 3; ++i) running().route_page_action("scheme:turn-time:down");
+    running().route_page_action("match:start");
+    ASSERT_TRUE(turns_until([&] { return on_match(); }));
+  }
+
   const game::Match& shown_match() { return std::get<MatchScreen>(running().screen()).match(); }
 
   std::optional<App> app;
@@ -313,13 +325,8 @@ TEST_F(ScreensTest, AnOfflineMatchIsCountedSavedSummedUpAndGoesOnToItsSecondRoun
 }
 
 TEST_F(ScreensTest, ARecordingThatCantBeWrittenIsToldAndTheMatchIsCountedAllTheSame) {
-  app = make(start_on_game());
-  ASSERT_TRUE(app);
-  place_teams(2);
-  for (int i = 0; i < 3; ++i) running().route_page_action("scheme:round-time:down");
-  for (int i = 0; i < 3; ++i) running().route_page_action("scheme:turn-time:down");
-  running().route_page_action("match:start");
-  ASSERT_TRUE(turns_until([&] { return on_match(); }));
+  start_quick_round();
+  if (HasFatalFailure()) return;
   LogCapture log;
   {
     const test::FileSizeLimit limit(16);
@@ -343,13 +350,8 @@ TEST_F(ScreensTest, ARecordingThatCantBeWrittenIsToldAndTheMatchIsCountedAllTheS
 // A recording still unsaved when the program stops is tried once more, then
 // given up, and the player is told.
 TEST_F(ScreensTest, ARecordingThatNeverSavesIsGivenUpWhenTheProgramStops) {
-  app = make(start_on_game());
-  ASSERT_TRUE(app);
-  place_teams(2);
-  for (int i = 0; i < 3; ++i) running().route_page_action("scheme:round-time:down");
-  for (int i = 0; i < 3; ++i) running().route_page_action("scheme:turn-time:down");
-  running().route_page_action("match:start");
-  ASSERT_TRUE(turns_until([&] { return on_match(); }));
+  start_quick_round();
+  if (HasFatalFailure()) return;
   LogCapture log;
   const test::FileSizeLimit limit(16);
   ASSERT_TRUE(turns_until([&] { return menu() != nullptr; })) << log.text();
