@@ -7,7 +7,7 @@ namespace pvr::app {
 
 std::uint64_t frame_period_ns(std::optional<float> refresh_rate) {
   const double rate = refresh_rate && *refresh_rate > 0.0f ? static_cast<double>(*refresh_rate) : 60.0;
-  return static_cast<std::uint64_t>(std::llround(1'000'000'000.0 / rate));
+  return static_cast<std::uint64_t>(std::llrint(1'000'000'000.0 / rate));
 }
 
 std::uint64_t FramePacer::next(std::uint64_t now_ns, std::uint64_t period_ns) {

@@ -12,6 +12,7 @@
 #include "app/match_setup/saved_page.h"
 #include "app/match_setup/match_page.h"
 #include "app/settings_pages/settings_page.h"
+#include "app/settings_pages/welcome_page.h"
 
 namespace pvr::app {
 
@@ -71,10 +72,14 @@ std::expected<MenuScreen, std::string> MenuScreen::create(pvr::rmlui::UI& ui, co
   MenuScreen menu(base_folder, place);
   menu.schemes_.scheme = std::move(start.choices.scheme);
   menu.match_setup_.roster = std::move(start.choices.roster);
-  menu.map_choice_ = std::move(start.choices.map);
+  menu.maps_.choice = std::move(start.choices.map);
   menu.match_setup_.standings = std::move(start.summary);
   if (auto opened = menu.open_page(place.current, ui); !opened) return std::unexpected(opened.error());
   if (place.current == MenuPage::match_setup) {
+    // The start button lights its teams window.
+    ui.set_class("teams-window", true);
+    ui.set_class("map-window", false);
+    show_match_title(ui, MatchSetupWindow::teams);
     ui.update();
     if (!menu.focus(ui, kStartMatchId)) spdlog::warn("Match setup's {} takes no focus", kStartMatchId);
   }
@@ -166,6 +171,7 @@ void MenuScreen::focus_after_move(MenuPage from, MenuPage to, bool tab_changed, 
   } else if (is_map_page(from) && to == MenuPage::match_setup) {
     ui.set_class("teams-window", false);
     ui.set_class("map-window", true);
+    show_match_title(ui, MatchSetupWindow::map);
     const std::string_view id = from == MenuPage::map_editor ? "map-editor" : "map-library";
     if (!put(id)) spdlog::warn("Match setup's {} takes no focus", id);
   } else if (from == MenuPage::scheme_rules && to == MenuPage::match_setup) {
@@ -183,8 +189,24 @@ void MenuScreen::focus_after_move(MenuPage from, MenuPage to, bool tab_changed, 
 
 void MenuScreen::remember_tab_focus(pvr::rmlui::UI& ui) {
   const std::string id = focused_id(ui);
+  // The focus before the chat line is kept only while the chat line has it.
+  if (id != "lobby-say") lobby_.chat_focus.clear();
   if (id.empty() || id.starts_with("tab-")) return;
   tab_focus_[static_cast<std::size_t>(tab_of(place_.current))] = id;
+}
+
+void MenuScreen::set_welcome_typing(pvr::rmlui::UI& ui) {
+  if (place_.current != MenuPage::welcome) return;
+  const bool typing = ui.text_focused();
+  if (typing == welcome_typing_) return;
+  welcome_typing_ = typing;
+  show_welcome_typing(ui, typing);
+}
+
+void MenuScreen::follow_focus(pvr::rmlui::UI& ui) {
+  light_weapon(ui);
+  set_welcome_typing(ui);
+  remember_tab_focus(ui);
 }
 
 bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) {

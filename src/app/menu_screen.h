@@ -87,6 +87,12 @@ class MenuScreen {
   /// The focused element's id on the menu's page, when it lies on the
   /// current tab and isn't a tab button, is what the tab shows again.
   void remember_tab_focus(pvr::rmlui::UI& ui);
+  /// On the welcome page: whether a text field has the focus shows on its
+  /// hints when it changed.
+  void set_welcome_typing(pvr::rmlui::UI& ui);
+  /// The updates that follow the focus each turn: the lit weapon, the
+  /// welcome page's typing and the tab's remembered focus.
+  void follow_focus(pvr::rmlui::UI& ui);
   bool focus(pvr::rmlui::UI& ui, std::string_view id) const { return ui.focus(kMenuPageName, id); }
   std::string focused_id(const pvr::rmlui::UI& ui) const { return ui.focused_id(kMenuPageName); }
 
@@ -169,7 +175,7 @@ class MenuScreen {
   /// colours, worms and handicaps, and the standings of a match in progress.
   const MatchSetupState& match_setup() const { return match_setup_; }
   /// The choices a menu made after this one keeps.
-  MenuChoices choices() const { return {schemes_.scheme, match_setup_.roster, map_choice_}; }
+  MenuChoices choices() const { return {schemes_.scheme, match_setup_.roster, maps_.choice}; }
   /// The saved teams (or the message why there are none) as the teams pages
   /// show them; refreshes the add-a-team rows and updates the interface.
   void take_saved_teams(SavedTeams saved, pvr::rmlui::UI& ui);
@@ -223,7 +229,10 @@ class MenuScreen {
   /// The lists and flags handed to the editor, which is shown again
   /// without names; nothing without an editor.
   bool use_listed_flag(bool team_flag_there, bool default_flag_there, pvr::rmlui::UI& ui);
-  void list_editor_graves(std::vector<GraveEntry> graves, pvr::rmlui::UI& ui);
+  /// True when the team's own gravestone was gone and it took Gravestone 1.
+  bool list_editor_graves(std::vector<GraveEntry> graves, bool own_grave_read, pvr::rmlui::UI& ui);
+  /// The saved teams as the teams pages show them take these records.
+  void set_saved_teams(std::vector<assets::WgtTeam> teams, pvr::rmlui::UI& ui);
   void list_editor_sounds(std::vector<ChoiceEntry> voices, std::vector<ChoiceEntry> fanfares, pvr::rmlui::UI& ui);
   /// The window an element of Match setup lies in.
   static MatchSetupWindow match_window_of(std::string_view id);
@@ -359,10 +368,11 @@ class MenuScreen {
   MenuBackdrop backdrop_;
   MenuSchemes schemes_;
   MatchSetupState match_setup_;
-  std::optional<game::MapChoice> map_choice_;
   MenuLobby lobby_;
   MenuTeamEditor editor_;
   MenuMaps maps_;
+  /// A text field of the welcome page had the focus when last shown.
+  bool welcome_typing_ = false;
 };
 
 }  // namespace pvr::app

@@ -167,10 +167,16 @@ bool MenuScreen::use_listed_flag(bool team_flag_there, bool default_flag_there, 
   return changed;
 }
 
-void MenuScreen::list_editor_graves(std::vector<GraveEntry> graves, pvr::rmlui::UI& ui) {
-  if (!editor_.editor) return;
-  editor_.editor->use_grave_list(std::move(graves));
+bool MenuScreen::list_editor_graves(std::vector<GraveEntry> graves, bool own_grave_read, pvr::rmlui::UI& ui) {
+  if (!editor_.editor) return false;
+  const bool changed = editor_.editor->use_grave_list(std::move(graves), own_grave_read);
   show_team_editor(ui, *editor_.editor, false);
+  return changed;
+}
+
+void MenuScreen::set_saved_teams(std::vector<assets::WgtTeam> teams, pvr::rmlui::UI& ui) {
+  match_setup_.saved.teams = std::move(teams);
+  refresh_add_team_rows(ui);
 }
 
 void MenuScreen::list_editor_sounds(std::vector<ChoiceEntry> voices, std::vector<ChoiceEntry> fanfares,

@@ -21,6 +21,7 @@
 #include "app/settings_pages/welcome_page.h"
 #include "app/map_pages/map_pages.h"
 #include "app/team_editor/team_editor.h"
+#include "startup/settings/folder_checks.h"
 
 namespace pvr::app {
 
@@ -220,12 +221,16 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
     auto menu =
         welcome_offered ? MenuScreen::create_on_welcome(*ui, base_folder) : MenuScreen::create(*ui, base_folder);
     if (!menu) return std::unexpected(menu.error());
-    // 20: the menu's backdrop, from the game folder, drawn the way the
-    // settings say.
-    menu->set_sky(make_sky(start.game_folder, cpu, gpu_window));
-    menu->set_stage(make_stage(start.game_folder, cpu, gpu_window,
-                               sources.random_bits ? sources.random_bits() : pvr::sdl::random_bits()),
-                    *ui);
+    // 20: the menu's backdrop, drawn the way the settings say: the sky of
+    // the folder Steam's library files gave when it holds the game's data,
+    // else of the game folder; the stage only off the welcome page.
+    const bool found = welcome_offered && *start.steam_search && pvr::startup::is_game_folder(**start.steam_search);
+    menu->set_sky(make_sky(found ? **start.steam_search : start.game_folder, cpu, gpu_window));
+    if (!welcome_offered) {
+      menu->set_stage(make_stage(start.game_folder, cpu, gpu_window,
+                                 sources.random_bits ? sources.random_bits() : pvr::sdl::random_bits()),
+                      *ui);
+    }
     first.emplace(std::in_place_type<MenuScreen>, std::move(*menu));
   }
   const bool on_menu = std::holds_alternative<MenuScreen>(*first);

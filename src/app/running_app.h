@@ -301,7 +301,12 @@ class RunningApp {
   /// Loads the round the lobby game made due, while the menu shows.
   void start_online_round();
   std::expected<pvr::game::Match, std::string> make_online_round(const wormnet::OnlineRound& round);
+  /// Saves the round's recording once the recordings kept unsaved were
+  /// tried again; a recording that doesn't save is kept for another try.
   std::optional<match_engine::SavedRecording> save_round_recording();
+  /// Tries the kept recordings again; when the program stops, those that
+  /// still don't save are given up.
+  void save_unsaved_recordings(bool giving_up);
   std::optional<RoundSummary> count_offline_round(const std::optional<match_engine::SavedRecording>& saved);
   void save_team_statistics(const pvr::game::FinishedRound& last, std::span<const pvr::assets::TeamTally, 6> tallies);
   /// Counts the finished match into the held team file; the failure's text.
@@ -320,7 +325,6 @@ class RunningApp {
   void save_chosen_scheme();
   void delete_chosen_scheme();
   void show_scheme_icons();
-  void follow_scheme_focus();
 
   // The team editor (running_app_teams.cpp): its commands, and its lists
   // and pictures while its page is open.
@@ -407,6 +411,8 @@ class RunningApp {
   /// The last recording that failed, by its index, with its toast.
   std::optional<std::pair<std::size_t, ToastText>> failed_recording_;
   std::optional<OfflineMatch> offline_match_;
+  /// The rounds' recordings that didn't save, kept for another try.
+  std::vector<pvr::game::UnsavedRecording> unsaved_recordings_;
   /// The online match from round to round.
   OnlineMatchRecords online_match_;
   /// Held apart, so that the entrances' pointer to it outlives a move of the

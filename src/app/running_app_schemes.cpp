@@ -64,8 +64,4 @@ void RunningApp::show_scheme_icons() {
   schemes_.icons().show_for(ui_, filesystem::GameFolder(game_folder_));
 }
 
-void RunningApp::follow_scheme_focus() {
-  if (auto* menu = std::get_if<MenuScreen>(&screen_)) menu->light_weapon(ui_);
-}
-
 }  // namespace pvr::app

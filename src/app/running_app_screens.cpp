@@ -236,6 +236,8 @@ void RunningApp::leave_match() {
   start.tab = live ? MenuTab::game : MenuTab::replays;
   start.match_setup = live;
   start.choices = menu_choices_;
+  // Between rounds Match setup shows the map the next round is set up with.
+  if (summary && !summary->match_over && offline_match_) start.choices.map = offline_match_->choices.map;
   start.summary = std::move(summary);
   auto menu = MenuScreen::create(ui_, base_folder_, std::move(start));
   if (!menu) {
@@ -251,13 +253,32 @@ void RunningApp::leave_match() {
 std::optional<match_engine::SavedRecording> RunningApp::save_round_recording() {
   auto* match = std::get_if<MatchScreen>(&screen_);
   if (match == nullptr) return std::nullopt;
+  save_unsaved_recordings(false);
   auto saved = match->match().save_recording();
   if (!saved) {
     spdlog::warn("the match's recording isn't saved: {}", saved.error());
     toast_.show(ui_, {"The recording isn't saved", "", toast_reason(saved.error())});
+    if (auto kept = match->match().take_unsaved_recording()) unsaved_recordings_.push_back(std::move(*kept));
     return std::nullopt;
   }
   return *saved;
+}
+
+void RunningApp::save_unsaved_recordings(bool giving_up) {
+  std::vector<pvr::game::UnsavedRecording> still;
+  for (auto& unsaved : unsaved_recordings_) {
+    auto saved = pvr::game::save_unsaved_recording(unsaved);
+    if (saved) {
+      toast_.show(ui_, {"A recording is saved after all", saved->file_name,
+                        "An earlier round's recording is in User\\Games now."});
+    } else if (giving_up) {
+      spdlog::warn("a round's recording is given up: {}", saved.error());
+      toast_.show(ui_, {"A recording is given up", "", toast_reason(saved.error())});
+    } else {
+      still.push_back(std::move(unsaved));
+    }
+  }
+  unsaved_recordings_ = std::move(still);
 }
 
 std::optional<RoundSummary> RunningApp::count_offline_round(

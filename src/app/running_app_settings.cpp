@@ -339,7 +339,9 @@ void RunningApp::refresh_builtin_schemes() {
   show_unread_schemes(ui_, schemes || game_folder_.empty() ? std::string()
                                                             : startup::builtin_schemes_error_text(schemes.error()));
   if (!schemes) return;
-  // Match setup's scheme in use takes the new built-in block.
+  // The kept scheme in use, which a menu made later starts from, and Match
+  // setup's take the new built-in block.
+  menu_choices_.scheme.refresh_builtin(*schemes);
   auto* menu = std::get_if<MenuScreen>(&screen_);
   if (menu == nullptr) return;
   menu->schemes().scheme.refresh_builtin(*schemes);

@@ -144,16 +144,25 @@ void RunningApp::refresh_team_editor() {
     fallback.flag_from_defaults = 1;
     const bool own_flag = flags_hold_team_flag(flags, team) || read_team_flag(folder, team).has_value();
     const bool default_flag = flags_hold_team_flag(flags, fallback) || read_team_flag(folder, fallback).has_value();
-    if (menu->use_listed_flag(own_flag, default_flag, ui_)) {
-      spdlog::info("the team's flag isn't listed: it takes {}", kDefaultFlagName);
-    }
+    const bool flag_changed = menu->use_listed_flag(own_flag, default_flag, ui_);
+    if (flag_changed) spdlog::info("the team's flag isn't listed: it takes {}", kDefaultFlagName);
     auto graves = list_graves(folder);
     const pvr::assets::WgtTeam& listed = menu->team_editor()->edited();
-    if ((listed.grave & 0x80) != 0 && listed.has_own_grave && !find_team_grave(graves, listed) &&
-        !read_named_grave(folder, pvr::assets::text_of_fixed32(listed.own_grave.name))) {
-      spdlog::info("the team's own grave is gone from User\\Graves: the editor shows the picture the team keeps");
+    // The list stops at 144 gravestones: one past its end is read from its file.
+    const bool own_grave_read = (listed.grave & 0x80) != 0 && listed.has_own_grave &&
+                                !find_team_grave(graves, listed) &&
+                                read_named_grave(folder, pvr::assets::text_of_fixed32(listed.own_grave.name));
+    const bool grave_changed = menu->list_editor_graves(std::move(graves), own_grave_read, ui_);
+    if (grave_changed) spdlog::info("the team's own grave is gone from User\\Graves: the editor shows Gravestone 1");
+    // The teams pages show the saved team as the editor does; the team file
+    // keeps it as it was until the player saves it.
+    const TeamEditor& editor = *menu->team_editor();
+    const auto& saved = menu->match_setup().saved.teams;
+    if ((flag_changed || grave_changed) && !editor.is_new() && editor.position() < saved.size()) {
+      std::vector<pvr::assets::WgtTeam> teams = saved;
+      teams[editor.position()] = editor.edited();
+      menu->set_saved_teams(std::move(teams), ui_);
     }
-    menu->list_editor_graves(std::move(graves), ui_);
     menu->list_editor_sounds(list_voices(folder), list_fanfares(folder), ui_);
   }
   const pvr::assets::WgtTeam& shown = menu->team_editor()->edited();

@@ -76,8 +76,8 @@ void RunningApp::handle_page_events() {
   // recordings.
   const auto shown = ui_.take_shown();
   take_settings_shown(shown);
-  follow_scheme_focus();
   follow_match_focus(shown);
+  if (auto* menu = std::get_if<MenuScreen>(&screen_)) menu->follow_focus(ui_);
   take_replays_shown(shown);
   take_library_shown(shown);
   for (const auto& value : shown) take_online_shown(value);
@@ -161,6 +161,12 @@ void RunningApp::update(std::uint64_t now_ms) {
   // The map previews and the recordings' map pictures.
   update_map_previews();
   update_replay_maps();
+  // Stopping: an online round still loading is taken at once, and the
+  // round set aside for is ended, so that its lobby game hears of it.
+  if (!running_) {
+    if (loading_origin_.online_round && std::holds_alternative<LoadingScreen>(screen_)) take_loaded_match(true);
+    if (lobby_menu_) end_online_round();
+  }
   const MenuScreen* menu = std::get_if<MenuScreen>(&screen_);
   join_list_.update(ui_, menu != nullptr && menu->page() == MenuPage::join_game, static_cast<std::int64_t>(now_ms));
   update_lobby_games(now_ms);
@@ -265,6 +271,7 @@ void RunningApp::stop() {
       spdlog::warn("the window doesn't go as the app stops: {}", hidden.error());
     }
     sound_.set_menu_music(false);
+    save_unsaved_recordings(true);
   }
   while (pvr::sdl::poll_event(gamepads_)) {
   }

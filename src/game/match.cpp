@@ -628,6 +628,20 @@ std::expected<std::optional<match_engine::SavedRecording>, std::string> Match::s
   return std::optional<match_engine::SavedRecording>(std::move(*saved));
 }
 
+std::optional<UnsavedRecording> Match::take_unsaved_recording() {
+  Playing& p = *playing_;
+  if (!p.round_record || !p.round_end_recorded) return std::nullopt;
+  UnsavedRecording unsaved{std::move(*p.round_record), p.engine.take_recorded(), p.game};
+  p.round_record.reset();
+  return unsaved;
+}
+
+std::expected<match_engine::SavedRecording, std::string> save_unsaved_recording(const UnsavedRecording& unsaved) {
+  auto saved = match_engine::save_round_recording(unsaved.record, unsaved.folder, unsaved.messages);
+  if (saved) spdlog::info("the round's recording is saved as {}", saved->file_name);
+  return saved;
+}
+
 std::optional<OfflineCounting> Match::take_counting() {
   std::optional<OfflineCounting> counting = std::move(playing_->counting);
   playing_->counting.reset();

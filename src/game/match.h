@@ -144,6 +144,18 @@ struct CountedRound {
 /// seed, and so is a library map's number.
 SetupChoices next_round_choices(const SetupChoices& choices, std::int32_t next_map_seed);
 
+/// A round's recording whose save failed, kept for another try: what it is
+/// written from, the round's messages and the folder it goes in.
+struct UnsavedRecording {
+  RoundRecord record;
+  std::vector<sim::InputMessage> messages;
+  filesystem::GameFolder folder;
+};
+
+/// Tries the save of a kept recording again, as `Match::save_recording`
+/// saves it.
+std::expected<match_engine::SavedRecording, std::string> save_unsaved_recording(const UnsavedRecording& unsaved);
+
 /// The Match setup choices as the offline round's builder takes them.
 match_engine::OfflineMatch offline_match_of(const SetupChoices& choices);
 /// A map choice in words, for the log.
@@ -216,6 +228,9 @@ class Match {
   /// is nothing to save (a recording, or a round already saved). A failed
   /// save keeps the round's messages, and a later call tries again.
   std::expected<std::optional<match_engine::SavedRecording>, std::string> save_recording();
+  /// The round's recording that a save left unsaved, taken out for another
+  /// try after the match; none when there is nothing left to save.
+  std::optional<UnsavedRecording> take_unsaved_recording();
   /// Takes the offline round's set-up for counting; none for a recording,
   /// an online round or a round already taken.
   std::optional<OfflineCounting> take_counting();

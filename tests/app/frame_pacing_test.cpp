@@ -11,6 +11,10 @@ TEST(FramePeriod, RoundsTheRefreshRate) {
   EXPECT_EQ(frame_period_ns(std::nullopt), 16'666'667u);
   EXPECT_EQ(frame_period_ns(0.0f), 16'666'667u);
   EXPECT_EQ(frame_period_ns(-5.0f), 16'666'667u);
+  // Halves round to the even neighbour.
+  EXPECT_EQ(frame_period_ns(1024.0f), 976'562u);
+  EXPECT_EQ(frame_period_ns(640'000.0f), 1'562u);
+  EXPECT_EQ(frame_period_ns(80'000'000.0f), 12u);
 }
 
 TEST(FramePacer, AdvancesByWholePeriodsWithoutDriftOrCatchingUp) {

@@ -253,7 +253,9 @@ rmlui::ModelContents map_files_fields(const FilesWindow& window) {
     rmlui::ModelRow row;
     row.emplace("id", saved_map_element_id(i));
     row.emplace("name", entry.kind == FilesEntryKind::up ? std::string("Up a folder") : file_display_name(entry.name));
-    row.emplace("kind", std::string(importing ? "picture" : entry_kind_text(entry.kind)));
+    // The entries listed for import stay pictures once the window closed.
+    const bool picture = window.mode == FilesWindowMode::import;
+    row.emplace("kind", std::string(picture ? "picture" : entry_kind_text(entry.kind)));
     row.emplace("action", fmt::format("mapfiles:row:{}", i));
     row.emplace("up", i > 0 ? "#" + saved_map_element_id(i - 1) : std::string("none"));
     row.emplace("down", i + 1 < count ? "#" + saved_map_element_id(i + 1) : std::string("#files-cancel"));

@@ -155,7 +155,21 @@ bool TeamEditor::use_listed_flag(bool team_flag_there, bool default_flag_there) 
   return changed;
 }
 
-void TeamEditor::use_grave_list(std::vector<GraveEntry> graves) { graves_ = std::move(graves); }
+bool TeamEditor::use_grave_list(std::vector<GraveEntry> graves, bool own_grave_read) {
+  graves_ = std::move(graves);
+  if ((edited_.grave & 0x80) == 0) return false;
+  if (edited_.has_own_grave) {
+    if (const auto listed = listed_grave(graves_, edited_)) {
+      edited_.own_grave.picture = graves_[*listed].picture;
+      return false;
+    }
+    if (own_grave_read) return false;
+  }
+  edited_.grave = 0;
+  if (kept_grave_.present) kept_grave_.grave.name = {};
+  set_grave_block(edited_, kept_grave_);
+  return true;
+}
 
 void TeamEditor::list_sounds(std::vector<ChoiceEntry> voices, std::vector<ChoiceEntry> fanfares) {
   choose_in_list(*this, voices_, std::move(voices), audio::speech_bank_of_flag(0), edited_.speech_bank_name);

@@ -133,9 +133,12 @@ class TeamEditor {
   /// record take the default flag; true when that changed the record. The
   /// team file keeps the team as it was until the player saves it.
   bool use_listed_flag(bool team_flag_there, bool default_flag_there);
-  /// Keeps the listed custom gravestones. The edited record keeps its own
-  /// gravestone, listed or not: it holds its picture itself.
-  void use_grave_list(std::vector<GraveEntry> graves);
+  /// Keeps the listed custom gravestones. A listed own gravestone takes its
+  /// listed picture; one that is gone (neither listed nor read from its file
+  /// past the list's end) gives way to Gravestone 1: true when the record
+  /// changed so. The team file keeps the team as it was until the player
+  /// saves it.
+  bool use_grave_list(std::vector<GraveEntry> graves, bool own_grave_read = false);
   /// Fills both choice lists and chooses the team's voice and fanfare in
   /// them. Only a new team takes the choices into its record now; a saved
   /// team's record changes only when the player steps them.

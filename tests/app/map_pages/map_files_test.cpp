@@ -255,6 +255,26 @@ TEST(MapFiles, RowsFields) {
   EXPECT_EQ(text(fields, "files_back"), "Close");
 }
 
+// A picture of the map's size needs no question: the window closes on it
+// and its rows are still the pictures listed.
+TEST(MapFiles, ListedPicturesStayPicturesOnceTheWindowCloses) {
+  FilesWindow window;
+  window.act(parsed("mapfiles:import"));
+  window.set_entries({{FilesEntryKind::file, "a.bmp"}});
+  window.act(parsed("mapfiles:row:0"));
+  assets::RgbPicture picture;
+  picture.width = 1920;
+  picture.height = 696;
+  picture.pixels.assign(std::size_t{1920} * 696 * 3, 0);
+  window.take_picture(std::move(picture));
+  window.finish_picture();
+  ASSERT_FALSE(window.open);
+  const auto fields = map_files_fields(window);
+  const auto& rows = std::get<std::vector<rmlui::ModelRow>>(fields.at("files_rows"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(rows[0].at("kind")), "picture");
+}
+
 TEST(MapFiles, PictureSizesAskHowToFit) {
   struct Case {
     std::uint32_t width, height;

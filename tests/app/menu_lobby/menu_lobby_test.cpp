@@ -174,6 +174,24 @@ TEST_F(MenuLobby, TheChatLineKeepsTheFocusItTookAndLeavingWithNothingKeptFocuses
   EXPECT_EQ(menu->page(), MenuPage::lobby);
 }
 
+// The focus saved before the chat line is forgotten in the first turn the
+// focus is elsewhere: a later Escape on the chat line, come to by another
+// way, doesn't bring back a focus saved long before.
+TEST_F(MenuLobby, TheSavedChatFocusGoesOnceTheFocusLeftTheChatLine) {
+  to_lobby();
+  ASSERT_TRUE(menu->focus(ui(), "lobby-ready"));
+  menu->run_action("lobby:chat", ui());
+  menu->follow_focus(ui());
+  EXPECT_EQ(menu->lobby().chat_focus, "lobby-ready");
+  ASSERT_TRUE(menu->focus(ui(), "tab-game"));
+  menu->follow_focus(ui());
+  EXPECT_EQ(menu->lobby().chat_focus, "");
+  ASSERT_TRUE(menu->focus(ui(), "lobby-say"));
+  menu->follow_focus(ui());
+  EXPECT_TRUE(menu->input(controls::ui_input::Key{controls::UiKey::escape, true, false}, ui()));
+  EXPECT_EQ(focused(), "tab-game");
+}
+
 TEST_F(MenuLobby, AddingATeamFromTheLobbyGoesBackToItsRow) {
   to_lobby();
   app::LobbyTeamRow row;

@@ -48,6 +48,35 @@ inline void push_key(SDL_WindowID window_id, SDL_Scancode scancode, bool down) {
   ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
 }
 
+/// The pointer moved to the window's point and its left button pressed
+/// and let go there, as SDL reports real ones.
+inline void push_click(SDL_WindowID window_id, float x, float y) {
+  SDL_Event motion{};
+  motion.type = SDL_EVENT_MOUSE_MOTION;
+  motion.motion.windowID = window_id;
+  motion.motion.x = x;
+  motion.motion.y = y;
+  ASSERT_TRUE(SDL_PushEvent(&motion)) << SDL_GetError();
+  for (const bool down : {true, false}) {
+    SDL_Event button{};
+    button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+    button.button.windowID = window_id;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.down = down;
+    button.button.x = x;
+    button.button.y = y;
+    ASSERT_TRUE(SDL_PushEvent(&button)) << SDL_GetError();
+  }
+}
+
+/// A click in the middle of the element of the menu's page.
+inline void push_click_on(const rmlui::UI& ui, SDL_WindowID window_id, std::string_view id) {
+  const auto box = ui.element_box("menu", id);
+  ASSERT_TRUE(box.has_value()) << id;
+  push_click(window_id, static_cast<float>(box->x) + static_cast<float>(box->width) / 2.0f,
+             static_cast<float>(box->y) + static_cast<float>(box->height) / 2.0f);
+}
+
 class RunningAppTest : public ::testing::Test {
  protected:
   void SetUp() override {

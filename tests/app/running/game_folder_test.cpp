@@ -14,6 +14,7 @@
 #include "app/running/app_fixture.h"
 #include "app/settings_pages/folder_fixtures.h"
 #include "assets/schemes/builtin_schemes.h"
+#include "support/standin_folder.h"
 
 namespace pvr::app {
 namespace {
@@ -185,6 +186,30 @@ TEST_F(GameFolderAppTest, TheSameFolderAgainIsStillWrittenAndItsSchemesTold) {
       << log.text();
   EXPECT_FALSE(running().builtin_schemes().has_value());
   EXPECT_EQ(running().settings().game_folder, schemeless);
+}
+
+// No folder in the settings: the sky is the one of the folder Steam's
+// library files gave, and the page's name field shows how to keep a name
+// while it has the focus.
+TEST_F(GameFolderAppTest, TheWelcomePageHasTheFoundFoldersSkyAndTellsTheNameFieldsKey) {
+  test::write_standin_folder(folders.path() / "Steam");
+  auto made = start();
+  made.steam_search = folders.path() / "Steam";
+  app = make(std::move(made));
+  ASSERT_TRUE(app);
+  const auto& menu = std::get<MenuScreen>(running().screen());
+  ASSERT_EQ(menu.page(), MenuPage::welcome);
+  EXPECT_TRUE(menu.backdrop().sky().has_value());
+  const auto typing = [&] {
+    running().handle_events();
+    const auto* value = running().ui().model_value("welcome", "typing");
+    return value != nullptr && std::get<bool>(*value);
+  };
+  EXPECT_FALSE(typing());
+  ASSERT_TRUE(running().ui().focus("menu", "welcome-name"));
+  EXPECT_TRUE(typing());
+  ASSERT_TRUE(running().ui().focus("menu", "choose-folder"));
+  EXPECT_FALSE(typing());
 }
 
 TEST(ReadGameExeTest, EachKindOfWaExe) {

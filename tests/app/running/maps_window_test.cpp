@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "app/running/app_fixture.h"
 #include "app/running/window_frames.h"
 #include "game/maps/saved_maps.h"
+#include "game/match.h"
 #include "standin/bmp_writer.h"
 #include "standin/standin_folder.h"
 #include "support/png_writer_raw.h"
@@ -133,6 +135,29 @@ class MapsWindowTest : public RunningAppTest {
   }
   const ToastText& toast() { return running().toast().shown_text(); }
   fs::path saved(std::string_view name) { return game.path() / "User" / "SavedLevels" / name; }
+
+  /// Two saved teams on Match setup, added through Add a team.
+  void place_two_teams() {
+    for (const char* row : {"saved:0", "saved:1"}) {
+      act("match:add-team");
+      act(row);
+    }
+    ASSERT_EQ(menu().page(), MenuPage::match_setup);
+  }
+  /// START THE GAME from Match setup: the match is made on the map Match
+  /// setup holds, and its load says so.
+  void expect_started_on(const game::MapChoice& shown) {
+    LogCapture log;
+    act("match:start");
+    ASSERT_TRUE(running().offline_match().has_value()) << log.text();
+    EXPECT_EQ(running().offline_match()->choices.map, shown);
+    const std::string line = "info|a match of 2 teams starts on " + game::map_choice_text(shown) + ", scheme ";
+    EXPECT_TRUE(test::eventually([&] {
+      turn();
+      return count_lines(log, line) == 1 || !std::holds_alternative<LoadingScreen>(running().screen());
+    }));
+    EXPECT_EQ(count_lines(log, line), 1u) << log.text();
+  }
 
   TempDir game;
   std::optional<App> app;
@@ -428,6 +453,62 @@ TEST_F(MapsWindowTest, NewMapsPreviewsAndLibraryNumbers) {
   act("match:map-library");
   act("library:99");
   EXPECT_EQ(menu().page(), MenuPage::map_library);
+}
+
+// Whatever map Match setup shows is the map START THE GAME plays: the
+// random map it drew, a new random map, a library map, the editor's land,
+// an imported picture and a saved map loaded.
+TEST_F(MapsWindowTest, TheMapMatchSetupShowsIsTheMapTheMatchStartsOn) {
+  const auto started = [&](const std::function<void()>& choose) {
+    start_app(true);
+    act("game:play");
+    place_two_teams();
+    turn();
+    choose();
+    ASSERT_EQ(menu().page(), MenuPage::match_setup);
+    ASSERT_TRUE(menu().maps().choice.has_value());
+    const game::MapChoice shown = *menu().maps().choice;
+    expect_started_on(shown);
+    app.reset();
+  };
+  started([] {});
+  started([&] { act("map:new"); });
+  started([&] {
+    act("match:map-library");
+    const auto& names = menu().maps().library_names;
+    const auto mars = std::find(names.begin(), names.end(), "Mars");
+    ASSERT_NE(mars, names.end());
+    act("library:" + std::to_string(mars - names.begin()));
+    ASSERT_TRUE(std::holds_alternative<game::LibraryChoice>(*menu().maps().choice));
+  });
+  started([&] {
+    act("match:map-editor");
+    act("mapedit:roll");
+    act("mapedit:use");
+    ASSERT_TRUE(std::holds_alternative<assets::LevelInfo>(*menu().maps().choice));
+  });
+  started([&] {
+    act("match:map-editor");
+    press("import-map");
+    enter();
+    turn();
+    enter();
+    turn();
+    act("mapedit:use");
+    ASSERT_TRUE(std::holds_alternative<utils::Bytes>(*menu().maps().choice));
+  });
+  write_file(saved("Saved.PNG"), picture_map_png());
+  started([&] {
+    act("match:map-editor");
+    press("load-map");
+    const auto& entries = files().entries;
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [](const FilesEntry& entry) { return entry.name == "Saved.PNG"; });
+    ASSERT_NE(found, entries.end());
+    press(saved_map_element_id(static_cast<std::uint64_t>(found - entries.begin())));
+    act("mapedit:use");
+    ASSERT_TRUE(std::holds_alternative<utils::Bytes>(*menu().maps().choice));
+  });
 }
 
 TEST_F(MapsWindowTest, AnUnplayablePictureIsntOfferedForSaving) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/match_setup/match_page.h"
 #include "app/match_setup/saved_page.h"
 #include "app/running/app_fixture.h"
 
@@ -120,6 +121,23 @@ TEST_F(MatchSetupActionsTest, SchemeOptionsStepAndTheStartIsACommand) {
   EXPECT_EQ(menu.focused_id(ui()), "new-map");
   menu.run_action("match:window:teams", ui());
   EXPECT_EQ(menu.focused_id(ui()), "team-0");
+}
+
+// The menu made after a round opens Match setup with its teams window lit
+// and its title line in the teams form, before any page event follows the
+// start button's focus.
+TEST_F(MatchSetupActionsTest, AfterARoundMatchSetupOpensOnItsTeamsWindow) {
+  MenuStart start;
+  start.match_setup = true;
+  start.summary = RoundSummary{1, false, 0, 3, {1, 0}};
+  auto made = MenuScreen::create(ui(), base.path(), std::move(start));
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(made->focused_id(ui()), "start-match");
+  for (const auto& [name, value] : match_title_fields(MatchSetupWindow::teams)) {
+    const auto* shown = ui().model_value(kMatchSectionsModel, name);
+    ASSERT_NE(shown, nullptr) << name;
+    EXPECT_EQ(*shown, value) << name;
+  }
 }
 
 TEST_F(MatchSetupActionsTest, BetweenRoundsTheSetupIsLockedAndEscapeLeadsOut) {

@@ -356,24 +356,7 @@ TEST_F(MenuMovesTest, ThePadsShouldersTriggersAndEastButtonMoveTheMenu) {
 TEST_F(MenuMovesTest, ThePointerMovesTheMenuByItsTabsAndButtons) {
   start_app(start());
   const auto click = [&](const char* id) {
-    const auto box = running().ui().element_box("menu", id);
-    ASSERT_TRUE(box.has_value()) << id;
-    SDL_Event event{};
-    event.type = SDL_EVENT_MOUSE_MOTION;
-    event.motion.windowID = window_id;
-    event.motion.x = static_cast<float>(box->x) + static_cast<float>(box->width) / 2.0f;
-    event.motion.y = static_cast<float>(box->y) + static_cast<float>(box->height) / 2.0f;
-    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
-    for (const bool down : {true, false}) {
-      SDL_Event button{};
-      button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-      button.button.windowID = window_id;
-      button.button.button = SDL_BUTTON_LEFT;
-      button.button.down = down;
-      button.button.x = event.motion.x;
-      button.button.y = event.motion.y;
-      ASSERT_TRUE(SDL_PushEvent(&button)) << SDL_GetError();
-    }
+    push_click_on(running().ui(), window_id, id);
     turn();
   };
   const std::vector<std::pair<const char*, MenuPage>> clicks = {
@@ -386,6 +369,19 @@ TEST_F(MenuMovesTest, ThePointerMovesTheMenuByItsTabsAndButtons) {
     click(id);
     EXPECT_EQ(page(), expected) << id;
   }
+  // A tab left while nothing has the focus still gets back the focus it had
+  // last: the focus is kept every turn, not only as the tab is left.
+  click("tab-settings");
+  ASSERT_EQ(page(), MenuPage::settings_general);
+  ASSERT_TRUE(running().ui().focus("menu", "reset"));
+  turn();
+  // A press on the page's background takes the focus away first.
+  push_click(window_id, 2.0f, 2.0f);
+  turn();
+  EXPECT_EQ(focused(), "");
+  click("tab-game");
+  click("tab-settings");
+  EXPECT_EQ(focused(), "reset");
 }
 
 TEST_F(MenuMovesTest, QuitFromTheMenuStopsTheProgram) {

@@ -74,9 +74,35 @@ class SchemePagesTest : public StandinAppTest {
     ASSERT_EQ(page(), MenuPage::match_setup);
   }
 
+  /// The pointer clicks the middle of the element.
+  void click(const char* id) {
+    running().ui().update();
+    push_click_on(running().ui(), window_id, id);
+    turn();
+  }
+
   std::optional<App> app;
   SDL_WindowID window_id = 0;
 };
+
+// Each arrow of the scheme row steps its own way; Left and Right on the row
+// do the same.
+TEST_F(SchemePagesTest, TheSchemeRowsArrowsStepTheirOwnWay) {
+  LogCapture log;
+  start_app();
+  to_match_setup();
+  ASSERT_EQ(schemes().scheme.builtin_number(), 2);
+  click("scheme-previous");
+  EXPECT_EQ(schemes().scheme.builtin_number(), 1) << log.text();
+  click("scheme-next");
+  click("scheme-next");
+  EXPECT_EQ(schemes().scheme.builtin_number(), 3) << log.text();
+  ASSERT_TRUE(running().ui().focus("menu", "scheme"));
+  tap(SDL_SCANCODE_LEFT, SDLK_LEFT);
+  EXPECT_EQ(schemes().scheme.builtin_number(), 2) << log.text();
+  tap(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+  EXPECT_EQ(schemes().scheme.builtin_number(), 3) << log.text();
+}
 
 TEST_F(SchemePagesTest, QAndEWalkTheSixRuleGroupsIntoTheWeaponsPageAndBack) {
   start_app();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/running/app_fixture.h"
+#include "app/match_setup/match_page.h"
 #include "app/running/saved_round.h"
 #include "assets/schemes/builtin_schemes.h"
 #include "assets/teams/team_file.h"
@@ -92,6 +93,18 @@ class ScreensTest : public StandinAppTest {
     for (const auto& entry : fs::directory_iterator(games)) found.push_back(entry.path().filename());
     std::sort(found.begin(), found.end());
     return found;
+  }
+
+  /// An offline match of two teams on the shortest turns and round, on
+  /// its match screen.
+  void start_quick_round() {
+    app = make(start_on_game());
+    ASSERT_TRUE(app);
+    place_teams(2);
+    for (int i = 0; i < 3; ++i) running().route_page_action("scheme:round-time:down");
+    for (int i = 0; i < 3; ++i) running().route_page_action("scheme:turn-time:down");
+    running().route_page_action("match:start");
+    ASSERT_TRUE(turns_until([&] { return on_match(); }));
   }
 
   const game::Match& shown_match() { return std::get<MatchScreen>(running().screen()).match(); }
@@ -234,6 +247,13 @@ TEST_F(ScreensTest, ARecordingNamedAtStartUpPlaysToItsEndThenTheReplaysTabShows)
   EXPECT_FALSE(running().offline_match());
   EXPECT_EQ(recordings().size(), 1u) << "a recording played back saves nothing";
   EXPECT_EQ(count_lines(log, "info|the round is counted"), 0u);
+  // The menu's scheme is built-in scheme 2 as the game folder gives it.
+  const auto& builtins = running().builtin_schemes();
+  ASSERT_TRUE(builtins.has_value());
+  assets::SchemeInUse expected{kFirstBuiltinScheme, false, assets::SchemeBlock{}};
+  expected.refresh_builtin(*builtins);
+  EXPECT_NE(expected.block(), assets::SchemeBlock{});
+  EXPECT_EQ(menu_of().choices().scheme.block(), expected.block());
 }
 
 // Two idle teams on a round of no round time and the shortest turns: the
@@ -244,6 +264,13 @@ TEST_F(ScreensTest, AnOfflineMatchIsCountedSavedSummedUpAndGoesOnToItsSecondRoun
   place_teams(2);
   for (int i = 0; i < 3; ++i) running().route_page_action("scheme:round-time:down");
   for (int i = 0; i < 3; ++i) running().route_page_action("scheme:turn-time:down");
+  // On a library map, whose number each round draws anew.
+  running().route_page_action("match:map-library");
+  const auto& names = menu_of().maps().library_names;
+  const auto mars = std::find(names.begin(), names.end(), "Mars");
+  ASSERT_NE(mars, names.end());
+  running().route_page_action("library:" + std::to_string(mars - names.begin()));
+  ASSERT_EQ(menu_of().page(), MenuPage::match_setup);
   const MenuChoices before = menu_of().choices();
   LogCapture log;
   running().route_page_action("match:start");
@@ -260,6 +287,12 @@ TEST_F(ScreensTest, AnOfflineMatchIsCountedSavedSummedUpAndGoesOnToItsSecondRoun
   // with.
   EXPECT_EQ(menu_of().page(), MenuPage::match_setup);
   EXPECT_EQ(menu_of().focused_id(ui()), "start-match");
+  // The title line names the teams window, which the start button lies in.
+  for (const auto& [name, value] : match_title_fields(MatchSetupWindow::teams)) {
+    const auto* shown = ui().model_value(kMatchSectionsModel, name);
+    ASSERT_NE(shown, nullptr) << name;
+    EXPECT_EQ(*shown, value) << name;
+  }
   ASSERT_TRUE(menu_of().match_setup().standings);
   EXPECT_EQ(menu_of().match_setup().standings->rounds, 1);
   EXPECT_EQ(menu_of().match_setup().roster, before.roster);
@@ -267,6 +300,11 @@ TEST_F(ScreensTest, AnOfflineMatchIsCountedSavedSummedUpAndGoesOnToItsSecondRoun
   ASSERT_TRUE(running().offline_match());
   EXPECT_EQ(running().offline_match()->rounds, 1u);
   const auto seed = running().offline_match()->choices.map_seed;
+  // Its map is the map round 2 is set up with, and its preview is built of it.
+  EXPECT_EQ(menu_of().choices().map, running().offline_match()->choices.map);
+  turn();
+  ASSERT_TRUE(running().maps().target);
+  EXPECT_EQ(running().maps().target->choice, running().offline_match()->choices.map);
 
   // Round 2 from the kept set-up, with the counted round's seed; the first
   // recording takes its first-round name.
@@ -287,13 +325,8 @@ TEST_F(ScreensTest, AnOfflineMatchIsCountedSavedSummedUpAndGoesOnToItsSecondRoun
 }
 
 TEST_F(ScreensTest, ARecordingThatCantBeWrittenIsToldAndTheMatchIsCountedAllTheSame) {
-  app = make(start_on_game());
-  ASSERT_TRUE(app);
-  place_teams(2);
-  for (int i = 0; i < 3; ++i) running().route_page_action("scheme:round-time:down");
-  for (int i = 0; i < 3; ++i) running().route_page_action("scheme:turn-time:down");
-  running().route_page_action("match:start");
-  ASSERT_TRUE(turns_until([&] { return on_match(); }));
+  start_quick_round();
+  if (HasFatalFailure()) return;
   LogCapture log;
   {
     const test::FileSizeLimit limit(16);
@@ -305,6 +338,33 @@ TEST_F(ScreensTest, ARecordingThatCantBeWrittenIsToldAndTheMatchIsCountedAllTheS
   EXPECT_TRUE(recordings().empty()) << "a half-written file is left: " << recordings().front();
   ASSERT_TRUE(running().offline_match());
   EXPECT_FALSE(running().offline_match()->first_recording);
+
+  // With room again, the next round's end saves the kept recording too.
+  running().route_page_action("match:start");
+  ASSERT_TRUE(turns_until([&] { return on_match(); })) << log.text();
+  ASSERT_TRUE(turns_until([&] { return menu() != nullptr; })) << log.text();
+  EXPECT_EQ(recordings().size(), 2u) << log.text();
+  EXPECT_EQ(count_lines(log, "info|the round's recording is saved as "), 2u) << log.text();
+}
+
+// A recording still unsaved when the program stops is tried once more, then
+// given up, and the player is told.
+TEST_F(ScreensTest, ARecordingThatNeverSavesIsGivenUpWhenTheProgramStops) {
+  start_quick_round();
+  if (HasFatalFailure()) return;
+  LogCapture log;
+  const test::FileSizeLimit limit(16);
+  ASSERT_TRUE(turns_until([&] { return menu() != nullptr; })) << log.text();
+  EXPECT_EQ(count_lines(log, "warning|the match's recording isn't saved: "), 1u) << log.text();
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  SDL_PushEvent(&quit);
+  turn();
+  turn();
+  EXPECT_TRUE(running().stopped());
+  EXPECT_EQ(count_lines(log, "warning|a round's recording is given up: "), 1u) << log.text();
+  EXPECT_EQ(running().toast().shown_text().heading, "A recording is given up");
+  EXPECT_TRUE(recordings().empty());
 }
 
 // A hosted game on the local network of loopback: opened from the join
@@ -435,6 +495,35 @@ TEST_F(OnlineScreensTest, AnOnlineRoundTheHostStartsIsTakenAndItsFailureClosesTh
   EXPECT_NE(menu_of().page(), MenuPage::lobby);
   turn();
   EXPECT_EQ(count_lines(log, "warning|the round doesn't start: "), 1u) << "a failed round is tried once";
+}
+
+// A quit while the host's round still loads: the loaded round is taken at
+// once and ended, so that the lobby game hears of it before it closes.
+TEST_F(OnlineScreensTest, AQuitWhileTheOnlineRoundLoadsEndsTheRound) {
+  LogCapture log;
+  host_a_game(log);
+  if (HasFatalFailure()) return;
+  HostGame& host = running().host_game();
+  pick_library_map("Mars");
+  for (std::size_t row : {0u, 1u}) {
+    add_saved_team(row);
+    ASSERT_EQ(menu_of().page(), MenuPage::lobby) << log.text();
+  }
+  running().route_page_action("lobby:ready");
+  ASSERT_TRUE(turns_until([&] { return host.lobby()->start_check().can_start; })) << log.text();
+  running().route_page_action("lobby:start");
+  ASSERT_TRUE(turns_until([&] { return std::holds_alternative<LoadingScreen>(running().screen()); })) << log.text();
+  ASSERT_TRUE(running().loading_origin().online_round);
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  SDL_PushEvent(&quit);
+  turn();
+  EXPECT_FALSE(std::holds_alternative<LoadingScreen>(running().screen())) << log.text();
+  EXPECT_TRUE(menu() != nullptr) << log.text();
+  EXPECT_EQ(count_lines(log, "info|the round's recording is saved as "), 1u) << log.text();
+  EXPECT_TRUE(log.has("info|a round of the game Worm's game didn't end")) << log.text();
+  ASSERT_TRUE(turns_until([&] { return !app->running(); })) << log.text();
+  EXPECT_TRUE(log.has("info|the game Worm's game closes")) << log.text();
 }
 
 // The application hosts; a joined game of the test's own, over loopback,

@@ -255,6 +255,39 @@ TEST_F(TeamEditorTest, ASampleIsHeard500MsAfterTheLastChange) {
   EXPECT_EQ(count_lines(log, "info|plays a sample") + count_lines(log, "info|the team's voice"), 1u) << log.text();
 }
 
+// A team file cut short is never written over: both team pages say why,
+// no team is made or added, and the file stays as it was. Moved aside, it
+// leaves the pages asking for a new team file.
+TEST_F(TeamEditorTest, ADamagedTeamFileIsToldAndKeptAsItIs) {
+  const utils::Bytes whole = file_bytes(team_file_path());
+  const utils::Bytes cut(whole.begin(), whole.end() - 100);
+  game.write("User/Teams/WG.WGT", cut);
+  start_app();
+  const auto problem = [&] { return std::get<std::string>(*ui().model_value("saved", "problem")); };
+  const auto new_row = [&] { return std::get<bool>(*ui().model_value("saved", "new_row")); };
+  open_teams();
+  EXPECT_EQ(problem(), "User\\Teams\\WG.WGT can't be read: a team in it is cut short");
+  EXPECT_FALSE(new_row());
+  EXPECT_FALSE(ui().focus("menu", "new-team"));
+  act("editor:open");
+  EXPECT_EQ(menu().page(), MenuPage::teams);
+  back();
+  act("game:play");
+  act("match:add-team");
+  ASSERT_EQ(menu().page(), MenuPage::add_team);
+  EXPECT_EQ(problem(), "User\\Teams\\WG.WGT can't be read: a team in it is cut short");
+  EXPECT_FALSE(new_row());
+  EXPECT_TRUE(menu().match_setup().roster.places().empty());
+  EXPECT_EQ(file_bytes(team_file_path()), cut);
+
+  fs::rename(team_file_path(), game.path() / "WG.WGT.damaged");
+  back();
+  act("match:add-team");
+  EXPECT_EQ(problem(),
+            "Vizid Ezezaridev makes its team file the first time it starts: start it once to save teams here.");
+  EXPECT_EQ(file_bytes(game.path() / "WG.WGT.damaged"), cut);
+}
+
 TEST_F(TeamEditorTest, TeamsOpenedAndLeftUnsavedStayAsTheFileHasThem) {
   // Three teams that the editor must not rewrite: one whose flag is the
   // 151st flag in name order, one whose own gravestone file is gone, and
@@ -292,11 +325,20 @@ TEST_F(TeamEditorTest, TeamsOpenedAndLeftUnsavedStayAsTheFileHasThem) {
   pvr::test::LogCapture log;
   for (std::size_t i = 0; i < 3; ++i) {
     open_saved(i);
+    if (i == 1) {
+      // The team whose gravestone is gone shows Gravestone 1, and the teams
+      // pages show it as the editor does.
+      EXPECT_EQ(editor().edited().grave, 0);
+      EXPECT_EQ(menu().match_setup().saved.teams[1], editor().edited());
+    }
     back();
     ASSERT_EQ(menu().page(), MenuPage::teams);
   }
   EXPECT_EQ(count_lines(log, "info|the team's flag isn't listed"), 0u) << log.text();
-  EXPECT_EQ(count_lines(log, "info|the team's own grave is gone"), 1u) << log.text();
+  EXPECT_EQ(count_lines(log, "info|the team's own grave is gone from User\\Graves: the editor shows Gravestone 1"), 1u)
+      << log.text();
+  EXPECT_EQ(menu().match_setup().saved.teams[0], kept[0]);
+  EXPECT_EQ(menu().match_setup().saved.teams[1].grave, 0);
   // Another team saved writes the whole file.
   open_saved(3);
   act("editor:name-0:Other");

@@ -158,21 +158,38 @@ TEST(TeamEditor, GravestonesStepThroughTheBuiltInOnesAndTheListedOnes) {
   EXPECT_EQ(odd.edited().grave, 4);
 }
 
-TEST(TeamEditor, ATeamsOwnGravestoneStaysWhenItIsNotListed) {
+// A team's own gravestone that is listed takes its listed picture; one read
+// from its file past the list's end stays; one that is gone gives way to
+// Gravestone 1, its kept picture still there for the record.
+TEST(TeamEditor, ATeamsOwnGravestoneGoneGivesWayToGravestoneOne) {
   assets::WgtTeam team = empty_team();
   team.grave = 255;
   team.has_own_grave = true;
   team.own_grave.name = assets::fixed32_of_text("Lost");
   team.own_grave.picture.pixels.fill(7);
-  TeamEditor editor(team, 3);
-  editor.use_grave_list(graves_named({"Anchor"}));
-  EXPECT_EQ(editor.edited(), team);
-  EXPECT_EQ(text_of(editor_fields(editor), "grave"), "Lost");
-  // Stepped away and back through the built-in ones, it comes back whole.
-  editor.step_grave(false);
-  EXPECT_EQ(editor.edited().grave, 0);
-  EXPECT_EQ(editor.edited().own_grave, team.own_grave);
-  EXPECT_EQ(editor.kept_grave().grave, team.own_grave);
+
+  TeamEditor listed(team, 3);
+  auto graves = graves_named({"Anchor", "Lost"});
+  graves[1].picture.pixels.fill(9);
+  EXPECT_FALSE(listed.use_grave_list(graves));
+  EXPECT_EQ(listed.edited().grave, 255);
+  EXPECT_EQ(listed.edited().own_grave.picture.pixels[0], 9);
+
+  TeamEditor read(team, 3);
+  EXPECT_FALSE(read.use_grave_list(graves_named({"Anchor"}), true));
+  EXPECT_EQ(read.edited(), team);
+
+  TeamEditor gone(team, 3);
+  EXPECT_TRUE(gone.use_grave_list(graves_named({"Anchor"})));
+  EXPECT_EQ(gone.edited().grave, 0);
+  EXPECT_EQ(text_of(editor_fields(gone), "grave"), "Gravestone 1");
+  EXPECT_EQ(assets::text_of_fixed32(gone.edited().own_grave.name), "");
+  EXPECT_EQ(gone.edited().own_grave.picture, team.own_grave.picture);
+  EXPECT_EQ(gone.kept_grave().grave.name, assets::fixed32_of_text(""));
+
+  // A built-in gravestone needs no list.
+  TeamEditor builtin(empty_team(), 0);
+  EXPECT_FALSE(builtin.use_grave_list({}));
 }
 
 TEST(TeamEditor, VoicesAndFanfaresAreChosenInTheirLists) {
