@@ -277,9 +277,8 @@ void update_turn(Match::Playing& p, std::uint64_t ticks) {
 /// window minimised, the volume changed, its sounds played.
 void menu_turn(Match::Playing& p, controls::KeyState& keys) {
   sound::MatchSound* sound = p.heard.sound;
-  const PanelContext context{false, sound ? menu_volume_of_percent(sound->volume()) : 0x10000};
   const PanelResult result =
-      panel_input(p.panel_claims, p.engine, p.live->input(), keys, p.resources.get(), p.settings, context);
+      panel_input(p.panel_claims, p.engine, p.live->input(), keys, p.resources.get(), p.settings, menu_context(p));
   if (result.minimise) p.minimise_wanted = true;
   if (result.volume) {
     const std::int32_t percent = percent_of_menu_volume(*result.volume);
@@ -291,9 +290,12 @@ void menu_turn(Match::Playing& p, controls::KeyState& keys) {
   }
 }
 
-/// The nanoseconds since start on the platform's clock.
-
 }  // namespace
+
+PanelContext menu_context(const Match::Playing& p) {
+  const sound::MatchSound* sound = p.heard.sound;
+  return {p.online != nullptr, sound ? menu_volume_of_percent(sound->volume()) : 0x10000};
+}
 
 // --- The playing state --------------------------------------------------
 
@@ -505,13 +507,13 @@ std::uint64_t Match::Playing::due_frames(controls::KeyState& keys) {
 
 void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
   Playing* p = playing_.get();
+  // Once an online round is counted its session is gone and nothing steps,
+  // not even the ticker.
+  if (p->online && !p->online->session()) return;
   const std::uint64_t ticks = p->ticker.tick(now_ms);
-  if (p->online) {
-    // The session keeps its time while the match is held and after the
-    // round's end; once the round is counted it is gone and nothing steps.
-    if (!p->online->session()) return;
-    p->online->session_clock(now_ms);
-  }
+  // The session keeps its time while the match is held and after the
+  // round's end.
+  if (p->online) p->online->session_clock(now_ms);
   p->last_step_ms = now_ms;
   if (p->live) {
     if (p->held) return;

@@ -439,6 +439,10 @@ struct Match::Playing {
   std::uint32_t elapsed_steps = 0;
 };
 
+/// What the in-match menu is told of a playing match: whether it is an
+/// online round, and the sound's volume (16.16, 1.0 without a sound).
+PanelContext menu_context(const Match::Playing& playing);
+
 /// The sound of a round: the count of load steps told first, then the sound
 /// loaded and told. Empty when the round plays without sound.
 std::shared_ptr<sound::MatchSound> load_sound_told(const sim::setup::MatchRequest& request,

@@ -103,16 +103,21 @@ utils::Bytes gradient_img(const Look& look) {
   return write_packed_img(64, kGradientRows, colours, values);
 }
 
-/// The soil under the land: a dark, grainy shade of the texture.
+/// The soil under the land: a dark, grainy shade of the texture, one whole
+/// 256 x 256 tile as a crater repeats it (a smaller picture would leave
+/// holes in the tile). The colours are numbered from 1.
 utils::Bytes soil_img(const Look& look) {
-  const std::vector<Rgb> colours{{0, 0, 0}, {static_cast<std::uint8_t>(look.land[0].red / 2), static_cast<std::uint8_t>(look.land[0].green / 2),
-                                             static_cast<std::uint8_t>(look.land[0].blue / 2)},
-                                 {static_cast<std::uint8_t>(look.land[2].red / 3), static_cast<std::uint8_t>(look.land[2].green / 3),
-                                  static_cast<std::uint8_t>(look.land[2].blue / 3)}};
-  std::vector<std::uint8_t> values(64 * 64);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) values[y * 64 + x] = static_cast<std::uint8_t>(1 + (mix(x / 2, y / 2, 17) % 5 == 0 ? 1 : 0));
-  return write_packed_img(64, 64, colours, values);
+  constexpr int kSoilSide = 256;
+  const auto shade = [](const Rgb& c, int d) {
+    return Rgb{static_cast<std::uint8_t>(c.red / d), static_cast<std::uint8_t>(c.green / d),
+               static_cast<std::uint8_t>(c.blue / d)};
+  };
+  const std::vector<Rgb> colours{shade(look.land[0], 2), shade(look.land[2], 3)};
+  std::vector<std::uint8_t> values(kSoilSide * kSoilSide);
+  for (int y = 0; y < kSoilSide; ++y)
+    for (int x = 0; x < kSoilSide; ++x)
+      values[y * kSoilSide + x] = static_cast<std::uint8_t>(1 + (mix(x / 2, y / 2, 17) % 5 == 0 ? 1 : 0));
+  return write_packed_img(kSoilSide, kSoilSide, colours, values);
 }
 
 }  // namespace

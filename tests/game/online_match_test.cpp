@@ -93,6 +93,7 @@ TEST(OnlineMatch, IsAnOnlineMatchOverTheLobbysLinks) {
   EXPECT_TRUE(p.pending_request.has_value());
   EXPECT_EQ(p.sound, nullptr);
   EXPECT_EQ(match->load_step_count(), 56 * 2 + 811);
+  EXPECT_TRUE(menu_context(p).online) << "the in-match menu's minimise goes back a level online";
 
   const auto peers = match->loading_peers();
   ASSERT_TRUE(peers);
@@ -199,6 +200,9 @@ TEST(OnlineMatch, ARoundLeftBeforeItsEndEndsItsSessionUncountedOnce) {
   round.play(10);
   EXPECT_EQ(p.steps, steps);
   EXPECT_EQ(round.guest_link.sent.size(), sent);
+  const std::uint64_t elapsed = p.ticker.elapsed_ms();
+  guest.step(round.now + 7, round.keys);
+  EXPECT_EQ(p.ticker.elapsed_ms(), elapsed) << "not even the ticker moves";
   EXPECT_EQ(guest.count_online_round(0x12345678), std::nullopt);
 }
 
@@ -207,6 +211,7 @@ TEST(OnlineMatch, OnlyAnOnlineRoundIsCountedOnline) {
                                 online_schemes(), controls::default_bindings(), {});
   ASSERT_TRUE(offline.has_value()) << offline.error();
   EXPECT_EQ(offline->count_online_round(1), std::nullopt);
+  EXPECT_FALSE(menu_context(offline->playing()).online);
   EXPECT_TRUE(offline->count_round(1).has_value()) << "the offline count is still there";
 }
 

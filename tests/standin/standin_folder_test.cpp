@@ -176,6 +176,32 @@ TEST(StandinFolder, SpritesReadAndDiffer) {
   EXPECT_EQ(pictures.size(), distinct.size());
 }
 
+TEST(StandinFolder, EveryThemesSoilIsAWholeTileOfDarkColours) {
+  // A crater repeats the soil as 256 x 256 tiles: a smaller picture leaves
+  // empty squares in them, and the soil is a shade of the land, never black.
+  std::size_t themes = 0;
+  for (const auto& [path, files] : folder().archives) {
+    if (!path.starts_with("Data/Level/")) continue;
+    ++themes;
+    assets::Palette palette(1, 255);
+    const auto read = assets::read_img(in_archive(path, "soil.img").data, palette, true, 1u << 20);
+    ASSERT_TRUE(read.has_value()) << path;
+    const assets::ImgPicture& soil = read->picture;
+    EXPECT_EQ(soil.width, 256) << path;
+    EXPECT_EQ(soil.height, 256) << path;
+    std::set<std::uint8_t> used;
+    for (std::uint16_t y = 0; y < soil.height; ++y) {
+      for (std::uint16_t x = 0; x < soil.width; ++x) used.insert(soil.pixel(x, y));
+    }
+    EXPECT_FALSE(used.contains(0)) << path << " has empty soil pixels";
+    for (const std::uint8_t index : used) {
+      const assets::Rgb c = palette.colours[index];
+      EXPECT_NE(c.red + c.green + c.blue, 0) << path << " has black soil";
+    }
+  }
+  EXPECT_GT(themes, 0u);
+}
+
 TEST(StandinFolder, WaExeHoldsEveryWeaponIcon) {
   const utils::Bytes& exe = folder().files.at("WA.exe");
   for (std::size_t slot = 0; slot < 39; ++slot) EXPECT_TRUE(assets::standard_weapon_icon(exe, slot)) << slot;

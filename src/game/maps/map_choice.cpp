@@ -97,7 +97,7 @@ std::expected<MatchMap, std::string> build_match_map(const MapChoice& choice,
   // The land file is read once: the spawn count and the preview both come
   // from that read.
   const auto built = build_and_read_map_land(described->map, kMenuLandOptions, folder);
-  if (!built) return std::unexpected(fmt::format("the map can't be built: {}", built.error().text));
+  if (!built) return std::unexpected(map_build_failure(built.error()));
 
   MapPicture preview = map_preview_of_land(built->land, built->palette);
   return MatchMap{.width = preview.width,
@@ -105,6 +105,11 @@ std::expected<MatchMap, std::string> build_match_map(const MapChoice& choice,
                   .preview = std::move(preview.pixels),
                   .theme_name = std::move(described->theme_name),
                   .spawn_places = built->map_land.facts.spawns.size()};
+}
+
+std::string map_build_failure(const match_engine::SetupError& error) {
+  if (error == kLandUnreadable) return "the map built doesn't read";
+  return fmt::format("the map can't be built: {}", error.text);
 }
 
 std::vector<std::string_view> sorted_library_map_names() {

@@ -17,6 +17,7 @@
 
 #include "assets/maps/files/level_info.h"
 #include "game/maps/descriptor/map_descriptor.h"
+#include "match_engine/recordings/setup_error.h"
 #include "utils/bytes.h"
 
 namespace pvr::game {
@@ -68,10 +69,12 @@ std::optional<assets::LevelInfo> level_of_choice(const MapChoice& choice);
 std::string theme_name_or_empty(std::int32_t theme_index);
 
 /// Builds the chosen map's land from the game folder and its preview. Fails
-/// with "the map file doesn't read", "the map library has no {name}" or "the
-/// map can't be built: {why}" (a built land that doesn't read back is one
-/// of these: "land.dat does not read").
+/// with "the map file doesn't read", "the map library has no {name}", "the
+/// map can't be built: {why}" or, for a built land that doesn't read back,
+/// "the map built doesn't read".
 std::expected<MatchMap, std::string> build_match_map(const MapChoice& choice, const std::filesystem::path& game_folder);
+/// The text of a failed land build of build_match_map.
+std::string map_build_failure(const match_engine::SetupError& error);
 
 /// The 52 names of the game's map library in ascending order of their bytes
 /// with 'A'-'Z' folded to lower case.

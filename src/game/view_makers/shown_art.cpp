@@ -122,8 +122,10 @@ std::unique_ptr<ShownArt> make_shown_art(MatchResources& resources) {
   effects.wave_bytes = resources.sky_column();
   // The map shows falling debris when its theme gave the debris sprite;
   // the state keeps no fallout word, so the debris are always the theme's.
+  // The same flag lets the board be rendered again.
   effects.debris = art.sprites != nullptr && art.sprites->static_sprite(kDebrisSprite) != nullptr;
   effects.fallout = false;
+  world.hud.debris = effects.debris;
   if (scene.text_pictures != nullptr) {
     if (mv::MatchTextPictures* store = scene.text_pictures->store()) {
       shown->popups = std::make_unique<RisingTextStore>(store->popups());

@@ -134,6 +134,8 @@ void MatchWorld::on_event(const sim::Event& event) {
     cursor_ = {e->x, e->y};
   } else if (const auto* e = std::get_if<sim::events::CameraFocus>(&event)) {
     camera_.set_reason(e->value);
+    // A refocus clears the state's boxes: what earlier steps left goes too.
+    gathered_hints_.reset();
   } else if (const auto* e = std::get_if<sim::events::ClockShown>(&event)) {
     camera_.set_hold(e->value);
   }
@@ -144,10 +146,19 @@ void MatchWorld::show_state(const sim::MatchState& state) {
   if (fade_ > 0) fade_ = std::max(std::min(fade_, kOne) - 3932, 0);
   const std::int32_t vw = std::min(width_, (state.land.right_limit - state.land.left_limit) >> 16);
   const std::int32_t vh = std::min(height_ - band_height_, ((bottom_of(state) - state.land.top_limit) >> 16) & ~1);
-  camera_.follow(mv::camera_hints(state), vw, vh, view_held_);
+  // A tick follows every step taken since the last one, so a reason one
+  // step held is not lost when several steps fall between two ticks.
+  const mv::CameraHints hints = gathered_hints_.value_or(mv::camera_hints(state));
+  gathered_hints_.reset();
+  camera_.follow(hints, vw, vh, view_held_);
 }
 
 void MatchWorld::step_taken(const sim::MatchState& state) {
+  if (gathered_hints_) {
+    mv::gather_hints(*gathered_hints_, mv::camera_hints(state));
+  } else {
+    gathered_hints_ = mv::camera_hints(state);
+  }
   scene_.update(state);
   landscape_.step(state);
   const sim::ObjectTree::Node* manager = nullptr;

@@ -253,6 +253,9 @@ class MatchWorld final : public sim::MatchObserver {
   std::int32_t flash_white_ = 0;
   std::int32_t flash_white_2_ = 0;
   renderer::match_view::Camera camera_;
+  /// The camera hints of the steps taken since the last tick; none when no
+  /// step was taken since (the tick reads the state's own).
+  std::optional<renderer::match_view::CameraHints> gathered_hints_;
   renderer::match_view::Point origin_;
   renderer::match_view::Point centre_;
   renderer::match_view::Point cursor_;

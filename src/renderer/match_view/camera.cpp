@@ -36,6 +36,14 @@ CameraHints camera_hints(const sim::MatchState& state) {
   return hints;
 }
 
+void gather_hints(CameraHints& gathered, const CameraHints& later) {
+  if (later.set_box.valid) gathered.set_box = later.set_box;
+  for (std::size_t i = 0; i < gathered.reasons.size(); ++i) {
+    if (later.reasons[i].valid) gathered.reasons[i] = later.reasons[i];
+  }
+  gathered.frame = later.frame;
+}
+
 bool approach(Point& p, const Point& target, std::int32_t w) {
   const bool x = approach_axis(p.x, target.x, w);
   const bool y = approach_axis(p.y, target.y, w);

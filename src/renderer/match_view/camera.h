@@ -35,6 +35,11 @@ struct CameraHints {
 /// The set box, the fourteen reasons and the frame counter of the state.
 CameraHints camera_hints(const sim::MatchState& state);
 
+/// Folds a later step's hints into those gathered since the last tick: each
+/// box the later step holds replaces the gathered one, a box it lacks keeps
+/// the one an earlier step left; the frame counter is the later one.
+void gather_hints(CameraHints& gathered, const CameraHints& later);
+
 /// The view as the frame step sees it: its size in whole pixels and the
 /// map's left, right and top and the view's bottom in 16.16.
 struct CameraView {

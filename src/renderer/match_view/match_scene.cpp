@@ -147,8 +147,7 @@ void MatchScene::update(const sim::MatchState& state) {
     bool shown = v == -1;
     if (v >= 1 && v <= 6 && visibility_.visible[static_cast<std::size_t>(v)] != 0 && request_ != nullptr) {
       const auto& slot = request_->teams[static_cast<std::size_t>(v - 1)];
-      shown = slot.present && slot.player >= 0 &&
-              (state.settings.team_slot_flag(static_cast<std::size_t>(v - 1)) & 0x20) != 0;
+      shown = slot.present && slot.player >= 0 && (team_flags(state, v) & kCrateSpyBit) != 0;
     }
     crate_spy_ = shown;
   }
@@ -200,7 +199,7 @@ void MatchScene::update_turn(const sim::MatchState& state, std::int32_t slow_ste
     const auto* team = std::get_if<sim::Team>(&node.body);
     if (team == nullptr || team->team < 1 || team->team > 6) continue;
     const auto t = static_cast<std::size_t>(team->team);
-    const bool shown = panel_shown == 0 && (team_flags(state, team->team) & 0xFFu) != 0 &&
+    const bool shown = panel_shown == 0 && (team_flags(state, team->team) & kTeamIconBits) != 0 &&
                        visibility_.visible[t] != 0 && state.status.sync_replaying == 0;
     objects_->cursors[t].move_strip(shown ? 0x10000 : 0, slow_step);
   }

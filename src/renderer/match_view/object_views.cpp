@@ -43,7 +43,9 @@ LabelSettings label_settings(const ViewInfo& view, bool open_view, bool few_labe
 
 bool labels_allowed(const LabelSettings& s) { return s.few_labels != 0 ? s.mode < 2 : s.mode < 3; }
 
-std::uint32_t team_flags(const sim::MatchState&, std::int32_t) { return 0; }
+std::uint32_t team_flags(const sim::MatchState& state, std::int32_t t) {
+  return t >= 1 && t <= 6 ? static_cast<std::uint32_t>(state.team(t).cleared_a) : 0;
+}
 
 std::int32_t team_status(const sim::MatchState& state, std::int32_t t) {
   return t >= 1 && t <= 6 ? state.team(t).out : 0;
@@ -173,7 +175,7 @@ bool worm_shown(const sim::MatchState& state, const sim::Worm& worm, const TeamV
   const auto t = static_cast<std::int32_t>(worm.team);
   if (t >= 1 && t <= 6 && visibility.visible[static_cast<std::size_t>(t)] != 0) return true;
   if (team_status(state, t) != 0) return true;
-  return (team_flags(state, t) & 8u) == 0;
+  return (team_flags(state, t) & kHiddenBit) == 0;
 }
 
 bool pose_moves(const sim::Entity& e) { return e.pinned == 0 && e.moved != 0; }

@@ -94,9 +94,14 @@ struct LabelSettings {
 LabelSettings label_settings(const ViewInfo& view, bool open_view, bool few_labels);
 bool labels_allowed(const LabelSettings& settings);
 
-/// Team record t's flags word, 0 outside 1..6. The state's team records keep
-/// no flags word yet: every team reads 0 until they do.
+/// Team record t's flags word (its utility bits: the low byte the utility
+/// icons, bit 2 the sight line, bit 3 hidden from viewers who can't see the
+/// team, bit 0x20 the crate spy), 0 outside 1..6.
 std::uint32_t team_flags(const sim::MatchState& state, std::int32_t t);
+inline constexpr std::uint32_t kTeamIconBits = 0xFF;
+inline constexpr std::uint32_t kSightBit = 0x4;
+inline constexpr std::uint32_t kHiddenBit = 0x8;
+inline constexpr std::uint32_t kCrateSpyBit = 0x20;
 /// Team record t's status word (non-zero once the team is out), 0 outside 1..6.
 std::int32_t team_status(const sim::MatchState& state, std::int32_t t);
 const sim::WormRecord* roster_record(const sim::MatchState& state, std::int32_t t, std::int32_t n);

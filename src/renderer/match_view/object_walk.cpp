@@ -453,7 +453,7 @@ void ObjectWalk::draw_team_object(const sim::Team& b) {
   }
   TeamCursorView c;
   const std::uint8_t visible = in_.visibility->visible[ti];
-  c.hidden = static_cast<std::uint8_t>(visible == 0 && (flags & 8u) != 0);
+  c.hidden = static_cast<std::uint8_t>(visible == 0 && (flags & kHiddenBit) != 0);
   c.marker = static_cast<std::uint8_t>(b.target_given != 0);
   c.marker_x = b.target_x;
   c.marker_y = b.target_y;
@@ -549,7 +549,7 @@ void ObjectWalk::draw_worm_object(sim::ObjectId id, const sim::Worm& b) {
   v.label_mode = view.worm_labels;
   v.label_flag = static_cast<std::uint8_t>(in_.few_labels);
   v.team_out = static_cast<std::uint8_t>(team_status(state, t) != 0);
-  v.team_bit_3 = static_cast<std::uint8_t>((team_flags(state, t) & 8u) != 0);
+  v.team_bit_3 = static_cast<std::uint8_t>((team_flags(state, t) & kHiddenBit) != 0);
   v.logic_version = lv;
   v.fraction = f;
   v.frames = view.frames;
@@ -608,7 +608,14 @@ void ObjectWalk::draw_worm_object(sim::ObjectId id, const sim::Worm& b) {
   aim.colour = b.team_colour;
   aim.fraction = f;
   aim.logic_version = lv;
-  aim.sight = static_cast<std::uint8_t>((team_flags(state, t) & 4u) != 0);
+  aim.sight = static_cast<std::uint8_t>((team_flags(state, t) & kSightBit) != 0);
+  if (aim.sight != 0 && b.weapon < state.weapons.size()) {
+    // The sight follows the weapon's class, variant and launcher words.
+    const auto& row = state.weapons[static_cast<std::size_t>(b.weapon)].words;
+    aim.sight_kind = row[12];
+    aim.sight_variant = row[13];
+    aim.sight_group = row[14];
+  }
   aim.team_shown = t >= 1 && t <= 6 ? in_.visibility->visible[static_cast<std::size_t>(t)] : 0;
   aim.counter = static_cast<std::int32_t>(state.frame_block.frame);
   aim.water_line = state.world_water.water_line;

@@ -308,6 +308,9 @@ struct TeamRecord {
   std::array<WormRecord, 8> worms{};
   std::int32_t reported = 0;
   std::int32_t from_request = 0;
+  /// The team's utility bits, the flags word the view reads: bit 0 Low
+  /// Gravity, 1 Fast Walk, 2 Laser Sight, 3 Invisibility, 4 Damage x2, 5 the
+  /// crate spy; the low byte lists the team's utility icons.
   std::int32_t cleared_a = 0;
   std::int32_t out = 0;
   std::int32_t player = 0;  ///< negative for none

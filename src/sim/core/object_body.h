@@ -2,8 +2,7 @@
 /// that holds one of them in every node of the object tree.
 ///
 /// Every body begins with its 16-bit tag {slot, class}. The state image
-/// copies body bytes by offset, so a kind's layout is fixed once its rules
-/// give its fields; kinds whose fields are not yet laid out hold their tag.
+/// copies body bytes by offset, so every kind's layout is fixed.
 #pragma once
 
 #include <array>

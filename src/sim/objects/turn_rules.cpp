@@ -1,5 +1,6 @@
 /// @file turn_rules.cpp The turn rules' shared messages and posting
-/// operations, the periodic crate drop and the seams to later rules.
+/// operations, the lookups of a team's objects, the ready tick, the periodic
+/// crate drop and the traits the rules read of a weapon.
 #include "sim/objects/turn_rules.h"
 
 #include <algorithm>

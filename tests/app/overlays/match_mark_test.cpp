@@ -240,5 +240,49 @@ TEST(MatchMarkFailures, FieldsThatCantBeSetAreToldAndThePageStillOpens) {
   EXPECT_TRUE(mark.shown());
 }
 
+/// Where the match draws its HUD in a window of w x h when it isn't
+/// zoomed (the match's view is the window): the wind bar at the bottom
+/// right, the weapon panel above it at its tallest (thirteen rows with their
+/// tabs) and widest (its whole picture), and the teams' bars and the turn's
+/// timer along the bottom.
+std::vector<rmlui::ElementBox> hud_boxes(std::int32_t w, std::int32_t h) {
+  return {{w - 9 - 128, h - 3 - 32, 128, 32}, {w - 12 - 256, h - 24 - 420, 256, 420}, {0, h - 140, w, 140}};
+}
+
+bool overlap(const rmlui::ElementBox& a, const rmlui::ElementBox& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST(MatchMarkPlace, OneLineClearOfTheMatchsHudAtEveryWindowSize) {
+  TempDir dir;
+  dir.write("game/WA.exe", wa_exe(3, 8, 1, 0));
+  const sdl::PixelSize sizes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720},
+                                  {1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+  for (const sdl::PixelSize size : sizes) {
+    const std::string where = std::to_string(size.width) + " x " + std::to_string(size.height);
+    HeadlessUi kit(size);
+    ASSERT_TRUE(kit.started()) << kit.start_error();
+    ASSERT_TRUE(app::add_version_model(kit.ui(), "0.1.1 (abc123)", "0.1.1"));
+    MatchMark mark{program_page(app::kMatchMarkDocument)};
+    mark.update(kit.ui(), true, dir.path() / "game");
+    kit.frame();
+    const auto whole = kit.ui().element_box(app::kMatchMarkPage, "match-mark");
+    const auto program = kit.ui().element_box(app::kMatchMarkPage, "match-mark-program");
+    const auto wa = kit.ui().element_box(app::kMatchMarkPage, "match-mark-wa");
+    ASSERT_TRUE(whole && program && wa) << where;
+    EXPECT_EQ(wa->y, program->y) << where << ": the mark is one line";
+    EXPECT_GT(wa->x, program->x) << where;
+    EXPECT_LT(whole->height, 2 * program->height) << where;
+    EXPECT_GE(whole->x, 0) << where;
+    EXPECT_LE(whole->x + whole->width, size.width) << where;
+    EXPECT_GE(whole->y, 0) << where;
+    for (const rmlui::ElementBox& hud : hud_boxes(size.width, size.height)) {
+      EXPECT_FALSE(overlap(*whole, hud)) << where << ": the mark at " << whole->x << ", " << whole->y << " ("
+                                         << whole->width << " x " << whole->height << ") meets the HUD at "
+                                         << hud.x << ", " << hud.y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pvr::test

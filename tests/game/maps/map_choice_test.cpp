@@ -122,6 +122,11 @@ TEST(MapChoice, BuildFailuresSayWhere) {
             std::unexpected(std::string("the map can't be built: the theme's Level.dir does not open")));
 }
 
+TEST(MapChoice, ALandBuiltThatDoesntReadBackSaysSo) {
+  EXPECT_EQ(map_build_failure(kLandUnreadable), "the map built doesn't read");
+  EXPECT_EQ(map_build_failure(kThemeArchiveMissing), "the map can't be built: the theme's Level.dir does not open");
+}
+
 TEST(MapChoice, BuiltMapsCarryThePreviewThemeAndSpawnPlaces) {
   const auto folder = game_folder().path();
   const MapChoice choices[] = {random_map_choice(31), level_of(5), seeded_file(20),

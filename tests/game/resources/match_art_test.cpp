@@ -69,7 +69,7 @@ TEST(BuildMatchArt, LoadsWholeFromTheStandinFolderAndCountsEveryStep) {
   for (const std::uint32_t id : {1u, 2u, 146u, 623u, 622u}) EXPECT_EQ(sprites.kind(id), renderer::SpriteKind::static_sprite) << id;
   for (const std::uint32_t id : {620u, 621u}) EXPECT_EQ(sprites.kind(id), renderer::SpriteKind::device_sprite) << id;
   EXPECT_TRUE(art.soil.read);
-  EXPECT_EQ(art.soil.picture.width, 64);
+  EXPECT_EQ(art.soil.picture.width, 256);
   EXPECT_EQ(art.soil.red, art.colours[1]);
   EXPECT_EQ(art.soil.yellow, art.colours[4]);
   EXPECT_TRUE(std::ranges::all_of(art.arrows, [](const auto& arrow) { return arrow.has_value(); }));

@@ -300,6 +300,48 @@ TEST(MatchWorld, CameraEventsAndScrollsReachTheCamera) {
   EXPECT_EQ(world.cursor(), (mv::Point{5, 800}));
 }
 
+/// The state after one step: only `reason` holds a point, at (x, y) pixels.
+sim::MatchState with_reason(const sim::MatchState& base, std::size_t reason, std::int32_t x, std::int32_t y,
+                            std::uint32_t frame) {
+  sim::MatchState state = base;
+  state.status.camera_reason_boxes = {};
+  state.status.camera_reason_boxes[reason].extend(x << 16, y << 16);
+  state.frame_block.frame = frame;
+  return state;
+}
+
+TEST(MatchWorld, ATickFollowsAReasonOfAnyStepSinceTheLastTick) {
+  Round round(2000, 600);
+  // The worm in turn (reason 1) held for one step, a mine (reason 5) for
+  // every step: two steps fall between two ticks.
+  const sim::MatchState worm_step = with_reason(round.state, 1, 300, 300, 10);
+  sim::MatchState mine_step = with_reason(round.state, 5, 1700, 300, 11);
+  MatchWorld world(round.art, round.request, round.state, 640, 480, {}, true);
+  world.on_event(sim::events::CameraFocus{14});
+  world.step_taken(worm_step);
+  world.step_taken(mine_step);
+  world.show_state(mine_step);
+  EXPECT_EQ(world.camera().reason(), 1);
+  EXPECT_LT(world.camera().target().x, 1000 << 16);
+  // The next tick with no step between reads the state as it is: the
+  // worm's reason stays followed until 50 frames pass without it.
+  world.show_state(mine_step);
+  EXPECT_EQ(world.camera().reason(), 1);
+  for (std::uint32_t f = 12; f <= 61; ++f) {
+    mine_step.frame_block.frame = f;
+    world.step_taken(mine_step);
+    world.show_state(mine_step);
+  }
+  EXPECT_EQ(world.camera().reason(), 5);
+  // A refocus drops what the steps before it left.
+  MatchWorld other(round.art, round.request, round.state, 640, 480, {}, true);
+  other.step_taken(worm_step);
+  other.on_event(sim::events::CameraFocus{14});
+  other.step_taken(mine_step);
+  other.show_state(mine_step);
+  EXPECT_EQ(other.camera().reason(), 5);
+}
+
 TEST(MatchWorld, TheMenuBoardsSlideInWhileTheMenuIsOpen) {
   Round round(640, 600);
   mv::MenuBoards boards(8, 7, 4, 1);

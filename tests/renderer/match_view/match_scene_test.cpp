@@ -67,6 +67,46 @@ TEST(MatchScene, LastCrateSpyEventDecides) {
   EXPECT_TRUE(scene.crate_spy());
 }
 
+TEST(MatchScene, TheCrateSpyStaysForTheTeamThatHoldsIt) {
+  sim::setup::MatchRequest request;
+  request.teams[0].present = true;
+  request.teams[0].player = 0;
+  sim::MatchState state = state_with_manager();
+  state.team(1).cleared_a = 0x20;  // the utility bit the crate spy sets
+  MatchScene scene({.request = &request});
+  scene.hear(sim::events::UtilityShown{});
+  scene.update(state);
+  EXPECT_TRUE(scene.crate_spy());
+  scene.hear(sim::events::RetreatShown{1});  // the team's next turn
+  scene.update(state);
+  EXPECT_TRUE(scene.crate_spy());
+  state.team(1).cleared_a = 0;
+  scene.hear(sim::events::RetreatShown{1});
+  scene.update(state);
+  EXPECT_FALSE(scene.crate_spy());
+}
+
+TEST(MatchScene, ATeamsStripShowsWhileItHoldsAUtilityAndIsSeen) {
+  sim::setup::MatchRequest request;
+  for (std::size_t i = 0; i < 2; ++i) {
+    request.teams[i].present = true;
+    request.teams[i].player = 0;
+  }
+  sim::MatchState state = state_with_manager();
+  for (const std::int32_t t : {1, 2}) {
+    sim::Team team;
+    team.team = t;
+    state.objects.add_child(state.objects.root_id(), team);
+  }
+  state.team(1).cleared_a = 0x4;
+  MatchScene scene({.request = &request});
+  scene.update_turn(state, 0x10000, false);
+  EXPECT_EQ(scene.objects().cursors[1].strip_level, 0x10000);
+  EXPECT_EQ(scene.objects().cursors[2].strip_level, 0) << "no utility, no strip";
+  scene.update_turn(state, 0x10000, false, 0x10000);
+  EXPECT_EQ(scene.objects().cursors[1].strip_level, 0) << "hidden while the weapon panel shows";
+}
+
 TEST(MatchScene, TeamChangesAreKeptInOrderUntilTheStep) {
   MatchScene scene({});
   scene.hear(sim::events::CursorPlaced{2, 10, 20, 1});

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "assets/maps/files/png_writer.h"
 #include "label_fixture.h"
@@ -62,18 +63,19 @@ class BarLabels final : public LabelPictures {
   }
 };
 
-ImageSet bar_images() {
+/// Image 1 is the labels' bar; `more` are pictures the walk painted.
+ImageSet bar_images(std::vector<std::pair<std::int32_t, OwnedPicture>> more = {}) {
   OwnedPicture bar{60, 5, 60, std::vector<std::uint8_t>(300, 250)};
   for (std::size_t i = 0; i < 300; i += 6) bar.bytes[i] = 2;
-  std::vector<std::pair<std::int32_t, OwnedPicture>> pictures;
+  std::vector<std::pair<std::int32_t, OwnedPicture>> pictures = std::move(more);
   pictures.emplace_back(1, std::move(bar));
   return ImageSet(std::move(pictures));
 }
 
 /// The list drawn on a 320 x 200 surface whose centre shows (cx, cy).
-IndexedSurface draw_frame(const DrawList& list, std::int32_t cx, std::int32_t cy) {
+IndexedSurface draw_frame(const DrawList& list, std::int32_t cx, std::int32_t cy,
+                          const ImageSet& images = bar_images()) {
   static const BoxSprites sprites;
-  static const ImageSet images = bar_images();
   static const auto table = [] {
     auto t = std::make_unique<ColourTable>();
     for (std::size_t i = 0; i < t->size(); ++i) (*t)[i] = static_cast<std::uint8_t>(i);
@@ -336,6 +338,92 @@ TEST(ObjectFrames, EveryKindOfObject) {
   EXPECT_FALSE(requests_of<OutlinedStripRequest>(list).empty());  // the rope
   EXPECT_FALSE(requests_of<ScreenPictureRequest>(list).empty());
   expect_golden(draw_frame(list, 160, 100), "every-kind.png");
+}
+
+/// A team's utility bits as the simulation keeps them: team 1 holds Fast
+/// Walk and Laser Sight, team 2 is invisible to this viewer.
+TEST(ObjectFrames, TeamUtilitiesShowTheirStripAndSightAndHideTheInvisible) {
+  constexpr std::int32_t kFastWalk = 0x2;
+  constexpr std::int32_t kLaserSight = 0x4;
+  constexpr std::int32_t kInvisible = 0x8;
+  constexpr std::uint32_t kGun = 2;
+  constexpr std::uint32_t kStrip = 0x80000020;
+  sim::MatchState state;
+  const sim::ObjectId root = state.objects.add_root(sim::Manager{});
+  state.settings.set_i32(0, 500);
+  state.land.right_limit = 320 * kPx;
+  state.world_water.water_line = 190;
+  state.handles.live_count = 4;
+  for (std::int32_t i = 0; i < 4; ++i) state.handles.depth[static_cast<std::size_t>(i)] = i;
+  // A gun fires pellets: the sight starts at the worm.
+  state.weapons[kGun].words[12] = 1;
+  state.weapons[kGun].words[14] = 2;
+  state.team(1).cleared_a = kFastWalk | kLaserSight;
+  state.team(2).cleared_a = kInvisible;
+  for (const std::int32_t t : {1, 2}) {
+    sim::Team team;
+    team.team = t;
+    team.colour = t;
+    const sim::ObjectId team_id = state.objects.add_child(root, team);
+    sim::Worm worm;
+    worm.team = static_cast<std::uint32_t>(t);
+    worm.worm = 1;
+    worm.team_colour = t;
+    worm.entity.x = (60 + 140 * (t - 1)) * kPx;
+    worm.entity.y = 150 * kPx;
+    worm.entity.state = 103;
+    worm.entity_handle = t;
+    worm.facing = 1;
+    worm.animation.picture = 137;
+    worm.weapon = kGun;
+    worm.aim_mode = 1;
+    worm.aim_shown = 0x10000;
+    worm.aim_angle = 0xA000;
+    worm.aim_angle_eased = 0xA000;
+    state.objects.add_child(team_id, worm);
+  }
+  FrameWalk f;
+  f.state = &state;
+  f.visibility.visible = {0, 1, 0, 0, 0, 0, 0};
+  f.view.worm_labels = 3;
+  f.view.frames = 30;
+  f.view.width = kFrameWidth;
+  f.view.height = kFrameHeight;
+  f.view.hud_width = kFrameWidth;
+  f.view.hud_height = kFrameHeight;
+  f.view.previous_hud_view_height = kFrameHeight;
+  // Icon i is a 32 x 32 box of colour 40 + 20 i.
+  std::array<OwnedPicture, 8> icons;
+  for (std::size_t i = 0; i < icons.size(); ++i) {
+    icons[i] = {32, 32, 32, std::vector<std::uint8_t>(32 * 32, static_cast<std::uint8_t>(40 + 20 * i))};
+    f.pictures.team_icons[i] = icons[i].view();
+  }
+  f.pictures.status_picture_id = kStrip;
+  f.memory.update(state, 3);
+  // The turn's easing shows only a visible team's strip.
+  f.memory.cursors[1].move_strip(0x10000, 0x10000);
+  const DrawList list = f.walk(false);
+
+  // The strip of team 1's two icons, at the top right of the HUD view.
+  const auto strips = requests_of<ScreenPictureRequest>(list);
+  ASSERT_EQ(strips.size(), 1u);
+  const StripCache& strip = f.memory.strips[1];
+  EXPECT_EQ(strip.width, 2 * 28 + 2);
+  // The sight line's dots run from the visible worm; the invisible worm
+  // draws nothing of its own.
+  const auto dots = requests_of<DotRequest>(list);
+  EXPECT_FALSE(dots.empty());
+  std::set<std::int32_t> worms_drawn;
+  for (const auto& sprite : requests_of<WorldSpriteRequest>(list)) {
+    if ((sprite.sprite & 0xFFFF) == 137) worms_drawn.insert(sprite.x >> 16);
+  }
+  EXPECT_EQ(worms_drawn, std::set<std::int32_t>{60});
+  std::vector<std::pair<std::int32_t, OwnedPicture>> painted;
+  painted.emplace_back(static_cast<std::int32_t>(kStrip),
+                       OwnedPicture{strip.width, strip.height, strip.width, strip.pixels});
+  DrawList floor = list;
+  floor.push(FillRequest{23 << 16, 30, 0, 160 * kPx, 320 * kPx, 200 * kPx, 0});
+  expect_golden(draw_frame(floor, 160, 100, bar_images(std::move(painted))), "team-utilities.png");
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ std::optional<std::int32_t> HudDrawers::hear(const sim::Event& event) {
 void HudDrawers::step(const sim::MatchState& state, bool hud_hidden) {
   fades_.update_step(hud_hidden);
   const sim::BoardState& board = state.status.board;
-  if (state.settings.debris_scale() != 0 && board.state == 1 && board.fade == 0) board_refresh_ = 1;
+  if (art_.debris && board.state == 1 && board.fade == 0) board_refresh_ = 1;
 }
 
 void HudDrawers::turn(const sim::MatchState& state, std::int32_t slow_step, bool energy_toggle) {

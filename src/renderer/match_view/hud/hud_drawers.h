@@ -32,6 +32,9 @@ struct HudArt {
   std::int32_t row_height = 0;
   /// The board lines' words; without them every line is empty.
   const BoardTexts* words = nullptr;
+  /// The map shows falling debris: the flag that gives the weather its
+  /// debris (`EffectArt::debris`) also lets the board be rendered again.
+  bool debris = false;
 };
 
 class HudDrawers final : public PartDrawers {
@@ -50,6 +53,8 @@ class HudDrawers final : public PartDrawers {
   const HudFades& fades() const { return fades_; }
   const BoardSlots& board_slots() const { return slots_; }
   const TeamsPanelView& teams_panel() const { return teams_panel_; }
+  /// The board line is to be rendered again at the next frame.
+  std::uint8_t board_refresh() const { return board_refresh_; }
 
  private:
   const sim::setup::MatchRequest* request_;

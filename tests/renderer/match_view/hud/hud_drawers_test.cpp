@@ -107,6 +107,18 @@ TEST(HudDrawers, FailuresAreTheirPartsAndMissingStoresDrawNothing) {
   EXPECT_TRUE(empty.requests().empty());
 }
 
+TEST(HudDrawers, TheDebrisFlagOfTheWeatherLetsTheBoardRenderAgain) {
+  HudRound round;
+  round.state.status.board = {0, 1, 1, 0, 0, {}};
+  MatchScene scene({.request = &round.request});
+  for (const bool debris : {false, true}) {
+    HudDrawers hud(round.request, scene.visibility(), false);
+    hud.set_art({.debris = debris});
+    hud.step(round.state, false);
+    EXPECT_EQ(hud.board_refresh(), debris ? 1 : 0) << debris;
+  }
+}
+
 TEST(HudDrawers, StepsFadeTheHudAndTurnsEaseTheBars) {
   HudRound round;
   MatchScene scene({.request = &round.request});
