@@ -180,14 +180,21 @@ WheelSteps KeyState::take_wheel() { return std::exchange(wheel, {}); }
 void KeyState::lose_focus() {
   focused = false;
   slots.fill({});
+  forget_taps();
 }
 
 void KeyState::restore_from_scancodes() {
   std::fill(slots.begin(), slots.begin() + 256, Slot{});
+  forget_taps();
   for (std::size_t s = 0; s < scancodes.size(); ++s) {
     raw_down[s] = scancodes[s];
     if (scancodes[s]) slots[shared_slot({DeviceKind::key, static_cast<std::uint8_t>(s)})] = {true, 1};
   }
+}
+
+void KeyState::forget_taps() {
+  tapped.fill(false);
+  raw_tapped.fill(false);
 }
 
 bool KeyState::lock_on(std::uint8_t scancode) const {
@@ -212,7 +219,9 @@ void KeyState::press(InputCode code) {
   const std::size_t raw = raw_slot(code);
   if (raw == no_slot) return;
   raw_down[raw] = true;
-  Slot& slot = slots[shared_slot(code)];
+  const std::size_t shared = shared_slot(code);
+  tapped[shared] = false;
+  Slot& slot = slots[shared];
   // A slot taken "until the next down event" is free again.
   if (slot.tag == static_cast<std::uint8_t>(PressTag::repeating)) {
     slot = {true, 0};
@@ -224,8 +233,12 @@ void KeyState::press(InputCode code) {
 void KeyState::release(InputCode code) {
   const std::size_t raw = raw_slot(code);
   if (raw == no_slot) return;
+  // A press released before a frame asked about it is still answered once.
+  if (raw_down[raw]) raw_tapped[raw] = true;
   raw_down[raw] = false;
-  slots[shared_slot(code)] = {};
+  const std::size_t shared = shared_slot(code);
+  const Slot slot = std::exchange(slots[shared], {});
+  tapped[shared] = slot.held && slot.tag == 0;
 }
 
 void KeyState::pad_input(std::uint8_t pad, InputCode code, bool down) {
