@@ -195,6 +195,7 @@ void KeyState::restore_from_scancodes() {
 void KeyState::forget_taps() {
   tapped.fill(false);
   raw_tapped.fill(false);
+  pressed_since.fill(false);
 }
 
 bool KeyState::lock_on(std::uint8_t scancode) const {
@@ -219,6 +220,7 @@ void KeyState::press(InputCode code) {
   const std::size_t raw = raw_slot(code);
   if (raw == no_slot) return;
   raw_down[raw] = true;
+  pressed_since[raw] = true;
   const std::size_t shared = shared_slot(code);
   tapped[shared] = false;
   Slot& slot = slots[shared];
@@ -233,12 +235,13 @@ void KeyState::press(InputCode code) {
 void KeyState::release(InputCode code) {
   const std::size_t raw = raw_slot(code);
   if (raw == no_slot) return;
-  // A press released before a frame asked about it is still answered once.
-  if (raw_down[raw]) raw_tapped[raw] = true;
+  // A press released before a turn asked about it is still answered once.
+  const bool fresh = raw_down[raw] && pressed_since[raw];
+  if (fresh) raw_tapped[raw] = true;
   raw_down[raw] = false;
   const std::size_t shared = shared_slot(code);
   const Slot slot = std::exchange(slots[shared], {});
-  tapped[shared] = slot.held && slot.tag == 0;
+  tapped[shared] = fresh && slot.held && slot.tag == 0;
 }
 
 void KeyState::pad_input(std::uint8_t pad, InputCode code, bool down) {

@@ -149,6 +149,9 @@ struct KeyState {
   std::array<bool, slot_count> tapped{};
   /// By raw slot: the input went down and up again since forget_taps.
   std::array<bool, slot_count> raw_tapped{};
+  /// By raw slot: the input went down since forget_taps. Only such a press
+  /// leaves a tap at its release: one held through a turn was there to ask.
+  std::array<bool, slot_count> pressed_since{};
   /// The keys as last reported, kept also while not focused.
   std::array<bool, 256> scancodes{};
   /// By raw slot: bit p while gamepad p holds that button or axis side.

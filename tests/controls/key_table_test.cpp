@@ -73,11 +73,16 @@ TEST_F(KeyTableTest, APressReleasedBeforeAnyQuestionAnswersTheFirstPressedQuesti
   release(f3);
   keys.forget_taps();
   EXPECT_FALSE(active(Action::weapon_group_3, Tag::pressed));
-  // A press taken while held leaves nothing to answer after its release.
+  // A press taken while held leaves nothing to answer after its release,
+  // nor does one held through a turn that didn't ask.
   press(space);
   EXPECT_TRUE(active(Action::fire, Tag::pressed));
   release(space);
   EXPECT_FALSE(active(Action::skip_replay, Tag::pressed));
+  press(space);
+  keys.forget_taps();
+  release(space);
+  EXPECT_FALSE(active(Action::fire, Tag::pressed));
   // Escape tapped with Shift held is minimize, which uses it up.
   press(right_shift);
   press(escape);
