@@ -354,6 +354,7 @@ class RunningApp {
   // claim outlive the interface and the screens that draw with them.
   pvr::sdl::VideoSubsystem video_;
   pvr::sdl::Gamepads gamepads_;
+  pvr::sdl::KeyPresses key_presses_;
   pvr::sdl::Window window_;
   pvr::sdl::GpuDevice gpu_;
   std::string gpu_driver_;

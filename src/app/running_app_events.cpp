@@ -51,10 +51,11 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
           sound_.set_focused(false);
           // A chord's modifiers released elsewhere are never reported.
           key_capture_.forget_modifiers();
+          key_presses_.forget();
         } else if constexpr (std::is_same_v<E, ev::ScreensChanged>) {
           on_screen_change();
         } else if constexpr (std::is_same_v<E, ev::Key>) {
-          on_key(e);
+          for (const ev::Key& key : key_presses_.mend(e)) on_key(key);
         } else if constexpr (std::is_same_v<E, ev::Text>) {
           const bool taken = route_all(pvr::controls::ui_inputs_of_text(e));
           if (!taken && !ui_.takes_input()) pvr::controls::log_text_event(app_input_, e);

@@ -189,6 +189,7 @@ void drop_pending_input(KeyState& keys) {
   }
   keys.motion_rest_x = 0;
   keys.motion_rest_y = 0;
+  keys.forget_taps();
 }
 
 }  // namespace pvr::controls

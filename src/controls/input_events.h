@@ -60,9 +60,9 @@ std::optional<std::uint8_t> pad_button_index(std::uint32_t button);
 /// button (1 left, 2 middle, 3 right, 4 and 5 extra).
 std::optional<std::uint8_t> mouse_button_index(std::uint8_t platform_button);
 
-/// Drops the pointer motion, wheel steps and typed text gathered so far and
-/// the pointer's fractions of a pixel: nothing done during a load reaches the
-/// match.
+/// Drops the pointer motion, wheel steps, typed text and released presses
+/// gathered so far and the pointer's fractions of a pixel: nothing done
+/// during a load reaches the match.
 void drop_pending_input(KeyState& keys);
 
 }  // namespace pvr::controls

@@ -180,14 +180,22 @@ WheelSteps KeyState::take_wheel() { return std::exchange(wheel, {}); }
 void KeyState::lose_focus() {
   focused = false;
   slots.fill({});
+  forget_taps();
 }
 
 void KeyState::restore_from_scancodes() {
   std::fill(slots.begin(), slots.begin() + 256, Slot{});
+  forget_taps();
   for (std::size_t s = 0; s < scancodes.size(); ++s) {
     raw_down[s] = scancodes[s];
     if (scancodes[s]) slots[shared_slot({DeviceKind::key, static_cast<std::uint8_t>(s)})] = {true, 1};
   }
+}
+
+void KeyState::forget_taps() {
+  tapped.fill(false);
+  raw_tapped.fill(false);
+  pressed_since.fill(false);
 }
 
 bool KeyState::lock_on(std::uint8_t scancode) const {
@@ -212,7 +220,10 @@ void KeyState::press(InputCode code) {
   const std::size_t raw = raw_slot(code);
   if (raw == no_slot) return;
   raw_down[raw] = true;
-  Slot& slot = slots[shared_slot(code)];
+  pressed_since[raw] = true;
+  const std::size_t shared = shared_slot(code);
+  tapped[shared] = false;
+  Slot& slot = slots[shared];
   // A slot taken "until the next down event" is free again.
   if (slot.tag == static_cast<std::uint8_t>(PressTag::repeating)) {
     slot = {true, 0};
@@ -224,8 +235,13 @@ void KeyState::press(InputCode code) {
 void KeyState::release(InputCode code) {
   const std::size_t raw = raw_slot(code);
   if (raw == no_slot) return;
+  // A press released before a turn asked about it is still answered once.
+  const bool fresh = raw_down[raw] && pressed_since[raw];
+  if (fresh) raw_tapped[raw] = true;
   raw_down[raw] = false;
-  slots[shared_slot(code)] = {};
+  const std::size_t shared = shared_slot(code);
+  const Slot slot = std::exchange(slots[shared], {});
+  tapped[shared] = fresh && slot.held && slot.tag == 0;
 }
 
 void KeyState::pad_input(std::uint8_t pad, InputCode code, bool down) {

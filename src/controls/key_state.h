@@ -143,6 +143,15 @@ struct KeyState {
   bool focused = true;
   std::array<bool, slot_count> raw_down{};  ///< by raw slot
   std::array<Slot, slot_count> slots{};     ///< by shared slot
+  /// By shared slot: a press released before any question took it; the
+  /// first question that takes presses answers it once, a held question
+  /// never. Kept until forget_taps.
+  std::array<bool, slot_count> tapped{};
+  /// By raw slot: the input went down and up again since forget_taps.
+  std::array<bool, slot_count> raw_tapped{};
+  /// By raw slot: the input went down since forget_taps. Only such a press
+  /// leaves a tap at its release: one held through a turn was there to ask.
+  std::array<bool, slot_count> pressed_since{};
   /// The keys as last reported, kept also while not focused.
   std::array<bool, 256> scancodes{};
   /// By raw slot: bit p while gamepad p holds that button or axis side.
@@ -194,6 +203,9 @@ struct KeyState {
   /// The key slots from the scancodes: keys down are held but count as taken
   /// until their next down event.
   void restore_from_scancodes();
+  /// Forgets the presses released before anyone asked: the match calls it
+  /// once a turn's frames have asked their questions.
+  void forget_taps();
   /// Caps Lock (57), Scroll Lock (71), Num Lock (83); false for any other.
   bool lock_on(std::uint8_t scancode) const;
   /// The value of the axis over the eight gamepads with the largest

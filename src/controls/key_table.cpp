@@ -28,8 +28,14 @@ bool take(KeyState& keys, InputCode code, PressTag tag) {
   if (slot_index == no_slot) return false;
   KeyState::Slot& slot = keys.slots[slot_index];
   if (tag == PressTag::taken) return slot.tag != 0;
-  if (slot.tag != 0 || !slot.held) return false;
-  slot.tag = static_cast<std::uint8_t>(tag);
+  if (slot.tag != 0) return false;
+  if (slot.held) {
+    slot.tag = static_cast<std::uint8_t>(tag);
+    return true;
+  }
+  // A press already released answers the first question that takes presses.
+  if (tag == PressTag::held || !keys.tapped[slot_index]) return false;
+  keys.tapped[slot_index] = false;
   return true;
 }
 
@@ -39,6 +45,7 @@ void use_up(KeyState& keys, InputCode code) {
   const std::size_t slot_index = shared_slot(code);
   if (slot_index == no_slot) return;
   keys.slots[slot_index] = {};
+  keys.tapped[slot_index] = false;
   if (code.kind != DeviceKind::key) return;
   for (std::size_t s = 0; s < keys.scancodes.size(); ++s) {
     if (shared_slot({DeviceKind::key, static_cast<std::uint8_t>(s)}) == slot_index) keys.scancodes[s] = false;
@@ -102,7 +109,9 @@ bool KeyTable::is_active(KeyState& keys, Action action, PressTag tag) {
       if (!first_answers()) return latched_[number];
       // Ctrl with the input keeps the action on after its release.
       if (held(keys, left_ctrl)) {
-        keys.slots[shared_slot(list[0].code)].tag = static_cast<std::uint8_t>(PressTag::pressed);
+        // A press already released has no slot left to keep.
+        KeyState::Slot& slot = keys.slots[shared_slot(list[0].code)];
+        if (slot.held) slot.tag = static_cast<std::uint8_t>(PressTag::pressed);
         latched_[number] = true;
       } else {
         latched_[number] = false;

@@ -538,8 +538,12 @@ void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
       note_keys(input);
     }
     update_turn(*p, ticks);
+    const std::uint64_t steps_before = p->steps;
     const std::uint64_t frames = p->due_frames(keys);
     if (frames > 0) p->engine.add_extra_frames(static_cast<std::int32_t>(frames - 1));
+    // A press released before this turn's frame and steps asked about it
+    // was answered by them; one that no step has seen yet waits for one.
+    if (p->steps != steps_before) keys.forget_taps();
     // The turn's chat lines go to the world's phone and chat band.
     const std::vector<sim::InputMessage> lines = p->engine.take_chat_lines();
     if (p->world) {
@@ -554,6 +558,7 @@ void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
     if (!p->end.ended) {
       p->replay_input->take_frame(p->engine.state(), keys, frame_flags(*p, keys));
       for (const controls::UiAction& action : p->replay_input->take_ui_actions()) act_recording(*p, action);
+      keys.forget_taps();
       if (p->world) hand_view_marks(*p->world, *p->replay_input);
       note_keys(*p->replay_input);
     }

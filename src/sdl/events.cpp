@@ -228,6 +228,19 @@ std::optional<Event> Gamepads::on_event(const SDL_Event& event) {
   }
 }
 
+std::vector<events::Key> KeyPresses::mend(const events::Key& key) {
+  if (!key.down) return {key};
+  const bool lost_release = key.repeat && last_down_ != key.scancode;
+  last_down_ = key.scancode;
+  if (!lost_release) return {key};
+  events::Key release = key;
+  release.down = false;
+  release.repeat = false;
+  events::Key press = key;
+  press.repeat = false;
+  return {release, press};
+}
+
 std::optional<Event> poll_event(Gamepads& gamepads) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "sdl/window.h"
 
@@ -159,6 +160,24 @@ class Gamepads {
 
   std::unique_ptr<std::array<Slot, kSlots>> slots_;
   bool started_ = false;
+};
+
+/// Mends the key events of keys pressed quickly one after another. SDL's
+/// X11 keyboard takes a release followed at once by a press for a held key's
+/// repeat, and drops the release: the keys' later presses then come marked
+/// as repeats and the releases between them are lost. Only the key pressed
+/// last repeats, so a repeat of any other key is a new press; its lost
+/// release is given back before it.
+class KeyPresses {
+ public:
+  /// The events the key event stands for, in order: the event itself, or
+  /// the key's release and then its press (not a repeat).
+  std::vector<events::Key> mend(const events::Key& key);
+  /// Forgets the last press: the window lost the keyboard.
+  void forget() { last_down_.reset(); }
+
+ private:
+  std::optional<std::uint32_t> last_down_;  ///< the scancode pressed last
 };
 
 /// The next event without waiting; none when the queue is empty.

@@ -69,7 +69,23 @@ std::expected<void, std::string> minimise_window(const Window& window) {
   return check_call(SDL_MinimizeWindow(window.get()));
 }
 std::expected<void, std::string> set_fullscreen(const Window& window, bool on) {
-  return check_call(SDL_SetWindowFullscreen(window.get(), on));
+  SDL_Window* w = window.get();
+  int x = 0;
+  int y = 0;
+  const bool placed = SDL_GetWindowPosition(w, &x, &y);
+  if (auto set = check_call(SDL_SetWindowFullscreen(w, on)); !set) return set;
+  // The window manager carries the switch out or leaves it undone (without
+  // one nothing happens but a move to the screen's corner): the wait for the
+  // window's new state tells which, and an undone switch puts the window
+  // back where it stood.
+  if (!SDL_SyncWindow(w)) {
+    if (placed) SDL_SetWindowPosition(w, x, y);
+    return std::unexpected(std::string("the window manager left the switch undone"));
+  }
+  // The window asks for the keyboard again: a window manager may hand it to
+  // another window while it switches.
+  SDL_RaiseWindow(w);
+  return {};
 }
 std::expected<void, std::string> set_relative_mouse(const Window& window, bool on) {
   return check_call(SDL_SetWindowRelativeMouseMode(window.get(), on));

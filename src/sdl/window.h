@@ -49,6 +49,11 @@ std::expected<Window, std::string> create_window(const std::string& title, std::
 std::expected<void, std::string> show_window(const Window& window);
 std::expected<void, std::string> hide_window(const Window& window);
 std::expected<void, std::string> minimise_window(const Window& window);
+/// Switches fullscreen on or off and waits for the window to take its new
+/// state. A switch the window manager leaves undone (with none at all,
+/// nothing happens) fails with "the window manager left the switch undone",
+/// the window put back where it stood; after a switch the window asks for
+/// the keyboard again.
 std::expected<void, std::string> set_fullscreen(const Window& window, bool on);
 std::expected<void, std::string> set_relative_mouse(const Window& window, bool on);
 bool has_input_focus(const Window& window);

@@ -691,8 +691,10 @@ Drawn thing_sprite(std::string_view name) {
   if (starts(name, "arrowdn")) return arrow_down(team_ink(name[7]), false);
   if (starts(name, "arrowsd")) return arrow_down(team_ink(name[7]), true);
   if (starts(name, "spangle")) return sparkle(team_ink(name[7]));
-  if (starts(name, "cursor")) return frames_of(16, 16, 1, [name](Canvas& c, int, int) {
-    const std::pair<double, double> pointer[] = {{2, 2}, {14, 8}, {8, 9}, {6, 14}};
+  // The pointer's tip is its hot spot: the match menu draws the sprite's
+  // centre 10 pixels right of and below it, so the tip is the cell's corner.
+  if (starts(name, "cursor")) return frames_of(20, 20, 1, [name](Canvas& c, int, int) {
+    const std::pair<double, double> pointer[] = {{0, 0}, {16, 8}, {9, 10}, {7, 17}};
     c.polygon(pointer, team_ink(name[6]));
   });
   if (starts(name, "marker") || name == "cmarker") return frames_of(16, 16, 1, [name](Canvas& c, int, int) {

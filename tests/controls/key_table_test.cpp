@@ -52,6 +52,55 @@ TEST_F(KeyTableTest, APressedInputAnswersTheFirstQuestionOnly) {
   EXPECT_TRUE(active(Action::skip_replay, Tag::pressed));
 }
 
+// Pressed and released between two frames: the first question that takes
+// presses still answers it, once; held never does.
+TEST_F(KeyTableTest, APressReleasedBeforeAnyQuestionAnswersTheFirstPressedQuestionOnce) {
+  constexpr std::uint8_t f3 = 60;  // weapon group 3
+  press(space);
+  release(space);
+  EXPECT_FALSE(active(Action::fire, Tag::held));
+  EXPECT_FALSE(active(Action::fire, Tag::taken));
+  EXPECT_TRUE(active(Action::fire, Tag::pressed));
+  EXPECT_FALSE(active(Action::fire, Tag::pressed));
+  EXPECT_FALSE(active(Action::skip_replay, Tag::pressed));
+  EXPECT_FALSE(active(Action::skip_replay, Tag::repeating));
+  // Answered with repeating too; forgotten once the turn asked its questions.
+  press(f3);
+  release(f3);
+  EXPECT_TRUE(active(Action::weapon_group_3, Tag::repeating));
+  EXPECT_FALSE(active(Action::weapon_group_3, Tag::pressed));
+  press(f3);
+  release(f3);
+  keys.forget_taps();
+  EXPECT_FALSE(active(Action::weapon_group_3, Tag::pressed));
+  // A press taken while held leaves nothing to answer after its release,
+  // nor does one held through a turn that didn't ask.
+  press(space);
+  EXPECT_TRUE(active(Action::fire, Tag::pressed));
+  release(space);
+  EXPECT_FALSE(active(Action::skip_replay, Tag::pressed));
+  press(space);
+  keys.forget_taps();
+  release(space);
+  EXPECT_FALSE(active(Action::fire, Tag::pressed));
+  // Escape tapped with Shift held is minimize, which uses it up.
+  press(right_shift);
+  press(escape);
+  release(escape);
+  EXPECT_TRUE(active(Action::minimize, Tag::pressed));
+  EXPECT_FALSE(active(Action::pause_menu, Tag::pressed));
+  // Ctrl with a tapped camera lock keeps it on; the next press still counts.
+  release(right_shift);
+  press(left_ctrl);
+  press(home);
+  release(home);
+  EXPECT_TRUE(active(Action::camera_lock, Tag::pressed));
+  EXPECT_TRUE(active(Action::camera_lock, Tag::held));
+  release(left_ctrl);
+  press(home);
+  EXPECT_TRUE(active(Action::camera_lock, Tag::pressed));
+}
+
 TEST_F(KeyTableTest, HeldTakesNothingAndRepeatingAnswersEachDownEventOnce) {
   press(space);
   EXPECT_TRUE(active(Action::fire, Tag::held));

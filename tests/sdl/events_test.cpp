@@ -156,6 +156,35 @@ TEST(CodePoints, StepsUtf8) {
   EXPECT_EQ(code_points(""), U"");
 }
 
+// What SDL's X11 keyboard gives for e, Shift, e, Shift typed at once: the
+// releases of e and Shift that a press followed are gone, and the presses
+// after them come as repeats.
+TEST(KeyPresses, ARepeatOfAKeyNotPressedLastIsANewPressAfterItsLostRelease) {
+  constexpr std::uint32_t e = 8;
+  constexpr std::uint32_t shift = 225;
+  const auto key = [](std::uint32_t scancode, bool down, bool repeat) {
+    return events::Key{.scancode = scancode, .key = 0, .down = down, .repeat = repeat, .modifiers = {}};
+  };
+  const std::vector<events::Key> given = {key(e, true, false),    key(shift, true, false), key(shift, false, false),
+                                          key(e, true, true),     key(e, false, false),    key(shift, true, false),
+                                          key(e, true, false),    key(shift, true, true),  key(e, true, true),
+                                          key(e, true, true),     key(e, false, false),    key(shift, false, false)};
+  KeyPresses presses;
+  std::string told;
+  for (const auto& event : given) {
+    for (const auto& mended : presses.mend(event)) {
+      told += fmt::format("{}{}{} ", mended.scancode == e ? "e" : "shift", mended.down ? "+" : "-",
+                          mended.repeat ? "r" : "");
+    }
+  }
+  // The last e's repeat follows its own press: it stays a repeat.
+  EXPECT_EQ(told,
+            "e+ shift+ shift- e- e+ e- shift+ e+ shift- shift+ e- e+ e+r e- shift- ");
+  // A lost keyboard forgets the last press: a repeat after it is a new press.
+  presses.forget();
+  EXPECT_EQ(presses.mend(key(e, true, true)).size(), 2u);
+}
+
 TEST(Cursors, KindsMapToSystemCursors) {
   const struct {
     int kind;

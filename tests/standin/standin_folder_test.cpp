@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -200,6 +201,31 @@ TEST(StandinFolder, EveryThemesSoilIsAWholeTileOfDarkColours) {
     }
   }
   EXPECT_GT(themes, 0u);
+}
+
+// The match menu's boards draw the pointer sprite with its cell's centre 10
+// pixels right of and below the pointer's hot spot: the arrow's tip (its
+// drawn pixel nearest the top left corner) lies there.
+TEST(StandinFolder, ThePointerSpritesTipIsTheirHotSpot) {
+  for (const char* name : {"cursorr.spr", "cursorb.spr", "cursorg.spr", "cursory.spr", "cursorp.spr", "cursorc.spr"}) {
+    SCOPED_TRACE(name);
+    assets::Palette palette(1, 255);
+    const auto sprite = assets::read_spr(in_archive("Data/Gfx/Gfx0.dir", name).data, palette);
+    ASSERT_TRUE(sprite.has_value());
+    const auto frame = assets::decode_spr_frame(*sprite, 0);
+    ASSERT_TRUE(frame.has_value());
+    std::optional<std::pair<std::int32_t, std::int32_t>> tip;
+    for (std::uint32_t y = 0; y < frame->height; ++y) {
+      for (std::uint32_t x = 0; x < frame->width; ++x) {
+        if (frame->pixels[y * frame->width + x] == 0) continue;
+        const auto cell = std::pair{sprite->frames[0].left + static_cast<std::int32_t>(x),
+                                    sprite->frames[0].top + static_cast<std::int32_t>(y)};
+        if (!tip || cell.first + cell.second < tip->first + tip->second) tip = cell;
+      }
+    }
+    ASSERT_TRUE(tip.has_value());
+    EXPECT_EQ(*tip, std::pair(sprite->width / 2 - 10, sprite->height / 2 - 10));
+  }
 }
 
 TEST(StandinFolder, WaExeHoldsEveryWeaponIcon) {

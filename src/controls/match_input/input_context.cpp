@@ -31,7 +31,8 @@ std::uint32_t PointerButtons::held(const KeyState& keys) const {
   for (std::size_t i = 0; i < lists_.size(); ++i) {
     for (const InputCode code : lists_[i]) {
       const std::size_t slot = raw_slot(code);
-      if (slot != no_slot && keys.raw_down[slot]) {
+      // A click released before this frame counts as held in it.
+      if (slot != no_slot && (keys.raw_down[slot] || keys.raw_tapped[slot])) {
         bits |= 1u << i;
         break;
       }

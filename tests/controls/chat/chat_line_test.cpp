@@ -54,7 +54,12 @@ class ChatLineTest : public ::testing::Test {
   void type(std::string_view text) {
     for (const char ch : text) keys.feed(record::Text{static_cast<unsigned char>(ch)});
   }
-  void frame() { chat_step(context, flags, line); }
+  /// One turn: the chat step, then the match forgets the presses released
+  /// before it, as it does once a turn's steps have run.
+  void frame() {
+    chat_step(context, flags, line);
+    keys.forget_taps();
+  }
   /// Opens the line in offline play.
   void open() {
     frame();

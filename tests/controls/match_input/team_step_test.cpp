@@ -109,6 +109,29 @@ TEST(TeamStepWeapons, AGroupKeyCyclesTheGroupsWeaponsInIdOrder) {
   }
 }
 
+// A key pressed and released between two steps (a quick tap inside one
+// frame) acts as a press held into the step does.
+TEST(TeamStepWeapons, AWeaponKeyAndFireTappedBeforeTheStepStillAct) {
+  InputRound round;
+  sim::Team& team = round.add_team(1, 0, 101);
+  team.weapon = 12;
+  for (const std::size_t w : {3u, 7u, 12u}) {
+    round.state.weapons[w].words[sim::setup::weapon_word::panel_row] = 1;
+    round.state.teams.stocks[0].ammo[w] = 2;
+  }
+  round.begin_turn(1);
+  round.press(key::f1);
+  round.release(key::f1);
+  EXPECT_EQ(round.step(), (Messages{message(kinds::kSelectWeapon, {1, 1, 3, 1})}));
+  round.keys.forget_taps();
+  team.weapon = 15;
+  round.press(key::space);
+  round.release(key::space);
+  EXPECT_EQ(round.step(), (Messages{message(kinds::kKeyFire, {1})}));
+  round.keys.forget_taps();
+  EXPECT_EQ(round.step(), (Messages{}));
+}
+
 TEST(TeamStepWeapons, TheNextSettingKeyCyclesTheFuseWithinTheSettingsRange) {
   struct Case {
     bool wide;

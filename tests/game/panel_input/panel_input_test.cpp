@@ -63,7 +63,10 @@ struct MenuRig {
   PanelResult frame(bool with_pages = true) {
     std::optional<MenuPages> pages;
     if (with_pages) pages.emplace(MenuPages{boards, driver, phrases});
-    return menu_frame(claims, *engine, input, keys, pages, settings, context);
+    PanelResult result = menu_frame(claims, *engine, input, keys, pages, settings, context);
+    // As the match does once a turn's steps have run.
+    keys.forget_taps();
+    return result;
   }
   /// A fresh press of the pause key, held until the next press.
   void press_escape() {

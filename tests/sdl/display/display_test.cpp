@@ -150,10 +150,9 @@ TEST_F(WindowTest, MovesToANamedScreenKeepingFullscreen) {
   }
   EXPECT_EQ(window_screen(*window), (ScreenChoice{screens.names[0], screens.ids[0]}));
 
-  // Without a window manager X11 may keep a window out of fullscreen and
+  // Without a window manager X11 keeps a window out of fullscreen and
   // unmaximised; whatever state it had, the move leaves it so.
-  ASSERT_TRUE(set_fullscreen(*window, true).has_value());
-  SDL_SyncWindow(window->get());
+  static_cast<void>(set_fullscreen(*window, true));
   const SDL_WindowFlags states = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED;
   const SDL_WindowFlags before = SDL_GetWindowFlags(window->get()) & states;
   const auto moved = move_to_screen(*window, screens.names.back());
@@ -161,6 +160,31 @@ TEST_F(WindowTest, MovesToANamedScreenKeepingFullscreen) {
   EXPECT_EQ(SDL_GetWindowFlags(window->get()) & states, before);
   ASSERT_TRUE(set_fullscreen(*window, false).has_value());
   ASSERT_TRUE(move_to_display(*window, screens.displays.front()).has_value());
+}
+
+// The test's X server has no window manager: nothing carries a switch to
+// fullscreen out, and the switch says so instead of seeming done.
+TEST_F(WindowTest, ASwitchToFullscreenLeftUndoneFailsAndTheWindowStaysWhereItStood) {
+  auto window = create_window("PELLIVAR", 640, 480, false, false, {});
+  ASSERT_TRUE(window.has_value()) << window.error();
+  ASSERT_TRUE(show_window(*window).has_value());
+  SDL_SetWindowPosition(window->get(), 100, 80);
+  SDL_SyncWindow(window->get());
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(SDL_GetWindowPosition(window->get(), &x, &y));
+  const auto switched = set_fullscreen(*window, true);
+  ASSERT_FALSE(switched.has_value());
+  EXPECT_EQ(switched.error(), "the window manager left the switch undone");
+  EXPECT_EQ(SDL_GetWindowFlags(window->get()) & SDL_WINDOW_FULLSCREEN, 0u);
+  SDL_SyncWindow(window->get());
+  int now_x = 0;
+  int now_y = 0;
+  ASSERT_TRUE(SDL_GetWindowPosition(window->get(), &now_x, &now_y));
+  EXPECT_EQ(now_x, x);
+  EXPECT_EQ(now_y, y);
+  // Leaving a fullscreen the window never took is no switch at all.
+  EXPECT_TRUE(set_fullscreen(*window, false).has_value());
 }
 
 TEST_F(WindowTest, TextInputClipboardAndCursors) {

@@ -16,6 +16,9 @@ constexpr std::int32_t kFirstBoardText = 1723;
 constexpr std::uint32_t kPictureFlags = 0x100000;
 constexpr std::uint32_t kPointerSprite = 32;  // "cursorr.spr"
 constexpr std::int32_t kPointerTime = 0xA000;
+/// The least room between the confirmation's two answers: their boxes reach
+/// 3 pixels before and 1 after their words.
+constexpr std::int32_t kAnswerGap = 8;
 
 std::int32_t board_pixels(std::int32_t n) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(n) << 16); }
 
@@ -28,6 +31,12 @@ void line_across(IndexedSurface& picture, std::int32_t y, std::int32_t colour) {
 std::int32_t plain_height(const TextDriver& driver) {
   const auto size = measure_line(driver, kInterfaceFont, {});
   return size ? size->height : 0;
+}
+
+/// The width of a text in font 15, 0 without it.
+std::int32_t text_width(const TextDriver& driver, const std::string& text) {
+  const auto size = measure_line(driver, kInterfaceFont, text);
+  return size ? size->width : 0;
 }
 
 /// Draws a text in font 15 centred on the picture at y; h takes its height.
@@ -154,8 +163,22 @@ void MenuBoards::draw_confirm_board(const BoardWords& words, const TextDriver& d
   line_across(picture, h + 4, confirm_lines_);
   confirm_items_.reset(w, kConfirmHeight, true);
   const std::int32_t y = h + 7;
-  confirm_items_.add_item(driver, w / 2 - 32, 0, words.words[BoardWords::kYes], y, true, {});
-  confirm_items_.add_item(driver, w / 2 + 32, 1, words.words[BoardWords::kNo], y, true, {});
+  const std::string& yes = words.words[BoardWords::kYes];
+  const std::string& no = words.words[BoardWords::kNo];
+  // The answers are centred 64 pixels apart, unless their words are too wide
+  // for that: then they stand side by side, a gap apart, centred together,
+  // so that neither their words nor their boxes overlap.
+  std::int32_t yes_x = w / 2 - 32;
+  std::int32_t no_x = w / 2 + 32;
+  const std::int32_t yes_width = text_width(driver, yes);
+  const std::int32_t no_width = text_width(driver, no);
+  if ((no_x - no_width / 2) - (yes_x - yes_width / 2 + yes_width) < kAnswerGap) {
+    const std::int32_t left = std::max(0, (w - yes_width - kAnswerGap - no_width) / 2);
+    yes_x = left + yes_width / 2;
+    no_x = left + yes_width + kAnswerGap + no_width / 2;
+  }
+  confirm_items_.add_item(driver, yes_x, 0, yes, y, true, {});
+  confirm_items_.add_item(driver, no_x, 1, no, y, true, {});
   confirm_items_.point_at_first();
   draw_board_frame(picture, w, 2 * h + 10, confirm_lines_);
   confirm_width_ = w;

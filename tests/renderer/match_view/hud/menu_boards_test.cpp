@@ -160,6 +160,36 @@ TEST(MenuBoards, AnItemWithLastingEffectAsksForConfirmation) {
             (BoardAction{BoardAction::minimise, kMinimiseItem, true, 0, false}));
 }
 
+// Short answers keep their places 64 pixels apart; long ones stand side by
+// side: their words and boxes never overlap.
+TEST(MenuBoards, TheConfirmationsAnswersStandApartWhateverTheirWords) {
+  const struct {
+    const char* yes;
+    const char* no;
+  } cases[] = {{"Yes", "No"}, {"GAME_YES", "GAME_NO"}, {"Yes, end it", "No, play on"}, {"Y", "Not now, thanks"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.yes) + " / " + c.no);
+    FixedFontDriver driver;
+    MenuBoards boards(kBlack, kLines, kConfirmLines, kLit);
+    BoardWords words = test_words();
+    words.words[BoardWords::kYes] = c.yes;
+    words.words[BoardWords::kNo] = c.no;
+    boards.draw_confirm_board(words, driver);
+    ASSERT_EQ(boards.confirm_items().items().size(), 2u);
+    const MenuItem& yes = boards.confirm_items().items()[0];
+    const MenuItem& no = boards.confirm_items().items()[1];
+    EXPECT_LT(yes.x2, no.x1);
+    EXPECT_GE(yes.x1, 0);
+    if (std::string(c.yes) == "Yes") {
+      EXPECT_EQ(yes.text_x, 192 / 2 - 32 - measure_line(driver, kInterfaceFont, c.yes)->width / 2);
+      EXPECT_EQ(no.text_x, 192 / 2 + 32 - measure_line(driver, kInterfaceFont, c.no)->width / 2);
+    }
+    // Each answer clicks as itself at its box's centre.
+    EXPECT_EQ(boards.confirm_items().item_at((yes.x1 + yes.x2) / 2, (yes.y1 + yes.y2) / 2), 0);
+    EXPECT_EQ(boards.confirm_items().item_at((no.x1 + no.x2) / 2, (no.y1 + no.y2) / 2), 1);
+  }
+}
+
 TEST(MenuBoards, TheVolumeSliderReportsOnlyChangesAndReleasingEndsTheDrag) {
   FixedFontDriver driver;
   MenuBoards boards(kBlack, kLines, kConfirmLines, kLit);
