@@ -20,8 +20,8 @@ packages=(
   libxfixes-dev libxtst-dev libxkbcommon-dev libasound2-dev libpulse-dev
   libwayland-dev wayland-protocols libdecor-0-dev
   libdbus-1-dev libudev-dev libegl-dev libgl-dev
-  # the WormNET tests' IRC daemon and the real IRC client one of them drives
-  ngircd ii
+  # the WormNET tests' IRC daemons and the real IRC client one of them drives
+  ngircd inspircd ii
 )
 
 # The SDL versions the program is built and tested with: SDL3 3.2.10 or a
@@ -234,25 +234,29 @@ install_fonts() {
   [ -s "$fonts/JetBrainsMono-Bold.ttf" ] || cp /usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Bold.ttf "$fonts/"
 }
 
-# Installing ngircd starts a system IRC server where an init system runs
-# services. The tests start their own daemon on a port the system gives and
-# never use the system one: it is stopped and kept from starting again.
-disable_irc_service() {
-  if [ -d /run/systemd/system ] && command -v systemctl >/dev/null; then
-    if systemctl is-enabled --quiet ngircd 2>/dev/null || systemctl is-active --quiet ngircd 2>/dev/null; then
-      as_root systemctl disable --now ngircd >/dev/null 2>&1 || true
+# Installing ngircd or inspircd starts a system IRC server where an init
+# system runs services. The tests start their own daemons on ports the system
+# gives and never use the system ones: they are stopped and kept from
+# starting again.
+disable_irc_services() {
+  local service
+  for service in ngircd inspircd; do
+    if [ -d /run/systemd/system ] && command -v systemctl >/dev/null; then
+      if systemctl is-enabled --quiet "$service" 2>/dev/null || systemctl is-active --quiet "$service" 2>/dev/null; then
+        as_root systemctl disable --now "$service" >/dev/null 2>&1 || true
+      fi
+    elif [ -x "/etc/init.d/$service" ] && command -v update-rc.d >/dev/null; then
+      as_root update-rc.d "$service" disable >/dev/null 2>&1 || true
+      if command -v service >/dev/null && service "$service" status >/dev/null 2>&1; then
+        as_root service "$service" stop >/dev/null 2>&1 || true
+      fi
     fi
-  elif [ -x /etc/init.d/ngircd ] && command -v update-rc.d >/dev/null; then
-    as_root update-rc.d ngircd disable >/dev/null 2>&1 || true
-    if command -v service >/dev/null && service ngircd status >/dev/null 2>&1; then
-      as_root service ngircd stop >/dev/null 2>&1 || true
-    fi
-  fi
+  done
 }
 
 main() {
   install_packages
-  disable_irc_service
+  disable_irc_services
   install_fonts
   have_sdl3 || build_sdl
 }

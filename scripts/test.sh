@@ -4,7 +4,10 @@
 # (an audio thread mixing while the main thread drives) with
 # ThreadSanitizer, then builds everything
 # optimised (the benchmarks' build, warnings as errors as in every build) and
-# runs the tests again there, all but those that need a display: the tests'
+# runs there the tests whose results the optimiser could change (the
+# simulation's, the match engine's and its recordings', the land's, the CPU's
+# pictures and the tools' replays, see $optimised below) and those of
+# programs playing online, too slow for the sanitizers: the tests'
 # own code, compiled without optimisation in both builds, is compiled once,
 # in the sanitizer build, and the optimised build's tests link it with their
 # optimised libraries and the run-time of its AddressSanitizer checks. Tests that
@@ -35,4 +38,5 @@ TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$root/build/tsan
 
 echo "test: the optimised build"
 PVR_TEST_CODE_FROM="$root/build/test" "$root/scripts/build.sh" bench
-ctest --test-dir "$root/build/bench" --output-on-failure -j "$jobs" --label-exclude display "$@"
+optimised='^(main_online|sim_.*|match_engine_.*|assets_maps.*|renderer_(cpu|draw)|tools_[0-9]+)$'
+ctest --test-dir "$root/build/bench" --output-on-failure -j "$jobs" --label-exclude display -R "$optimised" "$@"

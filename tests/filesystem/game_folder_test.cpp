@@ -19,6 +19,7 @@
 #include "support/file_size_limit.h"
 #include "support/progress_wait.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged_child.h"
 
 namespace pvr::filesystem {
 namespace {
@@ -134,10 +135,16 @@ TEST_F(GameFolderTest, ReadsNoMoreThanTheLimit) {
 }
 
 TEST_F(GameFolderTest, AFileThatCannotBeOpenedGivesNothingRatherThanEmptyContent) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   auto locked = dir.write_text("locked.bin", "secret");
   fs::permissions(locked, fs::perms::none);
-  EXPECT_EQ(game.read_whole("locked.bin"), std::nullopt);
+  pvr::test::open_for_reading(dir.path());
+  const std::string read = pvr::test::in_unprivileged_child([&] {
+    const auto content = game.read_whole("locked.bin");
+    const auto opened = game.read_file("locked.bin");
+    return std::string(content ? "content " : "nothing ") +
+           (opened ? "opened" : opened.error().message());
+  });
+  EXPECT_EQ(read, "nothing Permission denied");
 }
 
 TEST_F(GameFolderTest, WritesNewFilesAndFoldersAtomically) {
@@ -184,10 +191,17 @@ TEST_F(GameFolderTest, RemovesFilesButNotFolders) {
 }
 
 TEST_F(GameFolderTest, AFailedWriteLeavesTheTargetAlone) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   auto target = dir.write_text("Teams/WG.WGT", "old");
-  fs::permissions(dir.path() / "Teams", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(game.write("teams/wg.wgt", bytes_of("new")));
+  pvr::test::open_for_reading(dir.path());
+  // Everyone may list the folder and read its files; nobody but root may
+  // write there.
+  fs::permissions(dir.path() / "Teams", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string wrote = pvr::test::in_unprivileged_child([&] {
+    const auto written = game.write("teams/wg.wgt", bytes_of("new"));
+    return written ? std::string("written") : written.error().message();
+  });
+  EXPECT_EQ(wrote, "Permission denied");
   fs::permissions(dir.path() / "Teams", fs::perms::owner_all);
   EXPECT_EQ(pvr::test::read_text(target), "old");
   EXPECT_FALSE(fs::exists(dir.path() / "Teams/WG.WGT.new"));

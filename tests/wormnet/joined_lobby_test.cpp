@@ -8,11 +8,9 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "network/connection.h"
 #include "network/loopback.h"
@@ -480,19 +478,20 @@ TEST(JoinedLobby, AHostThatNeverAnswersClosesWithNoAnswer) {
       for (auto& filler : fillers) filler->poll();
       return fillers[0]->state() == ConnectionState::open;
     }));
+    // The kernel drops every opening while the queue is full: the second
+    // filler's, and the Guest's, stay unanswered however long they wait.
+    ASSERT_EQ(fillers[1]->state(), ConnectionState::connecting) << "the kernel took the second connection";
     protocol::lobby::test::FixedSchemes schemes;
     JoinedLobby joined(request_to(port), schemes, 0);
-    for (std::int64_t now = 1; now <= 200; ++now) {
-      joined.tick(now);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    joined.tick(1);
+    ASSERT_EQ(joined.connection()->state(), ConnectionState::connecting);
+    ASSERT_EQ(joined.guest().state(), GuestState::connecting);
+    joined.tick(protocol::lobby::kConnectWaitMs - 1);
     EXPECT_EQ(joined.connection()->state(), ConnectionState::connecting) << "the kernel took the connection";
-    if (joined.guest().state() == GuestState::connecting) {
-      joined.tick(protocol::lobby::kConnectWaitMs - 1);
-      EXPECT_EQ(joined.guest().state(), GuestState::connecting);
-      joined.tick(protocol::lobby::kConnectWaitMs);
-      EXPECT_EQ(joined.guest().reason(), CloseReason::no_answer);
-    }
+    EXPECT_EQ(joined.guest().state(), GuestState::connecting);
+    joined.tick(protocol::lobby::kConnectWaitMs);
+    EXPECT_EQ(joined.guest().state(), GuestState::closed);
+    EXPECT_EQ(joined.guest().reason(), CloseReason::no_answer);
   }
   {
     // A host that takes the connection and never speaks: 44 s after the

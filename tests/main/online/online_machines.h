@@ -7,9 +7,9 @@
 ///
 /// Each process is pvr-online-player: the application as main starts it,
 /// with a start record of loopback addresses only, printing the model values
-/// the test watches, the menu's focus, the hosted game's local-network port
-/// and the match's turn. Every wait ends on progress: the programs' output,
-/// or a window's picture that changed.
+/// the test watches, the menu's focus, the hosted game's local-network port,
+/// the match's turn and its menu. Every wait ends on progress: the programs'
+/// output, or a window's picture that changed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -138,6 +138,9 @@ class Machine {
   }
   /// The watched value as last printed; empty before.
   std::string model(const std::string& value) { return last("model " + value + " = ").value_or(""); }
+  /// The shown match's menu as last printed: "0" closed, "1" open, "2"
+  /// asking; empty before the first match.
+  std::string match_menu() { return last("match menu ").value_or(""); }
   std::size_t count(const std::string& text) {
     const std::string& all = output();
     std::size_t found = 0;
@@ -340,15 +343,26 @@ class OnlineProcesses : public ::testing::Test {
     ASSERT_TRUE(press(false));
   }
 
+  /// A click of the pointer's first button held over two frames, and a
+  /// frame after its release: what the click did is printed by then.
+  void click(Machine& machine) {
+    ASSERT_NO_FATAL_FAILURE(hold(machine, nullptr));
+    const std::string before = machine.picture_sample();
+    ASSERT_TRUE(wait_in_match([&] { return machine.picture_sample() != before || !machine.process().running(); }));
+  }
+
   /// Leaves the round by the match's menu: Escape opens it, and its items
   /// take the pointer only. From the board's bottom edge the pointer goes up
-  /// a pixel at a time and clicks twice at each place: below the volume's
-  /// slider nothing, then the slider (a click there sets the volume), then
-  /// Quit, whose question opens with the pointer on its yes, which the
-  /// second click takes.
-  template <typename Done>
-  void quit_round(Machine& machine, Done done) {
+  /// a pixel at a time and clicks at each place until a click opens a
+  /// question: below the volume's slider nothing, then the slider (a click
+  /// there sets the volume), then Quit, the lowest item that asks. The
+  /// sweep goes no further than the board is high (256 pixels). The
+  /// question opens with the pointer about its middle, where its yes ends:
+  /// a click there, or a little left of there, takes the yes, and the menu
+  /// closes as the round ends.
+  void quit_round(Machine& machine) {
     SCOPED_TRACE(machine.name() + " quits the round");
+    constexpr int kBoardHeight = 256;
     // The match screen is up and its picture moves.
     ASSERT_TRUE(logged(machine, "] match: drop shadow ")) << machine.output();
     std::string before;
@@ -357,21 +371,21 @@ class OnlineProcesses : public ::testing::Test {
       ASSERT_TRUE(wait_in_match([&] { return machine.picture_sample() != before; }));
     }
     ASSERT_NO_FATAL_FAILURE(hold(machine, "Escape"));
+    ASSERT_TRUE(wait_in_match([&] { return machine.match_menu() != "0" || !machine.process().running(); }));
+    ASSERT_EQ(machine.match_menu(), "1") << machine.output();
     ASSERT_TRUE(machine.move_pointer(0, 4000, false));
-    for (int step = 0; step < 300 && !done(); ++step) {
+    for (int height = 0; machine.match_menu() == "1"; ++height) {
+      ASSERT_LT(height, kBoardHeight) << "no click of the menu board asked a question\n" << machine.output();
       ASSERT_TRUE(machine.move_pointer(0, -1, false));
-      for (int click = 0; click < 2 && !done(); ++click) {
-        ASSERT_NO_FATAL_FAILURE(hold(machine, nullptr));
-      }
-      // A question opens with the pointer about its middle, where its yes
-      // ends: a click a little left of there takes the yes, and on the
-      // first page it lands on the same row.
-      ASSERT_TRUE(machine.move_pointer(-8, 0, false));
-      if (!done()) {
-        ASSERT_NO_FATAL_FAILURE(hold(machine, nullptr));
-      }
-      ASSERT_TRUE(machine.move_pointer(8, 0, false));
+      ASSERT_NO_FATAL_FAILURE(click(machine));
     }
+    ASSERT_EQ(machine.match_menu(), "2") << machine.output();
+    for (const int dx : {0, -8}) {
+      ASSERT_TRUE(machine.move_pointer(dx, 0, false));
+      ASSERT_NO_FATAL_FAILURE(click(machine));
+      if (machine.match_menu() != "2") break;
+    }
+    EXPECT_EQ(machine.match_menu(), "0") << "the question's yes wasn't taken\n" << machine.output();
   }
 
   /// A recording plays through pvr-replay to its end with no parting.
@@ -416,8 +430,7 @@ class OnlineProcesses : public ::testing::Test {
     if (room == "Local network") {
       const auto lan_port = host.process().wait_for_line("^lan port (\\d+)$");
       ASSERT_TRUE(lan_port) << host.output();
-      EXPECT_NE(host.output().find("] the game duel is open on the local network\n"), std::string::npos)
-          << host.output();
+      EXPECT_TRUE(logged(host, "] the game duel is open on the local network\n")) << host.output();
       guest_options.insert(guest_options.end(), {"--lan-port", (*lan_port)[1]});
     } else {
       ASSERT_TRUE(logged(host, "] the game duel is open ")) << host.output();

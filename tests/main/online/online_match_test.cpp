@@ -144,14 +144,19 @@ class OnlineMatch : public online::OnlineProcesses {
       ASSERT_TRUE(wait([&] { return machine->model("lobby.title") == title; })) << machine->output();
       ASSERT_TRUE(wait([&] { return machine->model("lobby.banner_score") == "\"" + score + "\""; }))
           << machine->output();
-      const std::string head = machine->model("lobby.banner_title");
+      // The banner's values come one after another in the output.
       const std::string won = match_over ? " won the match\"" : " won round " + std::to_string(round) + "\"";
-      EXPECT_TRUE(head.ends_with(won)) << head;
-      EXPECT_NE(machine->model("lobby.banner_line").find(winner_team), std::string::npos)
+      EXPECT_TRUE(wait([&] { return machine->model("lobby.banner_title").ends_with(won); }))
+          << machine->model("lobby.banner_title");
+      EXPECT_TRUE(wait([&] { return machine->model("lobby.banner_line").find(winner_team) != std::string::npos; }))
           << machine->model("lobby.banner_line");
-      EXPECT_EQ(machine->model("lobby.banner_score_note"), match_over ? "\"wins\"" : "\"wins to take the match\"");
-      EXPECT_EQ(machine->model("lobby.match_note"), match_over ? "\"" + std::to_string(round) + " rounds played\""
-                                                               : "\"Round " + std::to_string(round + 1) + " next\"");
+      const std::string note = match_over ? "\"wins\"" : "\"wins to take the match\"";
+      EXPECT_TRUE(wait([&] { return machine->model("lobby.banner_score_note") == note; }))
+          << machine->model("lobby.banner_score_note");
+      const std::string next = match_over ? "\"" + std::to_string(round) + " rounds played\""
+                                          : "\"Round " + std::to_string(round + 1) + " next\"";
+      EXPECT_TRUE(wait([&] { return machine->model("lobby.match_note") == next; }))
+          << machine->model("lobby.match_note");
     }
   }
 
@@ -236,9 +241,10 @@ class OnlineMatch : public online::OnlineProcesses {
     for (Machine* machine : machines_) {
       SCOPED_TRACE(machine->name() + "'s lobby");
       ASSERT_TRUE(wait([&] { return machine->model("lobby.title") != "\"Match over\""; })) << machine->output();
-      ASSERT_TRUE(wait([&] { return !std::regex_search(machine->model("lobby.left_places"), counted); }))
-          << machine->model("lobby.left_places");
-      EXPECT_NE(machine->model("lobby.left_places").find("name=\"" + kTeams[0] + "\""), std::string::npos);
+      ASSERT_TRUE(wait([&] {
+        const std::string places = machine->model("lobby.left_places");
+        return !std::regex_search(places, counted) && places.find("name=\"" + kTeams[0] + "\"") != std::string::npos;
+      })) << machine->model("lobby.left_places");
     }
   }
 
@@ -311,12 +317,14 @@ TEST_F(OnlineMatch, AGuestLeavesAndAnotherIsKilledBetweenRoundsAndTheLastRoundPl
   EXPECT_EQ(dale.process().kill_now(), 128 + SIGKILL);
   machines_ = {&host, &brix};
   // The host's lobby shows the one who left with its notice as left, and
-  // the killed one, gone with no notice, as lost.
-  ASSERT_TRUE(wait([&] { return row_of(host.model("lobby.rows"), "nick=\"cole\"").find("state=\"Left\"") !=
-                                std::string::npos; }))
+  // the killed one, gone with no notice, as lost. The lobbies' skies move
+  // while the host learns it.
+  const auto row = [&](const std::string& nick) {
+    return row_of(host.model("lobby.rows"), "nick=\"" + nick + "\"");
+  };
+  ASSERT_TRUE(wait_in_match([&] { return row("cole").find("state=\"Left\"") != std::string::npos; }))
       << host.model("lobby.rows");
-  ASSERT_TRUE(wait([&] { return row_of(host.model("lobby.rows"), "nick=\"dale\"").find("state=\"Connection lost\"") !=
-                                std::string::npos; }))
+  ASSERT_TRUE(wait_in_match([&] { return row("dale").find("state=\"Connection lost\"") != std::string::npos; }))
       << host.model("lobby.rows");
   ASSERT_NO_FATAL_FAILURE(play_last_round(host));
 

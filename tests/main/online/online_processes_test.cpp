@@ -27,8 +27,8 @@ TEST_F(OnlineProcesses, ALocalNetworkGameIsHostedAndJoinedFromTheMenusAndItsRoun
   Machine host("alba");
   Machine guest("brix");
   ASSERT_NO_FATAL_FAILURE(play_a_round(host, guest));
-  EXPECT_NE(host.output().find("] the first round of an online match starts, for player 0 of 2\n"), std::string::npos);
-  EXPECT_NE(guest.output().find("] the first round of an online match starts, for player 1 of 2\n"), std::string::npos);
+  EXPECT_TRUE(logged(host, "] the first round of an online match starts, for player 0 of 2\n")) << host.output();
+  EXPECT_TRUE(logged(guest, "] the first round of an online match starts, for player 1 of 2\n")) << guest.output();
   for (Machine* machine : machines_) EXPECT_EQ(machine->output().find("[warning]"), std::string::npos) << machine->output();
 }
 
@@ -53,10 +53,10 @@ TEST_F(OnlineProcesses, AGameHostedInAWormnetRoomThroughWormnat2IsJoinedPlayedAn
   EXPECT_EQ(directory.count("Game.asp?Cmd=Create&Name=duel&HostIP=" + proxied + "&Nick=alba&Chan=AnythingGoes"), 1)
       << requests();
   EXPECT_NE(guest.output().find("] joining the game duel of alba at " + proxied), std::string::npos) << guest.output();
-  EXPECT_NE(host.output().find("] the game duel opens in #AnythingGoes"), std::string::npos) << host.output();
-  // The game's Close reached the directory once its round started.
-  EXPECT_GE(directory.count("Game.asp?Cmd=Close"), 1) << requests();
-  EXPECT_TRUE(directory.games("AnythingGoes").empty()) << requests();
+  EXPECT_TRUE(logged(host, "] the game duel opens in #AnythingGoes")) << host.output();
+  // The game's Close reaches the directory once its round started.
+  EXPECT_TRUE(wait_in_match([&] { return directory.count("Game.asp?Cmd=Close") >= 1; })) << requests();
+  EXPECT_TRUE(wait_in_match([&] { return directory.games("AnythingGoes").empty(); })) << requests();
   for (Machine* machine : machines_) EXPECT_EQ(machine->process().stop(), 0) << machine->output();
 }
 
@@ -67,7 +67,10 @@ TEST_F(OnlineProcesses, TheGuestQuitsTheRoundFromTheMatchMenuTheHostIsBackInTheL
   Machine host("alba");
   Machine guest("brix");
   ASSERT_NO_FATAL_FAILURE(play_a_round(host, guest));
-  ASSERT_NO_FATAL_FAILURE(quit_round(guest, [&] { return host.count("] a round of the game ") > 0; }));
+  ASSERT_NO_FATAL_FAILURE(quit_round(guest));
+  // The round's end plays out on both screens, which log little meanwhile.
+  ASSERT_TRUE(wait_in_match([&] { return host.count("] a round of the game ") > 0; }))
+      << host.output() << guest.output();
   ASSERT_TRUE(logged(host, "] a round of the game duel is played\n")) << host.output() << guest.output();
   ASSERT_TRUE(wait([&] { return host.model("lobby.title") == "\"Round 1 over\""; })) << host.output();
   ASSERT_TRUE(logged(guest, "] a round of the game duel didn't end\n")) << guest.output();

@@ -6,7 +6,7 @@
 /// menu's sky, the welcome page without a game folder, the scheme pages
 /// reached by X key presses, a recording named on the command line, the
 /// whole round trip of a match played by keys and watched again, and its end
-/// on a quit and on a close request.
+/// on a quit and on a close request. Each test has an X server of its own.
 ///
 /// The golden is the window's picture sampled at the centre of every 16 x 16
 /// cell. Run with PVR_UPDATE_GOLDEN=1 to write it anew after a change of the
@@ -32,6 +32,7 @@
 #include "standin/standin_folder.h"
 #include "support/offline_round.h"
 #include "support/built_paths.h"
+#include "support/private_x_server.h"
 #include "support/progress_wait.h"
 #include "support/temp_dir.h"
 
@@ -95,7 +96,10 @@ bool close_enough(const std::string& a, const std::string& b) {
 class PellivarWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "this test needs a display (the tests run under Xvfb)";
+    // The window's picture is taken from the screen: on an X server of the
+    // test's own no other window lies over it.
+    ASSERT_FALSE(x_server.name().empty()) << "Xvfb didn't start";
+    setenv("DISPLAY", x_server.name().c_str(), 1);
     // The program reads its pages and fonts from its own folder: a link to
     // the built program in a folder of the test's own.
     const fs::path built = built_path("PVR_PELLIVAR_PROGRAM");
@@ -115,6 +119,11 @@ class PellivarWindow : public ::testing::Test {
 
   fs::path log_path() const { return home.path() / "data" / "tandrel" / "pellivar" / "pellivar.log"; }
   std::string log() const { return read_text(log_path()); }
+  /// Waits while the log grows until it holds the text: the program writes
+  /// its log out about once a second.
+  bool logged(const std::string& text) const {
+    return wait_while_progress([&] { return log().find(text) != std::string::npos; }, [&] { return log().size(); });
+  }
 
   /// The program's own pages in place of the fixture's.
   void use_program_pages() {
@@ -248,6 +257,7 @@ class PellivarWindow : public ::testing::Test {
     EXPECT_EQ(wait_for_end(pid), 0) << log();
   }
 
+  PrivateXServer x_server{1920, 1080};
   TempDir program;
   TempDir home;
   TempDir game;
@@ -353,7 +363,7 @@ TEST_F(PellivarWindow, WithoutAGameFolderOrASteamCopyItOpensOnTheWelcomePage) {
     FAIL() << log();
   }
   expect_golden(*picture, "welcome_page.ppm");
-  EXPECT_NE(log().find("] Steam has no copy of the game\n"), std::string::npos) << log();
+  EXPECT_TRUE(logged("] Steam has no copy of the game\n")) << log();
   end(pid);
 }
 
@@ -389,8 +399,9 @@ TEST_F(PellivarWindow, TheKeysWalkTheSchemeRulesIntoTheWeaponsPage) {
   picture = picture_like(pid, "scheme_weapons_page.ppm", *picture, up_before + 12);
   ASSERT_TRUE(picture) << log();
   expect_golden(*picture, "scheme_weapons_page.ppm");
-  EXPECT_EQ(log().find("the scheme's weapons show no icons"), std::string::npos) << log();
   end(pid);
+  // The whole log is written out by the end.
+  EXPECT_EQ(log().find("the scheme's weapons show no icons"), std::string::npos) << log();
 }
 
 TEST_F(PellivarWindow, ARecordingOnTheCommandLinePlaysToItsEndThenTheReplaysTabShows) {
@@ -418,8 +429,8 @@ TEST_F(PellivarWindow, ARecordingOnTheCommandLinePlaysToItsEndThenTheReplaysTabS
   ASSERT_TRUE(steady_picture(pid)) << log();
   ASSERT_TRUE(logged("] the recording ends")) << log();
   ASSERT_TRUE(logged("] the menu shows again on the replays tab")) << log();
-  EXPECT_EQ(log().find("the match isn't shown"), std::string::npos) << log();
   end(pid);
+  EXPECT_EQ(log().find("the match isn't shown"), std::string::npos) << log();
 }
 
 // The round trip by the keys alone, in a 640 x 480 window: a match set up,
@@ -449,9 +460,7 @@ TEST_F(PellivarWindow, AMatchIsPlayedCountedRecordedAndWatchedAgainByTheKeysAlon
   ASSERT_TRUE(picture) << log();
   ASSERT_EQ(picture->width, 640);
   ASSERT_TRUE(x_put_pointer("PELLIVAR", pid, -1, -1));
-  EXPECT_NE(log().find("] the game folder is stand-in data (" + std::string(standin::kMarkerFile) + ")"),
-            std::string::npos)
-      << log();
+  EXPECT_TRUE(logged("] the game folder is stand-in data (" + std::string(standin::kMarkerFile) + ")")) << log();
   // The menu's pictures differ by little more than the clouds' drift from
   // one focus to the next: each key is waited for in the log, which tells
   // every key the program took.

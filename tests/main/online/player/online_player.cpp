@@ -14,6 +14,8 @@
 ///   [{field=value, ...}, ...]);
 /// - "focus {id}" whenever the menu page's focus moved;
 /// - "lan port {port}" once a hosted game listens on the local network;
+/// - "match menu {level}" whenever, in a shown match, the match's menu
+///   changed: 0 closed, 1 open, 2 asking yes or no before an item;
 /// - with --turns, "turn {player} {weapon} (worm {w}, ready {0|1}, over
 ///   {0|1}, may {0|1}, own {player})" whenever, in a shown match, what it
 ///   says of the team whose turn is on changed (its session player, its
@@ -172,6 +174,9 @@ class WatchedApp {
     const std::uint16_t port = lan ? lan->port : 0;
     if (port != lan_port_ && port != 0) print_line("lan port " + std::to_string(port));
     lan_port_ = port;
+    const std::string menu = menu_text(running);
+    if (menu != menu_ && !menu.empty()) print_line("match menu " + menu);
+    menu_ = menu;
     if (!turns_) return;
     const std::string turn = turn_text(running);
     if (turn != turn_ && !turn.empty()) print_line("turn " + turn);
@@ -186,6 +191,14 @@ class WatchedApp {
   std::uint16_t lan_port_ = 0;
   bool turns_ = false;
   std::string turn_;
+  std::string menu_;
+
+  /// The shown match's menu level, empty off the match screen.
+  static std::string menu_text(pvr::app::RunningApp& running) {
+    auto* screen = std::get_if<pvr::app::MatchScreen>(&running.screen());
+    if (screen == nullptr) return {};
+    return std::to_string(screen->match().playing().engine.menu_level());
+  }
 
   /// The team in turn of the match on screen as "{player} {weapon}", "none"
   /// without one, empty off the match screen.

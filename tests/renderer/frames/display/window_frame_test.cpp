@@ -2,11 +2,13 @@
 /// tests, drawn frame after frame by the GPU (recorded and replayed) and by
 /// the CPU, shown in a window through display frames; the window's pictures,
 /// taken from the X server, are the same and show the palette's colours of
-/// the CPU's surface. Needs a display (Xvfb under the test script) of 24-bit
-/// colour or more.
+/// the CPU's surface. The window lies on an X server of the test's own
+/// (Xvfb, 24-bit colour).
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "sdl/basics.h"
 #include "sdl/gpu.h"
 #include "sdl/window.h"
+#include "support/private_x_server.h"
+#include "support/progress_wait.h"
 
 namespace pvr::test {
 /// The window's picture from the X server, 0xRRGGBB row by row; empty below
@@ -37,6 +41,8 @@ using Screenshot = std::vector<std::uint32_t>;  // 0xRRGGBB, row by row
 class WindowFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_FALSE(x_server_.name().empty()) << "Xvfb didn't start";
+    setenv("DISPLAY", x_server_.name().c_str(), 1);
     video_.emplace();
     ASSERT_TRUE(video_->started()) << "no display: " << sdl::error_text();
     ASSERT_EQ(sdl::video_driver(), "x11");
@@ -94,6 +100,9 @@ class WindowFrameTest : public ::testing::Test {
 
   std::optional<Screenshot> screenshot() { return test::x_window_picture(window_.get(), kWidth, kHeight); }
 
+  // The window's picture is taken from the screen: on an X server of the
+  // test's own no other window lies over it.
+  test::PrivateXServer x_server_{kWidth * 2, kHeight * 2};
   std::optional<sdl::VideoSubsystem> video_;
   sdl::Window window_;
   sdl::GpuDevice device_;
@@ -101,29 +110,40 @@ class WindowFrameTest : public ::testing::Test {
   std::vector<std::uint8_t> last_surface_;
 };
 
+// The X server shows a presented frame a little after its submission: each
+// picture is waited for. The window holds one colour before its first frame.
 TEST_F(WindowFrameTest, TheGpuAndTheCpuShowTheSamePicture) {
   const auto scene = test::make_display_scene();
   show_scene(false, *scene);
   if (HasFatalFailure()) return;
-  const auto by_gpu = screenshot();
-  ASSERT_TRUE(by_gpu.has_value());
+  std::optional<Screenshot> by_gpu;
+  ASSERT_TRUE(test::eventually([&] {
+    by_gpu = screenshot();
+    if (!by_gpu || by_gpu->empty()) return by_gpu.has_value();
+    return std::any_of(by_gpu->begin(), by_gpu->end(), [&](std::uint32_t pixel) { return pixel != by_gpu->front(); });
+  })) << "the window never showed the GPU's frame";
   ASSERT_FALSE(by_gpu->empty()) << "the display needs 24-bit colour";
   show_scene(true, *scene);
   if (HasFatalFailure()) return;
-  const auto by_cpu = screenshot();
-  ASSERT_TRUE(by_cpu.has_value());
-
-  std::size_t first = 0;
-  while (first < by_gpu->size() && (*by_gpu)[first] == (*by_cpu)[first]) ++first;
-  EXPECT_EQ(first, by_gpu->size()) << "first difference at x " << first % kWidth << ", y " << first / kWidth;
-  // And the CPU's picture is its surface through the palette.
-  ASSERT_EQ(last_surface_.size(), by_cpu->size());
-  std::size_t colours_differ = 0;
-  for (std::size_t i = 0; i < last_surface_.size(); ++i) {
-    const assets::Rgb& c = scene->palette[last_surface_[i]];
-    colours_differ += (*by_cpu)[i] != ((std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue);
+  // The CPU's picture is its surface through the palette.
+  Screenshot through_palette;
+  for (const std::uint8_t index : last_surface_) {
+    const assets::Rgb& c = scene->palette[index];
+    through_palette.push_back((std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue);
   }
-  EXPECT_EQ(colours_differ, 0u);
+  std::optional<Screenshot> by_cpu;
+  std::size_t colours_differ = 0;
+  EXPECT_TRUE(test::eventually([&] {
+    by_cpu = screenshot();
+    if (!by_cpu || by_cpu->size() != through_palette.size()) return false;
+    colours_differ = 0;
+    for (std::size_t i = 0; i < through_palette.size(); ++i) colours_differ += (*by_cpu)[i] != through_palette[i];
+    return colours_differ == 0;
+  })) << colours_differ << " pixels differ from the CPU's surface through the palette";
+  ASSERT_TRUE(by_cpu.has_value());
+  std::size_t first = 0;
+  while (first < by_gpu->size() && first < by_cpu->size() && (*by_gpu)[first] == (*by_cpu)[first]) ++first;
+  EXPECT_EQ(first, by_gpu->size()) << "first difference at x " << first % kWidth << ", y " << first / kWidth;
 }
 
 }  // namespace
