@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -310,28 +311,19 @@ const std::set<std::string>& still_failing() {
   static const std::set<std::string> names{
     "add_team_640x480",
     "add_team_853x480",
-    "game_640x480",
-    "game_853x480",
     "host_game_640x480",
     "join_game_640x480",
-    "join_game_853x480",
     "join_game_network_focused_640x480",
-    "join_game_network_focused_853x480",
     "join_game_room_focused_640x480",
-    "join_game_room_focused_853x480",
     "lobby_640x480",
     "lobby_853x480",
     "map_editor_640x480",
     "map_editor_853x480",
     "map_library_640x480",
     "match_setup_640x480",
-    "match_setup_853x480",
     "match_setup_between_rounds_640x480",
-    "match_setup_between_rounds_853x480",
     "match_setup_map_window_640x480",
-    "match_setup_map_window_853x480",
     "match_setup_save_scheme_640x480",
-    "match_setup_save_scheme_853x480",
     "match_setup_team_open_640x480",
     "match_setup_team_open_853x480",
     "replays_640x480",
@@ -393,6 +385,9 @@ TEST_P(PageLayout, HoldsAtThisSize) {
   for (const auto& finding : checker.findings) all += "\n  " + finding;
   if (still_failing().contains(case_name(c))) {
     EXPECT_FALSE(checker.findings.empty()) << case_name(c) << " holds now: take it off the list of pages still failing";
+    std::cout << case_name(c) << " still has " << checker.findings.size() << " findings, first:";
+    for (std::size_t i = 0; i < std::min<std::size_t>(checker.findings.size(), 5); ++i) std::cout << "\n  " << checker.findings[i];
+    std::cout << "\n";
     return;
   }
   EXPECT_TRUE(checker.findings.empty()) << checker.findings.size() << " findings:" << all;
