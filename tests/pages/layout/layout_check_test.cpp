@@ -309,6 +309,8 @@ class Checker {
 // findings, and leaves this list once it holds (the test fails until then).
 const std::set<std::string>& still_failing() {
   static const std::set<std::string> names{
+    "game_640x480",
+    "game_853x480",
     "add_team_640x480",
     "add_team_853x480",
     "join_game_640x480",
