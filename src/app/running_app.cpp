@@ -116,6 +116,11 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   auto window = pvr::sdl::create_window("PELLIVAR", settings.width, settings.height, settings.maximized,
                                         settings.fullscreen, settings.screen);
   if (!window) return std::unexpected(window.error());
+  // The pages are laid out for as little as 640 x 480 of the interface's
+  // units, the scale rule's floor: the window is never made smaller.
+  if (auto least = pvr::sdl::set_least_window_size(*window, {640, 480}); !least) {
+    spdlog::warn("the window may be made smaller than 640x480: {}", least.error());
+  }
   spdlog::info("window {}x{}{}{}, on screen {}", settings.width, settings.height,
                settings.maximized ? ", maximized" : "", settings.fullscreen ? ", fullscreen" : "",
                pvr::sdl::window_screen(*window).name);

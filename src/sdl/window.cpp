@@ -63,6 +63,9 @@ std::expected<Window, std::string> create_window(const std::string& title, std::
   return window;
 }
 
+std::expected<void, std::string> set_least_window_size(const Window& window, PixelSize size) {
+  return check_call(SDL_SetWindowMinimumSize(window.get(), size.width, size.height));
+}
 std::expected<void, std::string> show_window(const Window& window) { return check_call(SDL_ShowWindow(window.get())); }
 std::expected<void, std::string> hide_window(const Window& window) { return check_call(SDL_HideWindow(window.get())); }
 std::expected<void, std::string> minimise_window(const Window& window) {

@@ -46,6 +46,9 @@ std::expected<Window, std::string> create_window(const std::string& title, std::
                                                  std::int32_t height, bool maximised, bool fullscreen,
                                                  const ScreenChoice& choice);
 
+/// The least size the window can be made, in window units; the system
+/// window's size is raised to it when smaller.
+std::expected<void, std::string> set_least_window_size(const Window& window, PixelSize size);
 std::expected<void, std::string> show_window(const Window& window);
 std::expected<void, std::string> hide_window(const Window& window);
 std::expected<void, std::string> minimise_window(const Window& window);

@@ -30,9 +30,20 @@ void Toast::show(rmlui::UI& ui, const ToastText& text) {
       return;
     }
   }
+  ui.set_class(kToastHigh, false);
   if (auto loaded = ui.load_page(kToastPage, path_, rmlui::PageMode::overlay); !loaded) {
     spdlog::error("the toast doesn't show: {}", loaded.error());
     return;
+  }
+  // The toast lies at the bottom, or at the top where it would cover the
+  // control that has the focus.
+  ui.update();
+  const auto toast = ui.element_box(kToastPage, kToastBox);
+  const auto focused = ui.focused_box();
+  if (toast && focused && toast->x < focused->x + focused->width && focused->x < toast->x + toast->width &&
+      toast->y < focused->y + focused->height && focused->y < toast->y + toast->height) {
+    ui.set_class(kToastHigh, true);
+    ui.update();
   }
   shown_text_ = text;
   shown_ = true;

@@ -22,6 +22,10 @@ inline constexpr std::string_view kToastModel = "toast";
 inline constexpr std::string_view kToastHeading = "heading";
 inline constexpr std::string_view kToastName = "name";
 inline constexpr std::string_view kToastReason = "reason";
+/// The toast's box, and the class that lifts it to the top of the screen
+/// when at the bottom it would cover the control that has the focus.
+inline constexpr std::string_view kToastBox = "toast";
+inline constexpr std::string_view kToastHigh = "toast-high";
 
 /// How long a toast stays, counted from the first update after it showed.
 inline constexpr std::uint64_t kToastLifeMs = 4000;

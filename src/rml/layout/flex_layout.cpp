@@ -201,6 +201,7 @@ float layout_flex(Node& node, float content_width, std::optional<float> content_
       return c.border_size().y;
     };
     const auto& main_size = row ? cs.width : cs.height;
+    bool content_height_known = false;
     if (!cs.flex_basis.is_auto() && (cs.flex_basis.type != Style::Length::Type::Percent || main_available)) {
       item.base = cs.flex_basis.resolve(main_available.value_or(0.0f));
       if (cs.box_sizing == Style::BoxSizing::ContentBox) item.base += extras;
@@ -208,6 +209,7 @@ float layout_flex(Node& node, float content_width, std::optional<float> content_
       item.base = *specified + extras;
     } else {
       item.base = content_main();
+      content_height_known = true;
     }
     const auto& min = row ? cs.min_width : cs.min_height;
     const auto& max = row ? cs.max_width : cs.max_height;
@@ -215,7 +217,9 @@ float layout_flex(Node& node, float content_width, std::optional<float> content_
       item.min_main = *least + extras;
     } else if (!cs.clips() && c.kind != Node::Kind::Replaced) {
       // Automatic minimum: the content's least size, or a smaller given size.
-      float content_least = row ? content_extent(c, true) : 0.0f;
+      // Down a column that is its content's height at its width: an item
+      // that neither scrolls nor clips never shrinks below its content.
+      float content_least = row ? content_extent(c, true) : (content_height_known ? item.base : content_main());
       if (const auto specified = specified_content(main_size, main_available, c, row)) {
         content_least = std::min(content_least, *specified + extras);
       }

@@ -124,22 +124,33 @@ float content_extent(Node& node, bool least) {
     const bool flex_row = s.display() == Display::Flex && (s.flex_direction == Style::FlexDirection::Row ||
                                                            s.flex_direction == Style::FlexDirection::RowReverse);
     float inline_run = 0.0f;
+    // A text's space at its end counts once more content follows on the line.
+    float pending_space = 0.0f;
     std::size_t counted = 0;
     for (Node* child : node.children) {
       if (out_of_flow(*child)) continue;
       Node& c = *child;
       float w = intrinsic_width(c, least);
+      float trailing = 0.0f;
       if (c.kind != Node::Kind::Text) {
         resolve_edges(c, 0.0f);
         w += std::max(0.0f, c.margin.horizontal());
+      } else if (!least && !c.words->empty() &&
+                 std::none_of(c.words->begin(), c.words->end(), [](const Word& word) { return word.line_break; })) {
+        w = 0.0f;
+        for (const auto& word : *c.words) w += word.width + word.space;
+        trailing = c.words->back().space;
+        w -= trailing;
       }
       if (flex_row) {
         result = least ? std::max(result, w) : result + w + (counted > 0 ? s.column_gap : 0.0f);
       } else if (inline_level(c) && s.display() != Display::Flex) {
-        inline_run = least ? std::max(inline_run, w) : inline_run + w;
+        inline_run = least ? std::max(inline_run, w) : inline_run + pending_space + w;
+        pending_space = trailing;
         result = std::max(result, inline_run);
       } else {
         inline_run = 0.0f;
+        pending_space = 0.0f;
         result = std::max(result, w);
       }
       ++counted;

@@ -3,6 +3,8 @@
 /// the capitalised reason.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/overlays/toast.h"
 #include "overlay_fixtures.h"
 #include "support/log_capture.h"
@@ -83,6 +85,34 @@ TEST_F(ToastTest, ThePageShowsTheTextsAndNoEmptyName) {
   // Shown as an overlay: it takes no input from the pages below.
   EXPECT_TRUE(kit.ui().mode_open(rmlui::PageMode::overlay));
   EXPECT_FALSE(kit.ui().takes_input());
+}
+
+bool overlap(const rmlui::ElementBox& a, const rmlui::ElementBox& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST_F(ToastTest, LiesWhereItCoversNoControlThatHasTheFocus) {
+  // A page with a control where the toast lies at the bottom, and one at the top.
+  {
+    std::ofstream(dir.path() / "controls.rcss")
+        << "body { width: 100%; height: 100%; } button { display: block; tab-index: auto; position: absolute; "
+           "width: 400px; height: 40px; } #low { left: 440px; bottom: 60px; } #high { left: 0; top: 0; }";
+    std::ofstream(dir.path() / "controls.rml")
+        << "<rml><head><link type=\"text/rcss\" href=\"controls.rcss\"/></head><body>"
+           "<button id=\"high\">HIGH</button><button id=\"low\">LOW</button></body></rml>";
+  }
+  ASSERT_TRUE(kit.ui().load_page("menu", dir.path() / "controls.rml", rmlui::PageMode::page));
+  for (const char* id : {"high", "low"}) {
+    ASSERT_TRUE(kit.ui().focus("menu", id));
+    toast.show(kit.ui(), std::string_view(id) == "high" ? kUnsaved : kNoMatch);
+    kit.frame();
+    const auto shown = kit.ui().element_box(app::kToastPage, app::kToastBox);
+    const auto focused = kit.ui().element_box("menu", id);
+    ASSERT_TRUE(shown && focused);
+    EXPECT_FALSE(overlap(*shown, *focused)) << "the toast covers " << id;
+    // At the bottom unless that covers the focus.
+    EXPECT_EQ(shown->y > 360, std::string_view(id) == "high") << id;
+  }
 }
 
 TEST(ToastFailures, FieldsThatCantBeSetOrAPageThatDoesntLoadLeaveItHidden) {

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <cstdint>
 #include <string_view>
+#include <stdexcept>
 #include <utility>
 
 #include "app/lobby_page/lobby_page.h"
@@ -529,6 +530,138 @@ const std::vector<StandInModel>& stand_in_models() {
       {"version", {{"version", "0.1.0"}, {"version_number", "1"}, {"wa_known", true}, {"wa_version", "3.8.1"}}},
   };
   return models;
+}
+
+namespace {
+
+// A text of the length from words of a peer's sentence.
+std::string words_of_length(std::size_t length) {
+  static constexpr std::string_view words[] = {"the", "rope", "swings", "over", "Mountain", "Pass", "and",
+                                               "everybody", "watches", "a", "sheep", "fly"};
+  std::string text;
+  for (std::size_t i = 0; text.size() < length; ++i) {
+    if (!text.empty()) text += ' ';
+    text += words[i % std::size(words)];
+  }
+  text.resize(length);
+  return text;
+}
+
+
+ModelContents& model_named(std::vector<StandInModel>& models, std::string_view name) {
+  for (auto& model : models) {
+    if (model.name == name) return model.contents;
+  }
+  throw std::logic_error("no stand-in model of that name");
+}
+
+void crowd_match(ModelContents& match) {
+  Rows teams = std::get<Rows>(match.at("teams"));
+  const std::string long_name = "Wormington Hedgehogs XI";
+  while (teams.size() < 6) {
+    ModelRow row = teams.back();
+    row["name"] = long_name;
+    row["colour"] = fmt::format("team-{}", teams.size());
+    row["action"] = fmt::format("team:{}:open", teams.size());
+    teams.push_back(std::move(row));
+  }
+  match["teams"] = std::move(teams);
+  match["team_note"] = std::string("6 of 6");
+  match["can_add"] = false;
+  match["scheme_name"] = std::string("A scheme with a long name of many words");
+}
+
+void crowd_mapedit(ModelContents& mapedit) {
+  Rows rows{{{"id", "saved-map-0"}, {"name", "Up a folder"}, {"kind", "up"}, {"action", "mapfiles:row:0"},
+             {"up", "none"}, {"down", "#saved-map-1"}}};
+  for (int i = 1; i <= 60; ++i) {
+    rows.push_back({{"id", fmt::format("saved-map-{}", i)},
+                    {"name", i % 7 == 0 ? words_of_length(120) : fmt::format("Saved map {}", i)},
+                    {"kind", i % 9 == 0 ? "folder" : "map"},
+                    {"action", fmt::format("mapfiles:row:{}", i)},
+                    {"up", fmt::format("#saved-map-{}", i - 1)},
+                    {"down", i == 60 ? std::string("#files-cancel") : fmt::format("#saved-map-{}", i + 1)}});
+  }
+  mapedit["files_rows"] = std::move(rows);
+  mapedit["files_window"] = std::string("list");
+  mapedit["files_last"] = std::string("#saved-map-60");
+}
+
+void crowd_replays(ModelContents& replays) {
+  Rows rows;
+  for (int i = 0; i < 300; ++i) {
+    rows.push_back({{"title", i % 5 == 0 ? words_of_length(200) : fmt::format("Round {} of a match", i)},
+                    {"kind", i % 2 == 0 ? "Offline" : "Online"},
+                    {"date", "2026-12-16 21.04.17"},
+                    {"action", fmt::format("replays:play:{}", i)},
+                    {"old", i % 11 == 0}});
+  }
+  replays["rows"] = std::move(rows);
+  replays["count_note"] = std::string("300 recordings");
+  replays["card_title"] = words_of_length(200);
+  replays["place_note"] = std::string("1 of 300");
+}
+
+void crowd_join(ModelContents& join) {
+  // 256 rooms, the local network first, and 20 games among them.
+  Rows rows{join_row(true, "Local network", "", "", true, "", "", "", "", false)};
+  int games = 0;
+  for (int room = 0; room < 256; ++room) {
+    const bool topic = room % 3 == 0;
+    rows.push_back(join_row(true, fmt::format("Room{}", room), topic ? words_of_length(483) : "",
+                            fmt::format("{} players", room * 7 % 120), false,
+                            room % 4 == 1 ? "No games in this room right now." : "", "", "", "", false));
+    if (games < 20 && room % 12 == 0) {
+      for (int g = 0; g < 2 && games < 20; ++g, ++games) {
+        rows.push_back(join_row(false, "", "", "", false, "", words_of_length(games % 2 == 0 ? 29 : 64),
+                                "Hosted by " + words_of_length(20), "GB", games % 3 == 0));
+      }
+    }
+  }
+  rows.front()["first"] = true;
+  rows.back()["last"] = true;
+  join["rows"] = std::move(rows);
+  join["place_note"] = std::string("1 of 277");
+  join["help"] = words_of_length(483);
+}
+
+void crowd_lobby(ModelContents& lobby) {
+  Rows lines;
+  for (int i = 0; i < 100; ++i) {
+    std::string text = words_of_length(500);
+    // A peer may send one unbroken word as long as a line allows.
+    if (i % 10 == 3) text = std::string(500, 'w');
+    lines.push_back({{"kind", i % 7 == 0 ? "action" : (i % 9 == 0 ? "private" : "everyone")},
+                     {"from", i % 7 == 0 ? std::string() : words_of_length(15)},
+                     {"to", std::string()},
+                     {"text", std::move(text)}});
+  }
+  lobby["chat_lines"] = std::move(lines);
+  lobby["no_chat"] = false;
+}
+
+}  // namespace
+
+const std::vector<StandInModel>& crowded_models() {
+  static const std::vector<StandInModel> models = [] {
+    std::vector<StandInModel> all = stand_in_models();
+    crowd_match(model_named(all, "match"));
+    crowd_mapedit(model_named(all, "mapedit"));
+    crowd_replays(model_named(all, "replays"));
+    crowd_join(model_named(all, "join"));
+    crowd_lobby(model_named(all, "lobby"));
+    return all;
+  }();
+  return models;
+}
+
+std::string show_crowded_models(rmlui::UI& ui) {
+  for (const auto& model : crowded_models()) {
+    for (const auto& [name, value] : model.contents) {
+      if (auto set = ui.set_model_value(model.name, name, value); !set) return set.error();
+    }
+  }
+  return {};
 }
 
 rmlui::ModelContents sections_for(std::optional<app::MenuPage> page) {

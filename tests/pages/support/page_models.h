@@ -28,6 +28,14 @@ const std::vector<StandInModel>& stand_in_models();
 /// Adds every stand-in model; the first failure's text, else empty.
 std::string add_stand_in_models(rmlui::UI& ui);
 
+/// The stand-in models as full as a player's can be: 6 teams in the match,
+/// 60 saved maps, 300 recordings, 100 chat lines of 500 characters, 20
+/// games in 256 rooms, with the longest texts peers may send.
+const std::vector<StandInModel>& crowded_models();
+/// Sets every field of the crowded models on the models already added; the
+/// first failure's text, else empty.
+std::string show_crowded_models(rmlui::UI& ui);
+
 /// The title line's model "sections" as the page shows it: the five
 /// settings sections, Match setup's windows, the scheme pages' groups, or
 /// no rows.

@@ -128,6 +128,35 @@ TEST(Layout, WordsRunOnAcrossInlineBoxesWithoutBreakingBetweenThem) {
   EXPECT_EQ(root.content_size.y, 30);
 }
 
+TEST(Layout, ItemsDownAColumnKeepTheirContentUnlessTheyScroll) {
+  Tree tree;
+  Node& root = tree.box(nullptr, "display: flex; flex-direction: column; height: 50px; width: 100px; line-height: 10px");
+  // Three lines of text each: 30 px tall, in a column only 50 px tall.
+  Node& kept = tree.box(&root, "");
+  tree.text(&kept, {90, 90, 90});
+  Node& scrolled = tree.box(&root, "overflow-y: auto");
+  tree.text(&scrolled, {90, 90, 90});
+  layout_root(root, {1000, 1000});
+  EXPECT_EQ(kept.border_size().y, 30);
+  EXPECT_EQ(scrolled.border_size().y, 20);
+}
+
+TEST(Layout, SpacesBetweenInlineBoxesCountInTheWidestSize) {
+  Tree tree;
+  // "<span>aa</span> <span>bb</span> cc" in a box as wide as it needs.
+  Node& root = tree.box(nullptr, "display: flex; line-height: 10px");
+  Node& item = tree.box(&root, "");
+  tree.text(&tree.box(&item, "display: inline"), {20}, false);
+  tree.text(&item, {0}, true);
+  tree.text(&tree.box(&item, "display: inline"), {20}, false);
+  Node& last = tree.text(&item, {0, 20}, false);
+  layout_root(root, {1000, 1000});
+  EXPECT_EQ(item.border_size().x, 20 + 4 + 20 + 4 + 20);
+  // Every word on the one line.
+  ASSERT_EQ(last.fragments.size(), 1u);
+  EXPECT_EQ(at(last).y + last.fragments[0].position.y, at(item).y + 8);
+}
+
 TEST(Layout, InlineBlocksSitOnTheBaseline) {
   Tree tree;
   Node& root = tree.box(nullptr, "line-height: 10px");

@@ -95,6 +95,25 @@ TEST_F(WindowTest, MadeHiddenThenShownSizedAndHidden) {
   EXPECT_NE(moved.get(), nullptr);
 }
 
+TEST_F(WindowTest, IsNeverMadeSmallerThanItsLeastSize) {
+  auto window = create_window("PELLIVAR", 800, 600, false, false, {});
+  ASSERT_TRUE(window.has_value()) << window.error();
+  ASSERT_TRUE(set_least_window_size(*window, {640, 480}).has_value());
+  ASSERT_TRUE(show_window(*window).has_value());
+  ASSERT_TRUE(SDL_SetWindowSize(window->get(), 320, 200));
+  SDL_SyncWindow(window->get());
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window->get(), &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  int least_w = 0;
+  int least_h = 0;
+  SDL_GetWindowMinimumSize(window->get(), &least_w, &least_h);
+  EXPECT_EQ(least_w, 640);
+  EXPECT_EQ(least_h, 480);
+}
+
 TEST_F(WindowTest, ScreensAreListedAndTheChosenOneFitsTheWindow) {
   const Screens screens = list_screens();
   ASSERT_FALSE(screens.displays.empty());

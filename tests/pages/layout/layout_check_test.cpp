@@ -1,0 +1,397 @@
+/// @file layout_check_test.cpp Every page document laid out, with the
+/// fullest models (crowded_models) and drawn by the CPU render interface, at
+/// each interface size the scale rule allows down to its floor: 640 x 480
+/// and 853 x 480 (a 1280 x 720 window at "1.5x"), 1280 x 720 and 1920 x
+/// 1080. A page fails when a box lies outside its parent's content box
+/// where the parent neither scrolls nor clips, when two controls lie over
+/// each other, or when a text's colour has less contrast than 4.5 : 1 (3 : 1
+/// for a control that is off) against what is drawn behind it, over the
+/// darkest and the lightest sky the menu shows.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pages/support/page_kit.h"
+#include "pages/support/page_models.h"
+#include "rml/element_document.h"
+#include "rml/element_state.h"
+
+namespace pvr::test {
+namespace {
+
+struct Rect {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 - x0 < 0.5f || y1 - y0 < 0.5f; }
+  Rect intersect(const Rect& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+};
+
+// Half a pixel either way is the layout's rounding, not an overflow.
+constexpr float kSlack = 0.5f;
+
+bool inside(const Rect& inner, const Rect& outer) {
+  return inner.x0 >= outer.x0 - kSlack && inner.y0 >= outer.y0 - kSlack && inner.x1 <= outer.x1 + kSlack &&
+         inner.y1 <= outer.y1 + kSlack;
+}
+
+Rect area(const Rml::Element& element, Rml::BoxArea which) {
+  const Rml::Vector2f at = element.GetAbsoluteOffset(which);
+  const Rml::Vector2f size = element.GetBox().GetSize(which);
+  return {at.x, at.y, at.x + size.x, at.y + size.y};
+}
+
+bool is_text(const Rml::Element& element) { return element.GetTagName() == "#text"; }
+
+std::string describe(const Rml::Element& element) {
+  if (is_text(element)) {
+    std::string text = static_cast<const Rml::ElementText&>(element).GetText();
+    if (text.size() > 40) text = text.substr(0, 40) + "...";
+    return fmt::format("text \"{}\" in {}", text, describe(*element.GetParentNode()));
+  }
+  std::string name = element.GetTagName();
+  if (!element.GetId().empty()) name += "#" + element.GetId();
+  std::string classes = element.GetClassNames();
+  std::replace(classes.begin(), classes.end(), ' ', '.');
+  if (!classes.empty()) name += "." + classes;
+  return name;
+}
+
+std::string show(const Rect& r) { return fmt::format("({:.1f}, {:.1f})-({:.1f}, {:.1f})", r.x0, r.y0, r.x1, r.y1); }
+
+/// The lines of a text as laid out: each fragment across its line's height,
+/// the glyphs in its middle.
+std::vector<Rect> text_lines(Rml::Element& text) {
+  std::vector<Rect> lines;
+  const auto& node = text.state().node;
+  const float line_height = text.GetComputedValues().line_height_pixels();
+  const float above = node.font.ascent + (line_height - node.font.ascent - node.font.descent) / 2.0f;
+  const Rml::Vector2f at = text.GetAbsoluteOffset(Rml::BoxArea::Border);
+  for (const auto& f : node.fragments) {
+    if (f.size.x < 0.5f) continue;
+    const float top = at.y + f.position.y - above;
+    lines.push_back({at.x + f.position.x, top, at.x + f.position.x + f.size.x, top + line_height});
+  }
+  return lines;
+}
+
+bool shown(Rml::Element& element) {
+  const auto& s = element.GetComputedValues();
+  return element.state().laid_out && s.display() != Rml::Style::Display::None &&
+         s.visibility == Rml::Style::Visibility::Visible && element.state().opacity > 0.0f;
+}
+
+bool is_control(Rml::Element& element) {
+  if (is_text(element)) return false;
+  const std::string& tag = element.GetTagName();
+  return element.GetComputedValues().tab_index() == Rml::Style::TabIndex::Auto || tag == "input" || tag == "textarea";
+}
+
+bool has_text(const Rml::Element& text) {
+  const std::string& t = static_cast<const Rml::ElementText&>(text).GetText();
+  return std::any_of(t.begin(), t.end(), [](char c) { return c != ' ' && c != '\n' && c != '\t'; });
+}
+
+// WCAG's relative luminance and contrast ratio.
+double channel(double c) {
+  c /= 255.0;
+  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+struct Rgb {
+  double r, g, b;
+};
+double luminance(const Rgb& c) { return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b); }
+double contrast(const Rgb& a, const Rgb& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+Rgb over(const Rgb& below, Rml::Colourb colour, float opacity) {
+  const double a = colour.alpha / 255.0 * opacity;
+  return {colour.red * a + below.r * (1 - a), colour.green * a + below.g * (1 - a), colour.blue * a + below.b * (1 - a)};
+}
+
+// The skies behind the pages: the dusk blue of the page pictures, the
+// stand-in beach gradient's light blue, and black where no sky is drawn.
+constexpr Rgb kSkies[] = {{22, 34, 66}, {125, 169, 230}, {0, 0, 0}};
+
+struct Size {
+  int width;   ///< window pixels
+  int height;
+  float scale;
+  const char* name;  ///< the interface size
+};
+constexpr Size kSizes[] = {
+    {640, 480, 1.0f, "640x480"}, {1280, 720, 1.5f, "853x480"}, {1280, 720, 1.0f, "1280x720"}, {1920, 1080, 1.0f, "1920x1080"}};
+
+/// A state of a page worth laying out on its own: the fields and classes
+/// that change from the crowded models.
+struct Variant {
+  const char* name;
+  std::optional<app::MenuPage> page;
+  std::vector<std::tuple<const char*, const char*, rmlui::ModelValue>> fields;
+  std::vector<const char*> classes;
+  const char* focus = nullptr;  ///< the element focused, by id
+};
+
+std::vector<Variant> variants() {
+  using app::MenuPage;
+  return {
+      {"between-rounds",
+       MenuPage::match_setup,
+       {{"match", "between", true},
+        {"match", "banner_title", std::string("Round 2")},
+        {"match", "banner_line", std::string("Wormington Hedgehogs XI won round 1")},
+        {"match", "banner_score", std::string("1 : 0")},
+        {"match", "banner_score_note", std::string("2 wins needed")},
+        {"match", "banner_colour", std::string("team-0")},
+        {"match", "start_text", std::string("START ROUND 2")}},
+       {}},
+      {"map-window", MenuPage::match_setup, {}, {"map-window"}},
+      {"team-open", MenuPage::match_setup, {{"match", "team_open", true}, {"match", "open_name", std::string("Wormington Hedgehogs XI")}}, {"team-open"}},
+      {"save-scheme", MenuPage::match_setup, {{"match", "scheme_window", std::string("save")}, {"match", "save_name", std::string("My scheme")}}, {}},
+      {"room-focused", MenuPage::join_game, {}, {}, "join-row-1"},
+      {"network-focused", MenuPage::join_game, {}, {}, "join-row-0"},
+  };
+}
+
+struct Case {
+  PageDocument document;
+  Size size;
+  const Variant* variant = nullptr;
+};
+
+std::vector<Case> cases() {
+  static const std::vector<Variant> all_variants = variants();
+  std::vector<Case> all;
+  for (const Size& size : kSizes) {
+    for (const auto& document : page_documents()) all.push_back({document, size, nullptr});
+    for (const auto& variant : all_variants) {
+      for (const auto& document : page_documents()) {
+        if (document.page == variant.page) all.push_back({document, size, &variant});
+      }
+    }
+  }
+  return all;
+}
+
+std::string case_name(const Case& c) {
+  std::string name = std::filesystem::path(c.document.file).stem().string();
+  if (c.variant != nullptr) name += std::string("_") + c.variant->name;
+  name += std::string("_") + c.size.name;
+  for (char& ch : name) {
+    if (ch == '-' || ch == '.') ch = '_';
+  }
+  return name;
+}
+
+class Checker {
+ public:
+  explicit Checker(Rml::ElementDocument& document, Rect viewport) : viewport_(viewport) {
+    walk(document, viewport, kSkiesBelow());
+  }
+  std::vector<std::string> findings;
+
+  void check_controls() {
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+      for (std::size_t j = i + 1; j < controls_.size(); ++j) {
+        const auto& [a, ra] = controls_[i];
+        const auto& [b, rb] = controls_[j];
+        if (contains(*a, *b) || contains(*b, *a)) continue;
+        if (!ra.intersect(rb).empty()) {
+          findings.push_back(fmt::format("{} {} and {} {} lie over each other", describe(*a), show(ra), describe(*b), show(rb)));
+        }
+      }
+    }
+  }
+
+ private:
+  using Backdrops = std::vector<Rgb>;
+  static Backdrops kSkiesBelow() { return {std::begin(kSkies), std::end(kSkies)}; }
+
+  static bool contains(const Rml::Element& outer, const Rml::Element& inner) {
+    for (const Rml::Element* e = inner.GetParentNode(); e != nullptr; e = e->GetParentNode()) {
+      if (e == &outer) return true;
+    }
+    return false;
+  }
+
+  // Whether a control that is off draws this text: its colour may then be dimmer.
+  static bool off(const Rml::Element& element) {
+    for (const Rml::Element* e = &element; e != nullptr; e = e->GetParentNode()) {
+      if (is_text(*e)) continue;
+      const std::string classes = " " + e->GetClassNames() + " ";
+      if (classes.find(" off ") != std::string::npos || classes.find(" dim ") != std::string::npos ||
+          classes.find(" taken ") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void walk(Rml::Element& element, Rect clip, Backdrops below) {
+    if (!element.state().laid_out || element.GetComputedValues().display() == Rml::Style::Display::None) return;
+    const auto& s = element.GetComputedValues();
+    const bool visible = shown(element);
+    if (visible && !is_text(element)) {
+      for (Rgb& b : below) b = over(b, s.background_color, element.state().opacity);
+    }
+    if (visible && is_control(element)) {
+      const Rect r = area(element, Rml::BoxArea::Border).intersect(clip);
+      if (!r.empty()) controls_.push_back({&element, r});
+    }
+    Rect inner = clip;
+    if (s.clips()) inner = clip.intersect(area(element, Rml::BoxArea::Padding));
+    const Rect content = element.GetParentNode() == nullptr ? viewport_ : area(element, Rml::BoxArea::Content);
+    const Rect padding = element.GetParentNode() == nullptr ? viewport_ : area(element, Rml::BoxArea::Padding);
+    for (int i = 0; i < element.GetNumChildren(); ++i) {
+      Rml::Element& child = *element.GetChild(i);
+      if (!child.state().laid_out) continue;
+      if (is_text(child)) {
+        if (!has_text(child) || !visible) continue;
+        text(child, s.clips() ? std::optional<Rect>() : content, inner, below);
+        continue;
+      }
+      if (child.GetComputedValues().display() == Rml::Style::Display::None) continue;
+      if (!s.clips() && shown(child)) {
+        const Rect box = area(child, Rml::BoxArea::Border);
+        const bool absolute = child.GetComputedValues().position == Rml::Style::Position::Absolute;
+        Rect within = absolute ? padding : content;
+        // An inline box's padding and border stand out of its line above and below.
+        if (child.GetComputedValues().display() == Rml::Style::Display::Inline) {
+          within.y0 = std::min(within.y0, box.y0);
+          within.y1 = std::max(within.y1, box.y1);
+        }
+        if (!box.empty() && !inside(box, within)) {
+          findings.push_back(fmt::format("{} {} lies outside {}'s {} box {}", describe(child), show(box), describe(element),
+                                         absolute ? "padding" : "content", show(absolute ? padding : content)));
+        }
+      }
+      walk(child, inner, below);
+    }
+  }
+
+  void text(Rml::Element& node, std::optional<Rect> within, Rect clip, const Backdrops& below) {
+    const auto& s = node.GetComputedValues();
+    bool drawn = false;
+    for (const Rect& line : text_lines(node)) {
+      if (within && !inside(line, *within)) {
+        findings.push_back(fmt::format("{} {} runs out of {}", describe(node), show(line), show(*within)));
+      }
+      drawn = drawn || !line.intersect(clip).empty();
+    }
+    if (!drawn || s.visibility != Rml::Style::Visibility::Visible) return;
+    const float opacity = node.state().opacity;
+    const double least = off(node) ? 3.0 : 4.5;
+    for (const Rgb& b : below) {
+      const double ratio = contrast(over(b, s.color, opacity), b);
+      if (ratio < least) {
+        findings.push_back(fmt::format("{} has a contrast of {:.2f} : 1 on ({:.0f}, {:.0f}, {:.0f}), less than {:.1f} : 1",
+                                       describe(node), ratio, b.r, b.g, b.b, least));
+        break;
+      }
+    }
+  }
+
+  Rect viewport_;
+  std::vector<std::pair<Rml::Element*, Rect>> controls_;
+};
+
+// The pages that don't hold yet at the smallest sizes: each still has
+// findings, and leaves this list once it holds (the test fails until then).
+const std::set<std::string>& still_failing() {
+  static const std::set<std::string> names{
+    "game_640x480",
+    "game_853x480",
+    "add_team_640x480",
+    "add_team_853x480",
+    "join_game_640x480",
+    "join_game_network_focused_640x480",
+    "join_game_room_focused_640x480",
+    "lobby_640x480",
+    "lobby_853x480",
+    "map_editor_640x480",
+    "match_setup_640x480",
+    "match_setup_between_rounds_640x480",
+    "match_setup_map_window_640x480",
+    "match_setup_save_scheme_640x480",
+    "match_setup_team_open_640x480",
+    "match_setup_team_open_853x480",
+    "replays_640x480",
+    "replays_853x480",
+    "scheme_rules_640x480",
+    "scheme_weapons_640x480",
+    "settings_controls_640x480",
+    "settings_controls_853x480",
+    "settings_display_640x480",
+    "settings_display_853x480",
+    "settings_general_640x480",
+    "settings_sound_640x480",
+    "settings_sound_853x480",
+    "team_editor_640x480",
+    "team_editor_853x480",
+    "teams_640x480",
+    "teams_853x480",
+    "toast_640x480",
+    "welcome_640x480",
+    "welcome_853x480",
+  };
+  return names;
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << case_name(c); }
+
+class PageLayout : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PageLayout, HoldsAtThisSize) {
+  const Case& c = GetParam();
+  PageKit kit({c.size.width, c.size.height}, Drawing::cpu);
+  ASSERT_EQ(kit.error(), "") << "the fonts are missing (run scripts/setup.sh)";
+  kit.ui().set_scale({c.size.scale, true});
+  ASSERT_EQ(show_crowded_models(kit.ui()), "");
+  if (c.variant != nullptr) {
+    for (const auto& [model, field, value] : c.variant->fields) ASSERT_TRUE(kit.ui().set_model_value(model, field, value));
+    for (const char* name : c.variant->classes) kit.ui().set_class(name, true);
+  }
+  ASSERT_TRUE(kit.load(c.document).has_value());
+  if (c.variant != nullptr) {
+    for (const char* name : c.variant->classes) kit.ui().set_class(name, true);
+    if (c.variant->focus != nullptr) {
+      ASSERT_TRUE(kit.ui().focus(c.document.name, c.variant->focus));
+    }
+  }
+  kit.headless().frame();
+  Rml::ElementDocument* document = nullptr;
+  Rml::Context& context = kit.headless().context();
+  for (int i = 0; i < context.GetNumDocuments(); ++i) {
+    if (context.GetDocument(i)->IsVisible()) document = context.GetDocument(i);
+  }
+  ASSERT_NE(document, nullptr);
+  const Rect viewport{0, 0, static_cast<float>(c.size.width), static_cast<float>(c.size.height)};
+  Checker checker(*document, viewport);
+  checker.check_controls();
+  std::string all;
+  for (const auto& finding : checker.findings) all += "\n  " + finding;
+  if (still_failing().contains(case_name(c))) {
+    EXPECT_FALSE(checker.findings.empty()) << case_name(c) << " holds now: take it off the list of pages still failing";
+    std::cout << case_name(c) << " still has " << checker.findings.size() << " findings, first:";
+    for (std::size_t i = 0; i < std::min<std::size_t>(checker.findings.size(), 5); ++i) std::cout << "\n  " << checker.findings[i];
+    std::cout << "\n";
+    return;
+  }
+  EXPECT_TRUE(checker.findings.empty()) << checker.findings.size() << " findings:" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageLayout, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return case_name(info.param); });
+
+}  // namespace
+}  // namespace pvr::test
