@@ -54,6 +54,11 @@ struct ElementBox {
   friend bool operator==(const ElementBox&, const ElementBox&) = default;
 };
 
+/// Whether two boxes share any pixel (boxes that only touch don't).
+constexpr bool overlaps(const ElementBox& a, const ElementBox& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 class UI {
  public:
   UI(UI&& other) noexcept;

@@ -40,8 +40,7 @@ void Toast::show(rmlui::UI& ui, const ToastText& text) {
   ui.update();
   const auto toast = ui.element_box(kToastPage, kToastBox);
   const auto focused = ui.focused_box();
-  if (toast && focused && toast->x < focused->x + focused->width && focused->x < toast->x + toast->width &&
-      toast->y < focused->y + focused->height && focused->y < toast->y + toast->height) {
+  if (toast && focused && rmlui::overlaps(*toast, *focused)) {
     ui.set_class(kToastHigh, true);
     ui.update();
   }

@@ -249,10 +249,6 @@ std::vector<rmlui::ElementBox> hud_boxes(std::int32_t w, std::int32_t h) {
   return {{w - 9 - 128, h - 3 - 32, 128, 32}, {w - 12 - 256, h - 24 - 420, 256, 420}, {0, h - 140, w, 140}};
 }
 
-bool overlap(const rmlui::ElementBox& a, const rmlui::ElementBox& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
 TEST(MatchMarkPlace, OneLineClearOfTheMatchsHudAtEveryWindowSize) {
   TempDir dir;
   dir.write("game/WA.exe", wa_exe(3, 8, 1, 0));
@@ -277,7 +273,7 @@ TEST(MatchMarkPlace, OneLineClearOfTheMatchsHudAtEveryWindowSize) {
     EXPECT_LE(whole->x + whole->width, size.width) << where;
     EXPECT_GE(whole->y, 0) << where;
     for (const rmlui::ElementBox& hud : hud_boxes(size.width, size.height)) {
-      EXPECT_FALSE(overlap(*whole, hud)) << where << ": the mark at " << whole->x << ", " << whole->y << " ("
+      EXPECT_FALSE(rmlui::overlaps(*whole, hud)) << where << ": the mark at " << whole->x << ", " << whole->y << " ("
                                          << whole->width << " x " << whole->height << ") meets the HUD at "
                                          << hud.x << ", " << hud.y;
     }

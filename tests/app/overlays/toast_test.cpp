@@ -87,10 +87,6 @@ TEST_F(ToastTest, ThePageShowsTheTextsAndNoEmptyName) {
   EXPECT_FALSE(kit.ui().takes_input());
 }
 
-bool overlap(const rmlui::ElementBox& a, const rmlui::ElementBox& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
 TEST_F(ToastTest, LiesWhereItCoversNoControlThatHasTheFocus) {
   // A page with a control where the toast lies at the bottom, and one at the top.
   {
@@ -109,7 +105,7 @@ TEST_F(ToastTest, LiesWhereItCoversNoControlThatHasTheFocus) {
     const auto shown = kit.ui().element_box(app::kToastPage, app::kToastBox);
     const auto focused = kit.ui().element_box("menu", id);
     ASSERT_TRUE(shown && focused);
-    EXPECT_FALSE(overlap(*shown, *focused)) << "the toast covers " << id;
+    EXPECT_FALSE(rmlui::overlaps(*shown, *focused)) << "the toast covers " << id;
     // At the bottom unless that covers the focus.
     EXPECT_EQ(shown->y > 360, std::string_view(id) == "high") << id;
   }
