@@ -315,6 +315,30 @@ TEST_P(PageLint, UsesOnlyTheInterfaceFacesAndMakesEveryActionANavigationStop) {
   });
 }
 
+// A row that steps with Left and Right steps the same way by a click on its
+// arrows: "<" sends the row's Left step, ">" its Right step, never the row's
+// own action.
+TEST_P(PageLint, ArrowsOfAStepRowSendTheirSidesStep) {
+  const PageDocument& document = GetParam();
+  PageKit kit;
+  ASSERT_EQ(kit.error(), "");
+  ASSERT_TRUE(kit.load(document).has_value());
+  Rml::Context& context = kit.headless().context();
+  Rml::ElementDocument* page = context.GetDocument(context.GetNumDocuments() - 1);
+  walk(*page, [&](Rml::Element& e) {
+    if (!e.IsClassSet("arrow")) return;
+    Rml::Element* row = e.GetParentNode();
+    while (row != nullptr && !row->HasAttribute("step-left") && !row->HasAttribute("step-right")) {
+      row = row->GetParentNode();
+    }
+    if (row == nullptr) return;
+    const bool left = e.GetInnerText() == "<";
+    EXPECT_EQ(text_attribute(e, "action"), text_attribute(*row, left ? "step-left" : "step-right"))
+        << document.file << ": the arrow '" << e.GetInnerText() << "' of the row '" << text_attribute(*row, "action")
+        << "'";
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, PageLint, ::testing::ValuesIn(page_documents()), [](const auto& info) {
   std::string name = std::filesystem::path(info.param.file).stem().string();
   for (char& c : name) {
