@@ -224,3 +224,14 @@ function(pvr_test name)
     endif()
   endforeach()
 endfunction()
+
+# pvr_support_library(TARGET DIR)
+# Adds the folder DIR of the source tree (a shared fixture library of the
+# tests, which benchmarks and tools use too) unless its library TARGET is
+# there already: whichever directory needs it first adds it, in the build
+# folder of the same relative path.
+function(pvr_support_library target dir)
+  if(NOT TARGET ${target})
+    add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${PROJECT_BINARY_DIR}/${dir})
+  endif()
+endfunction()
