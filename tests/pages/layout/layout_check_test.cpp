@@ -309,16 +309,10 @@ class Checker {
 // findings, and leaves this list once it holds (the test fails until then).
 const std::set<std::string>& still_failing() {
   static const std::set<std::string> names{
-    "game_640x480",
-    "game_853x480",
     "add_team_640x480",
     "add_team_853x480",
-    "join_game_640x480",
-    "join_game_network_focused_640x480",
-    "join_game_room_focused_640x480",
     "lobby_640x480",
     "lobby_853x480",
-    "map_editor_640x480",
     "match_setup_640x480",
     "match_setup_between_rounds_640x480",
     "match_setup_map_window_640x480",
@@ -327,22 +321,11 @@ const std::set<std::string>& still_failing() {
     "match_setup_team_open_853x480",
     "replays_640x480",
     "replays_853x480",
-    "scheme_rules_640x480",
-    "scheme_weapons_640x480",
-    "settings_controls_640x480",
-    "settings_controls_853x480",
-    "settings_display_640x480",
-    "settings_display_853x480",
-    "settings_general_640x480",
-    "settings_sound_640x480",
-    "settings_sound_853x480",
     "team_editor_640x480",
     "team_editor_853x480",
     "teams_640x480",
     "teams_853x480",
     "toast_640x480",
-    "welcome_640x480",
-    "welcome_853x480",
   };
   return names;
 }
