@@ -309,22 +309,6 @@ class Checker {
 // findings, and leaves this list once it holds (the test fails until then).
 const std::set<std::string>& still_failing() {
   static const std::set<std::string> names{
-    "add_team_640x480",
-    "add_team_853x480",
-    "lobby_640x480",
-    "lobby_853x480",
-    "match_setup_640x480",
-    "match_setup_between_rounds_640x480",
-    "match_setup_map_window_640x480",
-    "match_setup_save_scheme_640x480",
-    "match_setup_team_open_640x480",
-    "match_setup_team_open_853x480",
-    "replays_640x480",
-    "replays_853x480",
-    "team_editor_640x480",
-    "team_editor_853x480",
-    "teams_640x480",
-    "teams_853x480",
     "toast_640x480",
   };
   return names;
