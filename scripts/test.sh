@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test, runs the sound's tests
-# (an audio thread mixing while the main thread drives) with
-# ThreadSanitizer, then builds everything
-# optimised (the benchmarks' build, warnings as errors as in every build) and
-# runs there the tests whose results the optimiser could change (the
+# UndefinedBehaviorSanitizer and runs every test, and meanwhile builds the
+# sound's tests (an audio thread mixing while the main thread drives) with
+# ThreadSanitizer and everything
+# optimised (the benchmarks' build, warnings as errors as in every build);
+# then it runs the sound's tests under ThreadSanitizer, and in the optimised build
+# the tests whose results the optimiser could change (the
 # simulation's, the match engine's and its recordings', the land's, the CPU's
 # pictures and the tools' replays, see $optimised below) and those of
 # programs playing online, too slow for the sanitizers: the tests'
@@ -20,6 +21,25 @@ jobs=$(nproc)
 
 echo "test: the sanitizer build"
 "$root/scripts/build.sh" test
+
+# The ThreadSanitizer and optimised builds compile while the sanitizer
+# build's tests run, at a lower priority: the tests wait on other processes,
+# X servers and sockets for much of their time, and the compilers take what
+# they leave. Their output is shown once the tests are over.
+later_builds_log="$root/build/later-builds.log"
+mkdir -p "$root/build"
+# In a session of their own, so that a stop takes the compilers with them.
+setsid nice -n 10 bash -c 'set -e
+  "$1/scripts/build.sh" tsan
+  PVR_TEST_CODE_FROM="$1/build/test" "$1/scripts/build.sh" bench' later-builds "$root" \
+  >"$later_builds_log" 2>&1 &
+later_builds=$!
+stop_later_builds() {
+  kill -- -"$later_builds" 2>/dev/null || true
+}
+trap stop_later_builds EXIT
+
+echo "test: the sanitizer build's tests"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 if [ -z "${DISPLAY:-}" ]; then
@@ -32,11 +52,18 @@ else
   ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "$@"
 fi
 
+echo "test: the ThreadSanitizer and optimised builds"
+if ! wait "$later_builds"; then
+  cat "$later_builds_log"
+  echo "test: the ThreadSanitizer or the optimised build failed" >&2
+  exit 1
+fi
+trap - EXIT
+cat "$later_builds_log"
+
 echo "test: the sound's and the match loader's threads under ThreadSanitizer"
-"$root/scripts/build.sh" tsan
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$root/build/tsan" --output-on-failure -R '^(sound|game_loader)$'
 
-echo "test: the optimised build"
-PVR_TEST_CODE_FROM="$root/build/test" "$root/scripts/build.sh" bench
+echo "test: the optimised build's tests"
 optimised='^(main_online|sim_.*|match_engine_.*|assets_maps.*|renderer_(cpu|draw)|tools_[0-9]+)$'
 ctest --test-dir "$root/build/bench" --output-on-failure -j "$jobs" --label-exclude display -R "$optimised" "$@"

@@ -145,7 +145,7 @@ ConnectionState Connection::poll() {
 }
 
 void Connection::send(utils::ByteView bytes) {
-  if (closing_ || state_ == ConnectionState::closed || state_ == ConnectionState::failed) return;
+  if (closing_ || ended(state_)) return;
   send_buffer_.append(bytes);
 }
 
@@ -156,7 +156,7 @@ utils::Bytes Connection::take_received() {
 }
 
 void Connection::close() {
-  if (state_ == ConnectionState::closed || state_ == ConnectionState::failed) return;
+  if (ended(state_)) return;
   closing_ = true;
   if (send_buffer_.empty()) {
     if (state_ == ConnectionState::open) read_available();

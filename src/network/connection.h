@@ -23,6 +23,9 @@ enum class ConnectionState : std::uint8_t {
   failed = 4,  ///< no address could be reached, or a send or receive failed
 };
 
+/// Whether a connection in this state has ended for good (closed or failed).
+inline bool ended(ConnectionState state) { return state == ConnectionState::closed || state == ConnectionState::failed; }
+
 /// A TCP connection, main thread only. It knows no frames or protocols: its
 /// owner hands it whole byte strings to send and takes what it received.
 /// States closed and failed are final; in them the socket is closed and

@@ -40,7 +40,7 @@ bool ring(int x, int y, int w, int h) {
   return d <= w * w && d >= (w - 8) * (w - 8);
 }
 
-const ObjectShape kObjects[] = {
+const ObjectShape kObjectShapes[] = {
     {"tree", "6 0 0 1 0 3", 48, 64, 9, tree},
     {"bush", "8 0 0 0 0 3", 32, 16, 10, block},
     {"rock", "5 1 1 1 1 3", 24, 24, 13, ring},
@@ -147,7 +147,7 @@ LandThemeFiles land_theme_files(const std::vector<Rgb>& colours, const std::func
     (left ? files.bridge_left : files.bridge_right) = land_theme_picture(64, 24, end);
   }
 
-  for (const ObjectShape& shape : kObjects) {
+  for (const ObjectShape& shape : kObjectShapes) {
     std::vector<std::uint8_t> values(static_cast<std::size_t>(shape.width) * shape.height, 0);
     for (int y = 0; y < shape.height; ++y) {
       for (int x = 0; x < shape.width; ++x) {

@@ -18,10 +18,6 @@ namespace {
 
 constexpr std::uint32_t kLoopbackAddress = 0x7F000001;
 
-bool closed_or_failed(network::ConnectionState state) {
-  return state == network::ConnectionState::closed || state == network::ConnectionState::failed;
-}
-
 }  // namespace
 
 std::vector<std::uint32_t> own_networks() {
@@ -121,13 +117,13 @@ void NatRelay::poll_control(std::int64_t now) {
       enter(NatRelayState::ready);
     } else if (control_.state() == NatState::refused) {
       enter(NatRelayState::refused);
-    } else if (closed_or_failed(polled)) {
+    } else if (network::ended(polled)) {
       enter(NatRelayState::unreachable);
     } else if (now >= deadline_) {
       enter(NatRelayState::timed_out);
     }
   }
-  if (state_ == NatRelayState::ready && control_connection_ && closed_or_failed(control_connection_->state())) {
+  if (state_ == NatRelayState::ready && control_connection_ && network::ended(control_connection_->state())) {
     enter(NatRelayState::lost);
   }
 }
@@ -141,7 +137,7 @@ void NatRelay::pump(std::int64_t now, bool accepting) {
   std::erase_if(pending_, [&](Pending& pending) {
     network::ConnectionState state = pending.connection.state();
     if (state != network::ConnectionState::open) state = pending.connection.poll();
-    if (closed_or_failed(state)) return true;
+    if (network::ended(state)) return true;
     return state != network::ConnectionState::open && now >= pending.deadline;
   });
 }

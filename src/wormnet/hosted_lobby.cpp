@@ -23,10 +23,6 @@ using protocol::lobby::SlotState;
 constexpr std::size_t kMaxSaid = 500;
 constexpr std::size_t kMaxPlayerIndex = 12;
 
-bool ended(network::ConnectionState state) {
-  return state == network::ConnectionState::closed || state == network::ConnectionState::failed;
-}
-
 /// The password in the game's text, or false when it can't be carried: a
 /// password changed on its way would let others in.
 bool prepare_password(HostingOptions& options) {
@@ -97,7 +93,7 @@ void HostedLobby::tick(std::int64_t now) {
     } else if (!received.empty()) {
       host_->receive(slot, received, now);
     }
-    if (ended(state)) end_slot(slot);
+    if (network::ended(state)) end_slot(slot);
   }
   if (host_->answers_pending() && now >= heartbeat_) {
     heartbeat_ = now + kHeartbeatMs;
@@ -160,7 +156,7 @@ void HostedLobby::close_gone_guests(std::int64_t now) {
     const SlotState state = host_->slot(slot).state;
     if (state != SlotState::gone && state != SlotState::free) continue;
     connection->close();
-    if (!ended(connection->state())) {
+    if (!network::ended(connection->state())) {
       // Destroying the oldest closes its socket at once.
       if (closing_.size() >= kMaxClosing) closing_.pop_front();
       closing_.push_back({std::move(*connection), now + kClosingWaitMs});
@@ -173,7 +169,7 @@ void HostedLobby::finish_closing(std::int64_t now) {
   std::erase_if(closing_, [now](Closing& closing) {
     const network::ConnectionState state = closing.connection.poll();
     closing.connection.take_received();
-    return ended(state) || now >= closing.deadline;
+    return network::ended(state) || now >= closing.deadline;
   });
 }
 

@@ -16,10 +16,6 @@ namespace {
 using protocol::lobby::CloseReason;
 using protocol::lobby::GuestState;
 
-bool gone(network::ConnectionState state) {
-  return state == network::ConnectionState::closed || state == network::ConnectionState::failed;
-}
-
 /// A password exactly as the game's text holds it; none when a character
 /// can't be carried (or the text holds a NUL, which would cut it).
 std::optional<std::string> exact_game_text(std::string_view utf8) {
@@ -101,7 +97,7 @@ void JoinedLobby::tick(std::int64_t now) {
     rounds_played_ = 0;
     last_result_ = {};
   }
-  if (gone(state) && !connection_ended_) {
+  if (network::ended(state) && !connection_ended_) {
     connection_ended_ = true;
     if (connected_reported_) {
       guest_.lose_connection();
@@ -146,10 +142,10 @@ void JoinedLobby::start_closing(std::int64_t now) {
 }
 
 void JoinedLobby::drop_stalled_close(std::int64_t now) {
-  if (closing_started_ && connection_ && !gone(connection_->state()) && now >= close_deadline_) connection_.reset();
+  if (closing_started_ && connection_ && !network::ended(connection_->state()) && now >= close_deadline_) connection_.reset();
 }
 
-bool JoinedLobby::closed() const { return !connection_ || gone(connection_->state()); }
+bool JoinedLobby::closed() const { return !connection_ || network::ended(connection_->state()); }
 
 void JoinedLobby::leave() {
   guest_.leave();

@@ -9,14 +9,6 @@
 
 namespace pvr::wormnet {
 
-namespace {
-
-bool ended(network::ConnectionState state) {
-  return state == network::ConnectionState::closed || state == network::ConnectionState::failed;
-}
-
-}  // namespace
-
 void RoundLink::mark_lost() {
   if (loss_reported_) return;
   loss_reported_ = true;
@@ -32,7 +24,7 @@ protocol::session::FramedStream RoundLink::release(network::Connection& connecti
 bool pump_link(RoundLink& link, network::Connection& connection, network::ConnectionState state) {
   const utils::Bytes received = connection.take_received();
   if (!received.empty()) link.link().feed(received);
-  if (ended(state)) {
+  if (network::ended(state)) {
     if (link.loss_reported()) return false;
     link.mark_lost();
     return true;

@@ -287,7 +287,7 @@ void WormnetDriver::tick(std::int64_t now) {
       client_.on_irc_bytes(utils::text_of(bytes), now);
       after_client(now);
     }
-    if (irc_ && (state == network::ConnectionState::closed || state == network::ConnectionState::failed)) {
+    if (irc_ && network::ended(state)) {
       irc_.reset();
       irc_open_ = false;
       client_.on_irc_closed(now);
@@ -296,7 +296,7 @@ void WormnetDriver::tick(std::int64_t now) {
   }
   std::erase_if(closing_, [](network::Connection& connection) {
     const network::ConnectionState state = connection.poll();
-    return state == network::ConnectionState::closed || state == network::ConnectionState::failed;
+    return network::ended(state);
   });
 }
 

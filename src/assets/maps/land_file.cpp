@@ -14,8 +14,6 @@ namespace pvr::assets {
 
 namespace {
 
-constexpr std::uint32_t kLandMagic = 0x1A444E4C;  // "LND\x1A"
-constexpr std::uint32_t kImgMagic = 0x1A474D49;   // "IMG\x1A"
 constexpr std::size_t kLandImgLimit = 268'435'456;
 constexpr std::size_t kMaxLandColours = 254;
 

@@ -18,6 +18,9 @@ namespace pvr::assets {
 
 inline constexpr std::size_t kMaxLandSpawns = 301;
 inline constexpr std::size_t kMaxLandName = 255;
+/// The first words of a land file and of an IMG picture.
+inline constexpr std::uint32_t kLandMagic = 0x1A444E4C;  // "LND\x1A"
+inline constexpr std::uint32_t kImgMagic = 0x1A474D49;   // "IMG\x1A"
 
 /// A spawn place in land pixels.
 struct LandSpawn {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <vector>
 
+#include "assets/maps/land_builder.h"
 #include "assets/maps/land_generator.h"
 #include "assets/maps/land_picture.h"
 
@@ -11,8 +12,6 @@ namespace pvr::assets {
 namespace {
 
 using i32 = std::int32_t;
-
-constexpr std::size_t kTextureBytes = 256 * 256;
 
 /// A row's non-zero pixels take the texture's bytes, the zero ones stay.
 /// Written as a mask so that it compiles to vector code: a test before the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "assets/maps/land_file.h"
 #include "assets/pictures/lz.h"
 
 namespace pvr::assets {
@@ -11,9 +12,7 @@ namespace {
 
 using Error = EditorPictureError;
 
-constexpr std::uint32_t kLandMagic = 0x1A444E4C;        // "LND\x1A"
 constexpr std::uint32_t kPackedLandMagic = 0x1B444E4C;  // "LND\x1B"
-constexpr std::uint32_t kImgMagic = 0x1A474D49;         // "IMG\x1A"
 constexpr std::uint16_t kPaletteBit = 0x8000;
 constexpr std::uint16_t kPackedBit = 0x4000;
 constexpr std::uint16_t kLandPaletteCap = 255;

@@ -19,6 +19,9 @@ namespace pvr::sim {
 /// One in 16.16.
 inline constexpr std::int32_t kOne = 0x10000;
 
+/// The whole pixels of a 16.16 value, rounded toward minus infinity.
+inline constexpr std::int32_t whole_pixels(std::int32_t v) { return v >> 16; }
+
 /// 1,281 entries: a turn and a quarter in steps of 1/1024 turn.
 inline constexpr std::size_t kSineTableSize = 1281;
 /// Entry i = 65,536 x sin(2 pi i / 1024), truncated toward zero.

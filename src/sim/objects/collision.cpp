@@ -17,8 +17,6 @@ namespace {
 constexpr std::uint32_t kLandscapeLayer = 1;
 constexpr std::uint32_t kLandscapeMask = 1u << kLandscapeLayer;
 
-std::int32_t whole(std::int32_t v) { return v >> 16; }
-
 bool low_layer(std::uint32_t layer) { return layer >= 2 && layer <= 7; }
 
 const ShapeMask* shape_at(const MatchState& state, std::uint32_t index) {
@@ -107,7 +105,7 @@ bool stops(MatchState& state, const HitRules& rules, ObjectId id, std::uint32_t 
       return true;
     }
   }
-  return shapes_overlap(state, shape, whole(x), whole(y), other->shape, whole(other->x), whole(other->y));
+  return shapes_overlap(state, shape, whole_pixels(x), whole_pixels(y), other->shape, whole_pixels(other->x), whole_pixels(other->y));
 }
 
 /// Whether shape a, its origin anywhere in the whole-pixel box
@@ -212,8 +210,8 @@ void refresh_overlaps(MatchState& state, ObjectId id) {
       }
       other->overlapping = 0;
       if (other_id != id && other->solid != 0 && (other->layer != kLandscapeLayer || land_marks) &&
-          shapes_overlap(state, self->shape, whole(self->x), whole(self->y), other->shape, whole(other->x),
-                         whole(other->y))) {
+          shapes_overlap(state, self->shape, whole_pixels(self->x), whole_pixels(self->y), other->shape, whole_pixels(other->x),
+                         whole_pixels(other->y))) {
         other->overlapping = 1;
       }
     }
@@ -251,10 +249,10 @@ HitSearch::HitSearch(MatchState& state, ObjectId id, std::int32_t x0, std::int32
   }
   shape_ = self->shape;
   mask_ = self->collision_mask;
-  left_ = whole(std::min(x0, x1));
-  right_ = whole(std::max(x0, x1));
-  top_ = whole(std::min(y0, y1));
-  bottom_ = whole(std::max(y0, y1));
+  left_ = whole_pixels(std::min(x0, x1));
+  right_ = whole_pixels(std::max(x0, x1));
+  top_ = whole_pixels(std::min(y0, y1));
+  bottom_ = whole_pixels(std::max(y0, y1));
   for (std::uint32_t layer = 0; layer < MatchState::kLayerCount; ++layer) {
     if ((mask_ >> layer & 1) == 0) {
       continue;
@@ -264,7 +262,7 @@ HitSearch::HitSearch(MatchState& state, ObjectId id, std::int32_t x0, std::int32
       // The roof rule stops on the landscape layer without a shape test.
       if (other == nullptr || other_id == id || other->solid == 0 ||
           (layer != kLandscapeLayer && apart_in_box(state, shape_, left_, top_, right_, bottom_, other->shape,
-                                                    whole(other->x), whole(other->y)))) {
+                                                    whole_pixels(other->x), whole_pixels(other->y)))) {
         continue;
       }
       if (count_ == kCapacity) {
@@ -277,7 +275,7 @@ HitSearch::HitSearch(MatchState& state, ObjectId id, std::int32_t x0, std::int32
 }
 
 ObjectId HitSearch::hits(std::int32_t x, std::int32_t y) {
-  if (!filtered_ || whole(x) < left_ || whole(x) > right_ || whole(y) < top_ || whole(y) > bottom_) {
+  if (!filtered_ || whole_pixels(x) < left_ || whole_pixels(x) > right_ || whole_pixels(y) < top_ || whole_pixels(y) > bottom_) {
     return entity_hits(state_, id_, x, y, shape_, mask_);
   }
   const std::optional<HitRules> rules = hit_rules(state_, id_, y, mask_);
@@ -344,7 +342,7 @@ ObjectId shape_hits_at(MatchState& state, std::uint32_t shape, std::int32_t x, s
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Entity* other = entity_of(state, list[i]);
       if (other != nullptr && other->solid != 0 && (except == 0 || list[i] != except) &&
-          shapes_overlap(state, shape, whole(x), whole(y), other->shape, whole(other->x), whole(other->y))) {
+          shapes_overlap(state, shape, whole_pixels(x), whole_pixels(y), other->shape, whole_pixels(other->x), whole_pixels(other->y))) {
         return list[i];
       }
     }

@@ -117,8 +117,6 @@ std::vector<SpotOffset> make_offsets() {
   return pairs;
 }
 
-std::int32_t whole(std::int32_t v) { return v >> 16; }
-
 /// Whether the worm's Entity hits nothing at whole pixel (x, y) with its
 /// teleport mask.
 bool free_with_teleport_mask(MatchState& state, ObjectId id, Worm& worm, std::int32_t x, std::int32_t y) {
@@ -200,8 +198,8 @@ bool test_worm_spot(MatchState& state, ObjectId id, Worm& worm, std::int32_t x, 
 std::optional<Spot> find_worm_spot(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y) {
   const std::int32_t lv = state.settings.logic_version();
   if (lv < 2) return find_worm_spot_old(state, id, x, y);
-  const std::int32_t px = whole(x);
-  const std::int32_t py = whole(y);
+  const std::int32_t px = whole_pixels(x);
+  const std::int32_t py = whole_pixels(y);
   if (py >= state.frame_block.deep_limit) return std::nullopt;
   Worm& worm = worm_at(state.objects, id);
   const std::span<const SpotOffset> table = lv < 31 ? spot_offsets() : spot_offsets().first(1);
@@ -226,8 +224,8 @@ std::optional<Spot> find_worm_spot(MatchState& state, ObjectId id, std::int32_t 
 std::optional<Spot> find_worm_spot_old(MatchState& state, ObjectId id, std::int32_t x, std::int32_t y) {
   if (state.settings.logic_version() >= -1 && y >= 896 * kOne) return std::nullopt;
   Worm& worm = worm_at(state.objects, id);
-  const std::int32_t px = whole(x);
-  const std::int32_t py = whole(y);
+  const std::int32_t px = whole_pixels(x);
+  const std::int32_t py = whole_pixels(y);
   const bool border = state.land.border != 0;
   if (test_worm_spot(state, id, worm, px, py)) {
     if (border && py < 8) return std::nullopt;
@@ -245,8 +243,8 @@ std::optional<Spot> find_worm_spot_old(MatchState& state, ObjectId id, std::int3
 }
 
 std::optional<Spot> nearest_spot(MatchState& state, ObjectId id, Worm& worm, std::int32_t x, std::int32_t y) {
-  const std::int32_t px = whole(x);
-  const std::int32_t py = whole(y);
+  const std::int32_t px = whole_pixels(x);
+  const std::int32_t py = whole_pixels(y);
   if (py >= state.frame_block.deep_limit) return std::nullopt;
   std::uint32_t best = std::numeric_limits<std::uint32_t>::max();
   std::optional<Spot> found;
@@ -335,8 +333,8 @@ Spot clamp_to_area(const CursorArea& a, Spot p) {
   }
   const std::int32_t hw = a.image_width / 2;
   const std::int32_t hh = a.image_height / 2;
-  const std::int32_t l = whole(p.x) - hw;
-  const std::int32_t t = whole(p.y) - hh;
+  const std::int32_t l = whole_pixels(p.x) - hw;
+  const std::int32_t t = whole_pixels(p.y) - hh;
   if (l < a.left) p.x += (a.left - l) << 16;
   if (t < a.top) p.y += (a.top - t) << 16;
   if (l + a.image_width > a.right) p.x += (a.right - l - a.image_width) << 16;
@@ -344,22 +342,22 @@ Spot clamp_to_area(const CursorArea& a, Spot p) {
   if (a.reach == 0) return p;
   const std::int32_t cx = a.centred != 0 ? -hw : 0;
   const std::int32_t cy = a.centred != 0 ? -hh : 0;
-  std::int32_t i = whole(p.x) - whole(a.worm_x) + cx;
-  std::int32_t g = whole(p.y) - whole(a.worm_y) + cy;
+  std::int32_t i = whole_pixels(p.x) - whole_pixels(a.worm_x) + cx;
+  std::int32_t g = whole_pixels(p.y) - whole_pixels(a.worm_y) + cy;
   while (std::abs(i) + std::abs(g) > a.reach) {
     if (i > 0) {
       p.x -= kOne;
     } else if (i < 0) {
       p.x += kOne;
     }
-    i = whole(p.x) - whole(a.worm_x) + cx;
+    i = whole_pixels(p.x) - whole_pixels(a.worm_x) + cx;
     if (std::abs(i) + std::abs(g) <= a.reach) break;
     if (g > 0) {
       p.y -= kOne;
     } else if (g < 0) {
       p.y += kOne;
     }
-    g = whole(p.y) - whole(a.worm_y) + cy;
+    g = whole_pixels(p.y) - whole_pixels(a.worm_y) + cy;
   }
   const auto toward_y = [&](std::int32_t amount) { p.y += p.y < a.worm_y ? amount : -amount; };
   const auto toward_x = [&](std::int32_t amount) { p.x += p.x < a.worm_x ? amount : -amount; };
@@ -400,7 +398,7 @@ std::optional<Entity> preview_motion(MatchState& state, ObjectId id, std::int32_
     if (flag) e->collision_mask = 0;
     e->moved = 0;
     if (!flag) {
-      if ((e->collision_mask & (1u << 22)) != 0 && whole(e->y) > state.world_water.water_line) {
+      if ((e->collision_mask & (1u << 22)) != 0 && whole_pixels(e->y) > state.world_water.water_line) {
         e->vx = static_cast<std::int32_t>((std::int64_t{e->vx} * e->water_drag) >> 16);
         e->vy = static_cast<std::int32_t>((std::int64_t{e->vy} * e->water_drag) >> 16) + 0x4CCC;
       } else {
