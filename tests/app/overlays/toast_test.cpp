@@ -111,6 +111,34 @@ TEST_F(ToastTest, LiesWhereItCoversNoControlThatHasTheFocus) {
   }
 }
 
+// The focus can land on a control after the toast showed (a page shown
+// again after a match that doesn't start gives its control the focus back):
+// the next update moves the toast off it, and back once the focus leaves.
+TEST_F(ToastTest, MovesOffAControlThatTakesTheFocusAfterItShowed) {
+  {
+    std::ofstream(dir.path() / "controls.rcss")
+        << "body { width: 100%; height: 100%; } button { display: block; tab-index: auto; position: absolute; "
+           "width: 400px; height: 40px; } #low { left: 440px; bottom: 60px; } #high { left: 0; top: 0; }";
+    std::ofstream(dir.path() / "controls.rml")
+        << "<rml><head><link type=\"text/rcss\" href=\"controls.rcss\"/></head><body>"
+           "<button id=\"high\">HIGH</button><button id=\"low\">LOW</button></body></rml>";
+  }
+  ASSERT_TRUE(kit.ui().load_page("menu", dir.path() / "controls.rml", rmlui::PageMode::page));
+  ASSERT_TRUE(kit.ui().focus("menu", "high"));
+  toast.show(kit.ui(), kNoMatch);
+  std::uint64_t now = 1000;
+  for (const char* id : {"low", "high", "low"}) {
+    ASSERT_TRUE(kit.ui().focus("menu", id));
+    toast.update(kit.ui(), now += 100);
+    kit.frame();
+    const auto shown = kit.ui().element_box(app::kToastPage, app::kToastBox);
+    const auto focused = kit.ui().element_box("menu", id);
+    ASSERT_TRUE(shown && focused);
+    EXPECT_FALSE(rmlui::overlaps(*shown, *focused)) << "the toast covers " << id;
+    EXPECT_EQ(shown->y > 360, std::string_view(id) == "high") << id;
+  }
+}
+
 TEST(ToastFailures, FieldsThatCantBeSetOrAPageThatDoesntLoadLeaveItHidden) {
   HeadlessUi kit;
   ASSERT_TRUE(kit.started()) << kit.start_error();

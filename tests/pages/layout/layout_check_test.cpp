@@ -322,7 +322,6 @@ class Checker {
 // findings, and leaves this list once it holds (the test fails until then).
 const std::set<std::string>& still_failing() {
   static const std::set<std::string> names{
-    "toast_640x480",
   };
   return names;
 }
