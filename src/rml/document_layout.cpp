@@ -42,6 +42,7 @@ Layout::Node* build(Element& element, Layout::Node* parent, Text::FontEngine* fo
   if (auto* text = dynamic_cast<ElementText*>(&element)) {
     node.kind = Layout::Node::Kind::Text;
     if (fonts != nullptr) {
+      node.font.ellipsis = fonts->ellipsis_width(state.font);
       shape_text(*text, state, *fonts);
     } else {
       state.words.clear();

@@ -102,6 +102,7 @@ void ElementFormControlInput::OnAttributeChange(const String& name) {
     // Never inside a character.
     while (editing_.caret > 0 && editing_.caret < editing_.value.size() && continuation(editing_.value[editing_.caret])) --editing_.caret;
     while (editing_.anchor > 0 && editing_.anchor < editing_.value.size() && continuation(editing_.value[editing_.anchor])) --editing_.anchor;
+    caret_moved();  // the caret and selection are drawn anew where they now are
   }
   show_value();
 }

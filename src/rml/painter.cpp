@@ -41,6 +41,17 @@ void add_box(Render::Mesh& mesh, const Style::ComputedValues& s, Rectanglef bord
   Render::add_border(mesh, border_box, widths, radii, colours);
 }
 
+// How many of a word's glyphs (its pen at x) end before the cut of a line;
+// a glyph ends where the next one starts, so marks stay with their base.
+std::size_t shown_glyphs(std::span<const Text::ShapedGlyph> glyphs, float word_width, float x, float cut) {
+  if (x + word_width <= cut + 0.01f) return glyphs.size();
+  for (std::size_t k = 0; k < glyphs.size(); ++k) {
+    const float end = k + 1 < glyphs.size() ? glyphs[k + 1].x : word_width;
+    if (x + end > cut + 0.01f) return k;
+  }
+  return glyphs.size();
+}
+
 void build(Element& element, RenderInterface& render, Text::FontEngine& fonts) {
   release_geometry(element);
   auto& state = element.state();
@@ -58,7 +69,15 @@ void build(Element& element, RenderInterface& render, Text::FontEngine& fonts) {
       for (int w = fragment.first_word; w < fragment.first_word + fragment.word_count; ++w) {
         const auto& word = state.shaped.words[static_cast<std::size_t>(w)];
         const std::span<const Text::ShapedGlyph> glyphs(state.shaped.glyphs.data() + word.first_glyph, word.glyph_count);
-        fonts.add_quads(glyphs, {x, fragment.position.y}, colour, meshes);
+        const std::size_t shown = shown_glyphs(glyphs, word.width, x, fragment.cut);
+        fonts.add_quads(glyphs.first(shown), {x, fragment.position.y}, colour, meshes);
+        if (shown < glyphs.size()) {
+          if (fragment.ellipsis) {
+            const float at = std::min(x + glyphs[shown].x, fragment.cut);
+            fonts.add_quads(fonts.ellipsis(state.font).glyphs, {at, fragment.position.y}, colour, meshes);
+          }
+          break;
+        }
         x += word.width + word.space;
       }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "rml/event_recorder.h"
+#include "rml/element_state.h"
 #include "rml/toolkit_fixture.h"
 
 namespace pvr::test {
@@ -190,6 +191,21 @@ TEST_F(FormTest, TheCaretIsDrawnWhereTheFocusedFieldEdits) {
   EXPECT_TRUE(f->selection_boxes().empty());
   f->SetValue("");
   EXPECT_LT(vertices(), focused);
+}
+
+// A value set from outside (a program that empties the field) moves the
+// drawn caret with it: the field's geometry is built again.
+TEST_F(FormTest, AValueSetFromOutsideRedrawsTheCaret) {
+  auto* f = field("<input id='f' type='text'/>");
+  context->ProcessTextInput("Hill");
+  frame();
+  ASSERT_FALSE(f->state().geometry.empty());
+  const auto drawn = f->state().geometry.front().handle;
+  f->SetValue("");
+  frame();
+  EXPECT_FLOAT_EQ(f->caret_box()->Left(), 0.0f);
+  ASSERT_FALSE(f->state().geometry.empty());
+  EXPECT_NE(f->state().geometry.front().handle, drawn);
 }
 
 TEST_F(FormTest, PasswordsShowMaskedAndNeverCopy) {

@@ -3,6 +3,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 namespace pvr::app {
 
 std::string toast_reason(std::string_view error) {
@@ -35,22 +37,47 @@ void Toast::show(rmlui::UI& ui, const ToastText& text) {
     spdlog::error("the toast doesn't show: {}", loaded.error());
     return;
   }
-  // The toast lies at the bottom, or at the top where it would cover the
-  // control that has the focus.
-  ui.update();
-  const auto toast = ui.element_box(kToastPage, kToastBox);
-  const auto focused = ui.focused_box();
-  if (toast && focused && rmlui::overlaps(*toast, *focused)) {
-    ui.set_class(kToastHigh, true);
-    ui.update();
-  }
+  placed_ = false;
+  place(ui);
   shown_text_ = text;
   shown_ = true;
   deadline_set_ = false;
 }
 
+namespace {
+
+std::int64_t covered(const std::optional<rmlui::ElementBox>& toast, const rmlui::ElementBox& focused) {
+  if (!toast || !rmlui::overlaps(*toast, focused)) return 0;
+  const auto span = [](std::int32_t a0, std::int32_t a1, std::int32_t b0, std::int32_t b1) {
+    return static_cast<std::int64_t>(std::min(a1, b1) - std::max(a0, b0));
+  };
+  return span(toast->x, toast->x + toast->width, focused.x, focused.x + focused.width) *
+         span(toast->y, toast->y + toast->height, focused.y, focused.y + focused.height);
+}
+
+}  // namespace
+
+void Toast::place(rmlui::UI& ui) {
+  const auto focused = ui.focused_box();
+  if (placed_ && focused == placed_for_) return;
+  placed_ = true;
+  placed_for_ = focused;
+  ui.set_class(kToastHigh, false);
+  ui.update();
+  if (!focused) return;
+  const auto low = covered(ui.element_box(kToastPage, kToastBox), *focused);
+  if (low == 0) return;
+  ui.set_class(kToastHigh, true);
+  ui.update();
+  if (covered(ui.element_box(kToastPage, kToastBox), *focused) >= low) {
+    ui.set_class(kToastHigh, false);
+    ui.update();
+  }
+}
+
 void Toast::update(rmlui::UI& ui, std::uint64_t now_ms) {
   if (!shown_) return;
+  place(ui);
   if (!deadline_set_) {
     deadline_ = now_ms + kToastLifeMs;
     deadline_set_ = true;

@@ -65,7 +65,7 @@ class Toast {
   void show(rmlui::UI& ui, const ToastText& text);
   /// Once per turn with the millisecond clock: the first update after a show
   /// fixes the deadline four seconds later; an update at or after it closes
-  /// the page.
+  /// the page. A shown toast moves off a control that took the focus since.
   void update(rmlui::UI& ui, std::uint64_t now_ms);
 
   bool shown() const { return shown_; }
@@ -74,8 +74,15 @@ class Toast {
   std::optional<std::uint64_t> deadline() const;
 
  private:
+  /// Lies at the bottom, or at the top where the bottom covers the control
+  /// that has the focus and the top covers less of it; measured again only
+  /// when the focused control's box changed.
+  void place(rmlui::UI& ui);
+
   std::filesystem::path path_;
   ToastText shown_text_;
+  bool placed_ = false;
+  std::optional<rmlui::ElementBox> placed_for_;  ///< the focused box it was placed for
   bool shown_ = false;
   std::uint64_t deadline_ = 0;
   bool deadline_set_ = false;

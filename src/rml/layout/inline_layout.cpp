@@ -1,6 +1,7 @@
 /// @file inline_layout.cpp Lines of text, inline boxes and inline blocks.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "rml/layout/layout_internal.h"
@@ -187,9 +188,27 @@ float layout_inline(Node& container, std::span<Node* const> run, Vector2f origin
     float x0;
   };
   std::vector<OpenBox> open;
+  const bool ellipsis = container.style->text_overflow == Style::TextOverflow::Ellipsis &&
+                        container.style->overflow_x != Style::Overflow::Visible;
+  const float end_x = origin.x + width;
   for (auto& line : lines) {
     const float shift = std::max(0.0f, (width - line.width) * align);
     const float baseline = origin.y + line.y + line.above;
+    // A line that overflows is cut before the first word that crosses the
+    // place where that word's ellipsis would have to start to end inside.
+    std::size_t cut_item = items.size();
+    float cut = std::numeric_limits<float>::infinity();
+    if (ellipsis && line.width > width + 0.01f) {
+      for (const auto& p : line.placed) {
+        const Item& item = items[p.item];
+        const float at = width - item.node->font.ellipsis;
+        if (item.kind == Item::Kind::Word && item.width > 0.0f && p.x + item.width > at + 0.01f) {
+          cut_item = p.item;
+          cut = origin.x + at;
+          break;
+        }
+      }
+    }
     // Boxes opened on an earlier line go on from this line's start.
     for (auto& o : open) o.x0 = 0.0f;
     const auto close_fragment = [&](Node& box, float x0, float x1) {
@@ -210,8 +229,12 @@ float layout_inline(Node& container, std::span<Node* const> run, Vector2f origin
             ++last.word_count;
             last.size.x = x + item.width - last.position.x;
           } else {
-            fragments.push_back({item.word, 1, {x, baseline}, {item.width, 0.0f}});
+            fragments.push_back({item.word, 1, {x, baseline}, {item.width, 0.0f}, cut});
           }
+          auto& fragment = fragments.back();
+          fragment.ellipsis = fragment.ellipsis || p.item == cut_item;
+          // What a cut line draws ends inside the box, ellipsis included.
+          if (cut < end_x) fragment.size.x = std::clamp(end_x - fragment.position.x, 0.0f, fragment.size.x);
           break;
         }
         case Item::Kind::Open:

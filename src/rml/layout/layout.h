@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct Word {
 struct FontLine {
   float ascent = 0.0f;
   float descent = 0.0f;
+  float ellipsis = 0.0f;  ///< a text's: the advance of its ellipsis
 };
 
 struct EdgeSizes {
@@ -41,11 +43,18 @@ struct EdgeSizes {
 /// first_word + word_count) starting at position.x, with position.y the
 /// baseline; relative to the text node's origin. For an inline box: its
 /// border box on that line, relative to the box's own offset.
+///
+/// A text line that overflows a box with text-overflow: ellipsis is cut:
+/// glyphs that end past cut (in position's coordinates) are not drawn, and
+/// the fragment with ellipsis set draws the ellipsis where its first hidden
+/// glyph would start (at cut at the latest). size.x is then what is drawn.
 struct Fragment {
   int first_word = 0;
   int word_count = 0;
   Vector2f position;
   Vector2f size;
+  float cut = std::numeric_limits<float>::infinity();
+  bool ellipsis = false;
   bool operator==(const Fragment&) const = default;
 };
 

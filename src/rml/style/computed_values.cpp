@@ -115,6 +115,7 @@ void apply(ComputedValues& v, const Declaration& d, const UnitContext& units) {
       break;
     case PropertyId::TextAlign: v.text_align = keyword<TextAlign>(value); break;
     case PropertyId::WhiteSpace: v.white_space = keyword<WhiteSpace>(value); break;
+    case PropertyId::TextOverflow: v.text_overflow = keyword<TextOverflow>(value); break;
     case PropertyId::Cursor: v.cursor = value.text; break;
     case PropertyId::TabIndex: v.tab_index_value = keyword<TabIndex>(value); break;
     case PropertyId::NavUp:

@@ -68,6 +68,7 @@ class ComputedValues {
   Length line_height = Length::Auto();  ///< auto: normal; Percent: a multiple of the font size in percent
   TextAlign text_align = TextAlign::Left;
   WhiteSpace white_space = WhiteSpace::Normal;
+  TextOverflow text_overflow = TextOverflow::Clip;
   String cursor;
   TabIndex tab_index_value = TabIndex::None;
   std::array<Nav, 4> nav{};  ///< up, right, down, left

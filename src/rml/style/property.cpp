@@ -99,6 +99,7 @@ const std::array<PropertyInfo, property_count> properties{{
     {"line-height", Kind::LineHeight, true, {}},
     {"text-align", Kind::Keyword, true, {"left", "right", "center"}},
     {"white-space", Kind::Keyword, true, {"normal", "pre", "nowrap", "pre-wrap", "pre-line"}},
+    {"text-overflow", Kind::Keyword, false, {"clip", "ellipsis"}},
     {"cursor", Kind::Ident, true, {}},
     {"tab-index", Kind::Keyword, false, {"none", "auto"}},
     {"nav-up", Kind::Nav, false, {}},

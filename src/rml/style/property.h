@@ -19,7 +19,7 @@ enum class PropertyId : std::uint8_t {
   BorderTopLeftRadius, BorderTopRightRadius, BorderBottomRightRadius, BorderBottomLeftRadius,
   FlexDirection, FlexWrap, FlexGrow, FlexShrink, FlexBasis, JustifyContent, AlignItems, AlignSelf, AlignContent,
   RowGap, ColumnGap, OverflowX, OverflowY, ZIndex, Opacity, Visibility, PointerEvents, Color, BackgroundColor,
-  FontFamily, FontSize, FontWeight, LineHeight, TextAlign, WhiteSpace, Cursor, TabIndex,
+  FontFamily, FontSize, FontWeight, LineHeight, TextAlign, WhiteSpace, TextOverflow, Cursor, TabIndex,
   NavUp, NavRight, NavDown, NavLeft,
   Count
 };

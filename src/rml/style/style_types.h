@@ -15,6 +15,8 @@ enum class Visibility : std::uint8_t { Visible, Hidden };
 enum class PointerEvents : std::uint8_t { Auto, None };
 enum class TextAlign : std::uint8_t { Left, Right, Center };
 enum class WhiteSpace : std::uint8_t { Normal, Pre, Nowrap, Prewrap, Preline };
+/// How a line that overflows a box that clips ends: cut at the box, or with an ellipsis inside it.
+enum class TextOverflow : std::uint8_t { Clip, Ellipsis };
 enum class FontStyle : std::uint8_t { Normal, Italic };
 /// A weight from 100 to 900; Auto lets a font face use its own.
 enum class FontWeight : std::uint16_t { Auto = 0, Normal = 400, Bold = 700 };

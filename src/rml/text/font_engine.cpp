@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -66,6 +67,7 @@ struct Font {
   FT_Face ft = nullptr;
   hb_font_t* hb = nullptr;
   FontMetrics metrics;
+  std::optional<ShapedText> ellipsis;  // shaped on first use
   std::map<std::uint32_t, GlyphSlot> glyphs;
   std::vector<Page> pages;
 };
@@ -282,6 +284,19 @@ int FontEngine::font_for(const String& families, Style::FontWeight weight, float
 FontMetrics FontEngine::metrics(int font) const {
   if (font < 0) return {};
   return impl_->fonts[static_cast<std::size_t>(font)]->metrics;
+}
+
+const ShapedText& FontEngine::ellipsis(int font) {
+  static const ShapedText none;
+  if (font < 0) return none;
+  auto& kept = impl_->fonts[static_cast<std::size_t>(font)]->ellipsis;
+  if (!kept) kept = shape_now(font, "\u2026");
+  return *kept;
+}
+
+float FontEngine::ellipsis_width(int font) {
+  const ShapedText& shaped = ellipsis(font);
+  return shaped.words.empty() ? 0.0f : shaped.words.front().width;
 }
 
 ShapedText FontEngine::shape(int font, std::string_view text) {

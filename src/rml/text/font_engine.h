@@ -72,6 +72,10 @@ class FontEngine {
   /// Shapes text whose whitespace was already processed (see
   /// process_whitespace): words split after spaces and at newlines.
   ShapedText shape(int font, std::string_view text);
+  /// The ellipsis "…" shaped in a font (once per font), drawn where a line
+  /// that overflows its box is cut; and its advance.
+  const ShapedText& ellipsis(int font);
+  float ellipsis_width(int font);
 
   /// Appends the quads of glyphs to the meshes of their pages, the first
   /// glyph's pen at pen (rounded to whole pixels).

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -257,7 +258,7 @@ class Checker {
       if (!child.state().laid_out) continue;
       if (is_text(child)) {
         if (!has_text(child) || !visible) continue;
-        text(child, s.clips() ? std::optional<Rect>() : content, inner, below);
+        text(child, text_box(s, content), inner, below);
         continue;
       }
       if (child.GetComputedValues().display() == Rml::Style::Display::None) continue;
@@ -277,6 +278,18 @@ class Checker {
       }
       walk(child, inner, below);
     }
+  }
+
+  // Where a text's lines must stay: its parent's content box; across only
+  // when the parent clips without scrolling (a line cut there with an
+  // ellipsis ends inside it, one cut mid-glyph runs out), nowhere when it scrolls.
+  static std::optional<Rect> text_box(const Rml::Style::ComputedValues& parent, Rect content) {
+    using Rml::Style::Overflow;
+    if (!parent.clips()) return content;
+    if (parent.overflow_x != Overflow::Hidden) return std::nullopt;
+    content.y0 = -std::numeric_limits<float>::infinity();
+    content.y1 = std::numeric_limits<float>::infinity();
+    return content;
   }
 
   void text(Rml::Element& node, std::optional<Rect> within, Rect clip, const Backdrops& below) {
@@ -309,7 +322,6 @@ class Checker {
 // findings, and leaves this list once it holds (the test fails until then).
 const std::set<std::string>& still_failing() {
   static const std::set<std::string> names{
-    "toast_640x480",
   };
   return names;
 }
