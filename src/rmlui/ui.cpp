@@ -363,12 +363,12 @@ namespace {
 
 // An element's content area in whole pixels; none when it or an ancestor
 // isn't displayed.
-std::optional<ElementBox> content_box(const Rml::Element& element) {
+std::optional<ElementBox> shown_box(const Rml::Element& element, Rml::BoxArea area) {
   for (const Rml::Element* e = &element; e != nullptr; e = e->GetParentNode()) {
     if (e->GetComputedValues().display() == Rml::Style::Display::None) return std::nullopt;
   }
-  const Rml::Vector2f at = element.GetAbsoluteOffset(Rml::BoxArea::Content);
-  const Rml::Vector2f size = element.GetBox().GetSize(Rml::BoxArea::Content);
+  const Rml::Vector2f at = element.GetAbsoluteOffset(area);
+  const Rml::Vector2f size = element.GetBox().GetSize(area);
   ElementBox box{whole_pixels(at.x), whole_pixels(at.y), 0, 0};
   box.width = whole_pixels(at.x + size.x) - box.x;
   box.height = whole_pixels(at.y + size.y) - box.y;
@@ -382,13 +382,21 @@ std::optional<ElementBox> UI::element_box(std::string_view page, std::string_vie
   if (found == nullptr) return std::nullopt;
   Rml::Element* element = found->document->GetElementById(std::string(id));
   if (element == nullptr) return std::nullopt;
-  return content_box(*element);
+  return shown_box(*element, Rml::BoxArea::Content);
+}
+
+std::optional<ElementBox> UI::element_border_box(std::string_view page, std::string_view id) const {
+  const Impl::Page* found = impl_->page(page);
+  if (found == nullptr) return std::nullopt;
+  Rml::Element* element = found->document->GetElementById(std::string(id));
+  if (element == nullptr) return std::nullopt;
+  return shown_box(*element, Rml::BoxArea::Border);
 }
 
 std::optional<ElementBox> UI::focused_box() const {
   const Rml::Element* element = impl_->focused();
   if (element == nullptr || element == element->GetOwnerDocument()) return std::nullopt;
-  return content_box(*element);
+  return shown_box(*element, Rml::BoxArea::Border);
 }
 
 void UI::caret_to_end() { impl_->events.remember_caret(impl_->focused()); }

@@ -104,8 +104,11 @@ class UI {
   /// zero), as of the last update; none when the page or element is
   /// missing or it or an ancestor has display none.
   std::optional<ElementBox> element_box(std::string_view page, std::string_view id) const;
-  /// The box of the element that has the focus, on any page, as element_box
-  /// gives it; none when no element (or only a document) has it.
+  /// The element's border box, what a person sees of it, as element_box
+  /// gives the content box.
+  std::optional<ElementBox> element_border_box(std::string_view page, std::string_view id) const;
+  /// The border box of the element that has the focus, on any page; none
+  /// when no element (or only a document) has it.
   std::optional<ElementBox> focused_box() const;
   /// A focused text field's caret moves to the end at the next update,
   /// resize or input.

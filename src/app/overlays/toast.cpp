@@ -65,11 +65,11 @@ void Toast::place(rmlui::UI& ui) {
   ui.set_class(kToastHigh, false);
   ui.update();
   if (!focused) return;
-  const auto low = covered(ui.element_box(kToastPage, kToastBox), *focused);
+  const auto low = covered(ui.element_border_box(kToastPage, kToastBox), *focused);
   if (low == 0) return;
   ui.set_class(kToastHigh, true);
   ui.update();
-  if (covered(ui.element_box(kToastPage, kToastBox), *focused) >= low) {
+  if (covered(ui.element_border_box(kToastPage, kToastBox), *focused) >= low) {
     ui.set_class(kToastHigh, false);
     ui.update();
   }

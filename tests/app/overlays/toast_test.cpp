@@ -21,24 +21,27 @@ const ToastText kNoMatch{"This match doesn't start", "", "A match needs two team
 class ToastTest : public OverlayTest {
  protected:
   bool open() { return kit.element("toast") != nullptr; }
-  /// After a frame the toast covers not the focused control: at the bottom
-  /// unless that covers the focus.
+  /// After a frame the toast covers not the focused control, frames and
+  /// paddings included: at the bottom unless that covers the focus.
   void expect_off(const char* id) {
     kit.frame();
-    const auto shown = kit.ui().element_box(app::kToastPage, app::kToastBox);
-    const auto focused = kit.ui().element_box("menu", id);
+    const auto shown = kit.ui().element_border_box(app::kToastPage, app::kToastBox);
+    const auto focused = kit.ui().element_border_box("menu", id);
     ASSERT_TRUE(shown && focused);
     EXPECT_FALSE(rmlui::overlaps(*shown, *focused)) << "the toast covers " << id;
     EXPECT_EQ(shown->y > 360, std::string_view(id) == "high") << id;
   }
-  /// A page with a control where the toast lies at the bottom, and one at the top.
+  /// A page with a control where the toast lies at the bottom, one at the
+  /// top, and one whose padding alone meets the bottom toast's padding.
   void show_controls() {
     std::ofstream(dir.path() / "controls.rcss")
         << "body { width: 100%; height: 100%; } button { display: block; tab-index: auto; position: absolute; "
-           "width: 400px; height: 40px; } #low { left: 440px; bottom: 60px; } #high { left: 0; top: 0; }";
+           "width: 400px; height: 40px; padding: 0 20px; } #low { left: 440px; bottom: 60px; } #high { left: 0; top: 0; } "
+           "#edge { left: 915px; bottom: 60px; width: 300px; }";
     std::ofstream(dir.path() / "controls.rml")
         << "<rml><head><link type=\"text/rcss\" href=\"controls.rcss\"/></head><body>"
-           "<button id=\"high\">HIGH</button><button id=\"low\">LOW</button></body></rml>";
+           "<button id=\"high\">HIGH</button><button id=\"low\">LOW</button><button id=\"edge\">EDGE</button>"
+           "</body></rml>";
     ASSERT_TRUE(kit.ui().load_page("menu", dir.path() / "controls.rml", rmlui::PageMode::page));
   }
   Toast toast{program_page(app::kToastDocument)};
@@ -109,9 +112,9 @@ TEST_F(ToastTest, ThePageShowsTheTextsAndNoEmptyName) {
 
 TEST_F(ToastTest, LiesWhereItCoversNoControlThatHasTheFocus) {
   ASSERT_NO_FATAL_FAILURE(show_controls());
-  for (const char* id : {"high", "low"}) {
+  for (const char* id : {"high", "low", "edge"}) {
     ASSERT_TRUE(kit.ui().focus("menu", id));
-    toast.show(kit.ui(), std::string_view(id) == "high" ? kUnsaved : kNoMatch);
+    toast.show(kit.ui(), std::string_view(id) == "low" ? kNoMatch : kUnsaved);
     expect_off(id);
   }
 }
