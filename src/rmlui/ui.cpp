@@ -114,6 +114,11 @@ struct UI::Impl {
     const auto found = pages.find(name);
     return found == pages.end() ? nullptr : &found->second;
   }
+  /// The element of that id on that page; none when either is missing.
+  Rml::Element* element(std::string_view page_name, std::string_view id) const {
+    const Page* found = page(page_name);
+    return found == nullptr ? nullptr : found->document->GetElementById(std::string(id));
+  }
   void apply_scale() {
     const Rml::Vector2i size = context->GetDimensions();
     context->SetDensityIndependentPixelRatio(scale_for(scale, {size.x, size.y}));
@@ -317,9 +322,7 @@ std::expected<void, std::string> UI::load_page(std::string_view name, const std:
 void UI::close_page(std::string_view name) { impl_->close_page(name); }
 
 bool UI::focus(std::string_view page, std::string_view id) {
-  const Impl::Page* found = impl_->page(page);
-  if (found == nullptr) return false;
-  Rml::Element* element = found->document->GetElementById(std::string(id));
+  Rml::Element* element = impl_->element(page, id);
   if (element == nullptr || !element->Focus(true)) return false;
   element->ScrollIntoView(Rml::ScrollIntoViewOptions{Rml::ScrollAlignment::CenterIfNeeded,
                                                      Rml::ScrollAlignment::Nearest, Rml::ScrollBehavior::Instant,
@@ -378,17 +381,13 @@ std::optional<ElementBox> shown_box(const Rml::Element& element, Rml::BoxArea ar
 }  // namespace
 
 std::optional<ElementBox> UI::element_box(std::string_view page, std::string_view id) const {
-  const Impl::Page* found = impl_->page(page);
-  if (found == nullptr) return std::nullopt;
-  Rml::Element* element = found->document->GetElementById(std::string(id));
+  const Rml::Element* element = impl_->element(page, id);
   if (element == nullptr) return std::nullopt;
   return shown_box(*element, Rml::BoxArea::Content);
 }
 
 std::optional<ElementBox> UI::element_border_box(std::string_view page, std::string_view id) const {
-  const Impl::Page* found = impl_->page(page);
-  if (found == nullptr) return std::nullopt;
-  Rml::Element* element = found->document->GetElementById(std::string(id));
+  const Rml::Element* element = impl_->element(page, id);
   if (element == nullptr) return std::nullopt;
   return shown_box(*element, Rml::BoxArea::Border);
 }
