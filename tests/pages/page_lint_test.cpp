@@ -228,10 +228,23 @@ std::string read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class PageLint : public ::testing::TestWithParam<PageDocument> {};
+class PageLint : public ::testing::TestWithParam<PageDocument> {
+ protected:
+  /// The page of the test's document, loaded; null (the test failed) when it doesn't load.
+  Rml::ElementDocument* loaded_page() {
+    EXPECT_EQ(kit.error(), "");
+    if (!kit.error().empty() || !kit.load(GetParam()).has_value()) {
+      ADD_FAILURE() << GetParam().file << " doesn't load";
+      return nullptr;
+    }
+    Rml::Context& context = kit.headless().context();
+    if (context.GetNumDocuments() == 0) return nullptr;
+    return context.GetDocument(context.GetNumDocuments() - 1);
+  }
+  PageKit kit;
+};
 
 TEST_P(PageLint, LoadsWithoutAWarning) {
-  PageKit kit;
   ASSERT_EQ(kit.error(), "");
   LogCapture log;
   ASSERT_TRUE(kit.load(GetParam()).has_value());
@@ -243,12 +256,8 @@ TEST_P(PageLint, HoldsWhatTheProgramReliesOn) {
   const PageDocument& document = GetParam();
   const auto wanted = std::find_if(needs().begin(), needs().end(), [&](const Needs& n) { return n.file == document.file; });
   ASSERT_NE(wanted, needs().end()) << "no needs listed for " << document.file;
-  PageKit kit;
-  ASSERT_EQ(kit.error(), "");
-  ASSERT_TRUE(kit.load(document).has_value());
-  Rml::Context& context = kit.headless().context();
-  ASSERT_GT(context.GetNumDocuments(), 0);
-  Rml::ElementDocument* page = context.GetDocument(context.GetNumDocuments() - 1);
+  Rml::ElementDocument* page = loaded_page();
+  ASSERT_NE(page, nullptr);
 
   std::set<std::string> ids;
   std::vector<std::string> actions;      // literal action texts
@@ -293,11 +302,8 @@ TEST_P(PageLint, HoldsWhatTheProgramReliesOn) {
 
 TEST_P(PageLint, UsesOnlyTheInterfaceFacesAndMakesEveryActionANavigationStop) {
   const PageDocument& document = GetParam();
-  PageKit kit;
-  ASSERT_EQ(kit.error(), "");
-  ASSERT_TRUE(kit.load(document).has_value());
-  Rml::Context& context = kit.headless().context();
-  Rml::ElementDocument* page = context.GetDocument(context.GetNumDocuments() - 1);
+  Rml::ElementDocument* page = loaded_page();
+  ASSERT_NE(page, nullptr);
   const std::set<std::string> faces{"Nunito", "Lilita One", "JetBrains Mono"};
   walk(*page, [&](Rml::Element& e) {
     const std::string family = trimmed_family(e.GetComputedValues().font_family);
@@ -320,11 +326,8 @@ TEST_P(PageLint, UsesOnlyTheInterfaceFacesAndMakesEveryActionANavigationStop) {
 // own action.
 TEST_P(PageLint, ArrowsOfAStepRowSendTheirSidesStep) {
   const PageDocument& document = GetParam();
-  PageKit kit;
-  ASSERT_EQ(kit.error(), "");
-  ASSERT_TRUE(kit.load(document).has_value());
-  Rml::Context& context = kit.headless().context();
-  Rml::ElementDocument* page = context.GetDocument(context.GetNumDocuments() - 1);
+  Rml::ElementDocument* page = loaded_page();
+  ASSERT_NE(page, nullptr);
   walk(*page, [&](Rml::Element& e) {
     if (!e.IsClassSet("arrow")) return;
     Rml::Element* row = e.GetParentNode();
