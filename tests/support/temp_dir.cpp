@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -43,15 +43,19 @@ std::filesystem::path TempDir::make_folder(std::string_view relative) const {
 }
 
 pvr::utils::Bytes read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = read_text(path);
   auto view = pvr::utils::bytes_of(text);
   return {view.begin(), view.end()};
 }
 
 std::string read_text(const std::filesystem::path& path) {
+  // Read whole, not a character at a time: the tests read pictures of
+  // megabytes and the logs they wait on many times over, in code compiled
+  // without optimisation.
   std::ifstream in(path, std::ios::binary);
-  return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  return std::move(text).str();
 }
 
 }  // namespace pvr::test

@@ -32,11 +32,6 @@ inline fs::path source_dir() {
   return root != nullptr ? fs::path(root) : fs::path(".");
 }
 
-inline std::string read_file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 /// A key going down or up in the window, as SDL reports a real one.
 inline void push_key(SDL_WindowID window_id, SDL_Scancode scancode, bool down) {
   SDL_Event event{};
@@ -86,7 +81,7 @@ class RunningAppTest : public ::testing::Test {
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     const fs::path pages = source_dir() / "tests" / "app" / "running" / "pages";
     for (const char* page : {"game.rml", "welcome.rml"}) {
-      base.write_text(std::string("pages/") + page, read_file_text(pages / page));
+      base.write_text(std::string("pages/") + page, pvr::test::read_text(pages / page));
     }
     for (const char* font : {"Nunito-Bold.ttf", "LilitaOne-Regular.ttf", "JetBrainsMono-Bold.ttf"}) {
       const fs::path from = source_dir() / "fonts" / font;
@@ -99,7 +94,7 @@ class RunningAppTest : public ::testing::Test {
   /// Every page of pages/, in place of the small ones the fixture starts with.
   void use_real_pages() {
     for (const auto& entry : fs::directory_iterator(source_dir() / "pages")) {
-      base.write_text("pages/" + entry.path().filename().string(), read_file_text(entry.path()));
+      base.write_text("pages/" + entry.path().filename().string(), pvr::test::read_text(entry.path()));
     }
   }
 
@@ -141,7 +136,7 @@ class StandinAppTest : public RunningAppTest {
 /// Copies pages of the program's own folder "pages" beside the fixture pages.
 inline void copy_program_pages(const TempDir& base, std::initializer_list<const char*> pages) {
   for (const char* page : pages) {
-    base.write_text(std::string("pages/") + page, read_file_text(source_dir() / "pages" / page));
+    base.write_text(std::string("pages/") + page, pvr::test::read_text(source_dir() / "pages" / page));
   }
 }
 

@@ -249,7 +249,7 @@ TEST_F(MapsWindowTest, SavingOverAnyFileOfTheNameAsksFirst) {
   EXPECT_TRUE(files().open);
   EXPECT_TRUE(files().name_taken);
   EXPECT_EQ(std::get<std::string>(map_files_fields(files()).at("files_button")), "SAVE OVER IT");
-  EXPECT_EQ(read_file_text(saved("Hill.LEV")), "cut");
+  EXPECT_EQ(pvr::test::read_text(saved("Hill.LEV")), "cut");
   LogCapture log;
   act("mapfiles:save");
   EXPECT_FALSE(files().open);

@@ -294,7 +294,7 @@ TEST_F(MenuMovesTest, EachWayBackPutsTheFocusByTheMovesTable) {
 }
 
 TEST_F(MenuMovesTest, AnIdMissingFromAPageLogsItsRowsWarningAndTheMoveStands) {
-  std::string game = read_file_text(source_dir() / "pages" / "game.rml");
+  std::string game = pvr::test::read_text(source_dir() / "pages" / "game.rml");
   const auto at = game.find("id=\"edit-teams\"");
   ASSERT_NE(at, std::string::npos);
   game.replace(at, 15, "id=\"edit-others\"");

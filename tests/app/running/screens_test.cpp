@@ -781,7 +781,7 @@ TEST_F(ScreensTest, TheMatchsEndCountsTheTeamsUnlessTheirFileChangedMeanwhile) {
       ASSERT_TRUE(running().toast().shown());
       EXPECT_EQ(running().toast().shown_text().heading, "The teams' statistics aren't saved");
       EXPECT_TRUE(log.has("info|User\\Teams\\WG.WGT is read again: the match's saved teams go")) << log.text();
-      EXPECT_TRUE(read_file_text(team_path) == written) << "the other program's file was changed";
+      EXPECT_TRUE(pvr::test::read_text(team_path) == written) << "the other program's file was changed";
       running().show_saved_teams();
       EXPECT_EQ(running().team_file_reads(), reads + 1);
     }

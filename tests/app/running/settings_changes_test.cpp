@@ -283,7 +283,7 @@ TEST_F(SettingsChangesTest, AChangeWhoseFileCantBeWrittenStaysLiveAndTheOldFileW
   start_app(start());
   const fs::path file = base.path() / "settings.toml";
   ASSERT_TRUE(running().settings().write(file));
-  const std::string before = read_file_text(file);
+  const std::string before = pvr::test::read_text(file);
   act("settings:ui-scale:2x");
   ASSERT_TRUE(running().take_settings_changed());
   LogCapture log;
@@ -293,7 +293,7 @@ TEST_F(SettingsChangesTest, AChangeWhoseFileCantBeWrittenStaysLiveAndTheOldFileW
     running().settings().save(file);
   }
   EXPECT_NE(log.text().find("File too large"), std::string::npos) << log.text();
-  EXPECT_EQ(read_file_text(file), before);
+  EXPECT_EQ(pvr::test::read_text(file), before);
   EXPECT_EQ(running().settings().ui_scale, startup::UiScale::x2);
 }
 

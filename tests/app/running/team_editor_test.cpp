@@ -23,7 +23,7 @@ namespace pvr::app {
 namespace {
 
 utils::Bytes file_bytes(const fs::path& path) {
-  const std::string text = read_file_text(path);
+  const std::string text = pvr::test::read_text(path);
   return utils::Bytes(reinterpret_cast<const std::byte*>(text.data()),
                       reinterpret_cast<const std::byte*>(text.data()) + text.size());
 }

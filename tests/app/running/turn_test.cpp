@@ -107,7 +107,7 @@ TEST_F(TurnTest, TheFolderDialogsWakeUpEndsTheIdleWait) {
 }
 
 TEST_F(TurnTest, TheTurnClosesAToastFourSecondsAfterItsFirstUpdate) {
-  base.write_text("pages/toast.rml", read_file_text(source_dir() / "pages" / "toast.rml"));
+  base.write_text("pages/toast.rml", pvr::test::read_text(source_dir() / "pages" / "toast.rml"));
   auto app = make(start());
   ASSERT_TRUE(app);
   auto& running = app->running_app();

@@ -97,7 +97,7 @@ inline void expect_golden_picture(const std::string& sampled, std::string_view n
     std::filesystem::create_directories(golden.parent_path());
     std::ofstream(golden, std::ios::binary) << sampled;
   }
-  const std::string stored = read_file_text(golden);
+  const std::string stored = pvr::test::read_text(golden);
   ASSERT_EQ(stored.size(), sampled.size()) << golden << ": PVR_UPDATE_GOLDEN=1 makes it";
   std::size_t differing = 0;
   for (std::size_t i = 0; i < sampled.size(); ++i) {

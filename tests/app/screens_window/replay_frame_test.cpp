@@ -111,7 +111,7 @@ TEST_F(ReplayFrameTest, TheMatchScreensFrameAtTurn25IsPvrReplaysPicture) {
                                   "'" + path.string() + "' --game-dir '" + game.path().string() + "' --frames '" +
                                       frames.string() + "' --every " + std::to_string(kTurn));
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  const std::string wanted = read_file_text(frames / fmt::format("frame_{:06}.png", kTurn));
+  const std::string wanted = pvr::test::read_text(frames / fmt::format("frame_{:06}.png", kTurn));
   ASSERT_FALSE(wanted.empty());
 
   auto app = start_on(path, startup::Backend::cpu, false);
