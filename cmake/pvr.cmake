@@ -176,7 +176,8 @@ function(pvr_test_program target)
   endif()
 endfunction()
 
-# pvr_test(NAME [DEPS targets...] [LABELS labels...] [ENVIRONMENT NAME=VALUE...] [LONG] [GPU] [SHARDS n])
+# pvr_test(NAME [DEPS targets...] [LABELS labels...] [ENVIRONMENT NAME=VALUE...] [LONG] [GPU] [SHARDS n]
+#          [OPTIMISED])
 # Makes the test program test_NAME from every .cpp file of the calling
 # directory and registers it with CTest. Tests that need a display, or must
 # run alone, say so with LABELS. A LONG test takes far more time than the
@@ -188,9 +189,15 @@ endfunction()
 # build. A GPU test drives Mesa, whose allocations outlive the leak check:
 # the leak check is turned off for it alone. A program of many slow tests
 # runs as SHARDS tests of CTest, NAME_1 to NAME_n, each a share of its
-# tests, so that a parallel run spreads them.
+# tests, so that a parallel run spreads them. An OPTIMISED test is one whose
+# results the optimiser could change, or too slow for the sanitizers: it
+# carries the label optimised, which the optimised build's run of
+# scripts/test.sh selects. A build that links the sanitizer build's test
+# code (PVR_TEST_CODE_FROM) is that run's: it registers and builds only the
+# OPTIMISED tests (the others' programs stay defined, out of its default
+# target, for what the directories add to them).
 function(pvr_test name)
-  cmake_parse_arguments(T "LONG;GPU" "SHARDS" "DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "LONG;GPU;OPTIMISED" "SHARDS" "DEPS;LABELS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -202,6 +209,13 @@ function(pvr_test name)
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} pvr_test_support GTest::gtest GTest::gtest_main pvr_warnings)
   if(TARGET pvr_test_headers)
     target_precompile_headers(test_${name} REUSE_FROM pvr_test_headers)
+  endif()
+  if(PVR_TEST_CODE_FROM AND NOT T_OPTIMISED)
+    set_target_properties(test_${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    return()
+  endif()
+  if(T_OPTIMISED)
+    list(APPEND T_LABELS optimised)
   endif()
   set(tests ${name})
   if(T_SHARDS)

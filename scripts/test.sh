@@ -7,11 +7,12 @@
 # then it runs the sound's tests under ThreadSanitizer, and in the optimised build
 # the tests whose results the optimiser could change (the
 # simulation's, the match engine's and its recordings', the land's, the CPU's
-# pictures and the tools' replays, see $optimised below) and those of
-# programs playing online, too slow for the sanitizers: the tests'
-# own code, compiled without optimisation in both builds, is compiled once,
-# in the sanitizer build, and the optimised build's tests link it with their
-# optimised libraries and the run-time of its AddressSanitizer checks. Tests that
+# pictures and the tools' replays: the label optimised, given in their
+# directories) and those of programs playing online, too slow for the
+# sanitizers: the tests' own code, compiled without optimisation in both
+# builds, is compiled once, in the sanitizer build, and the optimised build
+# makes only those tests' programs, linking it with their optimised
+# libraries and the run-time of its AddressSanitizer checks. Tests that
 # need a display get a virtual one (Xvfb); the GPU runs on Mesa's software
 # Vulkan driver. Arguments go to both CTest runs.
 set -euo pipefail
@@ -65,5 +66,4 @@ echo "test: the sound's and the match loader's threads under ThreadSanitizer"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$root/build/tsan" --output-on-failure -R '^(sound|game_loader)$'
 
 echo "test: the optimised build's tests"
-optimised='^(main_online|sim_.*|match_engine_.*|assets_maps.*|renderer_(cpu|draw)|tools_[0-9]+)$'
-ctest --test-dir "$root/build/bench" --output-on-failure -j "$jobs" --label-exclude display -R "$optimised" "$@"
+ctest --test-dir "$root/build/bench" --output-on-failure -j "$jobs" -L optimised "$@"
