@@ -104,6 +104,10 @@ class Machine {
     setenv("HOME", home_.path().c_str(), 1);
     setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
     setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    // One rasteriser thread of Mesa's software Vulkan draws a machine's
+    // 640x480 window for a third less processor time than one a core, and the
+    // shares of these tests run side by side.
+    setenv("LP_NUM_THREADS", "1", 1);
     unsetenv("SPDLOG_LEVEL");
     process_ = std::make_unique<ChildProcess>(program_.path() / "pvr-online-player", arguments);
   }
