@@ -313,19 +313,31 @@ TEST_F(OnlineMatch, AGuestLeavesAndAnotherIsKilledBetweenRoundsAndTheLastRoundPl
   ASSERT_NO_FATAL_FAILURE(play_two_rounds(host, {&brix, &cole, &dale}, "Local network", {}));
 
   const std::size_t left_at = cole.output().size();
+  const std::size_t host_from = host.output().size();
   ASSERT_NO_FATAL_FAILURE(leave_game(cole));
   EXPECT_EQ(dale.process().kill_now(), 128 + SIGKILL);
   machines_ = {&host, &brix};
   // The host's lobby shows the one who left with its notice as left, and
-  // the killed one, gone with no notice, as lost. The lobbies' skies move
-  // while the host learns it.
-  const auto row = [&](const std::string& nick) {
-    return row_of(host.model("lobby.rows"), "nick=\"" + nick + "\"");
+  // the killed one, gone with no notice, as lost, for as long as another
+  // player is still coming back from the round; then both leave its rows.
+  // Whether brix is back before the two are gone is the machines' timing,
+  // so the test waits until each shows its word or is gone, and no rows the
+  // host printed on the way show either with the other's word.
+  const auto departed = [](const std::string& rows, const std::string& nick, const char* state) {
+    const std::string row = row_of(rows, "nick=\"" + nick + "\"");
+    return row.empty() || row.find(std::string("state=\"") + state + "\"") != std::string::npos;
   };
-  ASSERT_TRUE(wait_in_match([&] { return row("cole").find("state=\"Left\"") != std::string::npos; }))
-      << host.model("lobby.rows");
-  ASSERT_TRUE(wait_in_match([&] { return row("dale").find("state=\"Connection lost\"") != std::string::npos; }))
-      << host.model("lobby.rows");
+  ASSERT_TRUE(wait([&] {
+    const std::string rows = host.model("lobby.rows");
+    return departed(rows, "cole", "Left") && departed(rows, "dale", "Connection lost");
+  })) << host.model("lobby.rows");
+  const std::string printed = host.output().substr(host_from);
+  static const std::regex rows_line("(^|\n)model lobby\\.rows = ([^\n]*)");
+  for (std::sregex_iterator it(printed.begin(), printed.end(), rows_line), end; it != end; ++it) {
+    const std::string rows = (*it)[2];
+    EXPECT_EQ(row_of(rows, "nick=\"cole\"").find("state=\"Connection lost\""), std::string::npos) << rows;
+    EXPECT_EQ(row_of(rows, "nick=\"dale\"").find("state=\"Left\""), std::string::npos) << rows;
+  }
   ASSERT_NO_FATAL_FAILURE(play_last_round(host));
 
   // The one who left saw no toast of its own leaving, and keeps its two
