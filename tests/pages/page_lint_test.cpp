@@ -6,8 +6,6 @@
 /// navigation stop; and the style sheet styles every class the program sets.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -15,6 +13,7 @@
 #include "rml/core.h"
 #include "rml/style/style_sheet.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace pvr::test {
 
@@ -223,10 +222,6 @@ std::string trimmed_family(std::string family) {
   return family;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class PageLint : public ::testing::TestWithParam<PageDocument> {
  protected:
@@ -275,7 +270,7 @@ TEST_P(PageLint, HoldsWhatTheProgramReliesOn) {
       if (name.starts_with("data-") && value.GetString() != nullptr) bindings.emplace_back(name, *value.GetString());
     }
   });
-  const std::string source = read_file(base_folder() / document.file);
+  const std::string source = pvr::test::read_text(base_folder() / document.file);
 
   for (const std::string& need : wanted->needs) {
     if (need.front() == '#') {
@@ -352,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageLint, ::testing::ValuesIn(page_documents()),
 
 TEST(PageStyle, StylesEveryClassTheProgramSets) {
   Rml::Style::StyleSheet sheet;
-  sheet.parse(read_file(base_folder() / "pages" / "menu.rcss"), "menu.rcss");
+  sheet.parse(pvr::test::read_text(base_folder() / "pages" / "menu.rcss"), "menu.rcss");
   std::set<std::string> styled;
   for (const auto& rule : sheet.rules()) {
     for (const auto& compound : rule.selector.compounds) styled.insert(compound.classes.begin(), compound.classes.end());
@@ -365,7 +360,7 @@ TEST(PageStyle, StylesEveryClassTheProgramSets) {
 
 TEST(PageStyle, EveryPageReadsTheOneStyleSheet) {
   for (const auto& document : page_documents()) {
-    const std::string source = read_file(base_folder() / document.file);
+    const std::string source = pvr::test::read_text(base_folder() / document.file);
     EXPECT_NE(source.find(R"(<link type="text/rcss" href="menu.rcss"/>)"), std::string::npos) << document.file;
     EXPECT_EQ(source.find("<style"), std::string::npos) << document.file << " has a style of its own";
   }

@@ -2,12 +2,11 @@
 /// fake platform, and the pictures the program hands the pages.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "rmlui/support/headless_ui.h"
 #include "rmlui/system.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace pvr::test {
 namespace {
@@ -104,8 +103,7 @@ TEST_F(UiServices, TheClipboardAndTextInputGoThroughThePlatform) {
 
 TEST_F(UiServices, FilesCountHandlesFromOneAndSeekAndTell) {
   const auto sheet = HeadlessUi::pages() / "common.rcss";
-  std::ifstream in(sheet, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = pvr::test::read_text(sheet);
   ASSERT_GT(bytes.size(), 20u);
   const auto text = [](const std::filesystem::path& p) {
     const std::u8string u = p.u8string();

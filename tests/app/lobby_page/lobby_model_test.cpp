@@ -21,6 +21,7 @@
 #include "app/lobby_page/lobby_page.h"
 #include "app/lobby_page/lobby_views.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace pvr::test {
 namespace {
@@ -88,9 +89,8 @@ TEST(LobbyModel, FieldMapsMatchTheirGoldens) {
       std::ofstream(path, std::ios::binary) << made;
       continue;
     }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << "no golden " << path;
-    const std::string kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(std::filesystem::exists(path)) << "no golden " << path;
+    const std::string kept = pvr::test::read_text(path);
     EXPECT_EQ(made, kept) << name << " differs from " << path;
   }
 }
