@@ -198,6 +198,30 @@ TEST_F(LobbyMatch, HostAndGuestsAgreeAWholeMatch) {
   EXPECT_TRUE(host.left_players(false).empty());
 }
 
+TEST_F(LobbyMatch, AHeldKeyOnReadyNeverSendsFasterThanTheHostTakes) {
+  ASSERT_TRUE(pipes.connect(ann, address(198, 51, 100, 7)));
+  pipes.run(100);
+  ASSERT_TRUE(ann.add_team(0, team_block("Ann's")));
+  pipes.run(50);
+  ASSERT_TRUE(ann.can_toggle_ready());
+  // Enter held for 5 s, its click repeated 25 times a second, as a hand
+  // that clicks that fast would.
+  std::size_t acted = 0;
+  for (int repeat = 0; repeat < 125; ++repeat) {
+    if (ann.send_ready()) ++acted;
+    for (int step = 0; step < 4; ++step) pipes.step();
+  }
+  pipes.run(100);
+  EXPECT_EQ(host.slot(0).state, SlotState::in_lobby);
+  EXPECT_EQ(ann.state(), GuestState::lobby) << static_cast<int>(ann.reason());
+  EXPECT_TRUE(host.take_refusals().empty());
+  // Ready marks still follow the clicks that went out, up to its share.
+  EXPECT_GE(acted, 4 * kMaxOwnChangesPerSecond);
+  EXPECT_LE(acted, 5 * kMaxOwnChangesPerSecond);
+  EXPECT_EQ(host.players()[1].ready(), acted % 2 == 1);
+  expect_same_view(ann);
+}
+
 }  // namespace lobby_match_test
 }  // namespace
 }  // namespace pvr::protocol::lobby
