@@ -116,7 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t n = std::min(wanted, size - at);
         const ByteView message(reinterpret_cast<const std::byte*>(data + at), n);
         at += n;
-        host.receive(slot, pvr::protocol::session::make_frame(1, message), now);
+        const Bytes frame = pvr::protocol::session::make_frame(1, message);
+        if ((wanted & 1) != 0 && holds_join_request(frame)) {
+          // The same bytes from a connection no slot takes: told the game
+          // is full in one frame.
+          pvr::protocol::session::FramedStream answer;
+          check(answer.append(host.refuse_seatless(0x0100007F, frame)));
+          const auto told = answer.read_frame(pvr::protocol::session::kLobbyFrameMaximum);
+          check(told && read_message_id(*told) == id_of(MessageId::game_full));
+        }
+        host.receive(slot, frame, now);
         break;
       }
       case 1: host.receive(slot, pvr::protocol::session::make_frame(1, canned(next(), slot, host)), now); break;
@@ -138,7 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 5: {
         const std::uint8_t arg = next();
         switch ((c >> 3) % 16) {
-          case 0: (void)host.accept_guest(arg & 1 ? 0x0100007F : 0x0A6433C6u + arg, now); break;
+          case 0: {
+            const std::uint32_t from = arg & 1 ? 0x0100007F : 0x0A6433C6u + arg;
+            (void)((arg & 2) != 0 ? host.accept_joiner(from, now) : host.accept_guest(from, now));
+            break;
+          }
           case 1: host.connection_ended(slot); break;
           case 2: host.say("GLB:Host:ALL:hi"); break;
           case 3: host.say("PRV:Host:" + guest_name(arg % kGuestSlots) + ":psst"); break;

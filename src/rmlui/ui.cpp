@@ -190,6 +190,11 @@ bool UI::Impl::pass(const controls::UiInput& event) {
     if (key->repeat && (k == Rml::Input::KI_F5 || k == Rml::Input::KI_F6 || k == Rml::Input::KI_F7)) return false;
     const int bits = modifier_bits(key->shift, key->ctrl, key->alt);
     if (!key->down) return !context->ProcessKeyUp(k, bits);
+    if (key->repeat && (k == Rml::Input::KI_RETURN || k == Rml::Input::KI_NUMPADENTER || k == Rml::Input::KI_SPACE)) {
+      // A held key presses a button once, as in any desktop toolkit; a
+      // multi-line field still types the repeated line breaks.
+      return k == Rml::Input::KI_RETURN && !context->ProcessTextInput("\n");
+    }
     bool consumed = !context->ProcessKeyDown(k, bits);
     if (k == Rml::Input::KI_RETURN) consumed = !context->ProcessTextInput("\n") || consumed;
     return consumed;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <utility>
 
 #include "filesystem/text.h"
@@ -113,13 +114,70 @@ void HostedLobby::end_slot(std::size_t slot) {
 }
 
 void HostedLobby::accept_guests(std::int64_t now) {
+  // Those who came first are seated first.
+  seat_waiting(now);
   for (int taken = 0; taken < kAcceptsPerTick; ++taken) {
     auto joining = sockets_.accept();
     if (!joining) return;
-    const auto slot = host_->accept_guest(std::byteswap(joining->address), now);
-    if (slot && *slot < kGuestSlots) connections_[*slot] = std::move(joining->connection);
-    // Otherwise the connection goes out of scope here: closed without a word.
+    const std::uint32_t address = std::byteswap(joining->address);
+    const auto slot = host_->accept_guest(address, now);
+    if (slot && *slot < kGuestSlots) {
+      connections_[*slot] = std::move(joining->connection);
+      continue;
+    }
+    // Past the lobby the connection goes out of scope here: closed without a
+    // word. In it, the connection waits for its join.
+    if (host_->phase() != HostPhase::lobby) continue;
+    if (waiting_.size() >= kMaxWaiting) {
+      // The oldest that hasn't sent its join makes room; with none such the
+      // new connection is closed, never one that has sent its join.
+      const auto silent =
+          std::find_if(waiting_.begin(), waiting_.end(), [](const Waiting& waiting) { return !waiting.joined; });
+      if (silent == waiting_.end()) continue;
+      waiting_.erase(silent);
+    }
+    waiting_.push_back({std::move(joining->connection), address, {}, now});
   }
+}
+
+void HostedLobby::seat_waiting(std::int64_t now) {
+  if (host_->phase() != HostPhase::lobby) {
+    waiting_.clear();
+    return;
+  }
+  for (auto waiting = waiting_.begin(); waiting != waiting_.end();) {
+    const network::ConnectionState state = waiting->connection.poll();
+    const utils::Bytes got = waiting->connection.take_received();
+    waiting->received.insert(waiting->received.end(), got.begin(), got.end());
+    waiting->joined = protocol::lobby::holds_join_request(waiting->received);
+    const bool silent_too_long = !waiting->joined && now - waiting->since >= protocol::lobby::kSilentJoinWaitMs;
+    const bool too_much = !waiting->joined && waiting->received.size() > kMaxWaitingBytes;
+    waiting = network::ended(state) || silent_too_long || too_much ? waiting_.erase(waiting) : std::next(waiting);
+  }
+  // Those who sent their join first, then the others in their order.
+  for (const bool joined : {true, false}) {
+    for (auto waiting = waiting_.begin(); waiting != waiting_.end();) {
+      if (waiting->joined == joined && seat(*waiting, now)) {
+        waiting = waiting_.erase(waiting);
+      } else {
+        ++waiting;
+      }
+    }
+  }
+}
+
+bool HostedLobby::seat(Waiting& waiting, std::int64_t now) {
+  const auto slot = waiting.joined ? host_->accept_joiner(waiting.address, now) : host_->accept_guest(waiting.address, now);
+  if (slot && *slot < kGuestSlots) {
+    // A connection the slot held before is closed at once.
+    connections_[*slot] = std::move(waiting.connection);
+    if (!waiting.received.empty()) host_->receive(*slot, waiting.received, now);
+    return true;
+  }
+  if (!waiting.joined || (!host_->full() && now - waiting.since < kMostSeatWaitMs)) return false;
+  waiting.connection.send(host_->refuse_seatless(waiting.address, waiting.received));
+  keep_closing(std::move(waiting.connection), now);
+  return true;
 }
 
 void HostedLobby::send_outgoing() {
@@ -155,14 +213,17 @@ void HostedLobby::close_gone_guests(std::int64_t now) {
     if (!connection) continue;
     const SlotState state = host_->slot(slot).state;
     if (state != SlotState::gone && state != SlotState::free) continue;
-    connection->close();
-    if (!network::ended(connection->state())) {
-      // Destroying the oldest closes its socket at once.
-      if (closing_.size() >= kMaxClosing) closing_.pop_front();
-      closing_.push_back({std::move(*connection), now + kClosingWaitMs});
-    }
+    keep_closing(std::move(*connection), now);
     connection.reset();
   }
+}
+
+void HostedLobby::keep_closing(network::Connection connection, std::int64_t now) {
+  connection.close();
+  if (network::ended(connection.state())) return;
+  // Destroying the oldest closes its socket at once.
+  if (closing_.size() >= kMaxClosing) closing_.pop_front();
+  closing_.push_back({std::move(connection), now + kClosingWaitMs});
 }
 
 void HostedLobby::finish_closing(std::int64_t now) {
@@ -179,6 +240,7 @@ void HostedLobby::close() {
   last_result_ = {};
   host_.reset();
   for (auto& connection : connections_) connection.reset();
+  waiting_.clear();
   closing_.clear();
   sockets_.close();
   closed_ = true;

@@ -58,6 +58,17 @@ class HostedLobby {
   /// oldest is. A peer that never reads can't hold the host's descriptors.
   static constexpr std::int64_t kClosingWaitMs = 5'000;
   static constexpr std::size_t kMaxClosing = 16;
+  /// Connections that found no free slot in the lobby wait, at most this
+  /// many, the oldest one that hasn't sent its join making room for a new
+  /// one: one that sends its join takes the first slot that frees or the slot
+  /// of a guest that hasn't sent its own (Host::accept_joiner), and is told
+  /// the game is full when every player's place is taken or no slot came in
+  /// kMostSeatWaitMs. One that sends nothing goes after the lobby's
+  /// kSilentJoinWaitMs, and one that sends more than kMaxWaitingBytes
+  /// without a join at once.
+  static constexpr std::size_t kMaxWaiting = 8;
+  static constexpr std::int64_t kMostSeatWaitMs = 30'000;
+  static constexpr std::size_t kMaxWaitingBytes = 4096;
 
   HostedLobby(HostingOptions options, const protocol::lobby::SchemeSource& schemes, std::int64_t now);
 
@@ -95,6 +106,8 @@ class HostedLobby {
   const GuestConnections& connections() const { return connections_; }
   /// Connections still closing.
   std::size_t closing_count() const { return closing_.size(); }
+  /// Connections waiting for a slot.
+  std::size_t waiting_count() const { return waiting_.size(); }
   std::uint32_t rounds_played() const { return rounds_played_; }
   const RoundResult& last_result() const { return last_result_; }
   const HostingOptions& options() const { return options_; }
@@ -102,6 +115,8 @@ class HostedLobby {
  private:
   void make_host();
   void accept_guests(std::int64_t now);
+  void seat_waiting(std::int64_t now);
+  void keep_closing(network::Connection connection, std::int64_t now);
   void send_outgoing();
   void report_pending(std::int64_t now);
   void close_gone_guests(std::int64_t now);
@@ -121,6 +136,19 @@ class HostedLobby {
     std::int64_t deadline = 0;
   };
   std::deque<Closing> closing_;
+  struct Waiting {
+    network::Connection connection;
+    /// Network byte order.
+    std::uint32_t address = 0;
+    utils::Bytes received;
+    std::int64_t since = 0;
+    /// What it sent holds its join request.
+    bool joined = false;
+  };
+  /// A slot for a waiting connection, or the answer that there is none;
+  /// true when the connection no longer waits.
+  bool seat(Waiting& waiting, std::int64_t now);
+  std::deque<Waiting> waiting_;
   std::int64_t next_report_ = 0;
   std::int64_t heartbeat_ = 0;
   RoundLinks links_;

@@ -109,6 +109,31 @@ TEST_F(PageEventsTest, ReturnOnAButtonSoundsAtTheKeyAndActsAtTheClick) {
   EXPECT_EQ(actions(), Actions{"tab:second"});
 }
 
+TEST_F(PageEventsTest, AHeldKeyPressesOnceAndAMultiLineFieldTypesItsRepeats) {
+  // Held for 5 s at 25 repeats a second.
+  for (const UiKey key : {UiKey::enter, UiKey::space}) {
+    focus("first");
+    kit.key(key, true);
+    for (int repeat = 0; repeat < 125; ++repeat) kit.key(key, true, true);
+    kit.key(key, false);
+    EXPECT_EQ(actions(), Actions{"tab:first"}) << static_cast<int>(key);
+    EXPECT_EQ(sounds(), Sounds{UiSound::click}) << static_cast<int>(key);
+  }
+  focus("keep");
+  kit.type("hi");
+  kit.key(UiKey::enter, true);
+  for (int repeat = 0; repeat < 10; ++repeat) kit.key(UiKey::enter, true, true);
+  kit.key(UiKey::enter, false);
+  EXPECT_EQ(actions(), Actions{"keep:send:hi"});
+  focus("notes");
+  kit.type("a");
+  kit.key(UiKey::enter, true);
+  kit.key(UiKey::enter, true, true);
+  kit.key(UiKey::enter, true, true);
+  kit.key(UiKey::enter, false);
+  EXPECT_EQ(value_of("notes"), "a\n\n\n");
+}
+
 TEST_F(PageEventsTest, AnUnknownSoundIsLoggedAndQueuesNothing) {
   LogCapture log;
   focus("odd-sound");

@@ -177,7 +177,7 @@ struct HostedFixture {
   std::vector<std::unique_ptr<LoopbackGuest>> guests;
 };
 
-TEST(HostedLobby, LocalGameTakesSixGuestsAndDropsTheSeventh) {
+TEST(HostedLobby, LocalGameTakesSixGuestsAndTellsTheSeventhItIsFull) {
   HostedFixture fixture;
   ASSERT_NE(fixture.lobby.host(), nullptr);
   EXPECT_EQ(fixture.lobby.host()->settings().game_key, "extern");
@@ -188,12 +188,19 @@ TEST(HostedLobby, LocalGameTakesSixGuestsAndDropsTheSeventh) {
     for (std::size_t slot = 0; slot < 6; ++slot) {
       if (!fixture.in_lobby(slot) || fixture.guests[slot]->guest.state() != GuestState::lobby) return false;
     }
-    // Closed by the host; a reset when the join it had sent was still unread.
-    return seventh.connection.state() == ConnectionState::closed ||
-           seventh.connection.state() == ConnectionState::failed;
+    return seventh.guest.state() == GuestState::closed;
   }));
-  EXPECT_EQ(seventh.received, 0u) << "closed without a word";
+  EXPECT_EQ(seventh.guest.reason(), CloseReason::full);
+  EXPECT_EQ(seventh.ids, std::vector<std::uint16_t>{protocol::lobby::id_of(MessageId::game_full)});
   EXPECT_EQ(fixture.lobby.host()->players()[7].present(), false);
+  const std::vector<RefusalRow> refusals = fixture.lobby.take_refusals();
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].name, "Guest6");
+  EXPECT_EQ(refusals[0].address, "127.0.0.1");
+  EXPECT_EQ(refusals[0].kind, protocol::lobby::RefusalKind::full);
+  ASSERT_TRUE(fixture.run_until([&] {
+    return seventh.connection.state() == ConnectionState::closed && fixture.lobby.closing_count() == 0;
+  }));
 
   // A guest's connection drops: its slot ends in the tick that sees it, and
   // nothing more is written to it.
@@ -219,12 +226,18 @@ TEST(HostedLobby, AFloodOfConnectionsIsTakenSixteenATick) {
   for (std::size_t slot = 0; slot < 6; ++slot) EXPECT_TRUE(fixture.lobby.connections()[slot].has_value()) << slot;
   fixture.lobby.tick(++fixture.now);
   EXPECT_EQ(network::test::accept_queue(listening), 0);
-  // The ten beyond the slots were closed at once.
-  ASSERT_TRUE(eventually([&] {
-    return std::count_if(flood.begin(), flood.end(), [](Connection& connection) {
-             return connection.poll() == ConnectionState::closed;
-           }) == 14;
-  }));
+  const auto closed = [&] {
+    return std::count_if(flood.begin(), flood.end(),
+                         [](Connection& connection) { return connection.poll() == ConnectionState::closed; });
+  };
+  // Those beyond the slots and the places to wait in were closed at once;
+  // the silent waiting ones go after the silent join's wait.
+  EXPECT_EQ(fixture.lobby.waiting_count(), HostedLobby::kMaxWaiting);
+  ASSERT_TRUE(eventually([&] { return closed() == 20 - 6 - static_cast<long>(HostedLobby::kMaxWaiting); }));
+  fixture.now += protocol::lobby::kSilentJoinWaitMs;
+  fixture.lobby.tick(fixture.now);
+  EXPECT_EQ(fixture.lobby.waiting_count(), 0u);
+  ASSERT_TRUE(eventually([&] { return closed() == 20; }));
 }
 
 TEST(HostedLobby, WormnetGameHasItsHostOnceListedAndWantsTheKey) {
@@ -586,6 +599,47 @@ TEST(HostedLobby, SixSilentConnectionsHoldTheSlotsOnlyBriefly) {
   // An honest guest now joins at once.
   fixture.join("Anna", 0);
   EXPECT_EQ(fixture.guests[0]->guest.state(), GuestState::lobby);
+}
+
+TEST(HostedLobby, SilentConnectionsThatReconnectAtOnceDontKeepAGuestOut) {
+  HostedFixture fixture;
+  // Six connections that say nothing, each made again at once whenever the
+  // host drops it.
+  std::vector<Connection> idle;
+  for (int i = 0; i < 6; ++i) idle.emplace_back("127.0.0.1", fixture.lobby.sockets().port());
+  std::size_t dropped = 0;
+  const auto reconnect = [&] {
+    for (Connection& connection : idle) {
+      if (!network::ended(connection.poll())) continue;
+      ++dropped;
+      connection = Connection("127.0.0.1", fixture.lobby.sockets().port());
+    }
+  };
+  const auto all_held = [&] {
+    return std::all_of(fixture.lobby.connections().begin(), fixture.lobby.connections().end(),
+                       [](const auto& connection) { return connection.has_value(); });
+  };
+  ASSERT_TRUE(fixture.hold_until([&] {
+    reconnect();
+    return all_held();
+  }));
+  fixture.now += protocol::lobby::kGiveWayAfterMs;
+  LoopbackGuest& anna = fixture.connect("Anna");
+  ASSERT_TRUE(fixture.run_until([&] {
+    reconnect();
+    return anna.guest.state() != GuestState::joining && anna.guest.state() != GuestState::connecting;
+  }));
+  EXPECT_EQ(anna.guest.state(), GuestState::lobby) << static_cast<int>(anna.guest.reason());
+  EXPECT_GE(dropped, 1u) << "a silent one gave way";
+  // A second guest too, while the silent ones keep coming back.
+  fixture.now += protocol::lobby::kGiveWayAfterMs;
+  LoopbackGuest& bert = fixture.connect("Bert");
+  ASSERT_TRUE(fixture.run_until([&] {
+    reconnect();
+    return bert.guest.state() != GuestState::joining && bert.guest.state() != GuestState::connecting;
+  }));
+  EXPECT_EQ(bert.guest.state(), GuestState::lobby) << static_cast<int>(bert.guest.reason());
+  EXPECT_EQ(anna.guest.state(), GuestState::lobby);
 }
 
 TEST(HostedLobby, ConnectionsThatNeverTakeTheirLastBytesAreBoundedAndTimedOut) {

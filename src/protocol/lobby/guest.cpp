@@ -74,7 +74,23 @@ void Guest::send(ByteView message) {
   queue(session::make_frame(static_cast<std::uint8_t>(session::FrameKind::lobby), message));
 }
 
+void Guest::note_time(std::int64_t now) { now_ = std::max(now_, now); }
+
+bool Guest::may_change() {
+  while (!changes_sent_.empty() && now_ - changes_sent_.front() >= 1000) changes_sent_.pop_front();
+  return changes_sent_.size() < kMaxOwnChangesPerSecond;
+}
+
+void Guest::send_change(ByteView message) {
+  // The Guest's own marks and answers are counted too, never held back.
+  may_change();
+  changes_sent_.push_back(now_);
+  if (changes_sent_.size() > kMaxChangesPerSecond) changes_sent_.pop_front();
+  send(message);
+}
+
 void Guest::start_join(std::int64_t now) {
+  note_time(now);
   if (state_ != GuestState::connecting) return;
   send(make_join_request(join_.name, join_.game_key, make_version_block(join_.seed)));
   state_ = GuestState::joining;
@@ -90,6 +106,7 @@ void Guest::connect_failed() {
 void Guest::lose_connection() { close(CloseReason::connection_lost); }
 
 void Guest::receive(ByteView bytes, std::int64_t now) {
+  note_time(now);
   if (state_ == GuestState::connecting || state_ == GuestState::closed) return;
   if (!bytes.empty()) last_heard_ = now;
   if (!stream_.append(bytes)) {
@@ -101,6 +118,7 @@ void Guest::receive(ByteView bytes, std::int64_t now) {
 }
 
 void Guest::check_timeouts(std::int64_t now) {
+  note_time(now);
   if (state_ == GuestState::connecting && now - created_ >= kConnectWaitMs) close(CloseReason::no_answer);
   if (state_ == GuestState::lobby || state_ == GuestState::between_rounds || state_ == GuestState::match_over) {
     // A host gone silent after the join must not hold the player for ever.
@@ -578,8 +596,8 @@ bool Guest::add_team(std::uint8_t team_number, ByteView team_block) {
   for (const LobbyTeam& team : places_) {
     if (team.present()) worms += team.worms();
   }
-  if (!first_free_place() || name_placed(name) || (host_version_ <= 58 && worms >= 18)) return false;
-  send(make_add_team(static_cast<std::uint32_t>(own_player_), team_number, team_block));
+  if (!first_free_place() || name_placed(name) || (host_version_ <= 58 && worms >= 18) || !may_change()) return false;
+  send_change(make_add_team(static_cast<std::uint32_t>(own_player_), team_number, team_block));
   pending_team_ = team_number;
   pending_name_ = name;
   add_failed_ = false;
@@ -588,10 +606,10 @@ bool Guest::add_team(std::uint8_t team_number, ByteView team_block) {
 
 bool Guest::take_back_team(std::size_t place) {
   if (state_ != GuestState::lobby || place >= places_.size() || !places_[place].present() ||
-      places_[place].owner() != own_player_) {
+      places_[place].owner() != own_player_ || !may_change()) {
     return false;
   }
-  send(make_team_removed(places_[place].name()));
+  send_change(make_team_removed(places_[place].name()));
   return true;
 }
 
@@ -628,13 +646,13 @@ void Guest::clear_flag(std::size_t offset) {
 void Guest::clear_own_ready() {
   if (!own_ready()) return;
   players_[static_cast<std::size_t>(own_player_)][LobbyPlayer::kReady] = 0;
-  send(make_ready(0, static_cast<std::uint32_t>(own_player_)));
+  send_change(make_ready(0, static_cast<std::uint32_t>(own_player_)));
 }
 
 void Guest::set_own_ready() {
   if (own_ready() || own_player_ < 0 || own_player_ >= static_cast<std::int32_t>(kLobbyPlayers)) return;
   players_[static_cast<std::size_t>(own_player_)][LobbyPlayer::kReady] = 1;
-  send(make_ready(1, static_cast<std::uint32_t>(own_player_)));
+  send_change(make_ready(1, static_cast<std::uint32_t>(own_player_)));
 }
 
 void Guest::on_ready(const Message& message) {
@@ -673,7 +691,8 @@ bool Guest::send_ready() {
     close(CloseReason::round_started);
     return true;
   }
-  send(make_ready(own_ready() ? 0 : 1, static_cast<std::uint32_t>(own_player_)));
+  if (!may_change()) return false;
+  send_change(make_ready(own_ready() ? 0 : 1, static_cast<std::uint32_t>(own_player_)));
   ready_request_ = true;
   return true;
 }
@@ -790,7 +809,7 @@ void Guest::on_answer_asked() {
   players_[0][LobbyPlayer::kBack] = 1;
   if (own_player_ < 0 || own_player_ >= static_cast<std::int32_t>(kLobbyPlayers)) return;
   if (!players_[static_cast<std::size_t>(own_player_)].back()) {
-    send(make_number_message(id_of(MessageId::answer), static_cast<std::uint32_t>(own_player_)));
+    send_change(make_number_message(id_of(MessageId::answer), static_cast<std::uint32_t>(own_player_)));
   }
 }
 
@@ -820,6 +839,7 @@ void Guest::on_back_to_lobby() {
 
 void Guest::round_over(session::FramedStream stream, game::RoundOutcome outcome,
                        std::optional<std::uint8_t> winner_colour, std::int64_t now) {
+  note_time(now);
   if (state_ != GuestState::closed || reason_ != CloseReason::round_started) return;
   stream.set_kind(static_cast<std::int32_t>(session::FrameKind::lobby));
   stream_ = std::move(stream);

@@ -46,6 +46,14 @@ inline constexpr std::int64_t kPasswordWaitMs = 30'000;
 /// often while it stays silent; a host silent for kJoiningWaitMs closes the
 /// Guest with no_answer, as while joining.
 inline constexpr std::int64_t kProbeAfterMs = 10'000;
+/// The most state changes (ready, add_team, team_removed, answer) the Guest
+/// sends within any 1000 ms; past them a player's action does nothing until
+/// the oldest of them is a second old. Under what the host takes
+/// (kMaxChangesPerSecond), with room for the marks and answers the Guest
+/// sends of itself and for bytes that reach the host bunched, so that a held
+/// key or a fast hand never gets the player let go.
+inline constexpr std::size_t kMaxOwnChangesPerSecond = 15;
+static_assert(kMaxOwnChangesPerSecond + 5 <= kMaxChangesPerSecond);
 
 enum class GuestState : std::uint8_t {
   connecting = 0,
@@ -198,6 +206,13 @@ class Guest {
   void on_back_to_lobby();
   void on_player_left(const Message& message, bool clear_ready_after);
   void remove_player(std::size_t index);
+  /// Notes the latest "now" the runtime handed over.
+  void note_time(std::int64_t now);
+  /// A state change goes out, its time kept.
+  void send_change(utils::ByteView message);
+  /// The player's own actions may still send a change: fewer than
+  /// kMaxOwnChangesPerSecond went out in the last 1000 ms.
+  bool may_change();
   /// Empties a place, lowering its owner's count of places.
   void empty_place(LobbyTeam& team);
   void keep_chat(ChatLine line);
@@ -227,6 +242,10 @@ class Guest {
   /// When the host's last bytes came, and when it was last asked to answer.
   std::int64_t last_heard_ = 0;
   std::int64_t probed_at_ = 0;
+  /// The latest "now", and when the changes of the last 1000 ms went out
+  /// (at most kMaxChangesPerSecond are kept).
+  std::int64_t now_ = 0;
+  std::deque<std::int64_t> changes_sent_;
   std::uint8_t password_step_ = 0;
   bool password_asked_ = false;
   bool password_sent_ = false;

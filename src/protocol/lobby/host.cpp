@@ -54,18 +54,61 @@ Host::Host(LobbySettings settings, const SchemeSource& schemes) : settings_(std:
   host[LobbyPlayer::kBack] = 1;
 }
 
+bool holds_join_request(ByteView received) {
+  session::FramedStream stream;
+  if (!stream.append(received)) return false;
+  const auto frame = stream.read_frame(session::kLobbyFrameMaximum);
+  return frame && read_message_id(*frame) == id_of(MessageId::join_request);
+}
+
 std::optional<std::size_t> Host::accept_guest(std::uint32_t address, std::int64_t now) {
   if (phase_ != HostPhase::lobby) return std::nullopt;
   if (!is_loopback(address) && joining_from(address) >= kMaxJoiningPerAddress) return std::nullopt;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    if (slots_[i].state != SlotState::free) continue;
-    slots_[i] = GuestSlot{};
-    slots_[i].state = SlotState::connected;
-    slots_[i].address = address;
-    slots_[i].joining_since = now;
-    return i;
+    if (slots_[i].state == SlotState::free) return seat(i, address, now);
   }
   return std::nullopt;
+}
+
+std::optional<std::size_t> Host::accept_joiner(std::uint32_t address, std::int64_t now) {
+  if (const auto slot = accept_guest(address, now)) return slot;
+  if (phase_ != HostPhase::lobby) return std::nullopt;
+  if (!is_loopback(address) && joining_from(address) >= kMaxJoiningPerAddress) return std::nullopt;
+  std::optional<std::size_t> way;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    const GuestSlot& guest = slots_[i];
+    // A slot still waiting for its join request, and not one already left.
+    if (guest.state != SlotState::connected || guest.ended || now - guest.joining_since < kGiveWayAfterMs) continue;
+    if (!way) {
+      way = i;
+      continue;
+    }
+    const GuestSlot& best = slots_[*way];
+    if (std::pair(guest.heard, guest.joining_since) < std::pair(best.heard, best.joining_since)) way = i;
+  }
+  if (!way) return std::nullopt;
+  return seat(*way, address, now);
+}
+
+std::optional<std::size_t> Host::seat(std::size_t slot, std::uint32_t address, std::int64_t now) {
+  slots_[slot] = GuestSlot{};
+  slots_[slot].state = SlotState::connected;
+  slots_[slot].address = address;
+  slots_[slot].joining_since = now;
+  return slot;
+}
+
+Bytes Host::refuse_seatless(std::uint32_t address, ByteView received) {
+  std::string name;
+  session::FramedStream stream;
+  if (stream.append(received)) {
+    if (const auto frame = stream.read_frame(session::kLobbyFrameMaximum)) {
+      if (const auto request = read_join_request(*frame); request && request->name) name = *request->name;
+    }
+  }
+  keep_refusal(Refusal{std::move(name), address, RefusalKind::full});
+  return session::make_frame(static_cast<std::uint8_t>(session::FrameKind::lobby),
+                             make_bare_message(id_of(MessageId::game_full)));
 }
 
 void Host::receive(std::size_t slot, ByteView bytes, std::int64_t now) {
@@ -257,11 +300,10 @@ void Host::on_password(std::size_t slot, const Message& message, std::int64_t no
   while (!game_guesses_.empty() && now - game_guesses_.front() >= kGameGuessWindowMs) game_guesses_.pop_front();
   if (game_guesses_.size() >= kGameGuesses) {
     // The game is being guessed at: every password waits before it is even
-    // checked, longer with each wrong one, so that a guesser that hangs up
-    // early learns nothing.
-    std::int64_t delay = kWrongPasswordDelayMs;
-    for (std::size_t n = kGameGuesses; n <= game_guesses_.size() && delay < kSlowestPasswordAnswerMs; ++n) delay *= 2;
-    guest.answer_due = now + std::min(delay, kSlowestPasswordAnswerMs);
+    // checked, so that a guesser that hangs up early learns nothing. The
+    // wait is the same for everyone and short: it costs each guess its slot
+    // for that long, and never keeps out the player who knows the password.
+    guest.answer_due = now + kHeldPasswordMs;
     guest.held_password = *password;
     return;
   }
@@ -597,7 +639,11 @@ void Host::refuse(std::size_t slot, MessageId message_id) {
 }
 
 void Host::note_refusal(std::size_t slot, RefusalKind kind, std::string name) {
-  refusals_.push_back(Refusal{std::move(name), slots_[slot].address, kind});
+  keep_refusal(Refusal{std::move(name), slots_[slot].address, kind});
+}
+
+void Host::keep_refusal(Refusal refusal) {
+  refusals_.push_back(std::move(refusal));
   while (refusals_.size() > kMaxRefusals) refusals_.pop_front();
 }
 

@@ -45,6 +45,9 @@ inline constexpr std::size_t kMaxOutgoing = 1 << 20;
 inline constexpr std::int64_t kJoinWaitMs = 44'000;
 /// A joining slot whose connection has sent no byte at all is gone sooner.
 inline constexpr std::int64_t kSilentJoinWaitMs = 10'000;
+/// A joining slot gives way to a guest that has sent its join only once it
+/// has waited this long for its own: a join on its way is not overtaken.
+inline constexpr std::int64_t kGiveWayAfterMs = 2'000;
 /// The joining slots one address may hold at once. Loopback connections
 /// (the WormNAT2 relay's guests among them) each count alone.
 inline constexpr std::size_t kMaxJoiningPerAddress = 2;
@@ -57,11 +60,13 @@ inline constexpr std::size_t kPasswordGuesses = 5;
 inline constexpr std::int64_t kPasswordWindowMs = 600'000;
 inline constexpr std::int64_t kPasswordLockMs = 600'000;
 /// Past this many wrong passwords to the game, from any address, within
-/// kGameGuessWindowMs, every further password is held before it is checked,
-/// twice as long for each wrong one past them, up to kSlowestPasswordAnswerMs.
+/// kGameGuessWindowMs, every password is held kHeldPasswordMs before it is
+/// checked, the right one too: a guesser that hangs up early learns nothing,
+/// each guess costs it a slot for that long, and the player who knows the
+/// password still joins within seconds, well inside the joining guest's wait.
 inline constexpr std::size_t kGameGuesses = 10;
 inline constexpr std::int64_t kGameGuessWindowMs = 600'000;
-inline constexpr std::int64_t kSlowestPasswordAnswerMs = 60'000;
+inline constexpr std::int64_t kHeldPasswordMs = 3'000;
 /// The most chat messages relayed from one slot in a second; further ones
 /// of that second are dropped.
 inline constexpr std::uint32_t kMaxRelayedPerSecond = 20;
@@ -192,6 +197,9 @@ struct RoundCheck {
   bool mixed = false;
 };
 
+/// The bytes a connection sent begin with a whole join_request frame.
+bool holds_join_request(utils::ByteView received);
+
 class Host {
  public:
   Host(LobbySettings settings, const SchemeSource& schemes);
@@ -200,6 +208,18 @@ class Host {
 
   /// In phase 0 the lowest free slot takes the connection; none otherwise.
   std::optional<std::size_t> accept_guest(std::uint32_t address, std::int64_t now);
+  /// For a connection that has sent its join (holds_join_request) while no
+  /// slot is free: as accept_guest, but a joining slot whose guest hasn't
+  /// sent its join request within kGiveWayAfterMs gives way, the longest
+  /// waiting one (and one that sent no byte at all before one that did). The
+  /// owner drops the former connection of the slot it gets. A slot whose
+  /// guest has sent its join never gives way.
+  std::optional<std::size_t> accept_joiner(std::uint32_t address, std::int64_t now);
+  /// Every player's place is taken.
+  bool full() const { return player_count_ >= settings_.player_limit; }
+  /// The answer to a connection that sent its join while no slot could take
+  /// it: game_full, framed, with its refusal noted under the request's name.
+  utils::Bytes refuse_seatless(std::uint32_t address, utils::ByteView received);
   void receive(std::size_t slot, utils::ByteView bytes, std::int64_t now);
   void connection_ended(std::size_t slot);
   utils::Bytes take_outgoing(std::size_t slot);
@@ -296,6 +316,8 @@ class Host {
   void queue(std::size_t slot, utils::ByteView frame);
   void refuse(std::size_t slot, MessageId id);
   void note_refusal(std::size_t slot, RefusalKind kind, std::string name);
+  void keep_refusal(Refusal refusal);
+  std::optional<std::size_t> seat(std::size_t slot, std::uint32_t address, std::int64_t now);
   void keep_chat(ChatLine line);
   void unready_host();
   void clear_ready();

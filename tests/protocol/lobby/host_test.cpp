@@ -475,21 +475,25 @@ std::size_t guesses_answered(Lobby& lobby, std::int64_t ms, const std::function<
 TEST(LobbyHost, GuessingSlowsTheWholeGameFromLoopbackAndFromEveryAddress) {
   LobbySettings settings = test::plain_settings();
   settings.password = "sesame";
-  // From the relay: every guess comes from 127.0.0.1. Before: 180 a minute.
+  // Each guess holds its slot while its password is held: the six slots
+  // make at most so many guesses a minute, whatever the addresses.
+  const auto most_in = [](std::int64_t ms) { return static_cast<std::size_t>(kGuestSlots * ms / kHeldPasswordMs); };
+  // From the relay: every guess comes from 127.0.0.1. Without a hold: 180 a
+  // minute.
   Lobby relayed(settings);
   const std::size_t in_a_minute = guesses_answered(relayed, 60'000, [](std::size_t) { return address(127, 0, 0, 1); });
   EXPECT_GE(in_a_minute, kGameGuesses);
-  EXPECT_LE(in_a_minute, 40u);
-  // From 65 addresses in turn, past the table of locked addresses: before,
-  // 1,799 an hour.
+  EXPECT_LE(in_a_minute, most_in(60'000));
+  // From 65 addresses in turn, past the table of locked addresses.
   Lobby rotating(settings);
   const std::size_t in_an_hour = guesses_answered(rotating, 3'600'000, [](std::size_t n) {
     return address(198, 18, static_cast<std::uint8_t>(n / 65 % 256), static_cast<std::uint8_t>(n % 65));
   });
-  EXPECT_LE(in_an_hour, 500u);
+  EXPECT_LE(in_an_hour, most_in(3'600'000));
 
   // A guesser that hangs up before the answer learns nothing: the password
-  // is checked only when its wait is over, the right one too.
+  // is checked only when its wait is over, the right one too; and the wait
+  // is short, the same for every password however many were guessed.
   for (std::size_t slot = 0; slot < kGuestSlots; ++slot) relayed.host.connection_ended(slot);
   relayed.service();
   const std::size_t honest = relayed.connect(address(127, 0, 0, 1));
@@ -497,11 +501,86 @@ TEST(LobbyHost, GuessingSlowsTheWholeGameFromLoopbackAndFromEveryAddress) {
   relayed.take(honest);
   relayed.send(honest, make_password("sesame"));
   EXPECT_TRUE(relayed.take(honest).empty());
+  relayed.now += kHeldPasswordMs - 1;
+  relayed.service();
+  EXPECT_TRUE(relayed.take(honest).empty());
   EXPECT_EQ(relayed.host.slot(honest).state, SlotState::password_asked);
-  relayed.now += kSlowestPasswordAnswerMs;
+  relayed.now += 1;
   relayed.service();
   EXPECT_EQ(relayed.ids(honest), std::vector<std::uint16_t>{M(MessageId::details_asked)});
   EXPECT_EQ(relayed.host.slot(honest).state, SlotState::accepted);
+}
+
+TEST(LobbyHost, AGuestThatSentItsJoinTakesTheSlotOfOneThatHasnt) {
+  Lobby lobby;
+  const std::uint32_t relay = address(127, 0, 0, 1);
+  // Six slots: two silent, one with a byte of a frame, three joining.
+  std::array<std::size_t, kGuestSlots> slots{};
+  for (std::size_t i = 0; i < kGuestSlots; ++i) {
+    slots[i] = lobby.connect(relay);
+    lobby.now += 100;
+  }
+  lobby.host.receive(slots[0], utils::make_bytes({1}), lobby.now);
+  for (const std::size_t i : {3, 4, 5}) lobby.send(slots[i], make_join_request("Guest" + std::to_string(i), "extern", version_block(500)));
+  lobby.drain();
+  EXPECT_EQ(lobby.host.accept_guest(relay, lobby.now), std::nullopt);
+  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), std::nullopt) << "their joins may still be on their way";
+  lobby.now += kGiveWayAfterMs;
+  // The silent ones give way, the longest waiting first, then the one that
+  // sent a byte; never a guest that sent its join.
+  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), slots[1]);
+  EXPECT_EQ(lobby.host.slot(slots[1]).state, SlotState::connected);
+  EXPECT_FALSE(lobby.host.slot(slots[1]).heard) << "a fresh slot";
+  lobby.send(slots[1], make_join_request("Ann", "extern", version_block(500)));
+  EXPECT_EQ(lobby.ids(slots[1]), std::vector<std::uint16_t>{M(MessageId::details_asked)});
+  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), slots[2]);
+  lobby.send(slots[2], make_join_request("Bob", "extern", version_block(500)));
+  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), slots[0]);
+  lobby.send(slots[0], make_join_request("Cid", "extern", version_block(500)));
+  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), std::nullopt);
+  for (std::size_t slot = 0; slot < kGuestSlots; ++slot) EXPECT_EQ(lobby.host.slot(slot).state, SlotState::accepted) << slot;
+
+  // One address off loopback still holds two joining slots at most.
+  Lobby other;
+  const std::uint32_t one = address(203, 0, 113, 9);
+  for (std::size_t i = 0; i < kGuestSlots; ++i) other.connect(address(198, 51, 100, static_cast<std::uint8_t>(i)));
+  other.now += kGiveWayAfterMs;
+  for (const char* name : {"Ann", "Bob"}) {
+    const auto slot = other.host.accept_joiner(one, other.now);
+    ASSERT_TRUE(slot);
+    other.send(*slot, make_join_request(name, "extern", version_block(500)));
+  }
+  EXPECT_EQ(other.host.accept_joiner(one, other.now), std::nullopt);
+  // And past the lobby nobody is taken.
+  for (std::size_t slot = 0; slot < kGuestSlots; ++slot) other.host.connection_ended(slot);
+  other.service();
+  other.join("Bob");
+  ASSERT_TRUE(other.host.add_team(0, test::team_block("Reds")));
+  other.host.toggle_ready();
+  other.send(0, make_ready(1, 1));
+  ASSERT_TRUE(other.host.start_match(1));
+  EXPECT_EQ(other.host.accept_joiner(one, other.now), std::nullopt);
+}
+
+TEST(LobbyHost, AJoinWithoutASlotIsToldTheGameIsFull) {
+  Lobby lobby;
+  for (const char* name : {"Ann", "Bob", "Cid", "Dan", "Eva", "Fay"}) lobby.join(name);
+  ASSERT_TRUE(lobby.host.full());
+  EXPECT_EQ(lobby.host.accept_joiner(address(198, 51, 100, 9), lobby.now), std::nullopt);
+  const Bytes join = session::make_frame(1, make_join_request("Gus", "extern", version_block(500)));
+  EXPECT_TRUE(holds_join_request(join));
+  EXPECT_FALSE(holds_join_request(utils::ByteView(join).first(join.size() - 1))) << "not whole yet";
+  EXPECT_FALSE(holds_join_request(session::make_frame(1, make_password("x"))));
+  session::FramedStream answer;
+  ASSERT_TRUE(answer.append(lobby.host.refuse_seatless(address(198, 51, 100, 9), join)));
+  const auto frame = answer.read_frame(session::kLobbyFrameMaximum);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(test::id_of_message(*frame), M(MessageId::game_full));
+  const auto refusals = lobby.host.take_refusals();
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].kind, RefusalKind::full);
+  EXPECT_EQ(refusals[0].name, "Gus");
+  EXPECT_EQ(refusals[0].dotted_address(), "198.51.100.9");
 }
 
 TEST(LobbyHost, ChatPastItsShareIsDroppedButAFloodOfChangesLetsTheGuestGo) {

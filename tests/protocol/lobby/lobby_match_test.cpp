@@ -198,6 +198,90 @@ TEST_F(LobbyMatch, HostAndGuestsAgreeAWholeMatch) {
   EXPECT_TRUE(host.left_players(false).empty());
 }
 
+/// Guessers with wrong passwords through the relay (every one from
+/// 127.0.0.1), as many at once as `at_once`; each hangs up once told.
+class GuessedAt : public LobbyMatch {
+ protected:
+  static constexpr std::uint32_t kRelay = address(127, 0, 0, 1);
+  /// Runs until every guesser of the batch is closed; how many were told
+  /// their password was wrong.
+  std::size_t guess(std::size_t at_once) {
+    std::vector<Guest*> batch;
+    for (std::size_t i = 0; i < at_once; ++i) {
+      const std::string n = std::to_string(guessers.size());
+      Guest& guesser = guessers.emplace_back(join_as("Eve" + n, "guess" + n), schemes, pipes.now());
+      if (!pipes.connect(guesser, kRelay)) break;
+      batch.push_back(&guesser);
+    }
+    const auto all_closed = [&] {
+      return std::all_of(batch.begin(), batch.end(), [](const Guest* g) { return g->state() == GuestState::closed; });
+    };
+    for (int steps = 0; steps < 10'000 && !all_closed(); ++steps) pipes.step();
+    return static_cast<std::size_t>(std::count_if(batch.begin(), batch.end(), [](const Guest* g) {
+      return g->reason() == CloseReason::wrong_password;
+    }));
+  }
+  /// Steps until the guest is in the lobby or closed; the time it took.
+  std::int64_t until_joined(const Guest& guest) {
+    const std::int64_t start = pipes.now();
+    for (int steps = 0; steps < 10'000 && guest.state() == GuestState::joining; ++steps) pipes.step();
+    return pipes.now() - start;
+  }
+  std::deque<Guest> guessers;
+};
+
+TEST_F(GuessedAt, ThePlayerWithThePasswordGetsInWithinSecondsWhileOthersGuess) {
+  // Cid is asked for the password before the guessing starts and types it
+  // while it goes on.
+  ASSERT_TRUE(pipes.connect(cid, kRelay));
+  pipes.run(100);
+  ASSERT_TRUE(cid.password_asked());
+  std::size_t wrong = 0;
+  for (int batch = 0; batch < 3; ++batch) wrong += guess(5);
+  ASSERT_GE(wrong, 14u);
+  ASSERT_LT(pipes.now(), 1'000 + 20'000) << "the guesses took longer than the player may type";
+  pipes.run(1'000 + 20'000 - pipes.now());
+  ASSERT_EQ(cid.state(), GuestState::joining);
+  cid.give_password("secret");
+  EXPECT_LE(until_joined(cid), 5'000);
+  EXPECT_EQ(cid.state(), GuestState::lobby) << static_cast<int>(cid.reason());
+
+  // Ann comes with the password after 14 wrong guesses and more: in within
+  // 5 s too, while a guesser is held beside her.
+  wrong += guess(3);
+  ASSERT_TRUE(pipes.connect(ann, kRelay));
+  Guest& beside = guessers.emplace_back(join_as("Eve", "nope"), schemes, pipes.now());
+  ASSERT_TRUE(pipes.connect(beside, kRelay));
+  EXPECT_LE(until_joined(ann), 5'000);
+  EXPECT_EQ(ann.state(), GuestState::lobby) << static_cast<int>(ann.reason());
+  for (int steps = 0; steps < 10'000 && beside.state() != GuestState::closed; ++steps) pipes.step();
+  EXPECT_EQ(beside.reason(), CloseReason::wrong_password);
+}
+
+TEST_F(LobbyMatch, AHeldKeyOnReadyNeverSendsFasterThanTheHostTakes) {
+  ASSERT_TRUE(pipes.connect(ann, address(198, 51, 100, 7)));
+  pipes.run(100);
+  ASSERT_TRUE(ann.add_team(0, team_block("Ann's")));
+  pipes.run(50);
+  ASSERT_TRUE(ann.can_toggle_ready());
+  // Enter held for 5 s, its click repeated 25 times a second, as a hand
+  // that clicks that fast would.
+  std::size_t acted = 0;
+  for (int repeat = 0; repeat < 125; ++repeat) {
+    if (ann.send_ready()) ++acted;
+    for (int step = 0; step < 4; ++step) pipes.step();
+  }
+  pipes.run(100);
+  EXPECT_EQ(host.slot(0).state, SlotState::in_lobby);
+  EXPECT_EQ(ann.state(), GuestState::lobby) << static_cast<int>(ann.reason());
+  EXPECT_TRUE(host.take_refusals().empty());
+  // Ready marks still follow the clicks that went out, up to its share.
+  EXPECT_GE(acted, 4 * kMaxOwnChangesPerSecond);
+  EXPECT_LE(acted, 5 * kMaxOwnChangesPerSecond);
+  EXPECT_EQ(host.players()[1].ready(), acted % 2 == 1);
+  expect_same_view(ann);
+}
+
 }  // namespace lobby_match_test
 }  // namespace
 }  // namespace pvr::protocol::lobby
