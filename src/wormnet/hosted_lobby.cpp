@@ -155,23 +155,12 @@ void HostedLobby::close_gone_guests(std::int64_t now) {
     if (!connection) continue;
     const SlotState state = host_->slot(slot).state;
     if (state != SlotState::gone && state != SlotState::free) continue;
-    connection->close();
-    if (!network::ended(connection->state())) {
-      // Destroying the oldest closes its socket at once.
-      if (closing_.size() >= kMaxClosing) closing_.pop_front();
-      closing_.push_back({std::move(*connection), now + kClosingWaitMs});
-    }
+    closing_.add(std::move(*connection), now);
     connection.reset();
   }
 }
 
-void HostedLobby::finish_closing(std::int64_t now) {
-  std::erase_if(closing_, [now](Closing& closing) {
-    const network::ConnectionState state = closing.connection.poll();
-    closing.connection.take_received();
-    return network::ended(state) || now >= closing.deadline;
-  });
-}
+void HostedLobby::finish_closing(std::int64_t now) { closing_.poll(now); }
 
 void HostedLobby::close() {
   links_.reset();

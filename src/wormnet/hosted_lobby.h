@@ -15,6 +15,7 @@
 
 #include "app/lobby_rows/lobby_rows.h"
 #include "game/round/round_outcome.h"
+#include "network/closing_connections.h"
 #include "network/connection.h"
 #include "protocol/lobby/host.h"
 #include "wormnet/host_sockets.h"
@@ -56,8 +57,8 @@ class HostedLobby {
   /// A connection being closed whose peer hasn't taken its last bytes in
   /// this long is closed at once; past kMaxClosing such connections the
   /// oldest is. A peer that never reads can't hold the host's descriptors.
-  static constexpr std::int64_t kClosingWaitMs = 5'000;
-  static constexpr std::size_t kMaxClosing = 16;
+  static constexpr std::int64_t kClosingWaitMs = network::ClosingConnections::kWaitMs;
+  static constexpr std::size_t kMaxClosing = network::ClosingConnections::kMost;
 
   HostedLobby(HostingOptions options, const protocol::lobby::SchemeSource& schemes, std::int64_t now);
 
@@ -116,11 +117,7 @@ class HostedLobby {
   HostSockets sockets_;
   std::optional<protocol::lobby::Host> host_;
   GuestConnections connections_;
-  struct Closing {
-    network::Connection connection;
-    std::int64_t deadline = 0;
-  };
-  std::deque<Closing> closing_;
+  network::ClosingConnections closing_;
   std::int64_t next_report_ = 0;
   std::int64_t heartbeat_ = 0;
   RoundLinks links_;

@@ -287,6 +287,31 @@ TEST(HostSockets, WormnetFailures) {
   }
 }
 
+TEST(HostSockets, AStatusThatRefusesIsToldAtOnce) {
+  // The clock stands still: only the reply itself can end the listing.
+  const struct {
+    std::string path;
+    std::string status_line;
+    std::int32_t status;
+  } cases[] = {
+      {"Game.asp", "HTTP/1.0 500 Internal Server Error", 500},
+      {"Game.asp", "HTTP/1.1 400 Bad Request", 400},
+      {"Login.asp", "HTTP/1.0 400 Bad Request", 400},
+  };
+  for (const auto& refusal : cases) {
+    SCOPED_TRACE(refusal.path + " " + refusal.status_line);
+    WormnetDirectory directory;
+    directory.set_fault(WormnetDirectory::Fault::refused, refusal.path, refusal.status_line);
+    HostSockets sockets(room_options(directory, "127.0.0.2"), 0);
+    ASSERT_TRUE(pump_past(sockets, OpeningState::listing, 0));
+    EXPECT_EQ(sockets.state(), OpeningState::failed);
+    EXPECT_EQ(sockets.reason(), OpeningFailure::wormnet_refused);
+    EXPECT_EQ(sockets.failure_text(), "");
+    EXPECT_EQ(sockets.failure_status(), refusal.status);
+    EXPECT_TRUE(directory.games("AnythingGoes").empty());
+  }
+}
+
 HostingOptions proxied_options(const WormnetDirectory& directory, const NatProxy& proxy) {
   HostingOptions options = room_options(directory, "");
   options.listing->proxy = ProxyServer{"127.0.0.1", proxy.port()};
