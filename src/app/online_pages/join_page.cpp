@@ -98,7 +98,7 @@ JoinRowValues header_row_values(const RoomRow* room, std::size_t local_games, wo
     row.title = "Local network";
     row.local = true;
     if (lan_problem != wormnet::LanProblem::none) {
-      row.empty_note = std::string(lan_problem_text(lan_problem));
+      row.empty_note = lan_problem_text(lan_problem);
     } else if (local_games == 0) {
       row.empty_note = "No games on your local network right now.";
     }
@@ -215,17 +215,19 @@ std::string read_note_text(const JoinStatus& status) {
   return fmt::format("Trying again in {} s", status.seconds_to_retry);
 }
 
-std::string_view lan_problem_text(wormnet::LanProblem problem) {
+std::string_view lan_problem_reason(wormnet::LanProblem problem) {
   switch (problem) {
     case wormnet::LanProblem::none: break;
-    case wormnet::LanProblem::no_socket:
-      return "Your local network can't be searched: this computer doesn't let the search open its port.";
-    case wormnet::LanProblem::no_route:
-      return "Your local network can't be searched: this computer has no network route to send the search on.";
-    case wormnet::LanProblem::not_sent:
-      return "Your local network can't be searched: this computer doesn't let the search out.";
+    case wormnet::LanProblem::no_socket: return "this computer doesn't let the search open its port";
+    case wormnet::LanProblem::no_route: return "this computer has no network route to send the search on";
+    case wormnet::LanProblem::not_sent: return "this computer doesn't let the search out";
   }
   return {};
+}
+
+std::string lan_problem_text(wormnet::LanProblem problem) {
+  if (problem == wormnet::LanProblem::none) return {};
+  return fmt::format("Your local network can't be searched: {}.", lan_problem_reason(problem));
 }
 
 std::string row_id(std::uint64_t row) { return fmt::format("join-row-{}", row); }
@@ -400,7 +402,7 @@ void JoinPage::update(PageSurface& surface, bool shown, std::int64_t now) {
   const wormnet::LanProblem lan_problem = list_->lan_problem();
   if (lan_problem != lan_problem_) {
     if (lan_problem != wormnet::LanProblem::none) {
-      spdlog::warn("the local network can't be searched: {}", lan_problem_text(lan_problem));
+      spdlog::warn("the local network can't be searched: {}", lan_problem_reason(lan_problem));
     } else {
       spdlog::info("the local network can be searched again");
     }

@@ -97,9 +97,12 @@ struct JoinView {
 
 std::string join_status_text(const JoinStatus& status);
 std::string read_note_text(const JoinStatus& status);
-/// Why the local network can't be searched, for the local-network header;
+/// Why the local network can't be searched, in lower case for the log;
 /// empty when it can.
-std::string_view lan_problem_text(wormnet::LanProblem problem);
+std::string_view lan_problem_reason(wormnet::LanProblem problem);
+/// "Your local network can't be searched: {}." with the reason, for the
+/// local-network header; empty when it can.
+std::string lan_problem_text(wormnet::LanProblem problem);
 /// The whole model of a view, "lit" empty.
 rmlui::ModelContents join_model(const JoinView& view);
 /// "join-row-" and the row's index.

@@ -118,7 +118,11 @@ TEST_F(JoinPageTest, ALocalNetworkThatCantBeSearchedSaysWhy) {
   EXPECT_EQ(field(surface.rows()[0], "empty_note"), why);
   page.update(surface, true, 1);
   const auto lines = log.lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "warning|the local network can't be searched: " + why), 1) << log.text();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "warning|the local network can't be searched: "
+                       "this computer has no network route to send the search on"),
+            1)
+      << log.text();
 
   list.lan_problem = wormnet::LanProblem::not_sent;
   page.update(surface, true, 2);
