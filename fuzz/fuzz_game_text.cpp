@@ -35,4 +35,6 @@ extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   seeds.push_back({'W', 'o', 'r', 'm', 0xA0, 0xC3, 0xA9, 0xE2, 0x82});
   // Cyrillic, a four-byte character, a control byte and an undefined byte.
   seeds.push_back({0xD0, 0x96, 0xF0, 0x9F, 0x98, 0x80, 0x01, 0x81, 0x00, 'x'});
+  // A room's name as an IRC client sends it: UTF-8, with a colour code.
+  seeds.push_back({'#', 'Z', 0xC3, 0xBC, 0x03, '4', 0xCE, 0xA9});
 }

@@ -41,6 +41,11 @@ TEST(GameText, ConversionsBothWays) {
   EXPECT_EQ(to_game_text("\xE2\x82\xAC"), "\x80");     // the euro sign
   EXPECT_EQ(utf8_text("a\xA0" "b"), "a b");
   EXPECT_EQ(utf8_text("\x81"), "\xEF\xBF\xBD");
+  // An IRC text: UTF-8 as it stands, else the game's text.
+  EXPECT_EQ(irc_text("#Zürich-Ω"), "#Zürich-Ω");
+  EXPECT_EQ(irc_text("#Z\xFCrich\xA0" "1"), "#Zürich 1");
+  EXPECT_EQ(irc_text("\x03" "4red\x7F"), "\xEF\xBF\xBD" "4red\xEF\xBF\xBD");
+  EXPECT_EQ(irc_text(std::string_view("a\0b", 3)), "a");
 }
 
 std::size_t open_descriptors() {
