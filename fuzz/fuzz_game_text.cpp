@@ -1,6 +1,6 @@
-/// @file fuzz_game_text.cpp The two text conversions on any bytes: game text
-/// made from them holds no NUL and no control byte, and UTF-8 made from them
-/// is well-formed.
+/// @file fuzz_game_text.cpp The text conversions on any bytes: game text
+/// made from them holds no NUL and no control byte, UTF-8 made from them is
+/// well-formed, and an IRC text shown holds no control byte either.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!pvr::filesystem::is_valid_utf8(pvr::wormnet::utf8_text(bytes))) std::abort();
   if (!pvr::filesystem::is_valid_utf8(pvr::wormnet::utf8_text(game))) std::abort();
+  // An IRC text for the pages: well-formed, and with no control byte left.
+  const std::string shown = pvr::wormnet::irc_text(bytes);
+  if (!pvr::filesystem::is_valid_utf8(shown)) std::abort();
+  for (const char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) std::abort();
+  }
   return 0;
 }
 
@@ -28,4 +35,6 @@ extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   seeds.push_back({'W', 'o', 'r', 'm', 0xA0, 0xC3, 0xA9, 0xE2, 0x82});
   // Cyrillic, a four-byte character, a control byte and an undefined byte.
   seeds.push_back({0xD0, 0x96, 0xF0, 0x9F, 0x98, 0x80, 0x01, 0x81, 0x00, 'x'});
+  // A room's name as an IRC client sends it: UTF-8, with a colour code.
+  seeds.push_back({'#', 'Z', 0xC3, 0xBC, 0x03, '4', 0xCE, 0xA9});
 }

@@ -13,6 +13,7 @@
 #include "assets/maps/files/map_file.h"
 #include "network/endpoint.h"
 #include "sdl/basics.h"
+#include "wormnet/game_text.h"
 #include "wormnet/irc_lines.h"
 
 namespace pvr::app {
@@ -102,7 +103,8 @@ HostGame::~HostGame() {
 }
 
 void HostGame::choose_room(const std::optional<std::string>& room, std::string_view player_name, rmlui::UI& ui) {
-  room_ = room;
+  channel_ = room;
+  room_ = room ? std::optional<std::string>(wormnet::irc_text(*room)) : std::nullopt;
   name_box_ = typed_name_ ? *typed_name_ : default_game_name(player_name);
   refresh_host_page(ui);
 }
@@ -151,7 +153,7 @@ void HostGame::open(std::string_view player_name, const std::filesystem::path& g
       const auto addresses = network_.host_lookup->addresses();
       if (const auto address = network::first_public_address(addresses)) listing.own_address = network::ipv4_text(*address);
     }
-    listing.room = *room_;
+    listing.room = *channel_;
     options.listing = std::move(listing);
   } else {
     options.lan = wormnet::LanAnswerConfig{network_.lan_endpoint, network_.lan_broadcast, network_.broadcast ? 1u : 0u};

@@ -130,6 +130,8 @@ class HostGame : public LobbyGame {
   bool holds_lobby() const override { return is_open(); }
 
   // The Host a game page.
+  /// The room by its channel's bytes as the IRC server names it; none for
+  /// the local network.
   virtual void choose_room(const std::optional<std::string>& room, std::string_view player_name, rmlui::UI& ui);
   virtual void set_name(std::string_view name);
   virtual void set_password(std::string_view password);
@@ -199,7 +201,10 @@ class HostGame : public LobbyGame {
   pvr::startup::NetworkConfig network_;
   /// Its lobbies read it: kept at one address.
   std::unique_ptr<GameSchemes> schemes_ = std::make_unique<GameSchemes>();
+  /// The room's name as the pages show it (UTF-8).
   std::optional<std::string> room_;
+  /// The room's channel as the IRC server names it: what the listing carries.
+  std::optional<std::string> channel_;
   std::optional<std::string> typed_name_;
   std::string name_box_;
   std::string password_box_;

@@ -23,7 +23,7 @@ std::optional<assets::SchemeInUse> scheme_in_use(const wormnet::LobbyScheme& sch
 }  // namespace
 
 std::string hosted_failure_text(const wormnet::HostSockets& sockets) {
-  return hosting_failure_text(static_cast<std::uint8_t>(sockets.reason()), sockets.failure_text());
+  return hosting_failure_text(static_cast<std::uint8_t>(sockets.reason()), sockets.failure_text(), sockets.failure_status());
 }
 
 std::string joined_end_text(protocol::lobby::CloseReason reason) { return std::string(join_failure_text(reason)); }
@@ -69,6 +69,7 @@ void HostGame::refresh_lobby(rmlui::UI& ui) {
   status.state = static_cast<std::uint8_t>(sockets.state());
   status.reason = static_cast<std::uint8_t>(sockets.reason());
   status.wormnet_text = sockets.failure_text();
+  status.wormnet_status = sockets.failure_status();
   status.proxy_left = sockets.proxy_left();
   status.listed_address = sockets.listed_address();
   status.player_limit = player_limit_;

@@ -59,6 +59,8 @@ class Connection {
   void send(utils::ByteView bytes);
   /// Everything received and not yet taken, in every state.
   utils::Bytes take_received();
+  /// How many received bytes wait to be taken.
+  std::uint64_t received_bytes() const { return received_.size(); }
   /// A graceful close: ends at once when nothing is queued, else after a
   /// later poll has sent the last byte. The final state is closed.
   void close();

@@ -66,6 +66,7 @@ std::int32_t last_error() {
     case ENOTSOCK: return socket_error::not_a_socket;
     case EMSGSIZE: return socket_error::message_too_long;
     case EADDRINUSE: return socket_error::address_in_use;
+    case ENETUNREACH: return socket_error::network_unreachable;
     case ENETRESET: return socket_error::network_reset;
     case ECONNABORTED: return socket_error::connection_aborted;
     case ECONNRESET:
@@ -73,6 +74,7 @@ std::int32_t last_error() {
     case ENOTCONN: return socket_error::not_connected;
     case ETIMEDOUT: return socket_error::timed_out;
     case ECONNREFUSED: return socket_error::connection_refused;
+    case EHOSTUNREACH: return socket_error::host_unreachable;
     default: return socket_error::other;
   }
 }

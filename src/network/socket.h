@@ -64,12 +64,14 @@ inline constexpr std::int32_t would_block = 10035;  ///< also a connect in progr
 inline constexpr std::int32_t not_a_socket = 10038;
 inline constexpr std::int32_t message_too_long = 10040;
 inline constexpr std::int32_t address_in_use = 10048;
+inline constexpr std::int32_t network_unreachable = 10051;
 inline constexpr std::int32_t network_reset = 10052;
 inline constexpr std::int32_t connection_aborted = 10053;
 inline constexpr std::int32_t connection_reset = 10054;
 inline constexpr std::int32_t not_connected = 10057;
 inline constexpr std::int32_t timed_out = 10060;
 inline constexpr std::int32_t connection_refused = 10061;
+inline constexpr std::int32_t host_unreachable = 10065;
 /// Any other failure.
 inline constexpr std::int32_t other = 10000;
 }  // namespace socket_error

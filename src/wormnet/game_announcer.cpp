@@ -42,6 +42,7 @@ void GameAnnouncer::on_reply(std::string_view bytes, std::string_view local_addr
       send_create(local_address, now);
     } else {
       error_text_ = reply.error.value_or(std::string{});
+      if (!reply.error && reply.refused_by_status()) refused_status_ = reply.status;
       end(AnnounceReason::refused);
     }
     return;
@@ -68,6 +69,11 @@ void GameAnnouncer::on_reply(std::string_view bytes, std::string_view local_addr
   } else if (!game_id.empty()) {
     game_id_ = game_id;
     state_ = AnnouncerState::listed;
+  } else if (reply.refused_by_status()) {
+    // A refusal without a game id is told at once, not after the wait for
+    // one: a 400 or 500 names no game.
+    refused_status_ = reply.status;
+    end(AnnounceReason::refused);
   }
 }
 

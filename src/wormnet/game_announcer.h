@@ -61,6 +61,9 @@ class GameAnnouncer {
   AnnounceReason reason() const { return reason_; }
   /// At most 200 bytes.
   const std::string& error_text() const { return error_text_; }
+  /// The status of a reply that refused by its status alone, without an
+  /// error line (0 otherwise): the page says it.
+  std::int32_t refused_status() const { return refused_status_; }
   const std::string& game_id() const { return game_id_; }
   const GameListing& listing() const { return listing_; }
 
@@ -90,6 +93,7 @@ class GameAnnouncer {
   AnnounceReason reason_ = AnnounceReason::none;
   InFlight in_flight_ = InFlight::none;
   std::string error_text_;
+  std::int32_t refused_status_ = 0;
   std::string game_id_;
   std::string user_id_;
   std::int64_t created_at_ = 0;

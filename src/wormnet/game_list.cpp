@@ -23,7 +23,7 @@ WormnetSettings wormnet_settings_of(const JoinListConfig& config) {
 }
 
 RoomRow room_row_of(const Channel& channel) {
-  RoomRow room{utf8_text(channel.name), utf8_text(channel.topic), channel.users, {}, channel.games_read};
+  RoomRow room{irc_text(channel.name), irc_text(channel.topic), channel.users, {}, channel.games_read, channel.name};
   for (const GameEntry& entry : channel.games) {
     if (entry.listed != 1) continue;
     // A port that would wrap to another one leaves the game out.
@@ -38,7 +38,11 @@ RoomRow room_row_of(const Channel& channel) {
   return room;
 }
 
-LanFinder::LanFinder(network::Endpoint broadcast) : broadcast_(broadcast) {}
+std::int32_t send_query(network::Socket& socket, network::Endpoint to, utils::ByteView query) {
+  return socket.send_to(to, query) ? 0 : network::os::last_error();
+}
+
+LanFinder::LanFinder(network::Endpoint broadcast, QuerySender send) : broadcast_(broadcast), send_(std::move(send)) {}
 
 bool LanFinder::update(std::int64_t now) {
   if (now >= next_query_) {
@@ -49,7 +53,18 @@ bool LanFinder::update(std::int64_t now) {
         socket_ = std::move(*opened);
       }
     }
-    if (socket_.is_open()) socket_.send_to(broadcast_, protocol::lan::game_query());
+    if (!socket_.is_open()) {
+      problem_ = LanProblem::no_socket;
+    } else {
+      switch (send_(socket_, broadcast_, protocol::lan::game_query())) {
+        case 0: problem_ = LanProblem::none; break;
+        // A full send buffer passes.
+        case network::socket_error::would_block: break;
+        case network::socket_error::network_unreachable:
+        case network::socket_error::host_unreachable: problem_ = LanProblem::no_route; break;
+        default: problem_ = LanProblem::not_sent; break;
+      }
+    }
   }
   const bool changed = read_announcements(now);
   return expire(now) > 0 || changed;
@@ -119,6 +134,7 @@ ListStatus GameList::status() const {
     case PassReason::login_refused: return ListStatus::refused_with_words;
     case PassReason::nick_refused: return ListStatus::nick_refused;
     case PassReason::banned: return ListStatus::refused;
+    case PassReason::lists_failed: return ListStatus::lists_failed;
     default: return ListStatus::unreachable;
   }
 }
@@ -128,8 +144,9 @@ void GameList::rebuild_rooms() {
   read_once_ = true;
   last_reason_ = client.reason();
   client_text_ = utf8_text(client.error_text());
+  refused_status_ = client.refused_status();
   rooms_.clear();
-  if (last_reason_ != PassReason::read) return;
+  if (last_reason_ != PassReason::read && last_reason_ != PassReason::lists_failed) return;
   for (const Channel& channel : client.rooms()) rooms_.push_back(room_row_of(channel));
 }
 

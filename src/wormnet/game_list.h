@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,11 +39,15 @@ struct GameRow {
 
 /// A WormNET room with its games.
 struct RoomRow {
+  /// The name as the pages show it (UTF-8).
   std::string name;
   std::string topic;
   std::int32_t users = 0;
   std::vector<GameRow> games;
   bool games_read = false;
+  /// The channel's bytes as the IRC server names it: what a game hosted
+  /// in the room is listed under, so that the room's list finds it.
+  std::string channel;
   friend bool operator==(const RoomRow&, const RoomRow&) = default;
 };
 
@@ -54,6 +59,7 @@ enum class ListStatus : std::uint8_t {
   refused_with_words = 3,  ///< the login was refused; the client text holds the server's words
   nick_refused = 4,
   refused = 5,  ///< the server answered 465
+  lists_failed = 6,  ///< the rooms were read, but none of their games
 };
 
 /// The client's settings for a join list: the defaults, the server, and the
@@ -75,6 +81,19 @@ struct LanEntry {
   std::int64_t seen = 0;
 };
 
+/// Why the local network can't be searched.
+enum class LanProblem : std::uint8_t {
+  none = 0,
+  no_socket = 1,  ///< the search's UDP socket didn't open, or can't broadcast
+  no_route = 2,   ///< the query can't go out: no route to the broadcast address
+  not_sent = 3,   ///< the query can't go out for another reason
+};
+
+/// Sends one query: 0 when it went out, else the socket error number.
+using QuerySender = std::function<std::int32_t(network::Socket&, network::Endpoint, utils::ByteView)>;
+/// The program's: `network::Socket::send_to`.
+std::int32_t send_query(network::Socket& socket, network::Endpoint to, utils::ByteView query);
+
 /// Finds local-network games: a query every 2 s to the broadcast endpoint,
 /// the answers read, entries gone 6 s after their last open announcement.
 class LanFinder {
@@ -86,13 +105,16 @@ class LanFinder {
   /// Local games kept at most; further new ones are not taken.
   static constexpr std::size_t kMaxEntries = 64;
 
-  explicit LanFinder(network::Endpoint broadcast);
+  explicit LanFinder(network::Endpoint broadcast, QuerySender send = send_query);
 
   /// Queries when due, reads and expires; true when the games or any of
   /// their fields changed.
   bool update(std::int64_t now);
 
   const std::vector<LanEntry>& entries() const { return entries_; }
+  /// Why the last query didn't go out; none once one does. A query that
+  /// would wait changes nothing.
+  LanProblem problem() const { return problem_; }
   /// The socket's own endpoint, once open.
   std::optional<network::Endpoint> local_endpoint() const { return socket_.local_endpoint(); }
 
@@ -101,6 +123,8 @@ class LanFinder {
   std::size_t expire(std::int64_t now);
 
   network::Endpoint broadcast_;
+  QuerySender send_;
+  LanProblem problem_ = LanProblem::none;
   network::Socket socket_;
   std::int64_t next_query_ = 0;
   std::vector<LanEntry> entries_;
@@ -123,6 +147,10 @@ class GameList {
   ListStatus status() const;
   /// The refusal text of the last pass, as UTF-8.
   const std::string& client_text() const { return client_text_; }
+  /// The status a refused login came with, when that alone refused (0
+  /// otherwise).
+  std::int32_t refused_status() const { return refused_status_; }
+  LanProblem lan_problem() const { return finder_ ? finder_->problem() : LanProblem::none; }
   const std::vector<RoomRow>& rooms() const { return rooms_; }
   /// The local-network games first, then each room's games in room order.
   const std::vector<GameRow>& rows() const { return rows_; }
@@ -143,6 +171,7 @@ class GameList {
   bool read_once_ = false;
   PassReason last_reason_ = PassReason::read;
   std::string client_text_;
+  std::int32_t refused_status_ = 0;
 };
 
 }  // namespace pvr::wormnet

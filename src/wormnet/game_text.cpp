@@ -50,4 +50,20 @@ std::string to_game_text(std::string_view utf8) {
   return out;
 }
 
+std::string irc_text(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  if (!filesystem::is_valid_utf8(bytes)) return utf8_text(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace pvr::wormnet

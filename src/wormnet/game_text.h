@@ -16,4 +16,10 @@ std::string utf8_text(std::string_view game_text);
 /// sequence) becomes '?'. The result holds no NUL and no control byte.
 std::string to_game_text(std::string_view utf8);
 
+/// A text of the IRC server (a room's name or topic) for the pages: as it
+/// stands when it is well-formed UTF-8, as today's IRC clients send it, else
+/// read as the game's text, as the outside game sends it. A NUL ends it and
+/// control bytes read as U+FFFD, as in the game's text.
+std::string irc_text(std::string_view bytes);
+
 }  // namespace pvr::wormnet

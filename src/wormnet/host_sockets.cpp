@@ -258,6 +258,7 @@ void HostSockets::pump(std::int64_t now) {
       become_open();
     } else if (announcer_->state() == AnnouncerState::ended) {
       failure_text_ = utf8_text(announcer_->error_text());
+      failure_status_ = announcer_->refused_status();
       const AnnounceReason reason = announcer_->reason();
       fail(reason == AnnounceReason::login_failed        ? OpeningFailure::wormnet_unreachable
            : reason == AnnounceReason::no_usable_address ? OpeningFailure::no_address

@@ -200,6 +200,9 @@ class HostSockets {
   OpeningState state() const { return state_; }
   OpeningFailure reason() const { return reason_; }
   const std::string& failure_text() const { return failure_text_; }
+  /// The status WormNET refused the listing with, when it gave no words (0
+  /// otherwise).
+  std::int32_t failure_status() const { return failure_status_; }
   const std::string& nick() const { return nick_; }
   std::uint16_t port() const { return port_; }
   /// The responder's bound endpoint, for the tests and the tool.
@@ -232,6 +235,7 @@ class HostSockets {
   OpeningState state_ = OpeningState::open;
   OpeningFailure reason_ = OpeningFailure::none;
   std::string failure_text_;
+  std::int32_t failure_status_ = 0;
 };
 
 }  // namespace pvr::wormnet

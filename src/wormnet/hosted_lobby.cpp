@@ -176,7 +176,7 @@ bool HostedLobby::seat(Waiting& waiting, std::int64_t now) {
   }
   if (!waiting.joined || (!host_->full() && now - waiting.since < kMostSeatWaitMs)) return false;
   waiting.connection.send(host_->refuse_seatless(waiting.address, waiting.received));
-  keep_closing(std::move(waiting.connection), now);
+  closing_.add(std::move(waiting.connection), now);
   return true;
 }
 
@@ -213,26 +213,12 @@ void HostedLobby::close_gone_guests(std::int64_t now) {
     if (!connection) continue;
     const SlotState state = host_->slot(slot).state;
     if (state != SlotState::gone && state != SlotState::free) continue;
-    keep_closing(std::move(*connection), now);
+    closing_.add(std::move(*connection), now);
     connection.reset();
   }
 }
 
-void HostedLobby::keep_closing(network::Connection connection, std::int64_t now) {
-  connection.close();
-  if (network::ended(connection.state())) return;
-  // Destroying the oldest closes its socket at once.
-  if (closing_.size() >= kMaxClosing) closing_.pop_front();
-  closing_.push_back({std::move(connection), now + kClosingWaitMs});
-}
-
-void HostedLobby::finish_closing(std::int64_t now) {
-  std::erase_if(closing_, [now](Closing& closing) {
-    const network::ConnectionState state = closing.connection.poll();
-    closing.connection.take_received();
-    return network::ended(state) || now >= closing.deadline;
-  });
-}
+void HostedLobby::finish_closing(std::int64_t now) { closing_.poll(now); }
 
 void HostedLobby::close() {
   links_.reset();

@@ -15,6 +15,7 @@
 
 #include "app/lobby_rows/lobby_rows.h"
 #include "game/round/round_outcome.h"
+#include "network/closing_connections.h"
 #include "network/connection.h"
 #include "protocol/lobby/host.h"
 #include "wormnet/host_sockets.h"
@@ -56,8 +57,8 @@ class HostedLobby {
   /// A connection being closed whose peer hasn't taken its last bytes in
   /// this long is closed at once; past kMaxClosing such connections the
   /// oldest is. A peer that never reads can't hold the host's descriptors.
-  static constexpr std::int64_t kClosingWaitMs = 5'000;
-  static constexpr std::size_t kMaxClosing = 16;
+  static constexpr std::int64_t kClosingWaitMs = network::ClosingConnections::kWaitMs;
+  static constexpr std::size_t kMaxClosing = network::ClosingConnections::kMost;
   /// Connections that found no free slot in the lobby wait, at most this
   /// many, the oldest one that hasn't sent its join making room for a new
   /// one: one that sends its join takes the first slot that frees or the slot
@@ -116,7 +117,6 @@ class HostedLobby {
   void make_host();
   void accept_guests(std::int64_t now);
   void seat_waiting(std::int64_t now);
-  void keep_closing(network::Connection connection, std::int64_t now);
   void send_outgoing();
   void report_pending(std::int64_t now);
   void close_gone_guests(std::int64_t now);
@@ -131,11 +131,7 @@ class HostedLobby {
   HostSockets sockets_;
   std::optional<protocol::lobby::Host> host_;
   GuestConnections connections_;
-  struct Closing {
-    network::Connection connection;
-    std::int64_t deadline = 0;
-  };
-  std::deque<Closing> closing_;
+  network::ClosingConnections closing_;
   struct Waiting {
     network::Connection connection;
     /// Network byte order.

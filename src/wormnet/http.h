@@ -58,6 +58,10 @@ struct HttpReply {
 
   /// Status 200 to 299 and no error line.
   bool accepted() const { return status >= 200 && status <= 299 && !error; }
+  /// A status line that reads, with a status outside 200 to 299: the server
+  /// refused the request itself (a web server in front of the service
+  /// answering 400 or 500, say).
+  bool refused_by_status() const { return status != 1000 && (status < 200 || status > 299); }
   /// The body holds fewer bytes than the reply declared: the connection
   /// ended before the reply did.
   bool cut_short() const { return content_length && body.size() < *content_length; }

@@ -1,6 +1,8 @@
 /// @file wormnet_client.cpp The directory reader's passes and its driver.
 #include "wormnet/wormnet_client.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -15,6 +17,7 @@ void WormnetClient::start(std::int64_t now) {
   if (state_ != ClientState::idle && state_ != ClientState::done) return;
   reason_ = PassReason::read;
   error_text_.clear();
+  refused_status_ = 0;
   pass_started_ = now;
   if (!irc_server_) {
     state_ = ClientState::login;
@@ -142,7 +145,9 @@ void WormnetClient::next_game_list(std::int64_t now) {
     return;
   }
   lists_done_ = now;
-  fail(!rooms_.empty() && failed_lists_ == rooms_.size() ? PassReason::request_failed : PassReason::read, now);
+  // Rooms read with no list of games are still rooms: a player can host in
+  // them.
+  fail(!rooms_.empty() && failed_lists_ == rooms_.size() ? PassReason::lists_failed : PassReason::read, now);
 }
 
 void WormnetClient::on_http_reply(std::string_view bytes, std::int64_t now) {
@@ -177,6 +182,7 @@ void WormnetClient::on_http_reply(std::string_view bytes, std::int64_t now) {
     }
   } else {
     error_text_ = reply.error.value_or(std::string{});
+    if (!reply.error && reply.refused_by_status()) refused_status_ = reply.status;
     fail(PassReason::login_refused, now);
   }
 }
@@ -222,6 +228,12 @@ WormnetDriver::WormnetDriver(WormnetSettings settings) : client_(std::move(setti
 void WormnetDriver::after_client(std::int64_t now) {
   note_busy();
   run_actions(now);
+  while (irc_dropped_) {
+    irc_dropped_ = false;
+    client_.on_irc_closed(now);
+    note_busy();
+    run_actions(now);
+  }
 }
 
 void WormnetDriver::refresh(std::int64_t now) {
@@ -245,14 +257,20 @@ void WormnetDriver::run_actions(std::int64_t now) {
       irc_.reset();
       irc_.emplace(connect->host, connect->port);
       irc_open_ = false;
+      irc_dropped_ = false;
     } else if (auto* line = std::get_if<IrcLine>(&action)) {
-      if (irc_) irc_->send(utils::bytes_of(line->text));
-    } else if (irc_) {
-      if (irc_open_) {
-        irc_->close();
-        if (closing_.size() >= kMaxClosing) closing_.erase(closing_.begin());
-        closing_.push_back(std::move(*irc_));
+      if (!irc_) continue;
+      irc_->send(utils::bytes_of(line->text));
+      if (irc_->unsent() > kMaxIrcUnsent) {
+        // Destroyed at once: a graceful close would wait on a server that
+        // takes nothing.
+        spdlog::warn("the IRC server takes nothing of what is sent to it: its connection is dropped");
+        irc_.reset();
+        irc_open_ = false;
+        irc_dropped_ = true;
       }
+    } else if (irc_) {
+      if (irc_open_) closing_.add(std::move(*irc_), now);
       irc_.reset();
       irc_open_ = false;
     }
@@ -294,10 +312,7 @@ void WormnetDriver::tick(std::int64_t now) {
       after_client(now);
     }
   }
-  std::erase_if(closing_, [](network::Connection& connection) {
-    const network::ConnectionState state = connection.poll();
-    return network::ended(state);
-  });
+  closing_.poll(now);
 }
 
 bool WormnetDriver::take_finished() { return std::exchange(finished_, false); }

@@ -4,7 +4,8 @@
 /// the steps whose results are still fresh. WormnetClient is a state machine
 /// that queues actions; WormnetDriver carries them out over real
 /// connections. Main thread only; nothing here logs but the exchange
-/// (a reply not accepted or cut short).
+/// (a reply not accepted or cut short) and the driver (an IRC server that
+/// takes nothing).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "network/closing_connections.h"
 #include "network/connection.h"
 #include "wormnet/http.h"
 #include "wormnet/http_exchange.h"
@@ -78,6 +80,7 @@ enum class PassReason : std::uint8_t {
   banned = 7,           ///< the server answered 465
   irc_timed_out = 8,    ///< the IRC step lasted 30 s
   pass_timed_out = 9,   ///< the whole pass lasted 120 s
+  lists_failed = 10,    ///< the rooms were read, but every room's game list failed
 };
 
 class WormnetClient {
@@ -110,6 +113,9 @@ class WormnetClient {
   PassReason reason() const { return reason_; }
   /// The refused login's error line (empty otherwise), at most 200 bytes.
   const std::string& error_text() const { return error_text_; }
+  /// The status a refused login came with when it had no error line and
+  /// the status itself refused (0 otherwise).
+  std::int32_t refused_status() const { return refused_status_; }
   const std::vector<Channel>& rooms() const { return rooms_; }
   const std::string& current_nick() const { return current_nick_; }
   /// The login lines were queued on the current IRC connection.
@@ -146,6 +152,7 @@ class WormnetClient {
   ClientState state_ = ClientState::idle;
   PassReason reason_ = PassReason::read;
   std::string error_text_;
+  std::int32_t refused_status_ = 0;
   std::int64_t irc_started_ = 0;
   std::int64_t rooms_read_ = -1;
   std::int64_t lists_done_ = -1;
@@ -159,8 +166,10 @@ class WormnetClient {
 /// actions. Destroying the driver drops every connection.
 class WormnetDriver {
  public:
-  /// Closing IRC connections kept at most; the oldest goes first.
-  static constexpr std::size_t kMaxClosing = 8;
+  /// Bytes queued towards the IRC server at most: the client sends a few
+  /// lines and a PONG for each PING, so a server holding more unread is
+  /// taking nothing and is dropped, as a lost connection.
+  static constexpr std::uint64_t kMaxIrcUnsent = 64 * 1024;
 
   explicit WormnetDriver(WormnetSettings settings);
 
@@ -175,6 +184,11 @@ class WormnetDriver {
   bool busy() const { return busy_; }
 
   const WormnetClient& client() const { return client_; }
+  /// The bytes queued towards the IRC server (0 without a connection).
+  std::uint64_t irc_unsent() const { return irc_ ? irc_->unsent() : 0; }
+  /// IRC connections still sending their QUIT, each for at most
+  /// ClosingConnections::kWaitMs.
+  const network::ClosingConnections& closing() const { return closing_; }
 
  private:
   void note_busy();
@@ -185,7 +199,10 @@ class WormnetDriver {
   std::optional<HttpExchange> exchange_;
   std::optional<network::Connection> irc_;
   bool irc_open_ = false;
-  std::vector<network::Connection> closing_;
+  /// The IRC server stopped taking what is sent: its connection was
+  /// dropped and the client is still to hear of it.
+  bool irc_dropped_ = false;
+  network::ClosingConnections closing_;
   bool busy_ = false;
   bool finished_ = false;
 };

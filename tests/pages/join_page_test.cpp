@@ -32,7 +32,7 @@ TEST(JoinPageDocument, PeersTextsShowAsWritten) {
   game.address = "127.0.0.1";
   game.port = 17011;
   const std::vector<wormnet::GameRow> local = {game};
-  const std::vector<wormnet::RoomRow> rooms = {{"#Room", "Owls & <i>Larks</i>", 1, {}, true}};
+  const std::vector<wormnet::RoomRow> rooms = {{"#Room", "Owls & <i>Larks</i>", 1, {}, true, "#Room"}};
   app::UiSurface surface(kit.ui());
   rmlui::ModelContents given;
   LogCapture log;

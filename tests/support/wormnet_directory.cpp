@@ -202,6 +202,7 @@ std::string WormnetDirectory::reply_to(const std::string& path, bool& keep_open,
     reset_after = fault_count_;
     return {};
   }
+  if (fault == Fault::refused) return fault_text_ + "\r\nContent-Type: text/html\r\n\r\n<HTML>" + fault_text_ + "</HTML>\r\n";
   std::string headers;
   std::string body;
   const auto query = query_of(path);

@@ -45,6 +45,8 @@ class WormnetDirectory {
     tag_flood,           ///< the body carries 20,000 GAME tags
     reset_after_body,    ///< 'Content-Length: 5', the fault's count of body bytes, then a reset
     short_body,          ///< a Content-Length the fault's count of bytes above the body's, then a close
+    refused,             ///< the fault's text as the status line and nothing else, no game made: a web
+                         ///< server in front of the service refusing the request
   };
 
   WormnetDirectory();

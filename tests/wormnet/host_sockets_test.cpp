@@ -41,6 +41,11 @@ TEST(GameText, ConversionsBothWays) {
   EXPECT_EQ(to_game_text("\xE2\x82\xAC"), "\x80");     // the euro sign
   EXPECT_EQ(utf8_text("a\xA0" "b"), "a b");
   EXPECT_EQ(utf8_text("\x81"), "\xEF\xBF\xBD");
+  // An IRC text: UTF-8 as it stands, else the game's text.
+  EXPECT_EQ(irc_text("#Zürich-Ω"), "#Zürich-Ω");
+  EXPECT_EQ(irc_text("#Z\xFCrich\xA0" "1"), "#Zürich 1");
+  EXPECT_EQ(irc_text("\x03" "4red\x7F"), "\xEF\xBF\xBD" "4red\xEF\xBF\xBD");
+  EXPECT_EQ(irc_text(std::string_view("a\0b", 3)), "a");
 }
 
 std::size_t open_descriptors() {
@@ -284,6 +289,31 @@ TEST(HostSockets, WormnetFailures) {
     HostSockets sockets(room_options(directory, "127.0.0.1"), 0);
     ASSERT_TRUE(pump_past(sockets, OpeningState::listing, 0));
     EXPECT_EQ(sockets.reason(), OpeningFailure::no_address);
+  }
+}
+
+TEST(HostSockets, AStatusThatRefusesIsToldAtOnce) {
+  // The clock stands still: only the reply itself can end the listing.
+  const struct {
+    std::string path;
+    std::string status_line;
+    std::int32_t status;
+  } cases[] = {
+      {"Game.asp", "HTTP/1.0 500 Internal Server Error", 500},
+      {"Game.asp", "HTTP/1.1 400 Bad Request", 400},
+      {"Login.asp", "HTTP/1.0 400 Bad Request", 400},
+  };
+  for (const auto& refusal : cases) {
+    SCOPED_TRACE(refusal.path + " " + refusal.status_line);
+    WormnetDirectory directory;
+    directory.set_fault(WormnetDirectory::Fault::refused, refusal.path, refusal.status_line);
+    HostSockets sockets(room_options(directory, "127.0.0.2"), 0);
+    ASSERT_TRUE(pump_past(sockets, OpeningState::listing, 0));
+    EXPECT_EQ(sockets.state(), OpeningState::failed);
+    EXPECT_EQ(sockets.reason(), OpeningFailure::wormnet_refused);
+    EXPECT_EQ(sockets.failure_text(), "");
+    EXPECT_EQ(sockets.failure_status(), refusal.status);
+    EXPECT_TRUE(directory.games("AnythingGoes").empty());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "support/lan_host.h"
 #include "support/scripted_irc.h"
 #include "wormnet/game_list.h"
+#include "wormnet/host_sockets.h"
 
 namespace pvr::wormnet::test {
 namespace {
@@ -170,7 +171,8 @@ TEST(GameList, LocalGamesFirstThenRoomsAndTheStatus) {
   EXPECT_EQ(list.rooms()[0].topic, "First");
   EXPECT_GE(list.read_at(), 0);
 
-  // A failed pass empties the rooms and keeps the local game.
+  // Every game list refused: the rooms stay, to host in, with the games
+  // read before; the status says the games weren't listed.
   directory.set_fault(WormnetDirectory::Fault::status_line, "GameList", "HTTP/1.0 500 Broken");
   list.restart(clock.now());
   ASSERT_TRUE(pvr::test::eventually([&] {
@@ -178,9 +180,9 @@ TEST(GameList, LocalGamesFirstThenRoomsAndTheStatus) {
     return !list.busy();
   }));
   list.update(clock.now());
-  EXPECT_EQ(list.status(), ListStatus::unreachable);
-  EXPECT_TRUE(list.rooms().empty());
-  ASSERT_EQ(list.rows().size(), 1u);
+  EXPECT_EQ(list.status(), ListStatus::lists_failed);
+  EXPECT_EQ(list.rooms().size(), 2u);
+  EXPECT_EQ(list.rows().size(), 4u);
   EXPECT_EQ(list.local_count(), 1u);
 
   // A refused login shows the server's words.
@@ -268,6 +270,116 @@ TEST(GameList, FloodsOfCookiesAndGamesAreBounded) {
   ASSERT_EQ(driver.client().reason(), PassReason::read);
   EXPECT_EQ(driver.client().rooms()[0].games.size(), kMaxGamesPerRoom);
   EXPECT_EQ(driver.client().rooms()[1].games.size(), kMaxGamesPerRoom);
+}
+
+
+JoinListConfig list_config(const WormnetDirectory& directory) {
+  JoinListConfig config;
+  config.wormnet_host = "127.0.0.1";
+  config.wormnet_port = directory.port();
+  config.find_lan_games = false;
+  return config;
+}
+
+/// Updates the list until a pass ends, then once more.
+bool read_list(GameList& list, const TestClock& clock) {
+  const bool done = pvr::test::eventually([&] {
+    list.update(clock.now());
+    return list.status() != ListStatus::connecting && !list.busy();
+  });
+  list.update(clock.now());
+  return done;
+}
+
+TEST(GameList, ARoomNamedInThreeScriptsIsOneRoomFromIrcToTheDirectoryAndThePage) {
+  const std::string name = "#Zürich-Ω-Москва";
+  ScriptedIrc irc({{name, 4, "00 Grüße, Ωμέγα"}});
+  WormnetDirectory directory;
+  directory.set_irc("127.0.0.1", irc.port(), "pw");
+  TestClock clock;
+  GameList list(list_config(directory));
+  ASSERT_TRUE(read_list(list, clock));
+  ASSERT_EQ(list.status(), ListStatus::read);
+  ASSERT_EQ(list.rooms().size(), 1u);
+  EXPECT_EQ(list.rooms()[0].name, name) << "shown as it was typed";
+  EXPECT_EQ(list.rooms()[0].topic, "Grüße, Ωμέγα");
+  EXPECT_EQ(list.rooms()[0].channel, name) << "the server's bytes";
+
+  // A game hosted in the room is listed under the room's own bytes.
+  HostingOptions options;
+  options.game_name = "Fort";
+  options.player_name = "Hoster";
+  options.game_endpoint = {0x7F000001, 0};
+  options.listing = WormnetListing{"127.0.0.1", directory.port(), std::nullopt, "127.0.0.2", list.rooms()[0].channel};
+  HostSockets sockets(options, 0);
+  ASSERT_TRUE(pvr::test::eventually([&] {
+    sockets.pump(0);
+    return sockets.state() != OpeningState::listing;
+  }));
+  ASSERT_EQ(sockets.state(), OpeningState::open);
+  EXPECT_EQ(directory.games(name.substr(1)).size(), 1u);
+  const std::string channel = "Z%C3%BCrich-%CE%A9-%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0";
+  EXPECT_EQ(directory.count("GameList.asp?Channel=" + channel), 1);
+  EXPECT_EQ(directory.requests().back().find("&Chan=" + channel + "&") != std::string::npos, true)
+      << directory.requests().back();
+
+  // Read again, the room lists it.
+  list.restart(clock.now());
+  ASSERT_TRUE(read_list(list, clock));
+  ASSERT_EQ(list.rows().size(), 1u);
+  EXPECT_EQ(list.rows()[0].name, "Fort");
+  EXPECT_EQ(list.rows()[0].room, name);
+
+  // A room the outside game made carries its 8-bit text: read as such.
+  EXPECT_EQ(room_row_of(Channel{"#Z\xFCrich", 1, 0, "Gr\xFC\xDF" "e", {}, true}).name, "#Zürich");
+  EXPECT_EQ(room_row_of(Channel{"#Z\xFCrich", 1, 0, "Gr\xFC\xDF" "e", {}, true}).channel, "#Z\xFCrich");
+}
+
+TEST(GameList, RefusedGameListsLeaveTheRoomsToHostIn) {
+  for (const char* refusal : {"HTTP/1.0 500 Internal Server Error", "HTTP/1.0 400 Bad Request"}) {
+    SCOPED_TRACE(refusal);
+    ScriptedIrc irc({{"#A", 1, "00 A"}, {"#B", 2, "01 B"}});
+    WormnetDirectory directory;
+    directory.set_irc("127.0.0.1", irc.port(), "pw");
+    directory.set_fault(WormnetDirectory::Fault::refused, "GameList", refusal);
+    TestClock clock;
+    GameList list(list_config(directory));
+    ASSERT_TRUE(read_list(list, clock));
+    EXPECT_EQ(list.status(), ListStatus::lists_failed);
+    ASSERT_EQ(list.rooms().size(), 2u);
+    EXPECT_EQ(list.rooms()[0].name, "#A");
+    EXPECT_FALSE(list.rooms()[0].games_read);
+    EXPECT_EQ(directory.count("GameList.asp"), 2);
+  }
+}
+
+TEST(LanFinder, AQueryThatCantGoOutIsToldWithWhy) {
+  // The sender stands in for the system's answer; nothing is broadcast.
+  std::int32_t answer = network::socket_error::network_unreachable;
+  int sent = 0;
+  LanFinder finder({kLoopbackBroadcast, 9}, [&](network::Socket&, network::Endpoint, utils::ByteView) {
+    ++sent;
+    return answer;
+  });
+  const struct {
+    std::int32_t answer;
+    LanProblem problem;
+  } cases[] = {
+      {network::socket_error::network_unreachable, LanProblem::no_route},
+      {network::socket_error::would_block, LanProblem::no_route},
+      {0, LanProblem::none},
+      {network::socket_error::host_unreachable, LanProblem::no_route},
+      {network::socket_error::other, LanProblem::not_sent},
+      {0, LanProblem::none},
+  };
+  std::int64_t now = 0;
+  for (const auto& step : cases) {
+    answer = step.answer;
+    finder.update(now);
+    EXPECT_EQ(finder.problem(), step.problem) << "answer " << step.answer;
+    now += LanFinder::kQueryEvery;
+  }
+  EXPECT_EQ(sent, 6);
 }
 
 }  // namespace

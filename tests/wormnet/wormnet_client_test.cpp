@@ -209,6 +209,12 @@ TEST_F(PassFixture, LoginFailures) {
   client.on_http_reply("HTTP/1.0 200 OK\r\nError: Not allowed\r\n\r\n<CONNECT 10.0.0.5>", 1);
   EXPECT_EQ(client.reason(), PassReason::login_refused);
   EXPECT_EQ(client.error_text(), "Not allowed");
+  EXPECT_EQ(client.refused_status(), 0);
+  client.start(1);
+  client.on_http_reply("HTTP/1.0 400 Bad Request\r\n\r\n<HTML>Bad Request</HTML>", 1);
+  EXPECT_EQ(client.reason(), PassReason::login_refused);
+  EXPECT_EQ(client.error_text(), "");
+  EXPECT_EQ(client.refused_status(), 400) << "refused by its status alone";
   client.start(2);
   client.on_http_reply("HTTP/1.0 200 OK\r\n\r\n<CONNECT :6667>", 3);
   EXPECT_EQ(client.reason(), PassReason::no_irc_server);
@@ -223,7 +229,8 @@ TEST_F(PassFixture, FailedGameLists) {
   finish_lists(0, "<GAME g h 1.2.3.4 0 1 0 5>");
   client.tick(60000);
   for (int i = 0; i < 3; ++i) client.on_http_failed(60001);
-  EXPECT_EQ(client.reason(), PassReason::request_failed);
+  EXPECT_EQ(client.reason(), PassReason::lists_failed) << "told apart from a login that got no reply";
+  EXPECT_EQ(client.rooms().size(), 3u);
 
   client.tick(120001);
   client.on_http_reply("HTTP/1.0 500 Oops\r\n\r\n<GAME x h 1.2.3.4 0 1 0 9>", 120002);

@@ -67,6 +67,7 @@ std::string_view status_text(ListStatus status) {
     case ListStatus::refused_with_words: return "refused";
     case ListStatus::nick_refused: return "nick refused";
     case ListStatus::refused: return "banned";
+    case ListStatus::lists_failed: return "games not listed";
   }
   return "unknown";
 }

@@ -72,7 +72,7 @@ std::string host_status_line(const LobbyView& view, const HostStatus& host) {
       }
       return fmt::format("Open in {}", room);
     case 3: return host.phase != 0 ? "The game started." : "Back in the lobby: nobody new can join";
-    case 4: return hosting_failure_text(host.reason, host.wormnet_text);
+    case 4: return hosting_failure_text(host.reason, host.wormnet_text, host.wormnet_status);
     default: return "Closed.";
   }
 }
@@ -164,7 +164,7 @@ std::int32_t lobby_wins(const LobbyView& view) { return view.scheme ? assets::sc
 
 std::string lobby_match_length_text(const LobbyView& view) { return match_length_text(lobby_wins(view)); }
 
-std::string hosting_failure_text(std::uint8_t reason, std::string_view wormnet_text) {
+std::string hosting_failure_text(std::uint8_t reason, std::string_view wormnet_text, std::int32_t wormnet_status) {
   switch (reason) {
     case 1: return "Another program has the game's port.";
     case 2: return "Another program on this computer already answers the local network's game lists.";
@@ -174,8 +174,8 @@ std::string hosting_failure_text(std::uint8_t reason, std::string_view wormnet_t
     case 6: return "Can't reach WormNET.";
     case 7:
       // WormNET's words come from the server: a long reply is cut.
-      return wormnet_text.empty() ? std::string("WormNET didn't list the game.")
-                                  : std::string(first_characters(wormnet_text, kWormnetWordsShown));
+      if (!wormnet_text.empty()) return std::string(first_characters(wormnet_text, kWormnetWordsShown));
+      return wormnet_status != 0 ? wormnet_refused_text(wormnet_status) : std::string("WormNET didn't list the game.");
     case 8: return "WormNET didn't list the game in time.";
     case 9: return "This computer has no address WormNET can list the game at.";
     case kPasswordRefused: return "The password has a character the game can't send.";

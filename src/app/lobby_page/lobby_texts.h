@@ -38,9 +38,9 @@ std::string games_phrase(std::span<const std::string> names);
 std::int32_t lobby_wins(const LobbyView& view);
 std::string lobby_match_length_text(const LobbyView& view);
 /// The text of a hosting failure 1 to 9 (WormNET's own words for 7 when it
-/// gave any, cut to 200 characters); 10 is a password the game's text can't
-/// carry; empty for any other.
-std::string hosting_failure_text(std::uint8_t reason, std::string_view wormnet_text);
+/// gave any, cut to 200 characters, else the status it refused with); 10 is
+/// a password the game's text can't carry; empty for any other.
+std::string hosting_failure_text(std::uint8_t reason, std::string_view wormnet_text, std::int32_t wormnet_status = 0);
 /// The reason of a password with a character the game's text can't carry.
 inline constexpr std::uint8_t kPasswordRefused = 10;
 /// The most of WormNET's own words the page shows.

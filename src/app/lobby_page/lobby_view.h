@@ -24,6 +24,9 @@ struct HostStatus {
   std::uint8_t reason = 0;
   /// WormNET's own words when it refused the listing (reason 7).
   std::string_view wormnet_text;
+  /// The status WormNET refused the listing with when it gave no words (0
+  /// otherwise).
+  std::int32_t wormnet_status = 0;
   /// The game was reached through the WormNAT2 proxy and that link is gone.
   bool proxy_left = false;
   /// The address WormNET lists the game at; empty while none is known.

@@ -32,6 +32,8 @@ class GameListSource final : public JoinSource {
   const std::vector<RoomRow>& rooms() const override { return list_.rooms(); }
   const std::vector<GameRow>& rows() const override { return list_.rows(); }
   std::size_t local_count() const override { return list_.local_count(); }
+  std::int32_t refused_status() const override { return list_.refused_status(); }
+  wormnet::LanProblem lan_problem() const override { return list_.lan_problem(); }
 
  private:
   wormnet::GameList list_;
@@ -89,13 +91,17 @@ JoinRowValues game_row_values(const GameRow& game) {
   return row;
 }
 
-JoinRowValues header_row_values(const RoomRow* room, std::size_t local_games) {
+JoinRowValues header_row_values(const RoomRow* room, std::size_t local_games, wormnet::LanProblem lan_problem) {
   JoinRowValues row;
   row.head = true;
   if (room == nullptr) {
     row.title = "Local network";
     row.local = true;
-    if (local_games == 0) row.empty_note = "No games on your local network right now.";
+    if (lan_problem != wormnet::LanProblem::none) {
+      row.empty_note = lan_problem_text(lan_problem);
+    } else if (local_games == 0) {
+      row.empty_note = "No games on your local network right now.";
+    }
     return row;
   }
   row.title = room->name;
@@ -109,13 +115,14 @@ JoinRowValues header_row_values(const RoomRow* room, std::size_t local_games) {
   return row;
 }
 
-std::vector<rmlui::ModelRow> join_rows(const std::vector<JoinEntry>& entries, std::size_t local_games) {
+std::vector<rmlui::ModelRow> join_rows(const std::vector<JoinEntry>& entries, std::size_t local_games,
+                                       wormnet::LanProblem lan_problem) {
   std::vector<rmlui::ModelRow> rows;
   rows.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const JoinEntry& entry = entries[i];
     JoinRowValues values =
-        entry.game != nullptr ? game_row_values(*entry.game) : header_row_values(entry.room, local_games);
+        entry.game != nullptr ? game_row_values(*entry.game) : header_row_values(entry.room, local_games, lan_problem);
     rows.push_back(join_row(std::move(values), i == 0, i + 1 == entries.size()));
   }
   return rows;
@@ -188,8 +195,11 @@ std::string join_status_text(const JoinStatus& status) {
     case ListStatus::read: return status.server;
     case ListStatus::unreachable: return "Can't reach WormNET.";
     case ListStatus::refused_with_words:
-      return status.client_text.empty() ? "WormNET refused this connection." : status.client_text;
+      if (!status.client_text.empty()) return status.client_text;
+      if (status.refused_status != 0) return wormnet_refused_text(status.refused_status);
+      return "WormNET refused this connection.";
     case ListStatus::nick_refused: return fmt::format("WormNET didn't accept the name {}.", status.nick);
+    case ListStatus::lists_failed: return "The games couldn't be listed.";
     case ListStatus::refused: break;
   }
   return "WormNET refused this connection.";
@@ -205,6 +215,21 @@ std::string read_note_text(const JoinStatus& status) {
   return fmt::format("Trying again in {} s", status.seconds_to_retry);
 }
 
+std::string_view lan_problem_reason(wormnet::LanProblem problem) {
+  switch (problem) {
+    case wormnet::LanProblem::none: break;
+    case wormnet::LanProblem::no_socket: return "this computer doesn't let the search open its port";
+    case wormnet::LanProblem::no_route: return "this computer has no network route to send the search on";
+    case wormnet::LanProblem::not_sent: return "this computer doesn't let the search out";
+  }
+  return {};
+}
+
+std::string lan_problem_text(wormnet::LanProblem problem) {
+  if (problem == wormnet::LanProblem::none) return {};
+  return fmt::format("Your local network can't be searched: {}.", lan_problem_reason(problem));
+}
+
 std::string row_id(std::uint64_t row) { return fmt::format("join-row-{}", row); }
 
 namespace {
@@ -217,7 +242,7 @@ rmlui::ModelContents join_model_of(const JoinView& view, bool rows) {
   const bool is_game = listed && entries[*selected].game != nullptr;
   const JoinStatus& status = view.status;
   rmlui::ModelContents model;
-  if (rows) model["rows"] = join_rows(entries, view.local.size());
+  if (rows) model["rows"] = join_rows(entries, view.local.size(), status.lan_problem);
   model["place_note"] = place_note_text(entries, selected);
   model["tray_note"] = tray_note_text(status);
   model["dot"] = std::string(status.status == ListStatus::connecting ? "waiting"
@@ -303,7 +328,7 @@ std::optional<std::optional<std::string>> JoinPage::room_at(std::uint64_t row) c
   const auto all = entries();
   if (row >= all.size() || all[row].game != nullptr) return std::nullopt;
   if (all[row].room == nullptr) return std::optional<std::string>();
-  return std::optional<std::string>(all[row].room->name);
+  return std::optional<std::string>(all[row].room->channel);
 }
 
 void JoinPage::select_lit(std::string_view text) {
@@ -334,6 +359,8 @@ JoinStatus JoinPage::status_at(std::int64_t now) const {
   status.busy = busy_;
   status.server = config_.wormnet_host;
   status.client_text = list_->client_text();
+  status.refused_status = list_->refused_status();
+  status.lan_problem = list_->lan_problem();
   status.nick = wormnet::clean_nick(config_.nick);
   if (list_->read_at() >= 0) status.seconds_since_read = (now - list_->read_at()) / 1000;
   const std::int64_t left = list_->retry_at() - now;
@@ -372,8 +399,18 @@ void JoinPage::update(PageSurface& surface, bool shown, std::int64_t now) {
 
   const auto& rows = list_->rows();
   const std::size_t local_count = std::min(list_->local_count(), rows.size());
+  const wormnet::LanProblem lan_problem = list_->lan_problem();
+  if (lan_problem != lan_problem_) {
+    if (lan_problem != wormnet::LanProblem::none) {
+      spdlog::warn("the local network can't be searched: {}", lan_problem_reason(lan_problem));
+    } else {
+      spdlog::info("the local network can be searched again");
+    }
+  }
   const bool changed = appeared || local_count != local_.size() ||
-                       !std::equal(local_.begin(), local_.end(), rows.begin()) || list_->rooms() != rooms_;
+                       !std::equal(local_.begin(), local_.end(), rows.begin()) || list_->rooms() != rooms_ ||
+                       lan_problem != lan_problem_;
+  lan_problem_ = lan_problem;
   std::optional<std::uint64_t> to_focus;
   if (changed) {
     const std::uint64_t old_row = selection_ ? selection_->row : 0;

@@ -44,6 +44,10 @@ class JoinSource {
   /// The local-network games first, then each room's.
   virtual const std::vector<wormnet::GameRow>& rows() const = 0;
   virtual std::size_t local_count() const = 0;
+  /// The status a refused login came with, when that alone refused.
+  virtual std::int32_t refused_status() const { return 0; }
+  /// Why the local network can't be searched.
+  virtual wormnet::LanProblem lan_problem() const { return wormnet::LanProblem::none; }
 };
 
 /// Makes the list when the page is first shown.
@@ -77,6 +81,10 @@ struct JoinStatus {
   std::string nick;
   std::optional<std::int64_t> seconds_since_read;
   std::int64_t seconds_to_retry = 0;
+  /// The status a refused login came with when that alone refused (0
+  /// otherwise).
+  std::int32_t refused_status = 0;
+  wormnet::LanProblem lan_problem = wormnet::LanProblem::none;
 };
 
 /// The rows are the page's own copies, not owned here.
@@ -89,6 +97,12 @@ struct JoinView {
 
 std::string join_status_text(const JoinStatus& status);
 std::string read_note_text(const JoinStatus& status);
+/// Why the local network can't be searched, in lower case for the log;
+/// empty when it can.
+std::string_view lan_problem_reason(wormnet::LanProblem problem);
+/// "Your local network can't be searched: {}." with the reason, for the
+/// local-network header; empty when it can.
+std::string lan_problem_text(wormnet::LanProblem problem);
 /// The whole model of a view, "lit" empty.
 rmlui::ModelContents join_model(const JoinView& view);
 /// "join-row-" and the row's index.
@@ -119,7 +133,8 @@ class JoinPage {
   }
   /// The game of a game row; none for a header or a row past the end.
   virtual std::optional<wormnet::GameRow> game_at(std::uint64_t row) const;
-  /// For a header row: its room's name, none inside for the local network;
+  /// For a header row: its room's channel as the IRC server names it (what
+  /// a game hosted there is listed under), none inside for the local network;
   /// none outside for any other row.
   virtual std::optional<std::optional<std::string>> room_at(std::uint64_t row) const;
   /// The page's "lit" value: selects the row when it reads and is listed.
@@ -144,6 +159,7 @@ class JoinPage {
   std::unique_ptr<JoinSource> list_;
   std::vector<wormnet::GameRow> local_;
   std::vector<wormnet::RoomRow> rooms_;
+  wormnet::LanProblem lan_problem_ = wormnet::LanProblem::none;
   rmlui::ModelContents given_;
   std::optional<JoinSelection> selection_;
   bool busy_ = false;

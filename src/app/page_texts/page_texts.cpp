@@ -78,6 +78,10 @@ std::string_view handicap_choice_text(std::int32_t handicap) {
 
 std::string worms_text(std::int32_t count) { return count == 1 ? std::string("1 worm") : fmt::format("{} worms", count); }
 
+std::string wormnet_refused_text(std::int32_t status) {
+  return fmt::format("The WormNET server refused the request ({}).", status);
+}
+
 std::string wins_text(std::int32_t wins) {
   if (wins == 0) return "no wins";
   return wins == 1 ? std::string("1 win") : fmt::format("{} wins", wins);

@@ -46,6 +46,9 @@ std::string_view handicap_text(std::int32_t handicap);
 std::string_view handicap_choice_text(std::int32_t handicap);
 /// "1 worm", else "{} worms".
 std::string worms_text(std::int32_t count);
+/// A WormNET request the server refused by its status alone: "The WormNET
+/// server refused the request ({})." with the status.
+std::string wormnet_refused_text(std::int32_t status);
 
 /// One team of a match as the banner and the standings see it.
 struct RoundTeam {

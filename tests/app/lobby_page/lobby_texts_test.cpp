@@ -231,6 +231,10 @@ TEST(LobbyTexts, StatusAndControls) {
   EXPECT_EQ(text(fields_of(failed), "status"), "Bad nick");
   failed.host().wormnet_text = "";
   EXPECT_EQ(text(fields_of(failed), "status"), "WormNET didn't list the game.");
+  failed.host().wormnet_status = 400;
+  EXPECT_EQ(text(fields_of(failed), "status"), "The WormNET server refused the request (400).");
+  failed.host().wormnet_text = "Bad nick";
+  EXPECT_EQ(text(fields_of(failed), "status"), "Bad nick") << "its words go first";
   failed.host().reason = app::kPasswordRefused;
   EXPECT_EQ(text(fields_of(failed), "status"), "The password has a character the game can't send.");
 

@@ -125,6 +125,15 @@ TEST_F(OnlineGames, NamesOptionsAndTheLogOfOpenings) {
   EXPECT_EQ(listed.listing->room, "#AnythingGoes");
   EXPECT_TRUE(log.has("info|the game Bob's game opens in #AnythingGoes"));
 
+  // A room named in the game's 8-bit text is shown in UTF-8 and listed by
+  // its own bytes.
+  host.choose_room(std::string("#Z\xFCrich"), "Bob", ui());
+  EXPECT_EQ(host.room(), std::optional<std::string>("#Zürich"));
+  host.open("Bob", {}, assets::BuiltinSchemes{}, 7, ui());
+  ASSERT_TRUE(host.lobby()->options().listing);
+  EXPECT_EQ(host.lobby()->options().listing->room, "#Z\xFCrich");
+  EXPECT_TRUE(log.has("info|the game Bob's game opens in #Zürich"));
+
   // No longer kept open, it closes.
   EXPECT_FALSE(host.update(ui(), false, ++now));
   EXPECT_FALSE(host.is_open());

@@ -4,6 +4,8 @@
 /// readers, and a quiet page that makes no call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/online_pages/join_page.h"
 #include "network/socket.h"
 #include "recording_surface.h"
@@ -27,6 +29,8 @@ struct ScriptedList {
   std::int64_t retry_at = 0;
   std::int64_t read_at = -1;
   std::string client_text;
+  std::int32_t refused_status = 0;
+  wormnet::LanProblem lan_problem = wormnet::LanProblem::none;
   int updates = 0;
   int restarts = 0;
 };
@@ -48,6 +52,8 @@ class ScriptedSource final : public app::JoinSource {
   const std::vector<RoomRow>& rooms() const override { return list_.rooms; }
   const std::vector<GameRow>& rows() const override { return rows_; }
   std::size_t local_count() const override { return list_.local.size(); }
+  std::int32_t refused_status() const override { return list_.refused_status; }
+  wormnet::LanProblem lan_problem() const override { return list_.lan_problem; }
 
  private:
   ScriptedList& list_;
@@ -102,6 +108,32 @@ TEST_F(JoinPageTest, StartsWithTheLocalNetworksHeaderAlone) {
   EXPECT_EQ(std::get<std::string>(model.at("join_up")), "#join-row-0");
 }
 
+TEST_F(JoinPageTest, ALocalNetworkThatCantBeSearchedSaysWhy) {
+  LogCapture log;
+  list.lan_problem = wormnet::LanProblem::no_route;
+  page.update(surface, true, 0);
+  const std::string why =
+      "Your local network can't be searched: this computer has no network route to send the search on.";
+  ASSERT_EQ(surface.rows().size(), 1u);
+  EXPECT_EQ(field(surface.rows()[0], "empty_note"), why);
+  page.update(surface, true, 1);
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "warning|the local network can't be searched: "
+                       "this computer has no network route to send the search on"),
+            1)
+      << log.text();
+
+  list.lan_problem = wormnet::LanProblem::not_sent;
+  page.update(surface, true, 2);
+  EXPECT_EQ(field(surface.rows()[0], "empty_note"),
+            "Your local network can't be searched: this computer doesn't let the search out.");
+  list.lan_problem = wormnet::LanProblem::none;
+  page.update(surface, true, 3);
+  EXPECT_EQ(field(surface.rows()[0], "empty_note"), "No games on your local network right now.");
+  EXPECT_TRUE(log.has("info|the local network can be searched again"));
+}
+
 TEST_F(JoinPageTest, StatusTextsOfReadAndRefusedLists) {
   LogCapture log;
   list.status = ListStatus::read;
@@ -120,6 +152,13 @@ TEST_F(JoinPageTest, StatusTextsOfReadAndRefusedLists) {
   list.client_text.clear();
   page.update(surface, true, 15'500);
   EXPECT_EQ(surface.text("status"), "WormNET refused this connection.");
+  list.refused_status = 400;
+  page.update(surface, true, 15'500);
+  EXPECT_EQ(surface.text("status"), "The WormNET server refused the request (400).");
+  list.status = ListStatus::lists_failed;
+  page.update(surface, true, 15'500);
+  EXPECT_EQ(surface.text("status"), "The games couldn't be listed.");
+  EXPECT_EQ(surface.text("dot"), "down");
   list.status = ListStatus::nick_refused;
   page.set_player_name("Bob");
   page.update(surface, true, 15'500);
@@ -181,20 +220,23 @@ TEST_F(JoinPageTest, OneLocalGameTakesTheFocusFromTheTab) {
 }
 
 TEST_F(JoinPageTest, RoomHeadersCountTheirPlayers) {
-  RoomRow one{"#One", "Topic", 1, {}, true};
-  RoomRow none{"#None", "", 0, {}, false};
+  RoomRow one{"#One", "Topic", 1, {}, true, "#One"};
+  // A room named in the game's 8-bit text: shown in UTF-8, hosted in by its
+  // own bytes.
+  RoomRow none{"#Zürich", "", 0, {}, false, "#Z\xFCrich"};
   list.rooms = {one, none};
   page.update(surface, true, 0);
   const auto& rows = surface.rows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(field(rows[1], "players"), "1 player");
   EXPECT_EQ(field(rows[1], "empty_note"), "No games in this room right now.");
+  EXPECT_EQ(field(rows[2], "title"), "#Zürich");
   EXPECT_EQ(field(rows[2], "players"), "0 players");
   EXPECT_EQ(field(rows[2], "empty_note"), "This room's games couldn't be read.");
   page.select(1);
   page.update(surface, true, 0);
   EXPECT_EQ(surface.text("help"), "#One: Topic");
-  EXPECT_EQ(page.room_at(2), std::optional<std::optional<std::string>>(std::string("#None")));
+  EXPECT_EQ(page.room_at(2), std::optional<std::optional<std::string>>(std::string("#Z\xFCrich")));
 }
 
 TEST_F(JoinPageTest, FocusFollowsTheRememberedGame) {
