@@ -220,11 +220,7 @@ std::expected<utils::Bytes, LandError> land_from_picture(const PngPicture& pictu
   if (picture.colour_count >= 256) return std::unexpected(land_error(LandErrorKind::too_many_colours));
   if (picture_spawns_refused(params)) return std::unexpected(land_error(LandErrorKind::too_many_spawns));
   Palette palette(1, 255);
-  std::array<std::uint8_t, 256> table{};
-  for (u32 i = 1; i <= picture.colour_count; ++i) {
-    const Rgb colour = i < picture.colour_count ? picture.palette[i] : Rgb{0, 0, 0};
-    table[i] = palette.index_of(colour).value_or(255);
-  }
+  const std::array<std::uint8_t, 256> table = picture_land_indices(picture, palette);
   LandGenerator g = make_land_generator(static_cast<i32>(w), static_cast<i32>(h), 0, params.water_level);
   for (u32 y = 0; y < h; ++y) {
     const std::uint8_t* from = picture.pixels.data() + static_cast<std::size_t>(y) * w;
@@ -232,6 +228,15 @@ std::expected<utils::Bytes, LandError> land_from_picture(const PngPicture& pictu
     for (u32 x = 0; x < w; ++x) to[x] = table[from[x]];
   }
   return finish_picture_land(g, palette, params, theme, true);
+}
+
+std::array<std::uint8_t, 256> picture_land_indices(const PngPicture& picture, Palette& palette) {
+  std::array<std::uint8_t, 256> table{};
+  for (u32 i = 1; i <= std::min<u32>(picture.colour_count, 255); ++i) {
+    const Rgb colour = i < picture.colour_count ? picture.palette[i] : Rgb{0, 0, 0};
+    table[i] = palette.index_of(colour).value_or(255);
+  }
+  return table;
 }
 
 std::expected<utils::Bytes, LandError> land_from_library_picture(utils::ByteView img, const PictureLandParams& params,

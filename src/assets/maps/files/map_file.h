@@ -75,6 +75,13 @@ struct MapFile {
 };
 
 std::expected<MapFile, MapFileError> read_map_file(utils::ByteView bytes);
+/// A picture map file (kind 3) read as read_map_file reads it, with its
+/// picture's rows handed to rows one at a time in place of kept
+/// (read_png_map_rows): the file's picture holds no pixels. start and rows
+/// are called only when the file's level is in range; a file of another
+/// kind is unknown_kind.
+std::expected<MapFile, MapFileError> read_picture_map_rows(utils::ByteView bytes, const PngRowStart& start,
+                                                           const PngRowSink& rows);
 /// Code 3 to 6 when the drawn map's header at offset 44 is wrong; none when valid.
 std::optional<MapFileErrorCode> check_drawn_map_header(utils::ByteView file);
 
