@@ -5,7 +5,8 @@
 /// built whole as a match builds it. Each reports the process's peak
 /// resident memory; the preview made while reading runs first, so its
 /// figure is its own (run the land one alone with --benchmark_filter for a
-/// figure of its own as well).
+/// figure of its own as well). Between them, the match's land of the map
+/// as a match loads it, with its peak against the land file's size.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zlib.h>
@@ -112,8 +113,35 @@ void BM_HugePictureMapReplayPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_HugePictureMapReplayPreview)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-/// The same preview from the land built whole, as a match builds it, for
-/// comparison.
+/// The match's land of the map, built and read as a match loads it: the
+/// map file read for its land, its picture decoded row by row into the
+/// land. Its peak against the land file's size is the ratio reported.
+void BM_HugePictureMapMatchLand(benchmark::State& state) {
+  const Folder& f = folder();
+  const assets::LandOptions options{.water_cap = std::nullopt, .spawn_count = 32, .take_file_spawn_places = false};
+  double land_mb = 0;
+  for (auto _ : state) {
+    auto file = assets::read_map_file_for_land(f.map);
+    if (!file) {
+      state.SkipWithError("the map doesn't read");
+      return;
+    }
+    auto built = game::build_and_read_map_land(*file, options, filesystem::GameFolder(f.dir.path()));
+    if (!built) {
+      state.SkipWithError("the land doesn't build");
+      return;
+    }
+    land_mb = static_cast<double>(built->map_land.land.size()) / (1024.0 * 1024.0);
+    benchmark::DoNotOptimize(built);
+  }
+  state.counters["land_file_mb"] = land_mb;
+  state.counters["peak_rss_mb"] = peak_memory_mb();
+  state.counters["peak_per_land"] = peak_memory_mb() / land_mb;
+}
+BENCHMARK(BM_HugePictureMapMatchLand)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// The same preview from the land built whole from the decoded picture, as
+/// the menus built it before, for comparison.
 void BM_HugePictureMapPreviewOfBuiltLand(benchmark::State& state) {
   const Folder& f = folder();
   const assets::LandOptions options{.water_cap = std::nullopt, .spawn_count = 32, .take_file_spawn_places = false};

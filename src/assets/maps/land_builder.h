@@ -82,6 +82,13 @@ struct PictureLandParams {
 std::expected<utils::Bytes, LandError> land_from_picture(const PngPicture& picture, const PictureLandParams& params,
                                                          const DirArchive& theme);
 
+/// The land land_from_picture makes from the picture a map file's PNG
+/// holds (read in map file mode), its rows decoded straight into the land:
+/// the picture is never held whole. A PNG that doesn't read is
+/// picture_size.
+std::expected<utils::Bytes, LandError> land_from_picture_png(utils::ByteView png, const PictureLandParams& params,
+                                                             const DirArchive& theme);
+
 /// The land index of each of a map picture's palette indices, the colours
 /// taken into the palette in order as land_from_picture takes them; indices
 /// past the picture's colours are 0 (no land).

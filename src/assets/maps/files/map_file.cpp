@@ -149,6 +149,16 @@ std::expected<MapFile, MapFileError> read_picture_map_rows(utils::ByteView bytes
   return file;
 }
 
+std::expected<MapFile, MapFileError> read_map_file_for_land(utils::ByteView bytes) {
+  if (!picture_map_png(bytes)) return read_map_file(bytes);
+  // Every row is decoded once here, for the checks, and dropped.
+  auto file = read_picture_map_rows(bytes, [](const PngPicture&) {}, [](std::uint32_t, std::span<const std::uint8_t>) {});
+  if (!file) return file;
+  const utils::ByteView png = bytes.subspan(4);
+  file->png.assign(png.begin(), png.end());
+  return file;
+}
+
 utils::Bytes write_seeded_map(const LevelInfo& level) {
   utils::ByteWriter out;
   out.u32(static_cast<std::uint32_t>(MapFileKind::seeded)).bytes(write_level_info(level));
