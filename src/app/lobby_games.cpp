@@ -364,7 +364,7 @@ void HostGame::choose_library_map(std::string_view name, std::uint32_t seed, rml
 void HostGame::choose_own_map(const utils::Bytes& map, std::optional<std::uint32_t> seed, rmlui::UI& ui) {
   auto* host = lobby_ ? lobby_->host() : nullptr;
   if (host == nullptr || host->phase() != HostPhase::lobby) return;
-  const auto file = assets::read_map_file(map);
+  const auto file = assets::read_map_file_for_land(map);
   if (!file) {
     spdlog::warn("the game {} keeps its map: the host's own doesn't read as a map file", game_name_);
     return;

@@ -220,11 +220,7 @@ std::expected<utils::Bytes, LandError> land_from_picture(const PngPicture& pictu
   if (picture.colour_count >= 256) return std::unexpected(land_error(LandErrorKind::too_many_colours));
   if (picture_spawns_refused(params)) return std::unexpected(land_error(LandErrorKind::too_many_spawns));
   Palette palette(1, 255);
-  std::array<std::uint8_t, 256> table{};
-  for (u32 i = 1; i <= picture.colour_count; ++i) {
-    const Rgb colour = i < picture.colour_count ? picture.palette[i] : Rgb{0, 0, 0};
-    table[i] = palette.index_of(colour).value_or(255);
-  }
+  const std::array<std::uint8_t, 256> table = picture_land_indices(picture, palette);
   LandGenerator g = make_land_generator(static_cast<i32>(w), static_cast<i32>(h), 0, params.water_level);
   for (u32 y = 0; y < h; ++y) {
     const std::uint8_t* from = picture.pixels.data() + static_cast<std::size_t>(y) * w;
@@ -232,6 +228,49 @@ std::expected<utils::Bytes, LandError> land_from_picture(const PngPicture& pictu
     for (u32 x = 0; x < w; ++x) to[x] = table[from[x]];
   }
   return finish_picture_land(g, palette, params, theme, true);
+}
+
+std::expected<utils::Bytes, LandError> land_from_picture_png(utils::ByteView png, const PictureLandParams& params,
+                                                             const DirArchive& theme) {
+  std::optional<LandError> refused;
+  std::optional<LandGenerator> g;
+  Palette palette(1, 255);
+  std::array<std::uint8_t, 256> table{};
+  const auto read = read_png_map_rows(
+      png, PngReadOptions{},
+      [&](const PngPicture& head) {
+        // land_from_picture's checks, in its order; the pixel count is the
+        // read's to hold.
+        const u32 w = head.width;
+        const u32 h = head.height;
+        if (w < 640 || h < 32 || w > 32511 || h > 32607 || w % 8 != 0 || h % 8 != 0) {
+          refused = land_error(LandErrorKind::picture_size);
+        } else if (head.colour_count >= 256) {
+          refused = land_error(LandErrorKind::too_many_colours);
+        } else if (picture_spawns_refused(params)) {
+          refused = land_error(LandErrorKind::too_many_spawns);
+        } else {
+          table = picture_land_indices(head, palette);
+          g.emplace(make_land_generator(static_cast<i32>(w), static_cast<i32>(h), 0, params.water_level));
+        }
+      },
+      [&](std::uint32_t y, std::span<const std::uint8_t> row) {
+        if (!g) return;
+        std::uint8_t* to = g->land.pixels.data() + static_cast<std::size_t>(y) * g->land.stride;
+        for (std::size_t x = 0; x < row.size(); ++x) to[x] = table[row[x]];
+      });
+  if (refused) return std::unexpected(*refused);
+  if (!read || !g) return std::unexpected(land_error(LandErrorKind::picture_size));
+  return finish_picture_land(*g, palette, params, theme, true);
+}
+
+std::array<std::uint8_t, 256> picture_land_indices(const PngPicture& picture, Palette& palette) {
+  std::array<std::uint8_t, 256> table{};
+  for (u32 i = 1; i <= std::min<u32>(picture.colour_count, 255); ++i) {
+    const Rgb colour = i < picture.colour_count ? picture.palette[i] : Rgb{0, 0, 0};
+    table[i] = palette.index_of(colour).value_or(255);
+  }
+  return table;
 }
 
 std::expected<utils::Bytes, LandError> land_from_library_picture(utils::ByteView img, const PictureLandParams& params,

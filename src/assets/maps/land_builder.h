@@ -7,6 +7,7 @@
 /// archive, so builds run on several threads at once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -16,6 +17,7 @@
 #include "assets/maps/drawn_map.h"
 #include "assets/maps/files/png_reader.h"
 #include "assets/maps/land_bridges.h"
+#include "assets/pictures/palette.h"
 #include "game/maps/descriptor/map_descriptor.h"
 #include "utils/bytes.h"
 
@@ -79,6 +81,18 @@ struct PictureLandParams {
 /// of 8, and fewer than 256 colours.
 std::expected<utils::Bytes, LandError> land_from_picture(const PngPicture& picture, const PictureLandParams& params,
                                                          const DirArchive& theme);
+
+/// The land land_from_picture makes from the picture a map file's PNG
+/// holds (read in map file mode), its rows decoded straight into the land:
+/// the picture is never held whole. A PNG that doesn't read is
+/// picture_size.
+std::expected<utils::Bytes, LandError> land_from_picture_png(utils::ByteView png, const PictureLandParams& params,
+                                                             const DirArchive& theme);
+
+/// The land index of each of a map picture's palette indices, the colours
+/// taken into the palette in order as land_from_picture takes them; indices
+/// past the picture's colours are 0 (no land).
+std::array<std::uint8_t, 256> picture_land_indices(const PngPicture& picture, Palette& palette);
 
 /// Land from an 8-bit IMG of the map library; its land mask is left blank.
 std::expected<utils::Bytes, LandError> land_from_library_picture(utils::ByteView img, const PictureLandParams& params,

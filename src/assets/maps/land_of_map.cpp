@@ -120,7 +120,7 @@ std::expected<utils::Bytes, LandError> build_drawn_land(const MapFile& file, con
 
 std::expected<utils::Bytes, LandError> build_picture_land(const MapFile& file, const LandOptions& options,
                                                           const DirArchive& theme, std::string_view data_folder) {
-  if (!file.picture) return fail(LandErrorKind::no_decoded_picture, "no decoded picture");
+  if (!file.picture && file.png.empty()) return fail(LandErrorKind::no_decoded_picture, "no decoded picture");
   auto folder = theme_folder_path(file.kind, theme_of(file), data_folder);
   if (!folder) return no_theme(file);
   const LevelInfo& level = file.level;
@@ -132,6 +132,8 @@ std::expected<utils::Bytes, LandError> build_picture_land(const MapFile& file, c
       .cavern = static_cast<std::int32_t>(level.cavern),
       .spawn_places = picture_spawn_count(level, options),
       .carved_places = level.spawn_places};
+  // A file read for its land has its picture decoded into the land.
+  if (!file.png.empty()) return land_from_picture_png(file.png, params, theme);
   return land_from_picture(*file.picture, params, theme);
 }
 

@@ -48,13 +48,13 @@ std::expected<DescribedMap, std::string> map_descriptor_of(const MapChoice& choi
     assets::MapFile file{.kind = static_cast<std::uint32_t>(assets::MapFileKind::seeded),
                          .level = *level,
                          .picture = std::nullopt,
-                         .drawn = {}};
+                         .drawn = {}, .png = {}};
     return DescribedMap{.map = std::move(file), .theme_name = theme_name_of_code(level->theme_code)};
   }
   if (const auto* library = std::get_if<LibraryChoice>(&choice))
     return DescribedMap{.map = LibraryMap{.name = library->name, .picture = {}, .number = library->number},
                         .theme_name = {}};
-  auto file = assets::read_map_file(std::get<utils::Bytes>(choice));
+  auto file = assets::read_map_file_for_land(std::get<utils::Bytes>(choice));
   if (!file) return std::unexpected(std::string(kMapFileUnreadable));
   std::string theme = theme_name_of_code(file->level.theme_code);
   return DescribedMap{.map = std::move(*file), .theme_name = std::move(theme)};
@@ -78,7 +78,7 @@ std::optional<assets::LevelInfo> level_of_choice(const MapChoice& choice) {
         .last_field = 0,
         .spawn_places = assets::kDefaultSpawnPlaces};
   }
-  const auto file = assets::read_map_file(std::get<utils::Bytes>(choice));
+  const auto file = assets::read_map_file_for_land(std::get<utils::Bytes>(choice));
   if (!file) return std::nullopt;
   return file->level;
 }

@@ -4,6 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <span>
+
+#include "assets/maps/files/map_file.h"
+#include "assets/maps/land_builder.h"
+#include "assets/maps/land_of_map.h"
 
 namespace pvr::game {
 
@@ -80,6 +86,141 @@ class SourceRows {
   std::vector<std::uint8_t> covered_;
 };
 
+// The preview made from the land's rows, handed in one at a time from the
+// top: the boxes of a preview row are summed while its source rows come and
+// written out when its last one has come. Rows below the shown part are
+// not asked for. Its memory is the preview's and a row's sums.
+class BoxPreview {
+ public:
+  BoxPreview(std::uint64_t width, std::uint64_t height, std::uint32_t water_level,
+             const std::array<assets::Rgb, 256>& colours)
+      : preview_{.width = kPreviewWidth,
+                 .height = kPreviewHeight,
+                 .pixels = std::vector<std::uint8_t>(kOutW * kOutH * 4, 0)},
+        source_w_(std::max<std::uint64_t>(width, 1)),
+        source_h_(std::max<std::uint64_t>(
+            std::max<std::uint64_t>(height, 1) * (kFullWater - std::min<std::uint64_t>(water_level, kFullWater)) /
+                kFullWater,
+            1)),
+        w_(std::max<std::uint64_t>(std::min({kOutW, source_w_, source_w_ * kOutH / source_h_}), 1)),
+        h_(std::max<std::uint64_t>(std::min({kOutH, source_h_, w_ * source_h_ / source_w_}), 1)),
+        x0_((kOutW - w_) / 2),
+        y0_(kOutH - h_),
+        column_start_(w_ + 1),
+        sums_(w_),
+        packed_(w_, 0),
+        running_colours_(source_w_ + 1, 0),
+        running_count_(source_w_ + 1, 0) {
+    // The boxes of the columns. As w <= source_w (and h <= source_h), box t
+    // runs from t x W / w to (t + 1) x W / w, at least one column, and the
+    // boxes split the source exactly: every source pixel is visited once.
+    for (std::uint64_t t = 0; t <= w_; ++t) column_start_[t] = t * source_w_ / w_;
+    // Red, green and blue of each index in 21-bit fields.
+    for (std::size_t index = 0; index < 256; ++index) {
+      const assets::Rgb& colour = colours[index];
+      packed_colours_[index] = std::uint64_t{colour.red} | std::uint64_t{colour.green} << kChannelBits |
+                               std::uint64_t{colour.blue} << (2 * kChannelBits);
+    }
+    // Each box's colours are summed packed and unpacked into its sums
+    // before a field could overflow.
+    std::uint64_t widest = 1;
+    for (std::uint64_t t = 0; t < w_; ++t) widest = std::max(widest, column_start_[t + 1] - column_start_[t]);
+    rows_per_unpack_ = std::max<std::uint64_t>(kChannelMask / (255 * widest), 1);
+    start_box_row();
+  }
+
+  /// The source width the rows have.
+  std::uint64_t source_width() const { return source_w_; }
+  /// True while the next row is one the preview shows.
+  bool wants_row() const { return next_row_ < source_h_; }
+
+  /// The next source row: its palette indices and whether each pixel is
+  /// land (0 or 1), source_width() of each. Only while wants_row().
+  void add_row(const std::uint8_t* indices, const std::uint8_t* covered) {
+    // Running sums along the row, so that a box's part of it is the
+    // difference of two of them. Their fields may carry into the next
+    // field, but a difference is exact while each of its fields stays
+    // below 2^21, which unpacking in time ensures.
+    std::uint64_t colours = 0;
+    std::uint32_t count = 0;
+    for (std::uint64_t x = 0; x < source_w_; ++x) {
+      const std::uint64_t on = covered[x];
+      colours += packed_colours_[indices[x]] & (0 - on);
+      count += static_cast<std::uint32_t>(on);
+      running_colours_[x + 1] = colours;
+      running_count_[x + 1] = count;
+    }
+    for (std::uint64_t t = 0; t < w_; ++t) {
+      sums_[t].covered += running_count_[column_start_[t + 1]] - running_count_[column_start_[t]];
+      packed_[t] += running_colours_[column_start_[t + 1]] - running_colours_[column_start_[t]];
+    }
+    if (++packed_rows_ == rows_per_unpack_) {
+      unpack();
+      packed_rows_ = 0;
+    }
+    if (++next_row_ == end_row_) finish_box_row();
+  }
+
+  /// The preview once every shown row has come.
+  MapPicture take() { return std::move(preview_); }
+
+ private:
+  static constexpr std::uint64_t kOutW = kPreviewWidth;
+  static constexpr std::uint64_t kOutH = kPreviewHeight;
+
+  void start_box_row() {
+    const std::uint64_t first_row = box_row_ * source_h_ / h_;
+    end_row_ = std::max(first_row + 1, (box_row_ + 1) * source_h_ / h_);
+    box_rows_ = end_row_ - first_row;
+    std::fill(sums_.begin(), sums_.end(), BoxSums{});
+    packed_rows_ = 0;
+  }
+
+  void unpack() {
+    for (std::uint64_t t = 0; t < w_; ++t) {
+      sums_[t].red += static_cast<std::uint32_t>(packed_[t] & kChannelMask);
+      sums_[t].green += static_cast<std::uint32_t>((packed_[t] >> kChannelBits) & kChannelMask);
+      sums_[t].blue += static_cast<std::uint32_t>(packed_[t] >> (2 * kChannelBits));
+      packed_[t] = 0;
+    }
+  }
+
+  void finish_box_row() {
+    unpack();
+    std::uint8_t* out = preview_.pixels.data() + ((y0_ + box_row_) * kOutW + x0_) * 4;
+    for (std::uint64_t t = 0; t < w_; ++t, out += 4) {
+      const BoxSums& box = sums_[t];
+      if (box.covered == 0) continue;
+      const auto box_pixels = static_cast<std::uint32_t>(box_rows_ * (column_start_[t + 1] - column_start_[t]));
+      out[0] = static_cast<std::uint8_t>(box.red / box.covered);
+      out[1] = static_cast<std::uint8_t>(box.green / box.covered);
+      out[2] = static_cast<std::uint8_t>(box.blue / box.covered);
+      out[3] = static_cast<std::uint8_t>(box.covered * 255 / box_pixels);
+    }
+    if (++box_row_ < h_) start_box_row();
+  }
+
+  MapPicture preview_;
+  std::uint64_t source_w_;
+  std::uint64_t source_h_;
+  std::uint64_t w_;
+  std::uint64_t h_;
+  std::uint64_t x0_;
+  std::uint64_t y0_;
+  std::vector<std::uint64_t> column_start_;
+  std::array<std::uint64_t, 256> packed_colours_{};
+  std::uint64_t rows_per_unpack_ = 1;
+  std::vector<BoxSums> sums_;
+  std::vector<std::uint64_t> packed_;
+  std::vector<std::uint64_t> running_colours_;
+  std::vector<std::uint32_t> running_count_;
+  std::uint64_t next_row_ = 0;
+  std::uint64_t box_row_ = 0;
+  std::uint64_t end_row_ = 0;
+  std::uint64_t box_rows_ = 0;
+  std::uint64_t packed_rows_ = 0;
+};
+
 }  // namespace
 
 std::expected<MapPicture, assets::LandReadError> map_preview(utils::ByteView land) {
@@ -90,100 +231,43 @@ std::expected<MapPicture, assets::LandReadError> map_preview(utils::ByteView lan
 }
 
 MapPicture map_preview_of_land(const assets::LandRecord& land, const assets::Palette& palette) {
-  constexpr std::uint64_t out_w = kPreviewWidth;
-  constexpr std::uint64_t out_h = kPreviewHeight;
-  MapPicture preview{.width = kPreviewWidth,
-                     .height = kPreviewHeight,
-                     .pixels = std::vector<std::uint8_t>(out_w * out_h * 4, 0)};
-
   const assets::ImgPicture& picture = land.land;
-  const std::uint64_t water = std::min<std::uint64_t>(static_cast<std::uint32_t>(land.water_level), kFullWater);
-  const std::uint64_t source_w = std::max<std::uint64_t>(picture.width, 1);
-  const std::uint64_t source_h = std::max<std::uint64_t>(std::uint64_t{picture.height} * (kFullWater - water) / kFullWater, 1);
-  const std::uint64_t w = std::max<std::uint64_t>(std::min({out_w, source_w, source_w * out_h / source_h}), 1);
-  const std::uint64_t h = std::max<std::uint64_t>(std::min({out_h, source_h, w * source_h / source_w}), 1);
-  const std::uint64_t x0 = (out_w - w) / 2;
-  const std::uint64_t y0 = out_h - h;
   const assets::ImgPicture& test = land.solid_mask ? *land.solid_mask : picture;
-
-  // The boxes of the columns. As w <= source_w (and h <= source_h), box t
-  // runs from t x W / w to (t + 1) x W / w, at least one column, and the
-  // boxes split the source exactly: every source pixel is visited once.
-  std::vector<std::uint64_t> column_start(w + 1);
-  for (std::uint64_t t = 0; t <= w; ++t) column_start[t] = t * source_w / w;
-
-  // Red, green and blue of each index in 21-bit fields.
-  std::array<std::uint64_t, 256> packed_colours{};
-  for (std::size_t index = 0; index < 256; ++index) {
-    const assets::Rgb& colour = palette.colours[index];
-    packed_colours[index] = std::uint64_t{colour.red} | std::uint64_t{colour.green} << kChannelBits |
-                            std::uint64_t{colour.blue} << (2 * kChannelBits);
+  BoxPreview preview(picture.width, picture.height, static_cast<std::uint32_t>(land.water_level), palette.colours);
+  SourceRows rows(picture, test, preview.source_width());
+  for (std::uint64_t y = 0; preview.wants_row(); ++y) {
+    rows.load(y);
+    preview.add_row(rows.indices(), rows.covered());
   }
+  return preview.take();
+}
 
-  // Each box's colours are summed packed and unpacked into its sums before
-  // a field could overflow.
-  std::uint64_t widest = 1;
-  for (std::uint64_t t = 0; t < w; ++t) widest = std::max(widest, column_start[t + 1] - column_start[t]);
-  const std::uint64_t rows_per_unpack = std::max<std::uint64_t>(kChannelMask / (255 * widest), 1);
-  std::vector<BoxSums> sums(w);
-  std::vector<std::uint64_t> packed(w, 0);
-  std::vector<std::uint64_t> running_colours(source_w + 1, 0);
-  std::vector<std::uint32_t> running_count(source_w + 1, 0);
-  const auto unpack = [&] {
-    for (std::uint64_t t = 0; t < w; ++t) {
-      sums[t].red += static_cast<std::uint32_t>(packed[t] & kChannelMask);
-      sums[t].green += static_cast<std::uint32_t>((packed[t] >> kChannelBits) & kChannelMask);
-      sums[t].blue += static_cast<std::uint32_t>(packed[t] >> (2 * kChannelBits));
-      packed[t] = 0;
-    }
-  };
-
-  SourceRows rows(picture, test, source_w);
-  for (std::uint64_t i = 0; i < h; ++i) {
-    const std::uint64_t first_row = i * source_h / h;
-    const std::uint64_t end_row = std::max(first_row + 1, (i + 1) * source_h / h);
-    std::fill(sums.begin(), sums.end(), BoxSums{});
-    std::uint64_t packed_rows = 0;
-    for (std::uint64_t y = first_row; y < end_row; ++y) {
-      rows.load(y);
-      const std::uint8_t* indices = rows.indices();
-      const std::uint8_t* covered = rows.covered();
-      // Running sums along the row, so that a box's part of it is the
-      // difference of two of them. Their fields may carry into the next
-      // field, but a difference is exact while each of its fields stays
-      // below 2^21, which unpacking in time ensures.
-      std::uint64_t colours = 0;
-      std::uint32_t count = 0;
-      for (std::uint64_t x = 0; x < source_w; ++x) {
-        const std::uint64_t on = covered[x];
-        colours += packed_colours[indices[x]] & (0 - on);
-        count += static_cast<std::uint32_t>(on);
-        running_colours[x + 1] = colours;
-        running_count[x + 1] = count;
-      }
-      for (std::uint64_t t = 0; t < w; ++t) {
-        sums[t].covered += running_count[column_start[t + 1]] - running_count[column_start[t]];
-        packed[t] += running_colours[column_start[t + 1]] - running_colours[column_start[t]];
-      }
-      if (++packed_rows == rows_per_unpack) {
-        unpack();
-        packed_rows = 0;
-      }
-    }
-    unpack();
-    const std::uint64_t box_rows = end_row - first_row;
-    std::uint8_t* out = preview.pixels.data() + ((y0 + i) * out_w + x0) * 4;
-    for (std::uint64_t t = 0; t < w; ++t, out += 4) {
-      const BoxSums& box = sums[t];
-      if (box.covered == 0) continue;
-      const auto box_pixels = static_cast<std::uint32_t>(box_rows * (column_start[t + 1] - column_start[t]));
-      out[0] = static_cast<std::uint8_t>(box.red / box.covered);
-      out[1] = static_cast<std::uint8_t>(box.green / box.covered);
-      out[2] = static_cast<std::uint8_t>(box.blue / box.covered);
-      out[3] = static_cast<std::uint8_t>(box.covered * 255 / box_pixels);
-    }
-  }
-  return preview;
+std::optional<MapPicture> picture_map_preview(utils::ByteView map_file, const assets::LandOptions& options) {
+  assets::Palette palette(1, 255);
+  std::array<std::uint8_t, 256> table{};
+  std::optional<BoxPreview> preview;
+  std::vector<std::uint8_t> indices;
+  std::vector<std::uint8_t> covered;
+  const auto read = assets::read_picture_map_rows(
+      map_file,
+      [&](const assets::PngPicture& head) {
+        // The land's indices and colours as the land maker gives them.
+        table = assets::picture_land_indices(head, palette);
+        preview.emplace(head.width, head.height, assets::capped_water_level(head.level.water_level, options),
+                        palette.colours);
+        indices.resize(head.width);
+        covered.resize(head.width);
+      },
+      [&](std::uint32_t, std::span<const std::uint8_t> row) {
+        if (!preview->wants_row()) return;
+        for (std::size_t x = 0; x < row.size(); ++x) {
+          indices[x] = table[row[x]];
+          covered[x] = indices[x] != 0 ? 1 : 0;
+        }
+        preview->add_row(indices.data(), covered.data());
+      });
+  if (!read || !preview) return std::nullopt;
+  return preview->take();
 }
 
 }  // namespace pvr::game

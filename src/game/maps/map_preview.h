@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <vector>
 
 #include "assets/maps/land_file.h"
+#include "assets/maps/land_of_map.h"
 #include "assets/pictures/palette.h"
 #include "utils/bytes.h"
 
@@ -37,5 +39,13 @@ std::expected<MapPicture, assets::LandReadError> map_preview(utils::ByteView lan
 /// the land has one, else the land picture's). Water levels above 100 (read
 /// unsigned) count as 100.
 MapPicture map_preview_of_land(const assets::LandRecord& land, const assets::Palette& palette);
+
+/// The preview of a picture map file's land built with these options, made
+/// while its picture is read: each row goes into the preview as it is
+/// decoded, so the cost is the preview's and a row's, whatever the
+/// picture's size. The land is the picture as drawn (the spawn holes a
+/// build may carve into it are left out); none when the file doesn't read
+/// as a picture map.
+std::optional<MapPicture> picture_map_preview(utils::ByteView map_file, const assets::LandOptions& options);
 
 }  // namespace pvr::game

@@ -107,7 +107,7 @@ std::expected<OnlineRoundPlan, SetupError> round_setup_from_lobby(const LobbyRou
     descriptor = pvr::game::LibraryMap{taken, {}, 0};
     stored_seed = pvr::assets::next_seed(static_cast<std::uint32_t>(round.map_seed));
   } else {
-    auto file = pvr::assets::read_map_file(round.map_file);
+    auto file = pvr::assets::read_map_file_for_land(round.map_file);
     if (!file) return std::unexpected(kMapThemeRefused);
     descriptor.emplace<pvr::assets::MapFile>(std::move(*file));
   }

@@ -63,7 +63,7 @@ std::expected<pvr::game::MapDescriptor, SetupError> read_map_descriptor(ByteView
   const auto kind = pvr::utils::load_i32(block, 0);
   if (!kind) return std::unexpected(kShorterThanKind);
   if (*kind >= 1) {
-    auto file = pvr::assets::read_map_file(block);
+    auto file = pvr::assets::read_map_file_for_land(block);
     if (!file) return std::unexpected(kReplayThemeRefused);
     return pvr::game::MapDescriptor(std::in_place_index<0>, std::move(*file));
   }

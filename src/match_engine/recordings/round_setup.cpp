@@ -96,7 +96,7 @@ std::expected<RoundPlan, SetupError> offline_round_setup(const OfflineMatch& mat
                             reinterpret_cast<const std::byte*>(name.data()) + name.size());
     descriptor = pvr::game::LibraryMap{name, {}, 0};
   } else {
-    auto file = pvr::assets::read_map_file(match.map_file);
+    auto file = pvr::assets::read_map_file_for_land(match.map_file);
     if (!file) return std::unexpected(kMapThemeRefused);
     descriptor.emplace<pvr::assets::MapFile>(std::move(*file));
   }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -118,6 +119,15 @@ class RunningAppTest : public ::testing::Test {
   TempDir base;
   std::uint64_t now_ms = 1000;
 };
+
+/// The running application a test started; a test whose application
+/// didn't start (its failure is reported where it was made) ends here with
+/// a thrown error the test framework reports, never by reaching into an
+/// application that isn't there.
+inline RunningApp& running_of(std::optional<App>& app) {
+  if (!app) throw std::runtime_error("the test's application didn't start");
+  return app->running_app();
+}
 
 /// A running application on the program's own pages with a stand-in game
 /// folder of its own in `game`.

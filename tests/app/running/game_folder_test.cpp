@@ -75,7 +75,7 @@ class GameFolderAppTest : public RunningAppTest {
     made.sources.is_minimised = [](const sdl::Window&) { return true; };
     return made;
   }
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   /// The player chooses a folder (or cancels) in the dialog; the turn waits
   /// for its answer.
   void choose(std::optional<std::filesystem::path> folder, bool fail = false) {

@@ -42,7 +42,7 @@ class KeyCaptureAppTest : public RunningAppTest {
     if (joystick != 0) SDL_DetachVirtualJoystick(joystick);
     app.reset();
   }
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   void turn() {
     running().update(now_ms);
     running().handle_events();
@@ -204,7 +204,7 @@ class ReboundControlTest : public StandinAppTest {
     window_id = SDL_GetWindowID(running().window().get());
   }
   void TearDown() override { app.reset(); }
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   /// One turn of main's loop, 20 ms after the last.
   void turn() {
     now_ms += 20;

@@ -85,7 +85,7 @@ class MapsWindowTest : public RunningAppTest {
     window_id = SDL_GetWindowID(running().window().get());
     turn();
   }
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   const MenuScreen& menu() { return std::get<MenuScreen>(running().screen()); }
   const FilesWindow& files() { return menu().maps().files; }
   std::string focused() { return running().ui().focused_id("menu"); }

@@ -25,7 +25,7 @@ class MatchMarkWindowTest : public RunningAppTest {
   }
   void TearDown() override { app.reset(); }
 
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   /// One turn of main's loop, 20 ms after the last; the frame drawn or not
   /// (the mark is kept by the update).
   void turn(bool draw = true) {

@@ -26,7 +26,7 @@ class MatchSetupActionsTest : public RunningAppTest {
     ASSERT_TRUE(app);
   }
   void TearDown() override { app.reset(); }
-  rmlui::UI& ui() { return app->running_app().ui(); }
+  rmlui::UI& ui() { return running_of(app).ui(); }
 
   std::optional<App> app;
 };

@@ -33,7 +33,7 @@ class MatchSetupWindowTest : public RunningAppTest {
     window_id = SDL_GetWindowID(running().window().get());
     turn();
   }
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   const MenuScreen& menu() { return std::get<MenuScreen>(running().screen()); }
   std::string focused() { return running().ui().focused_id("menu"); }
   void turn() {

@@ -15,7 +15,7 @@ class MenuBackdropWindowTest : public StandinAppTest {
  protected:
   void TearDown() override { app.reset(); }
 
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   const MenuScreen& menu() { return std::get<MenuScreen>(running().screen()); }
   void turn() {
     running().update(now_ms);

@@ -35,7 +35,7 @@ class MenuMovesTest : public RunningAppTest {
     window_id = SDL_GetWindowID(running().window().get());
     turn();
   }
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   MenuPage page() { return std::get<MenuScreen>(running().screen()).page(); }
   std::string focused() { return running().ui().focused_id("menu"); }
   void turn() {

@@ -31,7 +31,7 @@ class RoutingTest : public RunningAppTest {
     app.reset();
   }
 
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   /// One turn's events and update at the test's clock.
   void turn() {
     running().update(now_ms);

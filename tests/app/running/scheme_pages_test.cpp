@@ -33,7 +33,7 @@ class SchemePagesTest : public StandinAppTest {
     window_id = SDL_GetWindowID(running().window().get());
     turn();
   }
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   const MenuScreen& menu() { return std::get<MenuScreen>(running().screen()); }
   MenuPage page() { return menu().page(); }
   const MenuSchemes& schemes() { return menu().schemes(); }

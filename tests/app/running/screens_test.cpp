@@ -47,7 +47,7 @@ class ScreensTest : public StandinAppTest {
     made.settings.height = 480;
     return made;
   }
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   rmlui::UI& ui() { return running().ui(); }
   MenuScreen* menu() { return std::get_if<MenuScreen>(&running().screen()) ? &menu_of() : nullptr; }
   MenuScreen& menu_of() { return const_cast<MenuScreen&>(std::get<MenuScreen>(running().screen())); }

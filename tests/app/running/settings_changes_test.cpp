@@ -31,7 +31,7 @@ class SettingsChangesTest : public RunningAppTest {
     // The start-up's own save is taken out of the way.
     running().take_settings_changed();
   }
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   void act(const std::string& action) { running().route_page_action(action); }
   /// One turn at the test's clock.
   void turn() {

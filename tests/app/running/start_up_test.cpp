@@ -111,6 +111,19 @@ TEST_F(RunningAppTest, AnEmptyGpuDriverWhoseDeviceFailsEndsTheStartUpWithoutARet
   EXPECT_EQ(tries, 1);
 }
 
+// A window test whose application doesn't start (a display or a GPU lost
+// under load) fails there, without reaching into the missing application.
+TEST_F(RunningAppTest, ATestWhoseApplicationDidntStartFailsWithoutACrash) {
+  auto made = start();
+  made.sources.create_gpu_device = [](const std::string&) -> std::expected<sdl::GpuDevice, std::string> {
+    return std::unexpected(std::string("no GPU takes the shaders"));
+  };
+  auto created = App::create(std::move(made));
+  ASSERT_FALSE(created);
+  std::optional<App> app;
+  EXPECT_THROW(running_of(app), std::runtime_error);
+}
+
 TEST_F(RunningAppTest, VsyncOffOnADeviceThatOnlyPresentsOnRefreshStaysOn) {
   LogCapture log;
   auto made = start();

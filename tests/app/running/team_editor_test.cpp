@@ -43,7 +43,7 @@ class TeamEditorTest : public StandinAppTest {
     ASSERT_TRUE(app);
     turn();
   }
-  RunningApp& running() { return app->running_app(); }
+  RunningApp& running() { return running_of(app); }
   rmlui::UI& ui() { return running().ui(); }
   const MenuScreen& menu() { return std::get<MenuScreen>(running().screen()); }
   const TeamEditor& editor() { return *menu().team_editor(); }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/maps/files/map_file.h"
+#include "assets/maps/files/png_writer.h"
 #include "assets/maps/land_file.h"
 #include "support/dir_writer.h"
 #include "support/drawn_map_writer.h"
@@ -38,7 +40,7 @@ LevelInfo level_of(std::uint32_t water, std::uint32_t theme_code = 5) {
           .spawn_places = 18};
 }
 
-MapFile seeded(const LevelInfo& level) { return {.kind = 2, .level = level, .picture = std::nullopt, .drawn = {}}; }
+MapFile seeded(const LevelInfo& level) { return {.kind = 2, .level = level, .picture = std::nullopt, .drawn = {}, .png = {}}; }
 
 MapFile picture_file(std::uint16_t spawn_places) {
   PngPicture picture;
@@ -52,7 +54,7 @@ MapFile picture_file(std::uint16_t spawn_places) {
   LevelInfo level = level_of(0);
   level.spawn_places = spawn_places;
   picture.level = level;
-  return {.kind = 3, .level = level, .picture = picture, .drawn = {}};
+  return {.kind = 3, .level = level, .picture = picture, .drawn = {}, .png = {}};
 }
 
 utils::Bytes library_img() {
@@ -188,6 +190,60 @@ TEST(LandOfMap, PictureMapTakesItsSpawnPlacesAndCustomFolder) {
   MapFile nameless = picture_file(18);
   nameless.level.theme_code = 0x1C;
   EXPECT_EQ(land_of_map(nameless, take, map_theme(), kDataFolder).error().kind, LandErrorKind::no_theme_name);
+}
+
+// A picture map read for its land keeps its PNG in place of its pixels and
+// builds, row by row, the very land the decoded picture builds (carved
+// spawn places, capped water and refusals alike); a PNG that doesn't read
+// is refused as the picture's size.
+TEST(LandOfMap, APictureMapReadForItsLandBuildsTheSameLandRowByRow) {
+  const LandOptions take{.water_cap = std::nullopt, .spawn_count = 32, .take_file_spawn_places = true};
+  const LandOptions capped{.water_cap = 20, .spawn_count = 32, .take_file_spawn_places = false};
+  MapFile watery = picture_file(18);
+  watery.picture->level.water_level = 45;
+  const struct {
+    const char* what;
+    MapFile file;
+    LandOptions options;
+  } cases[] = {
+      {"carving 40 places", picture_file(40), take},
+      {"water past the cap", watery, capped},
+      {"too many places wanted", picture_file(300), {.water_cap = std::nullopt, .spawn_count = 302, .take_file_spawn_places = true}},
+  };
+  for (const auto& c : cases) {
+    const auto halves = write_png_map(*c.file.picture);
+    ASSERT_TRUE(halves.has_value()) << c.what;
+    const utils::Bytes bytes = write_picture_map(c.file.picture->level, *halves);
+    const auto whole = read_map_file(bytes);
+    const auto lazy = read_map_file_for_land(bytes);
+    ASSERT_TRUE(whole.has_value()) << c.what;
+    ASSERT_TRUE(lazy.has_value()) << c.what;
+    ASSERT_TRUE(lazy->picture.has_value()) << c.what;
+    EXPECT_TRUE(lazy->picture->pixels.empty()) << c.what;
+    EXPECT_EQ(lazy->picture->width, whole->picture->width) << c.what;
+    EXPECT_EQ(lazy->picture->colour_count, whole->picture->colour_count) << c.what;
+    EXPECT_EQ(lazy->level, whole->level) << c.what;
+    EXPECT_EQ(needed_logic_version(*lazy), needed_logic_version(*whole)) << c.what;
+    EXPECT_FALSE(lazy->png.empty()) << c.what;
+    const auto from_whole = land_of_map(*whole, c.options, map_theme(), kDataFolder);
+    const auto from_rows = land_of_map(*lazy, c.options, map_theme(), kDataFolder);
+    ASSERT_EQ(from_rows.has_value(), from_whole.has_value()) << c.what;
+    if (from_whole) {
+      EXPECT_TRUE(*from_rows == *from_whole) << c.what;
+    } else {
+      EXPECT_EQ(from_rows.error().kind, from_whole.error().kind) << c.what;
+    }
+  }
+
+  const auto halves = write_png_map(*picture_file(18).picture);
+  ASSERT_TRUE(halves.has_value());
+  utils::Bytes bytes = write_picture_map(picture_file(18).level, *halves);
+  auto cut = *read_map_file_for_land(bytes);
+  cut.png.resize(cut.png.size() / 2);
+  EXPECT_EQ(land_of_map(cut, take, map_theme(), kDataFolder).error().kind, LandErrorKind::picture_size);
+  bytes.resize(bytes.size() - 30);
+  EXPECT_EQ(read_map_file_for_land(bytes).error().code, read_map_file(bytes).error().code);
+  EXPECT_EQ(read_map_file_for_land(write_seeded_map(level_of(0))).value().png.size(), 0u);
 }
 
 TEST(LandOfMap, LibraryMapsByName) {

@@ -1,10 +1,12 @@
 /// @file match_loader_test.cpp The background load of a match over a small
 /// stand-in match: the reveal limits over the duration, the percentages
 /// that show, the ticks that wait for the sound, a made match's count known
-/// at once, and a failure's text winning over a match that came with it.
+/// at once, a failure's text winning over a match that came with it, and
+/// the worker's log lines meeting the tests' log captures.
 #include "game/loader/match_loader.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <semaphore>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/log_capture.h"
 #include "support/progress_wait.h"
 #include "support/sound_fixtures.h"
 
@@ -241,6 +244,36 @@ TEST(MatchLoader, StepsToldFromTheWorkerReachTheMainThread) {
   EXPECT_TRUE(loading.count_known());
   EXPECT_TRUE(loading.all_revealed());
   EXPECT_EQ(loading.sound(), sound);
+  EXPECT_TRUE(loading.take_match().has_value());
+}
+
+TEST(MatchLoader, TheWorkersLogLinesMeetCapturesThatComeAndGo) {
+  // A match load logs on its worker while a test's captures of the log
+  // come, are read and go, as a window test does at a match's start.
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> written{0};
+  Loading loading(
+      [&](const MatchLoadSteps&) -> std::expected<FakeMatch, std::string> {
+        while (!stop.load()) {
+          spdlog::info("a load line");
+          written.fetch_add(1);
+        }
+        return FakeMatch{};
+      },
+      640, 0);
+  struct Stop {
+    std::atomic<bool>& stop;
+    ~Stop() { stop.store(true); }
+  } stopping{stop};
+  for (int capture = 0; capture < 300; ++capture) {
+    test::LogCapture log;
+    const std::uint64_t before = written.load();
+    ASSERT_TRUE(test::eventually([&] {
+      return written.load() > before + 1 && log.text().find("info|a load line\n") != std::string::npos;
+    }));
+  }
+  stop.store(true);
+  ASSERT_TRUE(test::eventually([&] { return loading.finished(); }));
   EXPECT_TRUE(loading.take_match().has_value());
 }
 

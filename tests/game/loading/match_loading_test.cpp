@@ -46,7 +46,7 @@ assets::LevelInfo level_of(std::int32_t theme, std::uint32_t border = 1) {
 }
 
 assets::MapFile seeded_file(std::int32_t theme, std::uint32_t border = 1) {
-  return {.kind = 2, .level = level_of(theme, border), .picture = std::nullopt, .drawn = {}};
+  return {.kind = 2, .level = level_of(theme, border), .picture = std::nullopt, .drawn = {}, .png = {}};
 }
 
 assets::MapFile drawn_file() {
@@ -222,7 +222,7 @@ assets::MapFile many_coloured_picture() {
   assets::LevelInfo level = level_of(5);
   level.spawn_places = 0;  // no places carved: the header's third value is 0
   picture.level = level;
-  return {.kind = 3, .level = level, .picture = picture, .drawn = {}};
+  return {.kind = 3, .level = level, .picture = picture, .drawn = {}, .png = {}};
 }
 
 TEST(MatchLoading, ThemeSpriteOnlyWithTheLandsTheme) {

@@ -21,7 +21,7 @@ assets::LevelInfo land_level_of(std::int32_t theme, std::uint32_t border = 1) {
 }
 
 assets::MapFile seeded(std::int32_t theme, std::uint32_t border = 1) {
-  return {.kind = 2, .level = land_level_of(theme, border), .picture = std::nullopt, .drawn = {}};
+  return {.kind = 2, .level = land_level_of(theme, border), .picture = std::nullopt, .drawn = {}, .png = {}};
 }
 
 // A 640 x 256 picture map: two colours below row 160.
@@ -36,7 +36,7 @@ assets::MapFile picture_file(std::int32_t theme) {
   for (std::size_t i = 0; i < picture.pixels.size(); ++i)
     picture.pixels[i] = i < 640 * 160 ? 0 : static_cast<std::uint8_t>(1 + i % 2);
   picture.level = land_level_of(theme);
-  return {.kind = 3, .level = land_level_of(theme), .picture = picture, .drawn = {}};
+  return {.kind = 3, .level = land_level_of(theme), .picture = picture, .drawn = {}, .png = {}};
 }
 
 std::string text_of(const std::expected<MapLand, match_engine::SetupError>& built) {
@@ -81,7 +81,7 @@ TEST(MapLand, RefusalsCarryTheirKindsAndTexts) {
   const filesystem::GameFolder folder(dir.path());
   // A drawn map file whose drawing doesn't decode.
   assets::MapFile undecodable{.kind = 1, .level = land_level_of(5), .picture = std::nullopt,
-                              .drawn = utils::make_bytes({'L', 'T', 'R', 'I', 0, 0})};
+                              .drawn = utils::make_bytes({'L', 'T', 'R', 'I', 0, 0}), .png = {}};
   assets::MapFile no_picture = picture_file(5);
   no_picture.picture.reset();
   struct Case {

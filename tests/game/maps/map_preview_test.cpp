@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
+#include "assets/maps/files/map_file.h"
+#include "assets/maps/files/png_writer.h"
+#include "filesystem/game_folder.h"
 #include "game/maps/land_pictures.h"
+#include "game/maps/map_land.h"
+#include "support/map_folder.h"
+#include "support/temp_dir.h"
 
 namespace pvr::game {
 namespace {
@@ -151,6 +158,72 @@ TEST(MapPreview, LandFileBytesPreviewAsTheirRecord) {
   utils::Bytes cut(bytes->begin(), bytes->begin() + 40);
   EXPECT_FALSE(map_preview(cut).has_value());
   EXPECT_FALSE(map_preview({}).has_value());
+}
+
+// A picture map file of the size with pixel(x, y) as its picture, three
+// colours and this water level, carving no spawn places.
+utils::Bytes picture_map(std::uint32_t width, std::uint32_t height, std::uint32_t water_level,
+                         const std::function<std::uint8_t(std::uint32_t, std::uint32_t)>& pixel) {
+  assets::PngPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.colour_count = 3;
+  picture.palette[1] = {90, 60, 30};
+  picture.palette[2] = {30, 60, 90};
+  picture.pixels.resize(std::size_t{width} * height);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) picture.pixels[std::size_t{y} * width + x] = pixel(x, y);
+  picture.level = {.land_seed = 11, .object_seed = 12, .cavern = 0, .shape = 0, .border = 1, .objects_percent = 0,
+                   .bridges_percent = 0, .water_level = water_level,
+                   .theme_code = assets::theme_code({.index = 5, .group = 0}), .last_field = 0, .spawn_places = 0};
+  const auto halves = assets::write_png_map(picture);
+  EXPECT_TRUE(halves.has_value());
+  return halves ? assets::write_picture_map(picture.level, *halves) : utils::Bytes{};
+}
+
+// The preview made while a picture map is read is the preview of the land
+// built from it, for its shape, its water, its colours and pixels past its
+// colours; a file that isn't a readable picture map gives none.
+TEST(MapPreview, APictureMapPreviewsAsItsBuiltLandWhileItsRowsAreRead) {
+  test::TempDir dir;
+  test::put_every_theme(dir);
+  const filesystem::GameFolder folder(dir.path());
+  const assets::LandOptions open_water{.water_cap = std::nullopt, .spawn_count = 32, .take_file_spawn_places = false};
+  const assets::LandOptions capped{.water_cap = 30, .spawn_count = 32, .take_file_spawn_places = false};
+  const auto ground = [](std::uint32_t x, std::uint32_t y) -> std::uint8_t {
+    return y * 3 > 160 + (x % 97) ? static_cast<std::uint8_t>(1 + (x / 5 + y) % 2) : 0;
+  };
+  const struct {
+    std::string_view what;
+    utils::Bytes file;
+    assets::LandOptions options;
+  } cases[] = {
+      {"land below a sky", picture_map(640, 256, 0, ground), open_water},
+      {"under water", picture_map(640, 256, 40, ground), open_water},
+      {"water past the cap", picture_map(640, 256, 90, ground), capped},
+      {"pixels past the colours", picture_map(1000, 600, 0, [](std::uint32_t x, std::uint32_t y) -> std::uint8_t {
+         return static_cast<std::uint8_t>((x * 7 + y * 3) % 6);
+       }), open_water},
+      {"boxes of many pixels", picture_map(4096, 2048, 10, ground), open_water},
+      {"tall and narrow", picture_map(640, 4000, 0, ground), open_water},
+  };
+  for (const auto& c : cases) {
+    const auto file = assets::read_map_file(c.file);
+    ASSERT_TRUE(file.has_value()) << c.what;
+    const auto built = build_map_land(*file, c.options, folder);
+    ASSERT_TRUE(built.has_value()) << c.what << ": " << built.error().text;
+    const auto expected = map_preview(built->land);
+    ASSERT_TRUE(expected.has_value()) << c.what;
+    const auto preview = picture_map_preview(c.file, c.options);
+    ASSERT_TRUE(preview.has_value()) << c.what;
+    EXPECT_EQ(*preview, *expected) << c.what;
+  }
+
+  auto broken = picture_map(640, 256, 0, ground);
+  broken[broken.size() - 20] ^= std::byte{0x5A};
+  EXPECT_EQ(picture_map_preview(broken, open_water), std::nullopt);
+  EXPECT_EQ(picture_map_preview(assets::write_seeded_map({}), open_water), std::nullopt);
+  EXPECT_EQ(picture_map_preview(utils::Bytes{}, open_water), std::nullopt);
 }
 
 }  // namespace

@@ -120,6 +120,45 @@ std::expected<MapFile, MapFileError> read_map_file(utils::ByteView bytes) {
   return file;
 }
 
+std::expected<MapFile, MapFileError> read_picture_map_rows(utils::ByteView bytes, const PngRowStart& start,
+                                                           const PngRowSink& rows) {
+  const auto kind = utils::load_u32(bytes, 0);
+  if (!kind) return std::unexpected(simple(MapFileErrorCode::no_kind));
+  if (*kind != static_cast<std::uint32_t>(MapFileKind::picture)) return std::unexpected(simple(MapFileErrorCode::unknown_kind));
+  // The level is known before the first row: a level out of range reads
+  // no rows.
+  bool in_range = false;
+  auto picture = read_png_map_rows(
+      bytes.subspan(4), PngReadOptions{},
+      [&](const PngPicture& head) {
+        in_range = !check_level(head.level).has_value();
+        if (in_range) start(head);
+      },
+      [&](std::uint32_t y, std::span<const std::uint8_t> row) {
+        if (in_range) rows(y, row);
+      });
+  if (!picture) return std::unexpected(MapFileError{.code = MapFileErrorCode::png_unreadable,
+                                                    .png = std::move(picture.error()), .sub_code = 0});
+  MapFile file;
+  file.kind = *kind;
+  file.level = picture->level;
+  file.picture = std::move(*picture);
+  if (const auto range = check_level(file.level))
+    return std::unexpected(MapFileError{.code = MapFileErrorCode::level_out_of_range, .png = std::nullopt,
+                                        .sub_code = static_cast<std::uint8_t>(*range)});
+  return file;
+}
+
+std::expected<MapFile, MapFileError> read_map_file_for_land(utils::ByteView bytes) {
+  if (!picture_map_png(bytes)) return read_map_file(bytes);
+  // Every row is decoded once here, for the checks, and dropped.
+  auto file = read_picture_map_rows(bytes, [](const PngPicture&) {}, [](std::uint32_t, std::span<const std::uint8_t>) {});
+  if (!file) return file;
+  const utils::ByteView png = bytes.subspan(4);
+  file->png.assign(png.begin(), png.end());
+  return file;
+}
+
 utils::Bytes write_seeded_map(const LevelInfo& level) {
   utils::ByteWriter out;
   out.u32(static_cast<std::uint32_t>(MapFileKind::seeded)).bytes(write_level_info(level));

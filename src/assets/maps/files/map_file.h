@@ -68,6 +68,10 @@ struct MapFile {
   LevelInfo level;
   std::optional<PngPicture> picture;  ///< kind 3
   utils::Bytes drawn;                 ///< kind 1: everything from offset 44 on; empty otherwise
+  /// Kind 3 read for its land (read_map_file_for_land): the PNG the
+  /// picture's pixels are decoded from when the land is built, the picture
+  /// holding none of them; empty otherwise.
+  utils::Bytes png;
 
   /// The logic version a copy of this file's kind and level, without its
   /// picture and with this water level, needs.
@@ -75,6 +79,18 @@ struct MapFile {
 };
 
 std::expected<MapFile, MapFileError> read_map_file(utils::ByteView bytes);
+/// A map file read as read_map_file reads it, with the same checks and
+/// failures, for building its land: a picture map keeps its PNG in png in
+/// place of its decoded pixels, so that the land maker decodes them row by
+/// row into the land, never holding the picture and the land at once.
+std::expected<MapFile, MapFileError> read_map_file_for_land(utils::ByteView bytes);
+/// A picture map file (kind 3) read as read_map_file reads it, with its
+/// picture's rows handed to rows one at a time in place of kept
+/// (read_png_map_rows): the file's picture holds no pixels. start and rows
+/// are called only when the file's level is in range; a file of another
+/// kind is unknown_kind.
+std::expected<MapFile, MapFileError> read_picture_map_rows(utils::ByteView bytes, const PngRowStart& start,
+                                                           const PngRowSink& rows);
 /// Code 3 to 6 when the drawn map's header at offset 44 is wrong; none when valid.
 std::optional<MapFileErrorCode> check_drawn_map_header(utils::ByteView file);
 

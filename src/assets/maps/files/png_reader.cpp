@@ -125,19 +125,19 @@ class PngReader {
     }
   }
 
-  // Inflates and unfilters the rows, appending them to pixels.
-  void decode_rows(std::vector<std::uint8_t>& pixels) {
+  // Deflate expands by at most about 1032 to 1: the pixels the rest of the
+  // bytes can hold at most.
+  std::uint64_t most_pixels() const { return (std::uint64_t{left()} + idat_left_) * 1032 + width_ + 1; }
+
+  // Inflates and unfilters the rows, handing each to row, top to bottom.
+  void decode_rows(const PngRowSink& row) {
     const std::size_t row_bytes = std::size_t{width_} + 1;
     std::vector<std::uint8_t> current(row_bytes, 0);
     std::vector<std::uint8_t> previous(row_bytes, 0);
-    // Deflate expands by at most about 1032 to 1, so a short file never
-    // makes room for more pixels than it could hold.
-    const std::uint64_t most = (std::uint64_t{left()} + idat_left_) * 1032 + row_bytes;
-    pixels.reserve(std::min<std::uint64_t>(std::uint64_t{width_} * height_, most));
     for (std::uint32_t y = 0; y < height_; ++y) {
       inflate_row(current.data(), row_bytes);
       unfilter(current.data(), previous.data());
-      pixels.insert(pixels.end(), current.begin() + 1, current.end());
+      row(y, std::span<const std::uint8_t>(current).subspan(1));
       std::swap(current, previous);
     }
   }
@@ -633,7 +633,13 @@ std::optional<PngErrorCode> check_map_size(std::uint32_t width, std::uint32_t he
   return std::nullopt;
 }
 
-std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, const PngReadOptions& options) {
+namespace {
+
+// The reader of both forms: with rows, map file mode only, the picture's
+// fields go to start before the first row and the rows to rows; without,
+// the pixels are kept in the picture.
+std::expected<PngPicture, PngReadError> read_png(utils::ByteView bytes, const PngReadOptions& options,
+                                                 const PngRowStart* start, const PngRowSink* rows) {
   if (bytes.size() < kPngSignature.size() ||
       !std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin(),
                   [](std::uint8_t a, std::byte b) { return a == std::to_integer<std::uint8_t>(b); })) {
@@ -692,7 +698,18 @@ std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, cons
     }
     if (pixel_count > options.pixel_limit) return refuse(E::above_pixel_limit);
 
-    reader.decode_rows(picture.pixels);
+    if (rows != nullptr) {
+      // A map file's level is read before the image data.
+      picture.level = read_level_info(level.bytes, level.spawn_places);
+      if (*start) (*start)(picture);
+      reader.decode_rows(*rows);
+    } else {
+      // A short file never makes room for more pixels than it could hold.
+      picture.pixels.reserve(std::min(pixel_count, reader.most_pixels()));
+      reader.decode_rows([&](std::uint32_t, std::span<const std::uint8_t> row) {
+        picture.pixels.insert(picture.pixels.end(), row.begin(), row.end());
+      });
+    }
     reader.finish_stream();
     reader.walk_to_end();
 
@@ -707,6 +724,19 @@ std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, cons
     return std::unexpected(PngReadError{.code = E::unreadable, .text = abort.what(), .warnings = std::move(picture.warnings)});
   }
   return picture;
+}
+
+}  // namespace
+
+std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, const PngReadOptions& options) {
+  return read_png(bytes, options, nullptr, nullptr);
+}
+
+std::expected<PngPicture, PngReadError> read_png_map_rows(utils::ByteView bytes, const PngReadOptions& options,
+                                                          const PngRowStart& start, const PngRowSink& rows) {
+  PngReadOptions map_file = options;
+  map_file.mode = PngMode::map_file;
+  return read_png(bytes, map_file, &start, &rows);
 }
 
 }  // namespace pvr::assets

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +104,20 @@ struct PngReadError {
 /// Reads a PNG map picture held in memory. Never reads outside the bytes;
 /// pictures above the pixel limit are refused before anything is inflated.
 std::expected<PngPicture, PngReadError> read_png_map(utils::ByteView bytes, const PngReadOptions& options);
+
+/// The picture's fields, its pixels left out, before its first row.
+using PngRowStart = std::function<void(const PngPicture&)>;
+/// One row of palette indices, its number counted from the top.
+using PngRowSink = std::function<void(std::uint32_t, std::span<const std::uint8_t>)>;
+
+/// Reads a map file's PNG picture as read_png_map does in map file mode
+/// (whatever the options' mode), with the same checks and result, but keeps
+/// no pixels: once the picture's checks pass, start gets the picture's
+/// fields and then rows each row in turn, top to bottom, while only two rows
+/// are held. A read that fails after the first row has handed out the rows
+/// before the failure.
+std::expected<PngPicture, PngReadError> read_png_map_rows(utils::ByteView bytes, const PngReadOptions& options,
+                                                          const PngRowStart& start, const PngRowSink& rows);
 
 /// The reader's size rules: too_small, too_large, too_large_for_island or
 /// side_not_multiple_of_8 (codes 7 to 10); none when the size is playable.

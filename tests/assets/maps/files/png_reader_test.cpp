@@ -7,7 +7,10 @@
 #include <bit>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/png_writer_raw.h"
 
@@ -671,6 +674,72 @@ TEST(PngReader, CheckMapSizeNamesTheBrokenRule) {
   EXPECT_EQ(check_map_size(28'416, 32, false), PngErrorCode::too_large_for_island);
   EXPECT_EQ(check_map_size(28'416, 32, true), std::nullopt);
   EXPECT_EQ(check_map_size(640, 33, false), PngErrorCode::side_not_multiple_of_8);
+}
+
+// The row-by-row read gives what the whole read gives, a row at a time, and
+// hands out each row before the next is decoded: a stream cut short in its
+// twentieth row has given the nineteen before it when the read fails.
+TEST(PngReader, RowsComeOneAtATimeAsTheWholeReadGivesThem) {
+  MapPng whole;
+  whole.idat_piece = 777;
+  MapPng picture_options = whole;
+  MapPng without_level;
+  without_level.level.reset();
+  const auto rows = pvr::test::filtered_rows(640, 32, pattern(640, 32, 4));
+  RawPng cut = whole.head();
+  cut.idat(pvr::test::stored_zlib(utils::Bytes(rows.begin(), rows.begin() + 641 * 19 + 100)));
+  cut.iend();
+  const struct {
+    std::string_view what;
+    utils::Bytes png;
+    PngReadOptions options;
+    std::size_t rows;
+  } cases[] = {
+      {"a whole map", whole.build(), map_file(), 32},
+      {"read as a map file whatever the mode", picture_options.build(), picture_mode(), 32},
+      {"no level chunk", without_level.build(), map_file(), 0},
+      {"cut in row 20", cut.bytes(), map_file(), 19},
+  };
+  for (const auto& c : cases) {
+    const auto all = read_png_map(c.png, map_file());
+    std::optional<PngPicture> started;
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t next = 0;
+    const auto read = read_png_map_rows(
+        c.png, c.options,
+        [&](const PngPicture& head) {
+          EXPECT_FALSE(started.has_value()) << c.what;
+          EXPECT_EQ(next, 0u) << c.what;
+          started = head;
+        },
+        [&](std::uint32_t y, std::span<const std::uint8_t> row) {
+          EXPECT_EQ(y, next++) << c.what;
+          ASSERT_EQ(row.size(), 640u) << c.what;
+          pixels.insert(pixels.end(), row.begin(), row.end());
+        });
+    EXPECT_EQ(next, c.rows) << c.what;
+    ASSERT_EQ(read.has_value(), all.has_value()) << c.what;
+    if (!all) {
+      EXPECT_EQ(read.error().code, all.error().code) << c.what;
+      EXPECT_EQ(read.error().text, all.error().text) << c.what;
+      EXPECT_EQ(read.error().warnings, all.error().warnings) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(started.has_value()) << c.what;
+    EXPECT_TRUE(started->pixels.empty()) << c.what;
+    EXPECT_TRUE(read->pixels.empty()) << c.what;
+    EXPECT_EQ(pixels, all->pixels) << c.what;
+    for (const PngPicture* got : std::initializer_list<const PngPicture*>{&*started, &*read}) {
+      EXPECT_EQ(got->level, all->level) << c.what;
+      EXPECT_EQ(got->width, all->width) << c.what;
+      EXPECT_EQ(got->height, all->height) << c.what;
+      EXPECT_EQ(got->palette, all->palette) << c.what;
+      EXPECT_EQ(got->colour_count, all->colour_count) << c.what;
+    }
+    EXPECT_EQ(read->has_level_chunk, all->has_level_chunk) << c.what;
+    EXPECT_EQ(read->level_chunk_length, all->level_chunk_length) << c.what;
+    EXPECT_EQ(read->warnings, all->warnings) << c.what;
+  }
 }
 
 }  // namespace

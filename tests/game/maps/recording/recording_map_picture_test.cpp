@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/maps/files/map_file.h"
+#include "assets/maps/files/png_writer.h"
 #include "controls/actions.h"
 #include "filesystem/game_folder.h"
 #include "game/maps/map_choice.h"
@@ -40,6 +42,28 @@ utils::Bytes library_block(std::string_view name) {
   return out.take();
 }
 
+/// A picture map of 1920 x 696: hills of two colours, the water at 20.
+utils::Bytes picture_map_block() {
+  assets::PngPicture picture;
+  picture.width = 1920;
+  picture.height = 696;
+  picture.colour_count = 3;
+  picture.palette[1] = {90, 60, 30};
+  picture.palette[2] = {30, 60, 90};
+  picture.pixels.resize(std::size_t{1920} * 696);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+    const std::size_t x = i % 1920;
+    const std::size_t y = i / 1920;
+    picture.pixels[i] = y > 300 + (x / 240 % 2) * 100 ? static_cast<std::uint8_t>(1 + (x / 16 + y / 16) % 2) : 0;
+  }
+  assets::LevelInfo level = *level_of_choice(random_map_choice(9));
+  level.water_level = 20;
+  level.spawn_places = 0;
+  const auto halves = assets::write_png_map(picture);
+  EXPECT_TRUE(halves.has_value());
+  return halves ? assets::write_picture_map(level, *halves) : utils::Bytes{};
+}
+
 /// The preview of the land the recording's match is played on.
 std::optional<MapPicture> played_land_preview(const std::filesystem::path& recording) {
   auto match = Match::from_recording(recording, picture_folder(), picture_schemes(), controls::default_bindings(), {});
@@ -61,6 +85,7 @@ TEST(RecordingMapPicture, IsThePreviewOfTheLandItsMatchIsPlayedOn) {
       {"seed 12345", test::seeded_map_block(12345)},
       {"library map", library_block("Tech")},
       {"map file", assets::write_seeded_map(*level)},
+      {"picture map", picture_map_block()},
   };
   std::vector<MapPicture> pictures;
   for (const auto& c : cases) {
