@@ -24,6 +24,11 @@ void RunningApp::show_saved_teams() {
   show_team_file_fix(ui_, team_file_fix_, false);
   menu->take_saved_teams(std::move(saved), ui_);
   menu->focus_saved_teams(ui_);
+  // Without teams to list, the offer for the team file has the focus.
+  if (team_file_fix_ != TeamFileFix::none) {
+    ui_.update();
+    if (!menu->focus(ui_, kTeamFileFixId)) spdlog::warn("the teams page's {} takes no focus", kTeamFileFixId);
+  }
 }
 
 bool RunningApp::route_team_file_action(const std::string& action) {
