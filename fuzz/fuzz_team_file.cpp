@@ -1,5 +1,5 @@
 /// @file fuzz_team_file.cpp Team files from outside: parse, write back and
-/// make the lobby block of every team.
+/// make the lobby block of every team; a file that doesn't parse is told.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +13,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto bytes = std::span(reinterpret_cast<const std::byte*>(data), size);
   const auto parsed = pvr::assets::parse_team_file(bytes);
-  if (!parsed) return 0;
+  if (!parsed) {
+    if (pvr::assets::team_file_fault(bytes, parsed.error()).empty()) std::abort();
+    return 0;
+  }
   for (const auto& team : parsed->data.teams) {
     (void)pvr::assets::team_block(team);
     (void)pvr::assets::team_points_shown(team);

@@ -20,6 +20,7 @@ std::expected<App, std::string> App::create(pvr::startup::AppStart start) {
 bool App::running() const { return app_->running(); }
 void App::handle_events() { app_->handle_events(); }
 bool App::take_settings_changed() { return app_->take_settings_changed(); }
+void App::settings_saved(const std::expected<void, std::string>& saved) { app_->settings_saved(saved); }
 const pvr::startup::Settings& App::settings() const { return app_->settings(); }
 void App::update(std::uint64_t now_ms) { app_->update(now_ms); }
 std::expected<void, std::string> App::draw() { return app_->draw(); }

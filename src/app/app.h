@@ -34,6 +34,9 @@ class App {
   /// The save-due flag, cleared by the call.
   bool take_settings_changed();
   const pvr::startup::Settings& settings() const;
+  /// How the last save of the settings went: a failure is told on screen
+  /// once, until a save succeeds again.
+  void settings_saved(const std::expected<void, std::string>& saved);
   void update(std::uint64_t now_ms);
   /// Draws and presents one frame; nothing while minimised or stopped.
   std::expected<void, std::string> draw();

@@ -226,7 +226,10 @@ void MenuScreen::set_random_map(std::uint32_t seed, pvr::rmlui::UI& ui) {
 void MenuScreen::roll_edited_map(std::uint32_t land_seed, std::uint32_t object_seed, pvr::rmlui::UI& ui) {
   if (!maps_.editor) return;
   maps_.editor->set_generated(maps_.next_shape, land_seed, object_seed);
+  // New land is a new map, of no name yet.
+  maps_.files.forget_map_name();
   show_map_editor(ui, *maps_.editor);
+  show_map_files(ui, maps_.files);
 }
 
 std::string MenuScreen::current_map_name() const {

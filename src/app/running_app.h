@@ -34,6 +34,7 @@
 #include "app/scheme_state.h"
 #include "app/team_editor/team_files.h"
 #include "assets/teams/team_file.h"
+#include "app/settings_pages/controls_section.h"
 #include "app/settings_pages/key_capture.h"
 #include "app/settings_pages/welcome_page.h"
 #include "assets/schemes/builtin_schemes.h"
@@ -97,6 +98,8 @@ class RunningApp {
   /// Every pending event; a minimised window waits for the first.
   void handle_events();
   bool take_settings_changed() { return std::exchange(settings_save_due_, false); }
+  /// A failed save is toasted once, until a save succeeds again.
+  void settings_saved(const std::expected<void, std::string>& saved);
   void update(std::uint64_t now_ms);
   /// One frame: nothing while minimised or stopped. The error is the failing
   /// GPU call's or the screen's own text.
@@ -147,8 +150,12 @@ class RunningApp {
   void change_screen(const std::string& name);
   void change_sound_in_background(bool on);
   void change_match_look(const pvr::game::MatchLook& look);
-  /// Ends a capture; the settings take the bindings when any differs.
-  void change_controls(const pvr::controls::ActionBindings& bindings);
+  /// Ends a capture; the settings take the bindings when any differs. A
+  /// row that lost its input to the binding is told, with a swap offered.
+  void change_controls(const pvr::controls::ActionBindings& bindings,
+                       const std::optional<InputTaken>& taken = std::nullopt);
+  /// The row that lost its input takes the other row's input before.
+  void swap_taken_input();
   /// The defaults, but for the window's place and size, the game folder,
   /// the player name and the WormNAT2 choice.
   void reset_settings();
@@ -267,6 +274,14 @@ class RunningApp {
   void capture_press(pvr::controls::InputCode code);
   void end_key_capture(CaptureResult result);
   void take_chosen_folder(const std::filesystem::path& folder);
+  /// The teams pages' offer for a team file that isn't there or doesn't read.
+  bool route_team_file_action(const std::string& action);
+  /// Starts an empty team file, keeping a damaged one aside first.
+  void fix_team_file();
+  /// Without a folder dialog: tells it, and shows the field to type a path in.
+  void offer_typed_folder();
+  /// A typed path, taken as the dialog's answer when it names a folder.
+  void take_typed_folder(const std::string& typed);
   void refresh_builtin_schemes();
   /// A new menu on the game tab over the current one; the welcome page's
   /// candidate goes.
@@ -387,7 +402,15 @@ class RunningApp {
   // of a control's input, the welcome page's candidate and the built-in
   // schemes read for a folder.
   std::uint8_t reset_step_ = 0;
+  /// A failed settings save was told, and no save has succeeded since.
+  bool settings_unsaved_told_ = false;
+  TeamFileFix team_file_fix_ = TeamFileFix::none;
+  bool team_file_fix_asked_ = false;
+  /// The scheme files of the game folder told as unreadable.
+  std::vector<std::string> told_schemes_;
   KeyCapture key_capture_;
+  /// What the last binding took from another row, while the section says so.
+  std::optional<InputTaken> input_taken_;
   std::optional<WelcomeCandidate> welcome_;
   std::optional<std::filesystem::path> schemes_folder_;
   std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError> builtin_schemes_;

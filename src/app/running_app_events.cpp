@@ -231,12 +231,16 @@ void RunningApp::take_folder_answer() {
   focused_ = pvr::sdl::has_input_focus(window_);
   sound_.set_focused(focused_);
   sound_.set_folder_dialog_open(false);
-  if (const auto* folder = std::get_if<std::filesystem::path>(&*answer)) {
+  const auto* folder = std::get_if<std::filesystem::path>(&*answer);
+  // A dialog closed by Cancel or Escape may answer with an empty path (the
+  // zenity driver does): that is no folder chosen, and nothing changes.
+  if (folder != nullptr && !folder->empty()) {
     take_chosen_folder(*folder);
-  } else if (std::holds_alternative<pvr::sdl::FolderCancelled>(*answer)) {
+  } else if (folder != nullptr || std::holds_alternative<pvr::sdl::FolderCancelled>(*answer)) {
     spdlog::info("game folder kept");
   } else {
     spdlog::error("no folder dialog: {}", std::get<std::string>(*answer));
+    offer_typed_folder();
   }
 }
 

@@ -214,6 +214,7 @@ void RunningApp::save_edited_map() {
     return;
   }
   spdlog::info("saved the map {}", shown);
+  toast_.show(ui_, {"The map is saved", shown, "It is in the game's SavedLevels folder."});
   menu->map_saved(ui_);
 }
 

@@ -30,7 +30,7 @@ void RunningApp::step_scheme() {
       read ? std::expected<assets::BuiltinSchemes, std::string>(*read)
            : std::unexpected(startup::builtin_schemes_error_text(read.error()));
   if (app::step_scheme(schemes.scheme, builtins, filesystem::GameFolder(game_folder_),
-                       schemes.step != 0, toast)) {
+                       schemes.step != 0, toast, told_schemes_)) {
     menu->scheme_changed(ui_);
   }
 }

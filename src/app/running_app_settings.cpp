@@ -16,6 +16,7 @@
 #include "app/menu_backdrop/backdrop_parts.h"
 #include "app/running_app.h"
 #include "app/settings_pages/controls_section.h"
+#include "controls/control_rows.h"
 #include "app/settings_pages/settings_page.h"
 #include "filesystem/game_folder.h"
 #include "filesystem/text.h"
@@ -86,6 +87,8 @@ bool RunningApp::route_settings_action(const std::string& action) {
       join_list_.set_player_name(cut);
       show_settings_now();
     }
+  } else if (const auto typed = parse_folder_path_action(action)) {
+    take_typed_folder(*typed);
   } else if (const auto vsync = parse_vsync_action(action)) {
     change_vsync(*vsync);
   } else if (const auto modern = parse_modern_loading_action(action)) {
@@ -106,7 +109,10 @@ bool RunningApp::route_settings_action(const std::string& action) {
     const auto look = parse_match_look_action(action, match_look_of(settings_));
     if (!look) return false;
     change_match_look(*look);
+  } else if (is_controls_swap(action)) {
+    swap_taken_input();
   } else if (const auto asked = parse_controls_action(action)) {
+    input_taken_.reset();
     key_capture_.start(asked->row, asked->column);
     pad_navigator_.stop_repeat();
     show_controls_section(ui_, settings_.bindings, asked);
@@ -247,7 +253,8 @@ void RunningApp::change_match_look(const pvr::game::MatchLook& look) {
   show_settings_now();
 }
 
-void RunningApp::change_controls(const pvr::controls::ActionBindings& bindings) {
+void RunningApp::change_controls(const pvr::controls::ActionBindings& bindings,
+                                 const std::optional<InputTaken>& taken) {
   key_capture_.end();
   // ActionBindings compares every binding by all of its bytes.
   if (!(bindings == settings_.bindings)) {
@@ -255,7 +262,29 @@ void RunningApp::change_controls(const pvr::controls::ActionBindings& bindings) 
     settings_.bindings = bindings;
     settings_save_due_ = true;
   }
-  show_controls_section(ui_, settings_.bindings, std::nullopt);
+  input_taken_ = taken;
+  show_controls_section(ui_, settings_.bindings, std::nullopt, input_taken_);
+}
+
+void RunningApp::settings_saved(const std::expected<void, std::string>& saved) {
+  if (saved) {
+    settings_unsaved_told_ = false;
+    return;
+  }
+  if (std::exchange(settings_unsaved_told_, true)) return;
+  toast_.show(ui_, {"Your settings aren't saved", "settings.toml", toast_reason(saved.error())});
+}
+
+void RunningApp::swap_taken_input() {
+  if (!input_taken_) return;
+  pvr::controls::ActionBindings swapped = settings_.bindings;
+  if (!app::swap_taken_input(swapped, *input_taken_)) {
+    play_ui_sound(pvr::sound::UiSound::refused);
+    return;
+  }
+  const auto rows = pvr::controls::control_rows();
+  spdlog::info("controls swapped: {} takes {}", rows[input_taken_->row].label, input_taken_->swap_text);
+  change_controls(swapped);
 }
 
 void RunningApp::reset_settings() {
@@ -319,10 +348,18 @@ void RunningApp::end_key_capture(CaptureResult result) {
       key_capture_.end();
       show_controls_section(ui_, settings_.bindings, std::nullopt);
       break;
-    case CaptureOutcome::taken:
+    case CaptureOutcome::taken: {
       play_ui_sound(pvr::sound::UiSound::yes);
-      change_controls(result.bindings.value_or(settings_.bindings));
+      const auto bindings = result.bindings.value_or(settings_.bindings);
+      // A row that lost the input is told, with the swap offered.
+      const auto taken = input_taken(settings_.bindings, bindings, {key_capture_.row, key_capture_.column});
+      if (taken) {
+        spdlog::info("{} takes {} from {}", pvr::controls::control_rows()[taken->bound_row].label, taken->input,
+                     pvr::controls::control_rows()[taken->row].label);
+      }
+      change_controls(bindings, taken);
       break;
+    }
   }
 }
 
@@ -355,6 +392,7 @@ void RunningApp::set_game_folder(const std::filesystem::path& folder) {
   // held team file go.
   if (other_folder) {
     held_team_file_.reset();
+    told_schemes_.clear();
     if (auto* menu = std::get_if<MenuScreen>(&screen_)) menu->forget_teams();
   }
   settings_.game_folder = folder;
@@ -406,6 +444,29 @@ void RunningApp::remake_menu_backdrop() {
   const bool cpu = settings_.backend == startup::Backend::cpu;
   menu->set_sky(make_sky(game_folder_, cpu, gpu_window_));
   menu->set_stage(make_stage(game_folder_, cpu, gpu_window_, random_value()), ui_);
+}
+
+void RunningApp::offer_typed_folder() {
+  toast_.show(ui_, {"No folder dialog opens", "", "Type the folder's path in the field under the button, then press "
+                                                  "Enter."});
+  show_type_folder(ui_, true);
+  auto* menu = std::get_if<MenuScreen>(&screen_);
+  if (menu == nullptr) return;
+  ui_.update();
+  const std::string_view id = menu->page() == MenuPage::welcome ? kWelcomeFolderPathId : kFolderPathId;
+  if (!menu->focus(ui_, id)) spdlog::warn("the folder's field {} takes no focus", id);
+}
+
+void RunningApp::take_typed_folder(const std::string& typed) {
+  const std::filesystem::path folder = filesystem::path_from_utf8(typed);
+  if (const auto problem = typed_folder_problem(folder)) {
+    spdlog::info("the typed folder {} isn't taken: {}", typed, *problem);
+    toast_.show(ui_, {"This folder isn't taken", typed, toast_reason(*problem)});
+    play_ui_sound(pvr::sound::UiSound::refused);
+    return;
+  }
+  // Checked as the dialog's answer is.
+  take_chosen_folder(folder);
 }
 
 void RunningApp::choose_game_folder() {

@@ -1,6 +1,7 @@
 /// @file running_app_teams.cpp The application's hold on the game folder's
 /// team file, the saved teams it shows on the teams pages, and the team
 /// editor's commands, lists, pictures and samples.
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <array>
@@ -17,9 +18,66 @@ namespace pvr::app {
 void RunningApp::show_saved_teams() {
   auto* menu = std::get_if<MenuScreen>(&screen_);
   if (menu == nullptr) return;
-  menu->take_saved_teams(saved_teams_of(held_team_file_, game_folder_, is_game_folder(), team_file_reads_),
-                         ui_);
+  SavedTeams saved = saved_teams_of(held_team_file_, game_folder_, is_game_folder(), team_file_reads_);
+  team_file_fix_ = saved.fix;
+  team_file_fix_asked_ = false;
+  show_team_file_fix(ui_, team_file_fix_, false);
+  menu->take_saved_teams(std::move(saved), ui_);
   menu->focus_saved_teams(ui_);
+  // Without teams to list, the offer for the team file has the focus.
+  if (team_file_fix_ != TeamFileFix::none) {
+    ui_.update();
+    if (!menu->focus(ui_, kTeamFileFixId)) spdlog::warn("the teams page's {} takes no focus", kTeamFileFixId);
+  }
+}
+
+bool RunningApp::route_team_file_action(const std::string& action) {
+  auto* menu = std::get_if<MenuScreen>(&screen_);
+  const bool ours = action == kTeamFileFixAction || action == kTeamFileSetAsideAction || action == kTeamFileKeepAction;
+  if (!ours || menu == nullptr) return false;
+  const auto focus = [&](std::string_view id) {
+    ui_.update();
+    if (!menu->focus(ui_, id)) spdlog::warn("the teams page's {} takes no focus", id);
+  };
+  if (action == kTeamFileFixAction && team_file_fix_ == TeamFileFix::start) {
+    fix_team_file();
+  } else if (action == kTeamFileFixAction && team_file_fix_ == TeamFileFix::set_aside) {
+    // Nothing moves before the player said so.
+    team_file_fix_asked_ = true;
+    show_team_file_fix(ui_, team_file_fix_, true);
+    focus(kTeamFileKeepId);
+  } else if (action == kTeamFileSetAsideAction && team_file_fix_asked_) {
+    fix_team_file();
+  } else if (action == kTeamFileKeepAction && team_file_fix_asked_) {
+    team_file_fix_asked_ = false;
+    show_team_file_fix(ui_, team_file_fix_, false);
+    focus(kTeamFileFixId);
+  } else {
+    play_ui_sound(pvr::sound::UiSound::refused);
+  }
+  return true;
+}
+
+void RunningApp::fix_team_file() {
+  const bool set_aside = team_file_fix_ == TeamFileFix::set_aside;
+  std::expected<std::string, std::string> done;
+  if (set_aside) {
+    done = pvr::assets::set_aside_team_file(game_folder_);
+  } else if (auto started = pvr::assets::start_team_file(game_folder_); !started) {
+    done = std::unexpected(started.error());
+  }
+  held_team_file_.reset();
+  if (!done) {
+    spdlog::warn("no new team file: {}", done.error());
+    toast_.show(ui_, {"No new team file", "", toast_reason(done.error())});
+  } else if (set_aside) {
+    spdlog::info("{} is kept as {}, and a new team file started", pvr::assets::kTeamFilePath, *done);
+    toast_.show(ui_, {"A new team file is started", "", fmt::format("The damaged one is kept as {}.", *done)});
+  } else {
+    spdlog::info("a new team file started: {}", pvr::assets::kTeamFilePath);
+    toast_.show(ui_, {"A new team file is started", "", "Your teams are saved in it."});
+  }
+  show_saved_teams();
 }
 
 void RunningApp::follow_match_focus(std::span<const pvr::rmlui::ShownValue> shown) {

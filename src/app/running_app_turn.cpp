@@ -89,6 +89,7 @@ void RunningApp::route_page_action(const std::string& action) {
   // before the menu's, in that order.
   if (route_settings_action(action)) return;
   if (route_online(action)) return;
+  if (route_team_file_action(action)) return;
   if (auto* menu = std::get_if<MenuScreen>(&screen_)) run_command(menu->run_action(action, ui_));
 }
 

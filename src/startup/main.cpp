@@ -117,7 +117,7 @@ int run(int argc, char** argv) {
 
   const LoopClocks clocks{&pvr::sdl::ticks_ms, &pvr::sdl::ticks_ns, &pvr::sdl::sleep_until};
   const LoopServices services{[&] {
-                                if (settings_path) app->settings().save(*settings_path);
+                                if (settings_path) app->settings_saved(app->settings().save(*settings_path));
                               },
                               &report_fatal, [] { spdlog::info("stopped"); }};
   return run_main_loop(*app, clocks, services);

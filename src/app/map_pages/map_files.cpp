@@ -65,6 +65,7 @@ FilesResult FilesWindow::act(const FilesAction& action) {
       if (open) break;
       mode = FilesWindowMode::save;
       open = true;
+      typed = map_name;
       name_taken = false;
       name_refused = false;
       break;
@@ -113,9 +114,10 @@ FilesResult FilesWindow::act(const FilesAction& action) {
       break;
     case FilesKind::cancel:
       if (in(FilesWindowMode::fit)) {
-        // The fit question's way back is its centre or crop answer.
-        place = true;
-        picture_step = 2;
+        // The picture isn't imported: the edited map stays as it was.
+        open = false;
+        mode = FilesWindowMode::list;
+        picture.reset();
       } else if (in(FilesWindowMode::remove)) {
         mode = FilesWindowMode::list;
       } else {
@@ -150,6 +152,7 @@ void FilesWindow::back_to_list() {
 
 void FilesWindow::close_keeping_name(std::string name) {
   open = false;
+  map_name = name;
   typed = std::move(name);
   name_taken = false;
   name_refused = false;
@@ -171,8 +174,18 @@ void FilesWindow::picture_unread() {
   if (picture_step == 1) picture_step = 0;
 }
 
+void FilesWindow::forget_map_name() {
+  map_name.clear();
+  if (!open) typed.clear();
+}
+
 void FilesWindow::finish_picture() {
   if (picture_step != 2) return;
+  // The map made of the picture is named after it, without its kind.
+  const std::string shown = file_display_name(chosen);
+  const auto dot = shown.rfind('.');
+  map_name = dot == std::string::npos || dot == 0 ? shown : shown.substr(0, dot);
+  typed = map_name;
   open = false;
   picture_step = 0;
   picture.reset();
@@ -241,7 +254,9 @@ rmlui::ModelContents map_files_fields(const FilesWindow& window) {
   const bool fitting = window.open && window.mode == FilesWindowMode::fit;
   const bool larger = window.fit == PictureFit::larger;
   std::string place = "User \\ Import";
-  if (!importing) {
+  if (fitting) {
+    place += " \\ " + file_display_name(window.chosen);
+  } else if (!importing) {
     place = "SavedLevels";
     for (const std::string& part : window.path) place += " \\ " + file_display_name(part);
   }
@@ -267,10 +282,17 @@ rmlui::ModelContents map_files_fields(const FilesWindow& window) {
 
   rmlui::ModelContents fields;
   fields.emplace("files_window", std::string(window.open ? mode_text(window.mode) : ""));
-  fields.emplace("files_title", std::string(importing ? "Pictures to import" : "Saved maps"));
+  fields.emplace("files_title", std::string(importing ? "Pictures to import"
+                                            : fitting ? "Fit the picture to the map"
+                                                      : "Saved maps"));
   fields.emplace("files_none", std::string(importing ? "No pictures here. Put a .bmp, .jpg, .pcx or .tga file in "
                                                        "this folder."
                                                      : "No saved maps here."));
+  // Other kinds of pictures (a .png) aren't listed: the page says so.
+  fields.emplace("files_kinds", std::string(importing ? "BMP, JPG, PCX and TGA pictures are listed. Save a PNG or "
+                                                        "another kind as one of these to import it."
+                                                      : ""));
+  fields.emplace("map_name", window.map_name.empty() ? std::string("A new map, not saved yet") : window.map_name);
   fields.emplace("files_place", std::move(place));
   fields.emplace("files_rows", std::move(rows));
   fields.emplace("files_empty", count == 0);
@@ -281,7 +303,7 @@ rmlui::ModelContents map_files_fields(const FilesWindow& window) {
   fields.emplace("files_button", std::string(saving && window.name_taken ? "SAVE OVER IT" : "SAVE"));
   fields.emplace("files_hint", std::string(saving && window.name_taken ? "Save over it" : "Save"));
   fields.emplace("files_back", std::string(deleting  ? "Back to the list"
-                                           : fitting ? (larger ? "Crop" : "Centre")
+                                           : fitting ? "Cancel"
                                                      : "Close"));
   fields.emplace("files_question",
                  std::string(larger ? "The picture is larger than a map, 1920 x 696. Shrink it to fit, or crop it to "

@@ -71,6 +71,10 @@ class FilesWindow {
   std::vector<FilesEntry> entries;
   std::string chosen;  ///< system code page
   std::string typed;   ///< UTF-8
+  /// The edited map's own name (UTF-8): the map loaded or saved, or the
+  /// picture imported; empty for a map not saved yet. The save box starts
+  /// with it.
+  std::string map_name;
   bool name_taken = false;
   filesystem::FileNameError name_problem = filesystem::FileNameError::empty;
   bool name_refused = false;
@@ -89,6 +93,8 @@ class FilesWindow {
   void mark_name_taken();
   void back_to_list();
   void close_keeping_name(std::string name);
+  /// The edited map is a new one, of no name yet.
+  void forget_map_name();
   /// The picture read for import, while open in import mode reading it: the
   /// question comes unless its size is the map's.
   void take_picture(assets::RgbPicture read);

@@ -19,12 +19,17 @@ namespace pvr::app {
 
 /// The saved teams the teams pages show: the team file's teams with their
 /// numbers, or the message why none are shown.
+/// What the teams pages offer for a team file that isn't there or doesn't
+/// read: nothing, an empty one, or the damaged one kept aside for a new one.
+enum class TeamFileFix : std::uint8_t { none = 0, start = 1, set_aside = 2 };
+
 struct SavedTeams {
   std::vector<assets::WgtTeam> teams;
   std::vector<std::uint8_t> order;
   /// Empty when the teams are shown.
   std::string problem;
   bool can_edit = true;
+  TeamFileFix fix = TeamFileFix::none;
 };
 
 /// The built-in scheme Match setup starts with before the game folder's

@@ -12,6 +12,8 @@
 #include "app/page_texts/page_texts.h"
 #include "app/weapon_names/weapon_names.h"
 #include "assets/teams/team_extras.h"
+#include "filesystem/game_folder.h"
+#include "standin/standin_folder.h"
 
 namespace pvr::app {
 
@@ -147,7 +149,24 @@ void show_add_team_rows_for_lobby(rmlui::UI& ui, std::span<const assets::WgtTeam
 std::expected<void, std::string> add_saved_model(rmlui::UI& ui) {
   ModelContents fields = saved_fields({}, MatchRoster(), "", true, {});
   fields.emplace("lit", std::string());
+  fields.merge(team_file_fix_fields(TeamFileFix::none, false));
   return ui.add_model(kSavedModel, std::move(fields));
+}
+
+rmlui::ModelContents team_file_fix_fields(TeamFileFix fix, bool asked) {
+  constexpr std::array<std::string_view, 3> kFixes{"", "start", "set-aside"};
+  rmlui::ModelContents fields;
+  fields.emplace("file_fix", std::string(kFixes.at(static_cast<std::size_t>(fix))));
+  fields.emplace("file_fix_asked", asked && fix == TeamFileFix::set_aside);
+  return fields;
+}
+
+void show_team_file_fix(rmlui::UI& ui, TeamFileFix fix, bool asked) {
+  for (const auto& [name, value] : team_file_fix_fields(fix, asked)) {
+    if (auto set = ui.set_model_value(kSavedModel, name, value); !set) {
+      spdlog::error("the teams pages can't show {}: {}", name, set.error());
+    }
+  }
 }
 
 SavedTeams saved_teams_of(std::optional<assets::TeamFile>& held, const std::filesystem::path& folder,
@@ -165,13 +184,23 @@ SavedTeams saved_teams_of(std::optional<assets::TeamFile>& held, const std::file
     if (!read) {
       spdlog::warn("no saved teams: {}", read.error());
       saved.problem = read.error();
+      // Bytes that read but aren't a team file can be kept aside whole for
+      // a new file; a file that can't be read at all is left to the player.
+      const auto bytes = filesystem::GameFolder(folder).read_file(assets::kTeamFilePath);
+      if (bytes && !assets::parse_team_file(*bytes)) {
+        saved.fix = TeamFileFix::set_aside;
+      }
       return saved;
     }
     held = std::move(*read);
   }
   if (!held->bytes_as_read) {
     held.reset();
-    saved.problem = "Vizid Ezezaridev makes its team file the first time it starts: start it once to save teams here.";
+    saved.problem = standin::is_standin_folder(folder)
+                        ? "There is no team file yet: start one to save teams here."
+                        : "Vizid Ezezaridev makes its team file the first time it starts: start it once, or start "
+                          "an empty one here.";
+    saved.fix = TeamFileFix::start;
     return saved;
   }
   if (!held->writable) {

@@ -60,6 +60,16 @@ void show_add_team_rows_for_lobby(rmlui::UI& ui, std::span<const assets::WgtTeam
 /// with `lit` empty; called once at start-up.
 std::expected<void, std::string> add_saved_model(rmlui::UI& ui);
 
+// The team file that isn't there or doesn't read.
+inline constexpr std::string_view kTeamFileFixAction = "teams:fix-file";
+inline constexpr std::string_view kTeamFileSetAsideAction = "teams:set-aside";
+inline constexpr std::string_view kTeamFileKeepAction = "teams:keep-file";
+inline constexpr std::string_view kTeamFileFixId = "team-file-fix";
+inline constexpr std::string_view kTeamFileKeepId = "team-file-no";
+/// `file_fix` ("", "start" or "set-aside") and `file_fix_asked`.
+rmlui::ModelContents team_file_fix_fields(TeamFileFix fix, bool asked);
+void show_team_file_fix(rmlui::UI& ui, TeamFileFix fix, bool asked);
+
 /// "saved:" and decimal digits fitting 64 bits unsigned.
 std::optional<std::uint64_t> parse_saved_action(std::string_view text);
 /// "saved-" and the position.
@@ -76,6 +86,9 @@ bool team_named_in(std::span<const std::string> lobby_names, const assets::WgtTe
 /// The saved teams of a game folder, from the held team file, which is read
 /// (counted in `reads`) when none is held and kept while it was there;
 /// without a game folder, a file or a file that reads, the message why.
+/// A file that isn't there offers an empty one (never asking for the outside
+/// game on the stand-in folder), one whose bytes don't read as a team file
+/// offers keeping it aside for a new one.
 SavedTeams saved_teams_of(std::optional<assets::TeamFile>& held, const std::filesystem::path& folder,
                           bool is_game_folder, std::uint64_t& reads);
 

@@ -1,6 +1,7 @@
 /// @file scheme_files.cpp The scheme files window and the scheme commands.
 #include "app/scheme_pages/scheme_files.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
@@ -115,6 +116,8 @@ std::string_view scheme_name_note(SchemeFileNameError problem) {
       return "Names from {{01}} to {{13}} are the game's own schemes.";
     case SchemeFileNameError::not_in_code_page:
       return "This name has a letter the game can't use on this computer.";
+    case SchemeFileNameError::builtin_name:
+      return "One of the game's own schemes has that name: choose another.";
   }
   return "Type a name first.";
 }
@@ -160,12 +163,16 @@ std::string scheme_display_name(std::string_view name) {
 }
 
 bool step_scheme(assets::SchemeInUse& scheme, const std::expected<assets::BuiltinSchemes, std::string>& builtins,
-                 const filesystem::GameFolder& folder, bool backwards, const ToastSink& toast) {
+                 const filesystem::GameFolder& folder, bool backwards, const ToastSink& toast,
+                 std::vector<std::string>& told) {
   if (!builtins) {
     spdlog::warn("the scheme isn't stepped: {}", builtins.error());
     return false;
   }
   const std::vector<assets::UserScheme> files = assets::list_user_schemes(folder);
+  // Each file passed over is told once, all of a step's in one toast.
+  std::vector<std::string> names;
+  std::string first_reason;
   for (const std::string& name : scheme.step(*builtins, backwards, files)) {
     std::string reason;
     for (const assets::UserScheme& file : files) {
@@ -175,7 +182,17 @@ bool step_scheme(assets::SchemeInUse& scheme, const std::expected<assets::Builti
       }
     }
     spdlog::warn("the scheme {} is passed over: {}", name, reason);
-    toast({"This scheme can't be used", scheme_display_name(name), toast_reason(reason)});
+    if (std::find(told.begin(), told.end(), name) != told.end()) continue;
+    told.push_back(name);
+    if (names.empty()) first_reason = reason;
+    names.push_back(scheme_display_name(name));
+  }
+  if (names.size() == 1) toast({"This scheme can't be used", names[0], toast_reason(first_reason)});
+  if (names.size() > 1) {
+    std::string joined = names[0];
+    for (std::size_t i = 1; i < names.size(); ++i) joined += ", " + names[i];
+    toast({"These schemes can't be used", joined,
+           fmt::format("{} schemes don't read and are passed over. {}", names.size(), toast_reason(first_reason))});
   }
   return true;
 }

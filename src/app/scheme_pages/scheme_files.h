@@ -86,10 +86,12 @@ std::string scheme_display_name(std::string_view name);
 
 /// Steps the scheme in use to the next (or previous) built-in scheme or
 /// file of "User\Schemes", passing over the files that don't read with a
-/// warning and a toast each. Without built-in schemes nothing changes.
-/// Gives whether the scheme was stepped.
+/// warning each; the files not in `told` are told in one toast and added
+/// to it, so that each is told once. Without built-in schemes nothing
+/// changes. Gives whether the scheme was stepped.
 bool step_scheme(assets::SchemeInUse& scheme, const std::expected<assets::BuiltinSchemes, std::string>& builtins,
-                 const filesystem::GameFolder& folder, bool backwards, const ToastSink& toast);
+                 const filesystem::GameFolder& folder, bool backwards, const ToastSink& toast,
+                 std::vector<std::string>& told);
 
 /// What a save or a delete did to the scheme in use.
 enum class SchemeFileResult : std::uint8_t { nothing = 0, asked = 1, done = 2, failed = 3 };

@@ -30,6 +30,29 @@ std::size_t group_of(const ControlRow& row) {
   return 0;
 }
 
+bool in_column(controls::InputCode code, std::uint8_t column) {
+  const bool keys = code.kind == controls::DeviceKind::key || code.kind == controls::DeviceKind::mouse_button;
+  return keys == (column == 0);
+}
+
+/// "Jump", "JUMP".
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+/// "F was Fire's: Fire has no key now."
+std::string taken_note(const InputTaken& taken) {
+  const auto rows = controls::control_rows();
+  const std::string_view from = rows[taken.row].label;
+  if (taken.now != "None") return fmt::format("{} was {}'s: {} has {} now.", taken.input, from, from, taken.now);
+  return fmt::format("{} was {}'s: {} has no {} now.", taken.input, from, from,
+                     taken.column == 0 ? "key" : "button");
+}
+
 constexpr std::array<std::string_view, 5> kGroups{"match_controls", "panel_controls", "screen_controls",
                                                   "replay_controls", "chat_controls"};
 
@@ -42,8 +65,49 @@ std::string control_action(std::uint64_t row, std::uint8_t column) {
   return fmt::format("{}{}:{}", kControlsAction, row, column == 0 ? "keys" : "pad");
 }
 
+std::optional<InputTaken> input_taken(const controls::ActionBindings& before, const controls::ActionBindings& after,
+                                      const ControlsAsked& asked) {
+  const auto rows = controls::control_rows();
+  if (asked.row >= rows.size() || asked.column > 1) return std::nullopt;
+  const auto column = static_cast<ControlColumn>(asked.column);
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    if (n == asked.row || rows[n].actions(column).empty()) continue;
+    const std::string now = controls::row_text(after, n, column);
+    if (now == controls::row_text(before, n, column)) continue;
+    InputTaken taken{n, asked.column, asked.row, controls::row_text(after, asked.row, column), now, std::nullopt, {}};
+    // The row given the input had one of its own before: the other may take it.
+    const auto actions = rows[asked.row].actions(column);
+    if (!rows[asked.row].stick_row || asked.column == 0) {
+      for (const auto& binding : before.bindings(actions.front())) {
+        if (!in_column(binding.code, asked.column)) continue;
+        taken.swap = binding;
+        // The one input the other row is given, as a cell shows it.
+        const auto down = [](controls::ModifierState state) { return state == controls::ModifierState::down; };
+        taken.swap_text = fmt::format("{}{}{}{}", down(binding.ctrl) ? "Ctrl+" : "", down(binding.shift) ? "Shift+" : "",
+                                      down(binding.alt) ? "Alt+" : "", controls::display_name(binding.code));
+        break;
+      }
+    }
+    return taken;
+  }
+  return std::nullopt;
+}
+
+bool swap_taken_input(controls::ActionBindings& bindings, const InputTaken& taken) {
+  if (!taken.swap) return false;
+  const auto down = [](controls::ModifierState state) { return state == controls::ModifierState::down; };
+  const controls::HeldModifiers held{down(taken.swap->shift), down(taken.swap->ctrl), down(taken.swap->alt)};
+  controls::ActionBindings changed = bindings;
+  if (!controls::bind_row(changed, taken.row, static_cast<ControlColumn>(taken.column), taken.swap->code, held)) {
+    return false;
+  }
+  bindings = std::move(changed);
+  return true;
+}
+
 rmlui::ModelContents controls_fields(const controls::ActionBindings& bindings,
-                                     const std::optional<ControlsAsked>& asked) {
+                                     const std::optional<ControlsAsked>& asked,
+                                     const std::optional<InputTaken>& taken) {
   const auto rows = controls::control_rows();
   std::array<std::vector<rmlui::ModelRow>, kGroups.size()> groups;
   for (std::size_t n = 0; n < rows.size(); ++n) {
@@ -72,14 +136,18 @@ rmlui::ModelContents controls_fields(const controls::ActionBindings& bindings,
       {"asked_stick", asked_row != nullptr && asked_row->stick_row},
       {"asked_held", asked_row != nullptr && asked_row->takes_modifiers()},
       {"asked_name", asked_row != nullptr ? std::string(asked_row->label) : std::string()},
+      {"taken_note", taken ? taken_note(*taken) : std::string()},
+      {"swap_offer", taken && taken->swap ? fmt::format("GIVE {} {}", upper(rows[taken->row].label),
+                                                        upper(taken->swap_text))
+                                          : std::string()},
   };
   for (std::size_t g = 0; g < kGroups.size(); ++g) fields[std::string(kGroups[g])] = std::move(groups[g]);
   return fields;
 }
 
 void show_controls_section(rmlui::UI& ui, const controls::ActionBindings& bindings,
-                           const std::optional<ControlsAsked>& asked) {
-  for (const auto& [name, value] : controls_fields(bindings, asked)) {
+                           const std::optional<ControlsAsked>& asked, const std::optional<InputTaken>& taken) {
+  for (const auto& [name, value] : controls_fields(bindings, asked, taken)) {
     if (auto set = ui.set_model_value(kSettingsModel, name, value); !set) {
       spdlog::error("the Controls section can't show {}: {}", name, set.error());
     }
@@ -110,5 +178,7 @@ std::optional<ControlsAsked> parse_controls_action(std::string_view action) {
 }
 
 bool is_controls_reset(std::string_view action) { return action == kControlsResetAction; }
+
+bool is_controls_swap(std::string_view action) { return action == kControlsSwapAction; }
 
 }  // namespace pvr::app

@@ -17,6 +17,9 @@ namespace pvr::app {
 
 inline constexpr std::string_view kControlsAction = "settings:controls:";
 inline constexpr std::string_view kControlsResetAction = "settings:controls:reset";
+/// The row that lost an input to another takes that row's input before.
+inline constexpr std::string_view kControlsSwapAction = "settings:controls:swap";
+inline constexpr std::string_view kControlsSwapId = "controls-swap";
 
 /// The cell whose input the application waits for.
 struct ControlsAsked {
@@ -25,18 +28,43 @@ struct ControlsAsked {
   friend bool operator==(const ControlsAsked&, const ControlsAsked&) = default;
 };
 
-/// The group rows, the prompt's flags and the asked row's name.
+/// A row that lost its input in a column when another row was given it.
+struct InputTaken {
+  std::uint64_t row = 0;  ///< the row that lost the input
+  std::uint8_t column = 0;
+  std::uint64_t bound_row = 0;  ///< the row given it
+  std::string input;  ///< what the row given it shows now
+  std::string now;    ///< what the row that lost it shows now
+  /// The input the row given it had before, which the other can take.
+  std::optional<controls::Binding> swap;
+  std::string swap_text;
+  friend bool operator==(const InputTaken&, const InputTaken&) = default;
+};
+
+/// The first other row of the column whose text the binding changed; none
+/// when the binding took nothing from another row.
+std::optional<InputTaken> input_taken(const controls::ActionBindings& before, const controls::ActionBindings& after,
+                                      const ControlsAsked& asked);
+/// The row that lost the input is given the other row's input before (and
+/// takes it from that row); false, with nothing changed, when it refuses it.
+bool swap_taken_input(controls::ActionBindings& bindings, const InputTaken& taken);
+
+/// The group rows, the prompt's flags, the asked row's name, and what a
+/// binding took from another row with its swap.
 rmlui::ModelContents controls_fields(const controls::ActionBindings& bindings,
-                                     const std::optional<ControlsAsked>& asked);
+                                     const std::optional<ControlsAsked>& asked,
+                                     const std::optional<InputTaken>& taken = std::nullopt);
 /// Sets every field of controls_fields ("the Controls section can't show
 /// {}: {}").
 void show_controls_section(rmlui::UI& ui, const controls::ActionBindings& bindings,
-                           const std::optional<ControlsAsked>& asked);
+                           const std::optional<ControlsAsked>& asked,
+                           const std::optional<InputTaken>& taken = std::nullopt);
 /// "settings:controls:{row}:keys" or ":pad"; empty for a cell that can't be
 /// re-bound.
 std::string control_action(std::uint64_t row, std::uint8_t column);
 /// The cell an action asks for; none for anything else, the reset included.
 std::optional<ControlsAsked> parse_controls_action(std::string_view action);
 bool is_controls_reset(std::string_view action);
+bool is_controls_swap(std::string_view action);
 
 }  // namespace pvr::app

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <system_error>
 #include <utility>
 
 #include "app/settings_pages/controls_section.h"
@@ -157,6 +158,7 @@ std::expected<void, std::string> add_settings_model(rmlui::UI& ui, const Setting
   fields[std::string(kSettingsUiScaleNow)] = ui_scale_now_text(ui.scale());
   fields[std::string(kSettingsResetStep)] = std::string();
   fields[std::string(kSettingsUnreadSchemes)] = std::string();
+  fields[std::string(kSettingsTypeFolder)] = false;
   return ui.add_model(kSettingsModel, std::move(fields));
 }
 
@@ -316,6 +318,29 @@ std::optional<std::string> parse_name_action(std::string_view action) {
   const auto rest = rest_after(action, kNameAction);
   if (!rest) return std::nullopt;
   return std::string(*rest);
+}
+
+std::optional<std::string> parse_folder_path_action(std::string_view action) {
+  auto rest = rest_after(action, kFolderPathAction);
+  if (!rest) return std::nullopt;
+  std::string_view path = *rest;
+  while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.remove_prefix(1);
+  while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
+  if (path.empty()) return std::nullopt;
+  return std::string(path);
+}
+
+std::optional<std::string> typed_folder_problem(const std::filesystem::path& path) {
+  if (!path.is_absolute()) return "type the folder's whole path, from the top folder down";
+  std::error_code error;
+  if (!std::filesystem::is_directory(path, error)) return "there is no folder of that path";
+  return std::nullopt;
+}
+
+void show_type_folder(rmlui::UI& ui, bool shown) {
+  if (auto set = ui.set_model_value(kSettingsModel, kSettingsTypeFolder, shown); !set) {
+    spdlog::error("the General section can't show the folder's field: {}", set.error());
+  }
 }
 
 std::optional<bool> parse_vsync_action(std::string_view action) { return parse_on_off_action(action, kVsyncAction); }

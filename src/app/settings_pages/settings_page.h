@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,11 @@ inline constexpr std::string_view kSettingsAbout = "about";
 inline constexpr std::string_view kSettingsResetStep = "reset_step";
 inline constexpr std::string_view kSettingsUnreadSchemes = "unread_schemes";
 inline constexpr std::string_view kSettingsUiScaleNow = "ui_scale_now";
+/// True once the folder dialog couldn't open: the General and welcome pages
+/// then show a field to type the folder's path in.
+inline constexpr std::string_view kSettingsTypeFolder = "type_folder";
+inline constexpr std::string_view kFolderPathId = "folder-path";
+inline constexpr std::string_view kWelcomeFolderPathId = "welcome-folder-path";
 /// The element id of the General section's reset button, and what the page
 /// writes into `about` while it has the focus.
 inline constexpr std::string_view kResetAbout = "reset";
@@ -38,6 +44,8 @@ inline constexpr std::string_view kResetAbout = "reset";
 inline constexpr std::string_view kSoundAction = "settings:sound:";
 inline constexpr std::string_view kUiScaleAction = "settings:ui-scale:";
 inline constexpr std::string_view kNameAction = "settings:name:";
+/// A folder's path typed in place of the folder dialog's answer.
+inline constexpr std::string_view kFolderPathAction = "settings:folder-path:";
 inline constexpr std::string_view kVsyncAction = "settings:vsync:";
 inline constexpr std::string_view kModernLoadingAction = "settings:modern-loading:";
 inline constexpr std::string_view kRendererAction = "settings:renderer:";
@@ -100,6 +108,12 @@ struct RendererAction {
 std::optional<SoundAction> parse_sound_action(std::string_view action);
 std::optional<startup::UiScale> parse_ui_scale_action(std::string_view action);
 std::optional<std::string> parse_name_action(std::string_view action);
+/// The typed path (UTF-8) without the spaces around it; none for an empty one.
+std::optional<std::string> parse_folder_path_action(std::string_view action);
+/// Why a typed path can't be taken as a chosen folder: none when it names a
+/// folder that is there, by its whole path.
+std::optional<std::string> typed_folder_problem(const std::filesystem::path& path);
+void show_type_folder(rmlui::UI& ui, bool shown);
 std::optional<bool> parse_vsync_action(std::string_view action);
 std::optional<bool> parse_modern_loading_action(std::string_view action);
 std::optional<RendererAction> parse_renderer_action(std::string_view action);

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "assets/schemes/builtin_schemes.h"
 #include "filesystem/file_checks.h"
 #include "filesystem/game_folder.h"
 #include "utils/ascii.h"
@@ -123,6 +124,11 @@ std::expected<std::string, SchemeFileNameError> check_scheme_file_name(std::stri
     return std::unexpected(static_cast<SchemeFileNameError>(kind));
   }
   if (is_builtin_scheme_file_name(*checked)) return std::unexpected(SchemeFileNameError::builtin_copy);
+  for (const auto& builtin : builtin_scheme_names()) {
+    if (pvr::utils::equals_ignoring_ascii_case(*checked, builtin.name)) {
+      return std::unexpected(SchemeFileNameError::builtin_name);
+    }
+  }
   return std::move(*checked);
 }
 

@@ -29,6 +29,7 @@ enum class SchemeFileNameError : std::uint8_t {
   device_name = std::to_underlying(pvr::filesystem::FileNameError::device_name),
   builtin_copy = 4,      ///< the name of a built-in scheme's copy
   not_in_code_page = 5,  ///< a character the system code page lacks
+  builtin_name = 6,      ///< a built-in scheme's shown name, whatever its letter case
 };
 
 /// The saved schemes, in the folder's order; copies of built-in schemes and
@@ -49,7 +50,9 @@ std::expected<void, std::string> delete_user_scheme(const pvr::filesystem::GameF
 /// schemes: "{{", two digits making 1 to 13, "}}", then anything.
 bool is_builtin_scheme_file_name(std::string_view name);
 /// The typed name (UTF-8) as a scheme file name without ".wsc", in the
-/// system code page, at most 32 characters.
+/// system code page, at most 32 characters; a built-in scheme's shown name
+/// ("Intermediate") is refused, since the saved scheme couldn't be told
+/// apart from it.
 std::expected<std::string, SchemeFileNameError> check_scheme_file_name(std::string_view typed);
 
 }  // namespace pvr::assets

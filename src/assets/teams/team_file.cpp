@@ -12,6 +12,7 @@
 #include "assets/teams/team_extras.h"
 #include "filesystem/file_checks.h"
 #include "filesystem/game_folder.h"
+#include "filesystem/text.h"
 
 namespace pvr::assets {
 
@@ -346,7 +347,7 @@ std::expected<TeamFile, std::string> read_team_file(const std::filesystem::path&
   if (!bytes) return std::unexpected(pvr::filesystem::file_error_text(kTeamFilePath, "read", bytes.error()));
   auto parsed = parse_team_file(*bytes);
   if (!parsed) {
-    return std::unexpected(fmt::format("{} can't be read: {}", kTeamFilePath, team_file_error_text(parsed.error().kind)));
+    return std::unexpected(fmt::format("{} can't be read: {}", kTeamFilePath, team_file_fault(*bytes, parsed.error())));
   }
   file.header_byte_3 = parsed->data.header_byte_3;
   file.header_byte_4 = parsed->data.header_byte_4;
@@ -356,6 +357,54 @@ std::expected<TeamFile, std::string> read_team_file(const std::filesystem::path&
   file.bytes_as_read = std::move(*bytes);
   file.writable = parsed->warnings.empty();
   return file;
+}
+
+std::string team_file_fault(ByteView bytes, const TeamFileError& error) {
+  switch (error.kind) {
+    case TeamFileErrorKind::team_cut_short:
+    case TeamFileErrorKind::grave_cut_short: {
+      const auto announced = bytes.size() > 5 ? static_cast<std::uint8_t>(bytes[5]) : 0;
+      return fmt::format("team {} of {} is cut short: the file ends after {} bytes", error.team + 1,
+                         std::min<std::size_t>(announced, kMaxTeams), bytes.size());
+    }
+    case TeamFileErrorKind::older_version: {
+      // Not "WG": what the bytes hold says more than a guess at their maker.
+      const bool zeros = std::all_of(bytes.begin(), bytes.end(), [](std::byte b) { return b == std::byte{0}; });
+      if (zeros) return "it holds only zero bytes";
+      const bool text = std::all_of(bytes.begin(), bytes.end(), [](std::byte b) {
+        const auto c = static_cast<std::uint8_t>(b);
+        return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t' || c >= 0x80;
+      });
+      if (text) return "it holds text, not teams";
+      return "it doesn't begin as a team file does";
+    }
+    case TeamFileErrorKind::header_cut_short:
+    case TeamFileErrorKind::not_team_file:
+      break;
+  }
+  return std::string(team_file_error_text(error.kind));
+}
+
+std::expected<void, std::string> start_team_file(const std::filesystem::path& folder) {
+  const auto bytes = write_team_file_bytes(TeamFileData{});
+  if (!bytes) return std::unexpected(fmt::format("{} can't be written", kTeamFilePath));
+  const auto written = pvr::filesystem::GameFolder(folder).create(kTeamFilePath, *bytes);
+  if (!written) return std::unexpected(pvr::filesystem::file_error_text(kTeamFilePath, "written", written.error()));
+  return {};
+}
+
+std::expected<std::string, std::string> set_aside_team_file(const std::filesystem::path& folder) {
+  const pvr::filesystem::GameFolder game(folder);
+  const auto found = game.find(kTeamFilePath);
+  if (!found) return std::unexpected(fmt::format("{} isn't there", kTeamFilePath));
+  const auto kept = pvr::filesystem::move_aside(*found, ".damaged");
+  if (!kept) return std::unexpected(pvr::filesystem::file_error_text(kTeamFilePath, "moved aside", kept.error()));
+  const std::string kept_path =
+      fmt::format("User\\Teams\\{}", pvr::filesystem::utf8_of_path(kept->filename()));
+  if (auto started = start_team_file(folder); !started) {
+    return std::unexpected(fmt::format("{} is kept as {}, but {}", kTeamFilePath, kept_path, started.error()));
+  }
+  return kept_path;
 }
 
 TeamFileData TeamFile::data() const { return {header_byte_3, header_byte_4, flags, teams}; }

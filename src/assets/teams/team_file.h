@@ -195,6 +195,18 @@ struct TeamFile {
 /// text with the verb "read".
 std::expected<TeamFile, std::string> read_team_file(const std::filesystem::path& folder);
 
+/// What is wrong with a team file's bytes as they are: "team 2 of 5 is cut
+/// short: the file ends after 7000 bytes", "it holds only zero bytes", "it holds
+/// text, not teams", "it doesn't begin as a team file does".
+std::string team_file_fault(pvr::utils::ByteView bytes, const TeamFileError& error);
+/// The team file that doesn't read, kept whole under a new name beside it
+/// ("WG.WGT.damaged", or with ".2" and so on), and an empty team file in
+/// its place. Gives the kept file's game path; on failure the file that
+/// doesn't read is still there, under one of its names.
+std::expected<std::string, std::string> set_aside_team_file(const std::filesystem::path& folder);
+/// An empty team file where none is; a file already there stays.
+std::expected<void, std::string> start_team_file(const std::filesystem::path& folder);
+
 /// A flag or grave picture read from an imported BMP; fewer_colours is 1 when
 /// the BMP's palette has fewer than 256 colours.
 template <typename Picture>

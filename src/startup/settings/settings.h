@@ -82,8 +82,9 @@ struct Settings {
   /// replaced atomically: a failed write leaves the old file as it was.
   /// The error is "couldn't write the file: " and the system's message.
   std::expected<void, std::string> write(const std::filesystem::path& path) const;
-  /// Writes and logs the outcome.
-  void save(const std::filesystem::path& path) const;
+  /// Writes and logs the outcome, which it gives so that the player can be
+  /// told of a failure.
+  std::expected<void, std::string> save(const std::filesystem::path& path) const;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -341,12 +341,14 @@ std::expected<void, std::string> Settings::write(const fs::path& path) const {
   return {};
 }
 
-void Settings::save(const fs::path& path) const {
-  if (auto written = write(path); !written) {
+std::expected<void, std::string> Settings::save(const fs::path& path) const {
+  auto written = write(path);
+  if (!written) {
     spdlog::warn("settings not saved to {}: {}", pvr::filesystem::utf8_of_path(path), written.error());
-    return;
+    return written;
   }
   spdlog::info("settings saved");
+  return written;
 }
 
 }  // namespace pvr::startup

@@ -76,6 +76,7 @@ TEST(MapFiles, ActStateTable) {
       window.open = start.open;
       window.picture_step = start.step;
       window.typed = "Old";
+      window.map_name = "Hill";
       window.name_taken = true;
       window.set_entries(listing());
       FilesWindow expected = window;
@@ -88,7 +89,8 @@ TEST(MapFiles, ActStateTable) {
             if (!o) expected.open = true, expected.mode = M::list, result = R::list;
             break;
           case FilesKind::save_as:
-            if (!o) expected.open = true, expected.mode = M::save, expected.name_taken = false;
+            // The save box starts with the map's own name.
+            if (!o) expected.open = true, expected.mode = M::save, expected.name_taken = false, expected.typed = "Hill";
             break;
           case FilesKind::row:
             if (o && m == M::import) expected.chosen = "Hill.LEV", expected.picture_step = 1;
@@ -109,9 +111,7 @@ TEST(MapFiles, ActStateTable) {
             if (o && m == M::remove) result = R::remove;
             break;
           case FilesKind::cancel:
-            if (o && m == M::fit) {
-              expected.place = true, expected.picture_step = 2;
-            } else if (o && m == M::remove) {
+            if (o && m == M::remove) {
               expected.mode = M::list;
             } else {
               expected.mode = M::list, expected.open = false;
@@ -281,12 +281,11 @@ TEST(MapFiles, PictureSizesAskHowToFit) {
     PictureFit fit;
     const char* stretch;
     const char* centre;
-    const char* back;
   };
   const std::vector<Case> cases = {
-      {1920, 700, PictureFit::larger, "SHRINK", "CROP", "Crop"},
-      {1000, 800, PictureFit::larger, "SHRINK", "CROP", "Crop"},
-      {1000, 600, PictureFit::smaller, "STRETCH", "CENTRE", "Centre"},
+      {1920, 700, PictureFit::larger, "SHRINK", "CROP"},
+      {1000, 800, PictureFit::larger, "SHRINK", "CROP"},
+      {1000, 600, PictureFit::smaller, "STRETCH", "CENTRE"},
   };
   for (const Case& c : cases) {
     FilesWindow window;
@@ -302,9 +301,18 @@ TEST(MapFiles, PictureSizesAskHowToFit) {
     const auto fields = map_files_fields(window);
     EXPECT_EQ(text(fields, "files_stretch"), c.stretch);
     EXPECT_EQ(text(fields, "files_centre"), c.centre);
-    EXPECT_EQ(text(fields, "files_back"), c.back);
-    // The fit question's way back places the picture.
-    window.act(parsed("mapfiles:cancel"));
+    // One question under its own title, naming the picture, with its two
+    // answers and a way out that imports nothing.
+    EXPECT_EQ(text(fields, "files_title"), "Fit the picture to the map");
+    EXPECT_EQ(text(fields, "files_place"), "User \\ Import \\ a.bmp");
+    EXPECT_EQ(text(fields, "files_back"), "Cancel");
+    FilesWindow cancelled = window;
+    cancelled.act(parsed("mapfiles:cancel"));
+    EXPECT_FALSE(cancelled.open);
+    EXPECT_FALSE(cancelled.picture.has_value());
+    EXPECT_EQ(cancelled.picture_step, 0);
+    EXPECT_EQ(cancelled.map_name, "");
+    window.act(parsed("mapfiles:place"));
     EXPECT_TRUE(window.open);
     EXPECT_TRUE(window.place);
     EXPECT_EQ(window.picture_step, 2);
@@ -312,6 +320,8 @@ TEST(MapFiles, PictureSizesAskHowToFit) {
     window.finish_picture();
     EXPECT_FALSE(window.open);
     EXPECT_FALSE(window.picture.has_value());
+    // The map made of it is named after the picture.
+    EXPECT_EQ(window.map_name, "a");
   }
   FilesWindow exact;
   exact.act(parsed("mapfiles:import"));
@@ -330,6 +340,37 @@ TEST(MapFiles, PictureSizesAskHowToFit) {
   EXPECT_TRUE(unread.open);
   unread.take_picture(picture(10, 10));
   EXPECT_FALSE(unread.picture.has_value());
+}
+
+// The editor shows its map's own name, which starts the save box: the map
+// loaded or saved, the picture imported; new land has none.
+TEST(MapFiles, TheMapsOwnNameIsShownAndStartsTheSaveBox) {
+  FilesWindow window;
+  EXPECT_EQ(text(map_files_fields(window), "map_name"), "A new map, not saved yet");
+  window.close_keeping_name("Hills");
+  EXPECT_EQ(text(map_files_fields(window), "map_name"), "Hills");
+  window.act(parsed("mapfiles:save-as"));
+  EXPECT_EQ(text(map_files_fields(window), "files_name"), "Hills");
+  window.act(parsed("mapfiles:cancel"));
+  window.forget_map_name();
+  EXPECT_EQ(text(map_files_fields(window), "map_name"), "A new map, not saved yet");
+  window.act(parsed("mapfiles:save-as"));
+  EXPECT_EQ(text(map_files_fields(window), "files_name"), "");
+}
+
+// The pictures window says which kinds it lists, so that a PNG's owner
+// knows what to do; the other windows say nothing of it.
+TEST(MapFiles, ThePicturesWindowSaysWhichKindsItTakes) {
+  FilesWindow window;
+  window.act(parsed("mapfiles:import"));
+  window.set_entries({{FilesEntryKind::file, "a.bmp"}});
+  const std::string kinds = text(map_files_fields(window), "files_kinds");
+  for (const char* kind : {"BMP", "JPG", "PCX", "TGA", "PNG"}) {
+    EXPECT_NE(kinds.find(kind), std::string::npos) << kind << ": " << kinds;
+  }
+  FilesWindow list;
+  list.act(parsed("mapfiles:load"));
+  EXPECT_EQ(text(map_files_fields(list), "files_kinds"), "");
 }
 
 }  // namespace

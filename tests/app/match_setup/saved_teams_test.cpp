@@ -11,6 +11,7 @@
 
 #include "app/match_setup/saved_page.h"
 #include "support/log_capture.h"
+#include "support/standin_folder.h"
 #include "support/team_writer.h"
 #include "support/temp_dir.h"
 
@@ -62,7 +63,9 @@ TEST(SavedTeams, MessagesWithoutAGameFolderOrAFile) {
   EXPECT_EQ(reads, 0u);
   saved = saved_teams_of(held, game.path(), true, reads);
   EXPECT_EQ(saved.problem,
-            "Vizid Ezezaridev makes its team file the first time it starts: start it once to save teams here.");
+            "Vizid Ezezaridev makes its team file the first time it starts: start it once, or start an empty one "
+            "here.");
+  EXPECT_EQ(saved.fix, TeamFileFix::start);
   EXPECT_FALSE(held.has_value());
   EXPECT_TRUE(saved.can_edit);
   EXPECT_TRUE(saved.teams.empty());
@@ -70,6 +73,60 @@ TEST(SavedTeams, MessagesWithoutAGameFolderOrAFile) {
   saved_teams_of(held, game.path(), true, reads);
   EXPECT_EQ(reads, 2u);
   EXPECT_FALSE(std::filesystem::exists(game.path() / "User"));
+
+  // The stand-in folder never asks for the outside game.
+  TempDir standin;
+  test::write_standin_folder(standin.path());
+  std::filesystem::remove(standin.path() / kTeamFile);
+  saved = saved_teams_of(held, standin.path(), true, reads);
+  EXPECT_EQ(saved.problem, "There is no team file yet: start one to save teams here.");
+  EXPECT_EQ(saved.fix, TeamFileFix::start);
+  ASSERT_TRUE(assets::start_team_file(standin.path()));
+  saved = saved_teams_of(held, standin.path(), true, reads);
+  EXPECT_EQ(saved.problem, "");
+  EXPECT_EQ(saved.fix, TeamFileFix::none);
+  EXPECT_TRUE(saved.can_edit);
+  EXPECT_TRUE(saved.teams.empty());
+}
+
+// Each damaged file is named with what is wrong with it as it is, and is
+// offered to be kept aside whole for a new file; only after the player
+// said so does it move, and its bytes stay as they were.
+TEST(SavedTeams, ADamagedFileIsToldAsItIsAndKeptAsideWholeForANewOne) {
+  const utils::Bytes whole = file_of(3, 3);
+  std::string text = "These are my teams, typed by hand.\n";
+  const std::vector<std::pair<utils::Bytes, std::string>> cases = {
+      {utils::Bytes(whole.begin(), whole.end() - 100), "team 3 of 3 is cut short: the file ends after"},
+      {utils::Bytes(4000, std::byte{0}), "it holds only zero bytes"},
+      {utils::Bytes(reinterpret_cast<const std::byte*>(text.data()),
+                    reinterpret_cast<const std::byte*>(text.data() + text.size())),
+       "it holds text, not teams"},
+      {utils::Bytes{std::byte{0x7F}, std::byte{0x01}, std::byte{0xFE}, std::byte{0x00}, std::byte{0x13}},
+       "it doesn't begin as a team file does"},
+  };
+  for (const auto& [bytes, fault] : cases) {
+    TempDir game;
+    game.write(kTeamFile, bytes);
+    std::optional<assets::TeamFile> held;
+    std::uint64_t reads = 0;
+    const SavedTeams saved = saved_teams_of(held, game.path(), true, reads);
+    EXPECT_EQ(saved.problem.rfind("User\\Teams\\WG.WGT can't be read: " + fault, 0), 0u) << saved.problem;
+    EXPECT_EQ(saved.problem.find("older version"), std::string::npos) << saved.problem;
+    EXPECT_EQ(saved.fix, TeamFileFix::set_aside) << fault;
+
+    const auto kept = assets::set_aside_team_file(game.path());
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(*kept, "User\\Teams\\WG.WGT.damaged");
+    EXPECT_EQ(test::read_file(game.path() / "User/Teams/WG.WGT.damaged"), bytes) << fault;
+    const SavedTeams fresh = saved_teams_of(held, game.path(), true, reads);
+    EXPECT_EQ(fresh.problem, "") << fault;
+    EXPECT_EQ(fresh.fix, TeamFileFix::none);
+    // A second damaged file is kept beside the first.
+    game.write(kTeamFile, bytes);
+    ASSERT_TRUE(assets::set_aside_team_file(game.path()));
+    EXPECT_EQ(test::read_file(game.path() / "User/Teams/WG.WGT.damaged.2"), bytes) << fault;
+    EXPECT_EQ(test::read_file(game.path() / "User/Teams/WG.WGT.damaged"), bytes) << fault;
+  }
 }
 
 TEST(SavedTeams, FilesThatDontReadGiveTheirReasonAndStayAsTheyWere) {

@@ -161,6 +161,78 @@ TEST_F(GameFolderAppTest, ACancelledOrFailedDialogKeepsTheFolder) {
   EXPECT_FALSE(running().welcome()->folder);
 }
 
+// The platform's dialog closed by Cancel or Escape may answer with an empty
+// path, as its zenity driver does: the folder, the settings and the menu's
+// art stay as they were, on the welcome page and on the settings' folder.
+// Where no folder dialog can open, the page says so and takes a typed path
+// instead, checked as a chosen folder is.
+TEST_F(GameFolderAppTest, WithoutADialogThePathIsTyped) {
+  app = make(welcome_start(std::optional<std::filesystem::path>{}));
+  ASSERT_TRUE(app);
+  const auto type_folder = [&] {
+    const auto* value = running().ui().model_value("settings", "type_folder");
+    return value != nullptr && std::get<bool>(*value);
+  };
+  EXPECT_FALSE(type_folder());
+  choose(std::nullopt, true);
+  EXPECT_TRUE(running().toast().shown());
+  EXPECT_EQ(running().toast().shown_text().heading, "No folder dialog opens");
+  EXPECT_TRUE(type_folder());
+  EXPECT_EQ(focused(), "welcome-folder-path");
+
+  struct Case {
+    std::string typed;
+    std::string reason;
+  };
+  const auto graphics = test::game_folder(folders, "Graphics", true, Exe::none);
+  for (const Case& c : std::vector<Case>{
+           {"Games/Vizid", "Type the folder's whole path, from the top folder down"},
+           {(folders.path() / "Nowhere").string(), "There is no folder of that path"},
+       }) {
+    running().route_page_action("settings:folder-path:" + c.typed);
+    EXPECT_EQ(running().toast().shown_text().heading, "This folder isn't taken") << c.typed;
+    EXPECT_EQ(running().toast().shown_text().reason, c.reason) << c.typed;
+    EXPECT_FALSE(running().welcome()->folder) << c.typed;
+  }
+  // A folder that is there is checked as the dialog's answer is: this one
+  // becomes the page's candidate, a usable one the game folder.
+  running().route_page_action("settings:folder-path: " + graphics.string() + " ");
+  ASSERT_TRUE(running().welcome());
+  EXPECT_EQ(running().welcome()->folder, graphics);
+  const auto whole = test::game_folder(folders, "Whole", true, Exe::whole, 1);
+  running().route_page_action("settings:folder-path:" + whole.string());
+  EXPECT_FALSE(running().welcome());
+  EXPECT_EQ(running().game_folder(), whole);
+}
+
+TEST_F(GameFolderAppTest, ADialogAnsweringAnEmptyPathKeepsTheFolder) {
+  app = make(welcome_start(std::optional<std::filesystem::path>{}));
+  ASSERT_TRUE(app);
+  LogCapture log;
+  choose(std::filesystem::path());
+  EXPECT_TRUE(log.has("info|game folder kept")) << log.text();
+  ASSERT_TRUE(running().welcome());
+  EXPECT_FALSE(running().welcome()->folder);
+  EXPECT_FALSE(running().welcome()->missed);
+  app.reset();
+
+  test::write_standin_folder(folders.path() / "Game");
+  auto made = welcome_start(std::nullopt);
+  made.steam_search.reset();
+  made.game_folder = folders.path() / "Game";
+  made.settings.game_folder = made.game_folder;
+  app = make(std::move(made));
+  ASSERT_TRUE(app);
+  ASSERT_FALSE(running().welcome());
+  running().take_settings_changed();
+  choose(std::filesystem::path());
+  EXPECT_EQ(running().game_folder(), folders.path() / "Game");
+  EXPECT_EQ(running().settings().game_folder, folders.path() / "Game");
+  EXPECT_FALSE(running().take_settings_changed());
+  EXPECT_FALSE(log.has("info|game folder \n")) << log.text();
+  EXPECT_TRUE(std::get<MenuScreen>(running().screen()).backdrop().sky().has_value());
+}
+
 TEST_F(GameFolderAppTest, TheSameFolderAgainIsStillWrittenAndItsSchemesTold) {
   const auto whole = test::game_folder(folders, "Whole", true, Exe::whole);
   auto made = start();

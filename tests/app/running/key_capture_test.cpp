@@ -93,6 +93,34 @@ TEST_F(KeyCaptureAppTest, EscapeGivesUpWithoutLeavingTheSection) {
   EXPECT_FALSE(running().take_settings_changed());
 }
 
+// F given to Jump while it is Fire's: the section says Fire lost it, and
+// the swap gives Fire Jump's old key; the section's own button shows.
+TEST_F(KeyCaptureAppTest, AKeyTakenFromAnotherRowIsToldAndSwapped) {
+  const auto text = [&](const char* name) {
+    const auto* value = running().ui().model_value("settings", name);
+    return value != nullptr ? std::get<std::string>(*value) : std::string("(none)");
+  };
+  const auto press = [&](SDL_Scancode scancode) {
+    key(scancode, true);
+    key(scancode, false);
+    turn();
+  };
+  ask("settings:controls:6:keys");  // Fire
+  press(SDL_SCANCODE_F);
+  EXPECT_EQ(text("taken_note"), "");
+  ask("settings:controls:4:keys");  // Jump
+  press(SDL_SCANCODE_F);
+  EXPECT_EQ(bound(Action::fire), "Gamepad.South");
+  EXPECT_EQ(text("taken_note"), "F was Fire's: Fire has no key now.");
+  EXPECT_EQ(text("swap_offer"), "GIVE FIRE ENTER");
+  EXPECT_TRUE(running().ui().element_box("menu", "controls-swap").has_value());
+  running().route_page_action("settings:controls:swap");
+  EXPECT_EQ(bound(Action::fire), "Return, Gamepad.South");
+  EXPECT_EQ(bound(Action::jump), "F, Gamepad.East");
+  EXPECT_EQ(text("taken_note"), "");
+  EXPECT_TRUE(running().take_settings_changed());
+}
+
 TEST_F(KeyCaptureAppTest, CtrlHeldThenABindsTheChordAndIsSavedAtOnce) {
   LogCapture log;
   ask("settings:controls:43:keys");  // Close the chat line

@@ -210,21 +210,27 @@ TEST_F(MapsWindowTest, TheEditorImportsAPictureSavesItAndLoadsItBack) {
   EXPECT_FALSE(files().open);
   EXPECT_EQ(focused(), "import-map");
 
-  // Saved under a typed name, then loaded back from the list.
+  // The map made of the picture is named after it; the save box starts with
+  // that name, the save is told, and the map is loaded back from the list.
+  EXPECT_EQ(std::get<std::string>(map_files_fields(files()).at("map_name")), "Hills");
   press("save-map");
   ASSERT_EQ(files().mode, FilesWindowMode::save);
   ASSERT_EQ(focused(), "map-name");
+  EXPECT_EQ(files().typed, "Hills");
   type("Imported");
   enter();
   EXPECT_FALSE(files().open);
-  EXPECT_TRUE(fs::exists(game.path() / "User" / "SavedLevels" / "Imported.PNG"));
+  EXPECT_TRUE(fs::exists(game.path() / "User" / "SavedLevels" / "HillsImported.PNG"));
   EXPECT_EQ(focused(), "save-map");
+  ASSERT_TRUE(running().toast().shown());
+  EXPECT_EQ(running().toast().shown_text().heading, "The map is saved");
+  EXPECT_EQ(running().toast().shown_text().name, "HillsImported");
 
   press("load-map");
   ASSERT_TRUE(files().open);
   const auto& entries = files().entries;
   const auto found = std::find_if(entries.begin(), entries.end(), [](const FilesEntry& entry) {
-    return entry.name == "Imported.PNG";
+    return entry.name == "HillsImported.PNG";
   });
   ASSERT_NE(found, entries.end());
   EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const FilesEntry& entry) {
@@ -232,7 +238,7 @@ TEST_F(MapsWindowTest, TheEditorImportsAPictureSavesItAndLoadsItBack) {
   }));
   press(saved_map_element_id(static_cast<std::uint64_t>(found - entries.begin())));
   EXPECT_FALSE(files().open);
-  EXPECT_EQ(files().typed, "Imported.PNG");
+  EXPECT_EQ(files().typed, "HillsImported.PNG");
   EXPECT_EQ(focused(), "load-map");
   ASSERT_TRUE(menu().maps().editor->picture().has_value());
 }

@@ -297,5 +297,38 @@ TEST_F(SettingsChangesTest, AChangeWhoseFileCantBeWrittenStaysLiveAndTheOldFileW
   EXPECT_EQ(running().settings().ui_scale, startup::UiScale::x2);
 }
 
+// A save that fails is told on screen once, as the other saves are; once a
+// save succeeds again, the next failure is told again.
+TEST_F(SettingsChangesTest, ASettingsSaveThatFailsIsToldOnceUntilOneSucceeds) {
+  start_app(start());
+  const fs::path file = base.path() / "settings.toml";
+  const auto save_full = [&] {
+    const test::FileSizeLimit full(8);
+    return running().settings().save(file);
+  };
+  const auto closes = [&] {
+    turn();
+    now_ms += 5000;
+    turn();
+    return !running().toast().shown();
+  };
+  act("settings:ui-scale:2x");
+  const auto failed = save_full();
+  ASSERT_FALSE(failed);
+  app->settings_saved(failed);
+  ASSERT_TRUE(running().toast().shown());
+  EXPECT_EQ(running().toast().shown_text().heading, "Your settings aren't saved");
+  EXPECT_EQ(running().toast().shown_text().name, "settings.toml");
+  EXPECT_EQ(running().toast().shown_text().reason.rfind("Couldn't write the file: File too large", 0), 0u)
+      << running().toast().shown_text().reason;
+  ASSERT_TRUE(closes());
+  app->settings_saved(save_full());
+  EXPECT_FALSE(running().toast().shown());
+  app->settings_saved(running().settings().save(file));
+  EXPECT_FALSE(running().toast().shown());
+  app->settings_saved(save_full());
+  EXPECT_TRUE(running().toast().shown());
+}
+
 }  // namespace
 }  // namespace pvr::app

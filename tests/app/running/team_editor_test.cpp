@@ -256,8 +256,9 @@ TEST_F(TeamEditorTest, ASampleIsHeard500MsAfterTheLastChange) {
 }
 
 // A team file cut short is never written over: both team pages say why,
-// no team is made or added, and the file stays as it was. Moved aside, it
-// leaves the pages asking for a new team file.
+// no team is made or added, and the file stays as it was until the player
+// says to keep it aside, whole, for a new one. A team file that isn't there
+// is started on the stand-in folder without asking for the outside game.
 TEST_F(TeamEditorTest, ADamagedTeamFileIsToldAndKeptAsItIs) {
   const utils::Bytes whole = file_bytes(team_file_path());
   const utils::Bytes cut(whole.begin(), whole.end() - 100);
@@ -265,8 +266,13 @@ TEST_F(TeamEditorTest, ADamagedTeamFileIsToldAndKeptAsItIs) {
   start_app();
   const auto problem = [&] { return std::get<std::string>(*ui().model_value("saved", "problem")); };
   const auto new_row = [&] { return std::get<bool>(*ui().model_value("saved", "new_row")); };
+  const auto text = [&](const char* name) { return std::get<std::string>(*ui().model_value("saved", name)); };
+  const auto asked = [&] { return std::get<bool>(*ui().model_value("saved", "file_fix_asked")); };
+  const std::string cut_short = "User\\Teams\\WG.WGT can't be read: team 5 of 5 is cut short: the file ends after " +
+                                std::to_string(cut.size()) + " bytes";
   open_teams();
-  EXPECT_EQ(problem(), "User\\Teams\\WG.WGT can't be read: a team in it is cut short");
+  EXPECT_EQ(problem(), cut_short);
+  EXPECT_EQ(text("file_fix"), "set-aside");
   EXPECT_FALSE(new_row());
   EXPECT_FALSE(ui().focus("menu", "new-team"));
   act("editor:open");
@@ -275,17 +281,39 @@ TEST_F(TeamEditorTest, ADamagedTeamFileIsToldAndKeptAsItIs) {
   act("game:play");
   act("match:add-team");
   ASSERT_EQ(menu().page(), MenuPage::add_team);
-  EXPECT_EQ(problem(), "User\\Teams\\WG.WGT can't be read: a team in it is cut short");
+  EXPECT_EQ(problem(), cut_short);
   EXPECT_FALSE(new_row());
   EXPECT_TRUE(menu().match_setup().roster.places().empty());
   EXPECT_EQ(file_bytes(team_file_path()), cut);
 
-  fs::rename(team_file_path(), game.path() / "WG.WGT.damaged");
-  back();
+  // Asked first: the question can be cancelled, and nothing moves.
+  act("teams:fix-file");
+  EXPECT_TRUE(asked());
+  EXPECT_EQ(ui().focused_id("menu"), "team-file-no");
+  act("teams:keep-file");
+  EXPECT_FALSE(asked());
+  EXPECT_EQ(file_bytes(team_file_path()), cut);
+  act("teams:fix-file");
+  act("teams:set-aside");
+  const fs::path kept = team_file_path().parent_path() / "WG.WGT.damaged";
+  EXPECT_EQ(file_bytes(kept), cut);
+  EXPECT_EQ(problem(), "");
+  EXPECT_TRUE(new_row());
+  EXPECT_EQ(text("file_fix"), "");
+  ASSERT_TRUE(running().toast().shown());
+  EXPECT_EQ(running().toast().shown_text().reason, "The damaged one is kept as User\\Teams\\WG.WGT.damaged.");
+
+  app.reset();
+  fs::remove(team_file_path());
+  start_app();
+  act("game:play");
   act("match:add-team");
-  EXPECT_EQ(problem(),
-            "Vizid Ezezaridev makes its team file the first time it starts: start it once to save teams here.");
-  EXPECT_EQ(file_bytes(game.path() / "WG.WGT.damaged"), cut);
+  EXPECT_EQ(problem(), "There is no team file yet: start one to save teams here.");
+  EXPECT_EQ(text("file_fix"), "start");
+  act("teams:fix-file");
+  EXPECT_EQ(problem(), "");
+  EXPECT_TRUE(new_row());
+  EXPECT_EQ(file_bytes(kept), cut);
 }
 
 TEST_F(TeamEditorTest, TeamsOpenedAndLeftUnsavedStayAsTheFileHasThem) {

@@ -55,6 +55,7 @@ TEST(SchemeFiles, NameCheckNotes) {
       {"con", "Windows keeps that name for a device: choose another."},
       {"Com1.wsc", "Windows keeps that name for a device: choose another."},
       {"{{07}}Mine", "Names from {{01}} to {{13}} are the game's own schemes."},
+      {"Intermediate", "One of the game's own schemes has that name: choose another."},
       {"{{14}}x", nullptr},
       {"{{7}}x", nullptr},
   };
@@ -277,8 +278,9 @@ TEST_F(SchemeCommands, SteppingPassesOverFilesThatDontRead) {
   SchemeInUse scheme(16, false, SchemeBlock{});  // the last built-in scheme of the cycle
   test::LogCapture log;
   std::vector<std::string> seen;
+  std::vector<std::string> told;
   for (int step = 0; step < 20 && seen.size() < 2; ++step) {
-    ASSERT_TRUE(step_scheme(scheme, builtins, folder(), false, sink()));
+    ASSERT_TRUE(step_scheme(scheme, builtins, folder(), false, sink(), told));
     if (scheme.file_name()) seen.push_back(*scheme.file_name());
     if (scheme.builtin_number() != -1 && !seen.empty()) break;
   }
@@ -287,11 +289,22 @@ TEST_F(SchemeCommands, SteppingPassesOverFilesThatDontRead) {
   std::size_t passed = 0;
   for (const std::string& line : log.lines()) passed += line.starts_with("warning|the scheme ") ? 1 : 0;
   EXPECT_EQ(passed, 4u) << log.text();
-  EXPECT_EQ(toasts.size(), 4u);
+  // Those passed over in one step are told together, each file once.
+  ASSERT_FALSE(toasts.empty());
+  for (const char* name : {"Empty", "Short", "Newer", "Noise"}) {
+    std::size_t told_in = 0;
+    for (const ToastText& toast : toasts) told_in += toast.name.find(name) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told_in, 1u) << name;
+  }
   for (const ToastText& toast : toasts) {
-    EXPECT_EQ(toast.heading, "This scheme can't be used");
+    const bool several = toast.name.find(", ") != std::string::npos;
+    EXPECT_EQ(toast.heading, several ? "These schemes can't be used" : "This scheme can't be used") << toast.name;
     EXPECT_FALSE(toast.reason.empty()) << toast.name;
   }
+  EXPECT_EQ(told.size(), 4u);
+  const std::size_t shown = toasts.size();
+  for (int step = 0; step < 30; ++step) ASSERT_TRUE(step_scheme(scheme, builtins, folder(), false, sink(), told));
+  EXPECT_EQ(toasts.size(), shown);
 }
 
 TEST_F(SchemeCommands, WithoutBuiltinSchemesNothingSteps) {
@@ -299,7 +312,8 @@ TEST_F(SchemeCommands, WithoutBuiltinSchemesNothingSteps) {
   const SchemeInUse before = scheme;
   test::LogCapture log;
   const std::expected<assets::BuiltinSchemes, std::string> missing = std::unexpected(std::string("no WA.exe"));
-  EXPECT_FALSE(step_scheme(scheme, missing, folder(), false, sink()));
+  std::vector<std::string> told;
+  EXPECT_FALSE(step_scheme(scheme, missing, folder(), false, sink(), told));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"warning|the scheme isn't stepped: no WA.exe"});
   EXPECT_EQ(scheme.builtin_number(), before.builtin_number());
   EXPECT_EQ(scheme.block(), before.block());

@@ -80,6 +80,49 @@ TEST(ControlsSectionTest, OnlyBindableCellsAreAskedFor) {
   EXPECT_FALSE(is_controls_reset("settings:controls:reset:"));
 }
 
+// A row given another row's input says so, and offers that row its own
+// input before; a free input takes nothing and offers nothing.
+TEST(ControlsSectionTest, AnInputTakenFromAnotherRowIsToldWithASwap) {
+  constexpr std::size_t kJump = 4;
+  constexpr std::size_t kFire = 6;
+  constexpr InputCode kF = scancode(9);
+  const auto keys = controls::ControlColumn::keys;
+  controls::ActionBindings fire_on_f = controls::default_bindings();
+  ASSERT_TRUE(controls::bind_row(fire_on_f, kFire, keys, kF, {}));
+  const std::string jump_before = controls::row_text(fire_on_f, kJump, keys);
+  ASSERT_NE(jump_before, "None");
+  controls::ActionBindings jump_on_f = fire_on_f;
+  ASSERT_TRUE(controls::bind_row(jump_on_f, kJump, keys, kF, {}));
+  ASSERT_EQ(controls::row_text(jump_on_f, kFire, keys), "None");
+
+  const auto taken = input_taken(fire_on_f, jump_on_f, {kJump, 0});
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->row, kFire);
+  EXPECT_EQ(taken->bound_row, kJump);
+  EXPECT_EQ(taken->input, "F");
+  // Jump had Enter and Keypad Enter: Fire is offered the first.
+  EXPECT_EQ(jump_before, "Enter / Keypad Enter");
+  EXPECT_EQ(taken->swap_text, "Enter");
+  const auto fields = controls_fields(jump_on_f, std::nullopt, taken);
+  EXPECT_EQ(std::get<std::string>(fields.at("taken_note")), "F was Fire's: Fire has no key now.");
+  EXPECT_EQ(std::get<std::string>(fields.at("swap_offer")), "GIVE FIRE ENTER");
+
+  controls::ActionBindings swapped = jump_on_f;
+  ASSERT_TRUE(swap_taken_input(swapped, *taken));
+  EXPECT_EQ(controls::row_text(swapped, kFire, keys), "Enter");
+  EXPECT_EQ(controls::row_text(swapped, kJump, keys), "F");
+
+  // Nothing is told of a binding that took nothing, nor shown without one.
+  controls::ActionBindings free_key = controls::default_bindings();
+  ASSERT_TRUE(controls::bind_row(free_key, kJump, keys, scancode(10), {}));
+  EXPECT_FALSE(input_taken(controls::default_bindings(), free_key, {kJump, 0}));
+  const auto quiet = controls_fields(free_key, std::nullopt);
+  EXPECT_EQ(std::get<std::string>(quiet.at("taken_note")), "");
+  EXPECT_EQ(std::get<std::string>(quiet.at("swap_offer")), "");
+  EXPECT_TRUE(is_controls_swap("settings:controls:swap"));
+  EXPECT_FALSE(parse_controls_action("settings:controls:swap"));
+}
+
 class KeyCaptureTest : public ::testing::Test {
  protected:
   KeyCapture capture;

@@ -279,6 +279,10 @@ TEST(SchemeFileNames, TypedNamesAndBuiltinCopies) {
   EXPECT_EQ(check_scheme_file_name("{{07}}a").error(), SchemeFileNameError::builtin_copy);
   EXPECT_EQ(check_scheme_file_name("{{07}}.wsc").error(), SchemeFileNameError::builtin_copy);
   EXPECT_EQ(check_scheme_file_name("{{14}}"), "{{14}}");
+  // A built-in scheme's shown name, in any letter case, would list twice.
+  EXPECT_EQ(check_scheme_file_name("Intermediate").error(), SchemeFileNameError::builtin_name);
+  EXPECT_EQ(check_scheme_file_name("full wormage.wsc").error(), SchemeFileNameError::builtin_name);
+  EXPECT_EQ(check_scheme_file_name("Intermediate 2"), "Intermediate 2");
   EXPECT_EQ(check_scheme_file_name("{{7}}"), "{{7}}");
   EXPECT_EQ(check_scheme_file_name("  Mine.WSC "), "Mine");
   EXPECT_EQ(check_scheme_file_name("   ").error(), SchemeFileNameError::empty);

@@ -289,12 +289,15 @@ TEST_F(TeamFileOnDisk, ReadingTextsNameTheGamePath) {
   } cases[] = {
       {pvr::utils::make_bytes({'W', 'G', 'T', 0, 4, 0, 0, 0, 0, 0}),
        "User\\Teams\\WG.WGT can't be read: its header is cut short"},
-      {pvr::utils::make_bytes({'W', 'W', 'T'}), "User\\Teams\\WG.WGT can't be read: an older version of the game wrote it"},
+      {pvr::utils::make_bytes({'W', 'W', 'T'}), "User\\Teams\\WG.WGT can't be read: it holds text, not teams"},
+      {pvr::utils::make_bytes({0, 0, 0, 0}), "User\\Teams\\WG.WGT can't be read: it holds only zero bytes"},
+      {pvr::utils::make_bytes({0x7F, 0x01, 0xFE}), "User\\Teams\\WG.WGT can't be read: it doesn't begin as a team file does"},
       {pvr::utils::make_bytes({'W', 'G', 'A', 0, 4, 0, 0, 0, 0, 0, 0}),
        "User\\Teams\\WG.WGT can't be read: it isn't a team file"},
-      {Bytes(full.begin(), full.begin() + 100), "User\\Teams\\WG.WGT can't be read: a team in it is cut short"},
+      {Bytes(full.begin(), full.begin() + 100),
+       "User\\Teams\\WG.WGT can't be read: team 1 of 3 is cut short: the file ends after 100 bytes"},
       {Bytes(full.begin(), full.begin() + 11 + 2032 + 221 + 100),
-       "User\\Teams\\WG.WGT can't be read: a team in it is cut short"},
+       "User\\Teams\\WG.WGT can't be read: team 2 of 3 is cut short: the file ends after 2364 bytes"},
   };
   for (const auto& c : cases) {
     write(c.bytes);

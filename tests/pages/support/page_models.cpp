@@ -51,6 +51,7 @@ ModelContents settings() {
       {"wormnet_differs", false},
       {"reset_step", ""},
       {"unread_schemes", ""},
+      {"type_folder", false},
       {"about", ""},
       {"fullscreen", false},
       {"vsync", true},
@@ -99,6 +100,8 @@ ModelContents settings() {
       {"asked_stick", false},
       {"asked_held", false},
       {"asked_name", ""},
+      {"taken_note", ""},
+      {"swap_offer", ""},
   };
 }
 
@@ -221,6 +224,8 @@ ModelContents mapedit() {
       {"files_centre", "CENTRE"},
       {"files_delete", ""},
       {"files_work", ""},
+      {"files_kinds", ""},
+      {"map_name", "Hills"},
       {"about", ""},
   });
 }
@@ -421,6 +426,8 @@ ModelContents saved() {
           {"count_note", "5 saved teams \xC2\xB7 3 places left in the match"},
           {"none", false},
           {"problem", ""},
+          {"file_fix", ""},
+          {"file_fix_asked", false},
           {"can_edit", true},
           {"new_row", true},
           {"store_full", false},
