@@ -32,6 +32,7 @@
 #include "standin/standin_folder.h"
 #include "support/offline_round.h"
 #include "support/built_paths.h"
+#include "support/dialog_ways.h"
 #include "support/private_x_server.h"
 #include "support/progress_wait.h"
 #include "support/temp_dir.h"
@@ -133,8 +134,12 @@ class PellivarWindow : public ::testing::Test {
     }
   }
 
+  /// The way the program's boxes show; the test's own PATH when not set.
+  std::optional<DialogWay> dialog_way;
+
   pid_t start(bool with_game_dir = true, const std::string& recording = {}) {
     const fs::path output = home.path() / "out.txt";
+    const std::string path = dialog_way ? path_for(*dialog_way) : std::string();
     const std::string exe = (program.path() / "pellivar").string();
     const std::string game_dir = game.path().string();
     const pid_t pid = fork();
@@ -144,6 +149,7 @@ class PellivarWindow : public ::testing::Test {
       unsetenv("SPDLOG_LEVEL");
       setenv("SDL_AUDIO_DRIVER", "dummy", 1);
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      if (dialog_way) setenv("PATH", path.c_str(), 1);
       freopen(output.c_str(), "w", stdout);
       freopen((output.string() + ".err").c_str(), "w", stderr);
       if (!recording.empty()) {
@@ -330,17 +336,23 @@ TEST_F(PellivarWindow, ACloseRequestEndsTheProgram) {
 }
 
 TEST_F(PellivarWindow, MissingFontsOrPagesEndTheStartUpWithTheLoadersText) {
+  ASSERT_TRUE(zenity_on_path(path_for(DialogWay::Zenity))) << "no zenity: scripts/setup.sh installs it";
   // The error box waits for the player: it is closed once the log has told
-  // the error.
+  // the error. SDL shows it itself, or through zenity (a child of the
+  // program, whose window names that child).
   const auto fails_with = [&](const std::string& line) {
-    const pid_t pid = start();
-    const std::string wanted = "[error] " + line + "\n";
-    EXPECT_TRUE(eventually([&] {
-      if (log().find(wanted) == std::string::npos) return false;
-      x_close_window("PELLIVAR", pid);
-      int status = 0;
-      return waitpid(pid, &status, WNOHANG) == pid && exit_code_of(status) == 1;
-    })) << log();
+    for (const DialogWay way : {DialogWay::Sdl, DialogWay::Zenity}) {
+      fs::remove(log_path());
+      dialog_way = way;
+      const pid_t pid = start();
+      const std::string wanted = "[error] " + line + "\n";
+      EXPECT_TRUE(eventually([&] {
+        if (log().find(wanted) == std::string::npos) return false;
+        x_close_window("PELLIVAR", pid);
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == pid && exit_code_of(status) == 1;
+      })) << dialog_way_name(way) << "\n" << log();
+    }
   };
   const fs::path font = program.path() / "fonts" / "Nunito-Bold.ttf";
   fs::remove(font);
