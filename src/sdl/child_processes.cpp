@@ -13,6 +13,11 @@ namespace pvr::sdl {
 
 namespace {
 
+// A zenity that SDL starts from a thread of its own (the folder dialog's)
+// holds back SIGTERM, SIGINT, SIGHUP and SIGQUIT as that thread did, and a
+// box's child has nothing to save: only SIGKILL surely ends them.
+constexpr int kEndChild = SIGKILL;
+
 // The parent of the process whose /proc entry is `name` (a folder of the
 // open /proc), read from its "stat" line: "pid (name) state ppid ...", where
 // the name may hold anything but the last ')'. -1 when it can't be read.
@@ -49,14 +54,14 @@ pid_t process_number(const char* name) {
 
 void end_with_children(int signal) {
   const int saved = errno;
-  signal_child_processes(SIGTERM);
+  signal_child_processes(kEndChild);
   errno = saved;
   // The action was reset on entry (SA_RESETHAND) and the signal isn't held
   // back (SA_NODEFER): the program ends as the signal's default says.
   raise(signal);
 }
 
-void end_children_at_exit() { signal_child_processes(SIGTERM); }
+void end_children_at_exit() { signal_child_processes(kEndChild); }
 
 }  // namespace
 

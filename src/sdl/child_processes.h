@@ -15,7 +15,7 @@ namespace pvr::sdl {
 /// handler may call it.
 void signal_child_processes(int signal);
 
-/// Ends the child processes (SIGTERM) whenever the program ends through
+/// Ends the child processes (SIGKILL) whenever the program ends through
 /// exit(): a return from main, or Xlib's exit on a lost display. Called once,
 /// by main, before anything starts a child.
 void end_child_processes_at_exit();

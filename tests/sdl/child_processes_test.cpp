@@ -1,7 +1,7 @@
 /// @file child_processes_test.cpp The program's child processes end with it:
 /// a stand-in program (a fork of the test) starts a child that would wait
-/// for ever, as a box's zenity does, and then ends by a signal while its box
-/// shows, or through exit(). The test is the children's reaper, so it sees
+/// for ever, as a box's or a folder dialog's zenity does, and then ends by
+/// a signal while its box shows, or through exit(). The test is the children's reaper, so it sees
 /// whether the orphaned child ended.
 #include "sdl/child_processes.h"
 
@@ -37,6 +37,11 @@ class ChildProcesses : public ::testing::Test {
       before();
       const pid_t child = fork();
       if (child == 0) {
+        // As a zenity that SDL starts from a thread of its own: every
+        // signal that can be is held back.
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, nullptr);
         for (;;) pause();
       }
       (void)!write(ends[1], &child, sizeof child);
@@ -77,7 +82,7 @@ TEST_F(ChildProcesses, ASignalThatEndsTheProgramWhileItsBoxShowsEndsTheBoxFirst)
     kill(program, signal);
     // The program ends as the signal's own default says.
     EXPECT_EQ(end_of(program), 128 + signal) << signal;
-    EXPECT_EQ(end_of(child_), 128 + SIGTERM) << "the child is left after signal " << signal;
+    EXPECT_EQ(end_of(child_), 128 + SIGKILL) << "the child is left after signal " << signal;
   }
 }
 
@@ -85,7 +90,7 @@ TEST_F(ChildProcesses, AnExitOfTheProgramEndsItsChildren) {
   const pid_t program = start([] { pvr::sdl::end_child_processes_at_exit(); }, [] { std::exit(3); });
   ASSERT_GT(child_, 0);
   EXPECT_EQ(end_of(program), 3);
-  EXPECT_EQ(end_of(child_), 128 + SIGTERM);
+  EXPECT_EQ(end_of(child_), 128 + SIGKILL);
 }
 
 TEST_F(ChildProcesses, TheActionsBeforeComeBackWhenTheBoxGoes) {

@@ -29,34 +29,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pvr::test::children_of;
 using pvr::test::DialogWay;
 using pvr::test::PrivateXServer;
 using pvr::test::read_text;
 using pvr::test::TempDir;
 
 constexpr int kScreenWidth = 1024;
-
-/// The children of a process, from the system's process list.
-std::vector<pid_t> children_of(pid_t parent) {
-  std::vector<pid_t> children;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const auto name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    // "pid (name) state ppid ...": the name may hold anything but the last ')'.
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
-      children.push_back(std::stoi(name));
-    }
-  }
-  return children;
-}
 
 int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
@@ -151,10 +130,8 @@ TEST_P(MessageBox, FitsTheScreenAndLeavesNoProcessWhenItsDisplayOrProgramGoesAwa
     FAIL() << "no box shown by one child of the program\n" << output();
   }
   // The way asked for: zenity, or SDL's own box in a copy of the program.
-  std::ifstream comm("/proc/" + std::to_string(box_children.front()) + "/comm");
-  std::string shown_by;
-  std::getline(comm, shown_by);
-  EXPECT_EQ(shown_by, way == DialogWay::Zenity ? "zenity" : fs::path(MessageBox::program).filename().string().substr(0, 15));
+  EXPECT_EQ(pvr::test::process_name(box_children.front()),
+            way == DialogWay::Zenity ? "zenity" : fs::path(MessageBox::program).filename().string().substr(0, 15));
   EXPECT_GE(box->x, 0);
   EXPECT_LE(box->x + box->width, kScreenWidth) << "the box is " << box->width << " pixels wide";
 
