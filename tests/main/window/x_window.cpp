@@ -85,7 +85,13 @@ long parent_process(long pid) {
   return found;
 }
 
+// A window may go between the listing and the question about it (a box's
+// or a dialog's, above all): the question then finds nothing, and the test
+// goes on.
+int ignore_error(::Display*, XErrorEvent*) { return 0; }
+
 struct Connection {
+  Connection() { XSetErrorHandler(ignore_error); }
   ::Display* display = XOpenDisplay(nullptr);
   ~Connection() {
     if (display != nullptr) XCloseDisplay(display);
