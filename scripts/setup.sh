@@ -22,6 +22,9 @@ packages=(
   libdbus-1-dev libudev-dev libegl-dev libgl-dev
   # the WormNET tests' IRC daemons and the real IRC client one of them drives
   ngircd inspircd ii
+  # what SDL shows message boxes and folder dialogs through, where it is
+  # installed: the tests run the program with it and without it
+  zenity
 )
 
 # The SDL versions the program is built and tested with: SDL3 3.2.10 or a

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "filesystem/text.h"
+#include "sdl/child_processes.h"
 
 namespace pvr::sdl {
 
@@ -123,6 +124,9 @@ bool show_box(SDL_MessageBoxFlags kind, const std::string& title, const std::str
   box_parent = getpid();
   showing_box = true;
   const std::string lines = box_lines(text, kBoxLineLength);
+  // The box's process (zenity's, or the X11 box's forked copy) goes with the
+  // program, whichever signal ends it while the box shows.
+  const ChildrenEndWithProgram box_goes_too;
   const bool shown = SDL_ShowSimpleMessageBox(kind, title.c_str(), lines.c_str(), nullptr);
   showing_box = false;
   return shown;

@@ -68,7 +68,8 @@ std::string box_lines(std::string_view text, std::size_t width);
 
 /// Shows a modal error box with no parent window, its text in lines of
 /// kBoxLineLength; true when it was shown. The box doesn't outlive the
-/// program, and ends (the call returning false) when its display goes away.
+/// program, whether SDL shows it itself or through zenity, and ends (the
+/// call returning false) when its display goes away.
 /// Called from the main thread.
 bool show_error_box(const std::string& title, const std::string& text);
 /// Shows a modal warning box as show_error_box does.

@@ -20,8 +20,11 @@ struct TypeFace::Handles {
 std::expected<TypeFace, std::string> TypeFace::open(const std::filesystem::path& file) {
   auto handles = std::make_shared<Handles>();
   if (FT_Init_FreeType(&handles->library) != 0) return std::unexpected("FreeType doesn't start");
-  if (FT_New_Face(handles->library, file.c_str(), 0, &handles->face) != 0)
+  if (FT_New_Face(handles->library, file.c_str(), 0, &handles->face) != 0) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error) && !error) return std::unexpected(file.string() + " is missing");
     return std::unexpected(file.string() + " isn't a font that opens");
+  }
   return TypeFace(std::move(handles));
 }
 

@@ -28,7 +28,8 @@ struct RenderedGlyph {
 
 class TypeFace {
  public:
-  /// Opens a font file; the text says why it can't be.
+  /// Opens a font file; the text says why it can't be: "{file} is missing",
+  /// or "{file} isn't a font that opens" (a file FreeType refuses).
   static std::expected<TypeFace, std::string> open(const std::filesystem::path& file);
 
   /// Sets the size of the characters rendered next, in pixels per em.

@@ -14,6 +14,7 @@
 #include "filesystem/text.h"
 #include "network/name_lookup.h"
 #include "sdl/basics.h"
+#include "sdl/child_processes.h"
 #include "standin/standin_folder.h"
 #include "startup/settings/app_start.h"
 #include "startup/command_line.h"
@@ -126,6 +127,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A folder dialog or a box that SDL shows through a process of its own
+  // doesn't stay once the program has ended.
+  pvr::sdl::end_child_processes_at_exit();
   // SDL's application runner calls the program's main. On Linux it gets the
   // arguments as they came, since it would not gather them itself.
   return SDL_RunApp(argc, argv, run, nullptr);

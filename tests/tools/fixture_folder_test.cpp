@@ -58,10 +58,28 @@ TEST(FixtureFolder, HelpPrintsItsUsageAndWritesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no folder called --help";
 }
 
-TEST(FixtureFolder, NamesFontsThatDontOpen) {
+TEST(FixtureFolder, NamesFontsThatAreMissingOrDontOpen) {
   const pvr::test::TempDir dir;
-  EXPECT_EQ(run_tool("--fonts /nonexistent-fonts '" + (dir.path() / "game").string() + "'"), 1);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "game"));
+  dir.write_text("damaged/Nunito-Bold.ttf", "not a font");
+  struct Case {
+    std::filesystem::path fonts;
+    std::string told;
+  };
+  for (const Case& c : {Case{"/nonexistent-fonts", "/nonexistent-fonts/Nunito-Bold.ttf is missing"},
+                        Case{dir.path() / "damaged", (dir.path() / "damaged" / "Nunito-Bold.ttf").string() +
+                                                         " isn't a font that opens"}}) {
+    const std::string command = std::string(pvr::test::built_path("PVR_FIXTURE_FOLDER_PROGRAM")) + " --fonts '" +
+                                c.fonts.string() + "' '" + (dir.path() / "game").string() + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    const int status = pclose(pipe);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << output;
+    EXPECT_EQ(output, "pvr-fixture-folder: " + c.told + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "game"));
+  }
 }
 
 }  // namespace

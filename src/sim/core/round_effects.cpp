@@ -111,8 +111,10 @@ std::int32_t scales_team_health(const TeamRecord& team) {
   return health;
 }
 
-/// Shares q (plus the remainder r spread as the Part's running count does)
-/// over the team's living worms, telling each loss.
+/// Shares `share` over the team's living worms, telling each loss: each gets
+/// share / living, and the remainder is spread by a running count that adds
+/// it at every living worm and gives that worm one more whenever the count
+/// reaches the number living (the count then keeps what is left over).
 void share_over_worms(ObjectRef self, std::int32_t team_number, TeamRecord& team, std::int32_t share,
                       std::int32_t spare) {
   const std::int32_t count = std::clamp(team.worm_count, 0, 8);

@@ -1,7 +1,9 @@
 /// @file message_box_test.cpp The start-up's message boxes seen from outside:
 /// the program runs on a private X server that the test starts and stops,
 /// with a 1024-pixel screen; the box is found among the server's windows,
-/// and the server (or the program) goes away under it.
+/// and the server (or the program) goes away under it. Each case runs with
+/// zenity on the program's PATH, through which SDL then shows the box, and
+/// without it, where SDL shows its own.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -14,9 +16,11 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/built_paths.h"
+#include "support/dialog_ways.h"
 #include "support/private_x_server.h"
 #include "support/progress_wait.h"
 #include "support/temp_dir.h"
@@ -25,33 +29,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pvr::test::children_of;
+using pvr::test::DialogWay;
 using pvr::test::PrivateXServer;
 using pvr::test::read_text;
 using pvr::test::TempDir;
 
 constexpr int kScreenWidth = 1024;
-
-/// The children of a process, from the system's process list.
-std::vector<pid_t> children_of(pid_t parent) {
-  std::vector<pid_t> children;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const auto name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    // "pid (name) state ppid ...": the name may hold anything but the last ')'.
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
-      children.push_back(std::stoi(name));
-    }
-  }
-  return children;
-}
 
 int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
@@ -65,7 +49,9 @@ struct BoxCase {
   int exit_code;
 };
 
-class MessageBox : public ::testing::TestWithParam<BoxCase> {
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
+
+class MessageBox : public ::testing::TestWithParam<std::tuple<BoxCase, DialogWay>> {
  protected:
   // A box's child that outlives the program comes to the test, which can
   // then tell whether it ended and reap it.
@@ -75,13 +61,15 @@ class MessageBox : public ::testing::TestWithParam<BoxCase> {
 
   const char* program = pvr::test::built_path("PVR_PELLIVAR_PROGRAM");
 
-  pid_t start(const std::string& display, const std::vector<std::string>& args) {
+  pid_t start(const std::string& display, const std::vector<std::string>& args, DialogWay way) {
     const auto output = home.path() / "out.txt";
+    const std::string path = pvr::test::path_for(way);
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("HOME", home.path().c_str(), 1);
       setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
       setenv("DISPLAY", display.c_str(), 1);
+      setenv("PATH", path.c_str(), 1);
       unsetenv("WAYLAND_DISPLAY");
       unsetenv("SPDLOG_LEVEL");
       setenv("SDL_AUDIO_DRIVER", "dummy", 1);
@@ -104,11 +92,15 @@ class MessageBox : public ::testing::TestWithParam<BoxCase> {
 };
 
 TEST_P(MessageBox, FitsTheScreenAndLeavesNoProcessWhenItsDisplayOrProgramGoesAway) {
-  const BoxCase& c = GetParam();
+  const BoxCase& c = std::get<0>(GetParam());
+  const DialogWay way = std::get<1>(GetParam());
+  if (way == DialogWay::Zenity) {
+    ASSERT_TRUE(pvr::test::zenity_on_path(pvr::test::path_for(way))) << "no zenity: scripts/setup.sh installs it";
+  }
   if (c.broken_settings) home.write_text("data/tandrel/pellivar/settings.toml", "[window]\nheight = 777x\n");
   PrivateXServer server(kScreenWidth, 768);
   ASSERT_FALSE(server.name().empty()) << "Xvfb didn't start";
-  const pid_t program = start(server.name(), c.args);
+  const pid_t program = start(server.name(), c.args, way);
   std::optional<int> exit_code;
   const auto reaped = [&] {
     int status = 0;
@@ -116,8 +108,8 @@ TEST_P(MessageBox, FitsTheScreenAndLeavesNoProcessWhenItsDisplayOrProgramGoesAwa
     return exit_code.has_value();
   };
 
-  // The box is shown by a child of the program; whatever fails, neither is
-  // left running.
+  // The box is shown by a child of the program (zenity, or a copy of the
+  // program for SDL's own box); whatever fails, neither is left running.
   std::vector<pid_t> box_children;
   const auto end_all = [&] {
     for (const pid_t pid : box_children) kill(pid, SIGKILL);
@@ -137,6 +129,9 @@ TEST_P(MessageBox, FitsTheScreenAndLeavesNoProcessWhenItsDisplayOrProgramGoesAwa
     end_all();
     FAIL() << "no box shown by one child of the program\n" << output();
   }
+  // The way asked for: zenity, or SDL's own box in a copy of the program.
+  EXPECT_EQ(pvr::test::process_name(box_children.front()),
+            way == DialogWay::Zenity ? "zenity" : fs::path(MessageBox::program).filename().string().substr(0, 15));
   EXPECT_GE(box->x, 0);
   EXPECT_LE(box->x + box->width, kScreenWidth) << "the box is " << box->width << " pixels wide";
 
@@ -160,11 +155,16 @@ TEST_P(MessageBox, FitsTheScreenAndLeavesNoProcessWhenItsDisplayOrProgramGoesAwa
 
 INSTANTIATE_TEST_SUITE_P(
     StartUp, MessageBox,
-    ::testing::Values(BoxCase{"SettingsWarningLosesItsDisplay", {}, true, GoesAway::Display, 1},
-                      BoxCase{"SettingsWarningLosesItsProgram", {}, true, GoesAway::Program, 128 + SIGTERM},
-                      BoxCase{"CommandLineErrorLosesItsDisplay", {"--no-such-option"}, false, GoesAway::Display, 1},
-                      BoxCase{"CommandLineErrorLosesItsProgram", {"--no-such-option"}, false, GoesAway::Program,
-                              128 + SIGTERM}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(BoxCase{"SettingsWarningLosesItsDisplay", {}, true, GoesAway::Display, 1},
+                          BoxCase{"SettingsWarningLosesItsProgram", {}, true, GoesAway::Program, 128 + SIGTERM},
+                          BoxCase{"CommandLineErrorLosesItsDisplay", {"--no-such-option"}, false, GoesAway::Display, 1},
+                          BoxCase{"CommandLineErrorLosesItsProgram", {"--no-such-option"}, false, GoesAway::Program,
+                                  128 + SIGTERM}),
+        ::testing::Values(DialogWay::Sdl, DialogWay::Zenity)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "Through" +
+             pvr::test::dialog_way_name(std::get<1>(info.param));
+    });
 
 }  // namespace

@@ -6,17 +6,19 @@
 /// menu's sky, the welcome page without a game folder, the scheme pages
 /// reached by X key presses, a recording named on the command line, the
 /// whole round trip of a match played by keys and watched again, and its end
-/// on a quit and on a close request. Each test has an X server of its own.
+/// on a quit and on a close request, and with its folder dialog open. Each test has an X server of its own.
 ///
 /// The golden is the window's picture sampled at the centre of every 16 x 16
 /// cell. Run with PVR_UPDATE_GOLDEN=1 to write it anew after a change of the
 /// page or of how the program draws it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main/window/x_window.h"
@@ -32,6 +35,7 @@
 #include "standin/standin_folder.h"
 #include "support/offline_round.h"
 #include "support/built_paths.h"
+#include "support/dialog_ways.h"
 #include "support/private_x_server.h"
 #include "support/progress_wait.h"
 #include "support/temp_dir.h"
@@ -133,8 +137,12 @@ class PellivarWindow : public ::testing::Test {
     }
   }
 
+  /// The way the program's boxes show; the test's own PATH when not set.
+  std::optional<DialogWay> dialog_way;
+
   pid_t start(bool with_game_dir = true, const std::string& recording = {}) {
     const fs::path output = home.path() / "out.txt";
+    const std::string path = dialog_way ? path_for(*dialog_way) : std::string();
     const std::string exe = (program.path() / "pellivar").string();
     const std::string game_dir = game.path().string();
     const pid_t pid = fork();
@@ -144,6 +152,7 @@ class PellivarWindow : public ::testing::Test {
       unsetenv("SPDLOG_LEVEL");
       setenv("SDL_AUDIO_DRIVER", "dummy", 1);
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      if (dialog_way) setenv("PATH", path.c_str(), 1);
       freopen(output.c_str(), "w", stdout);
       freopen((output.string() + ".err").c_str(), "w", stderr);
       if (!recording.empty()) {
@@ -330,17 +339,23 @@ TEST_F(PellivarWindow, ACloseRequestEndsTheProgram) {
 }
 
 TEST_F(PellivarWindow, MissingFontsOrPagesEndTheStartUpWithTheLoadersText) {
+  ASSERT_TRUE(zenity_on_path(path_for(DialogWay::Zenity))) << "no zenity: scripts/setup.sh installs it";
   // The error box waits for the player: it is closed once the log has told
-  // the error.
+  // the error. SDL shows it itself, or through zenity (a child of the
+  // program, whose window names that child).
   const auto fails_with = [&](const std::string& line) {
-    const pid_t pid = start();
-    const std::string wanted = "[error] " + line + "\n";
-    EXPECT_TRUE(eventually([&] {
-      if (log().find(wanted) == std::string::npos) return false;
-      x_close_window("PELLIVAR", pid);
-      int status = 0;
-      return waitpid(pid, &status, WNOHANG) == pid && exit_code_of(status) == 1;
-    })) << log();
+    for (const DialogWay way : {DialogWay::Sdl, DialogWay::Zenity}) {
+      fs::remove(log_path());
+      dialog_way = way;
+      const pid_t pid = start();
+      const std::string wanted = "[error] " + line + "\n";
+      EXPECT_TRUE(eventually([&] {
+        if (log().find(wanted) == std::string::npos) return false;
+        x_close_window("PELLIVAR", pid);
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == pid && exit_code_of(status) == 1;
+      })) << dialog_way_name(way) << "\n" << log();
+    }
   };
   const fs::path font = program.path() / "fonts" / "Nunito-Bold.ttf";
   fs::remove(font);
@@ -351,6 +366,56 @@ TEST_F(PellivarWindow, MissingFontsOrPagesEndTheStartUpWithTheLoadersText) {
   fails_with("RmlUi can't read the page " + (program.path() / "pages" / "game.rml").string());
   // Nothing was written but the log.
   EXPECT_FALSE(fs::exists(home.path() / "data" / "tandrel" / "pellivar" / "settings.toml"));
+}
+
+// SDL shows the folder dialog through zenity where it is installed: a
+// process of its own, which must not stay on the screen once the program
+// has gone. PgDn twice reaches the settings tab, whose first page opens on
+// CHOOSE of the game's folder.
+TEST_F(PellivarWindow, TheFolderDialogGoesWithTheProgram) {
+  ASSERT_TRUE(zenity_on_path(path_for(DialogWay::Zenity))) << "no zenity: scripts/setup.sh installs it";
+  // The dialog, orphaned, comes to the test, which can tell whether it ended.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  use_program_pages();
+  dialog_way = DialogWay::Zenity;
+  const pid_t pid = start();
+  ASSERT_TRUE(steady_picture(pid).has_value()) << log();
+  // One key at a time, each once the program has logged the one before.
+  const auto count = [&](const std::string& line) {
+    const std::string text = log();
+    std::size_t found = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++found;
+    return found;
+  };
+  for (const auto& [key, logged_as] : {std::pair{"Next", "] key PageDown up\n"}, std::pair{"Next", "] key PageDown up\n"},
+                                       std::pair{"Return", "] key Return up\n"}}) {
+    const std::size_t before = count(logged_as);
+    EXPECT_TRUE(x_press_key("PELLIVAR", pid, key));
+    EXPECT_TRUE(wait_while_progress([&] { return count(logged_as) > before; }, [&] { return log().size(); }))
+        << key << "\n" << log();
+  }
+  pid_t dialog = 0;
+  EXPECT_TRUE(wait_while_progress(
+      [&] {
+        for (const pid_t child : children_of(pid)) {
+          if (process_name(child) == "zenity") dialog = child;
+        }
+        return dialog != 0;
+      },
+      [&] { return log().size(); }))
+      << log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_for_end(pid), 0) << log();
+  const bool dialog_ended = dialog == 0 || eventually([&] {
+    const pid_t got = waitpid(dialog, nullptr, WNOHANG);
+    return got == dialog || (got == -1 && errno == ECHILD);
+  });
+  if (!dialog_ended) {
+    kill(dialog, SIGKILL);
+    waitpid(dialog, nullptr, 0);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_TRUE(dialog_ended) << "the folder dialog stays after the program";
 }
 
 TEST_F(PellivarWindow, WithoutAGameFolderOrASteamCopyItOpensOnTheWelcomePage) {

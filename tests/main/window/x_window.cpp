@@ -8,7 +8,9 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -40,6 +42,18 @@ long window_pid(::Display* display, ::Window window) {
   return pid;
 }
 
+// The parent of a process, from its "stat" line ("pid (name) state ppid
+// ..."); 0 when unknown.
+long parent_process(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const auto close = stat.rfind(')');
+  long parent = 0;
+  if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %*c %ld", &parent) != 1) return 0;
+  return parent;
+}
+
 // A viewable window of that title and process below the window, depth first.
 ::Window find_named(::Display* display, ::Window window, const std::string& title, pid_t pid) {
   // The name's bytes as they are: SDL gives it as UTF-8, which XFetchName
@@ -49,10 +63,12 @@ long window_pid(::Display* display, ::Window window) {
     const bool same = title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
     XFree(name.value);
     XWindowAttributes attributes;
-    // A window that names no process (a message box) is taken as the
-    // process's own.
+    // A window that names no process (SDL's own message box) or a child of
+    // the process (a box it shows through zenity) is taken as the process's
+    // own.
     const long owner = same ? window_pid(display, window) : 0;
-    if (same && (owner == pid || owner == 0) && XGetWindowAttributes(display, window, &attributes) != 0 &&
+    if (same && (owner == pid || owner == 0 || parent_process(owner) == pid) &&
+        XGetWindowAttributes(display, window, &attributes) != 0 &&
         attributes.map_state == IsViewable) {
       return window;
     }
@@ -69,7 +85,13 @@ long window_pid(::Display* display, ::Window window) {
   return found;
 }
 
+// A window may go between the listing and the question about it (a box's
+// or a dialog's, above all): the question then finds nothing, and the test
+// goes on.
+int ignore_error(::Display*, XErrorEvent*) { return 0; }
+
 struct Connection {
+  Connection() { XSetErrorHandler(ignore_error); }
   ::Display* display = XOpenDisplay(nullptr);
   ~Connection() {
     if (display != nullptr) XCloseDisplay(display);

@@ -20,7 +20,7 @@ struct XPicture {
 };
 
 /// The picture of the viewable window of that title that the process shows
-/// (or that names no process);
+/// (or that names no process, or a child of it);
 /// none when there is no such window (yet) or no display.
 std::optional<XPicture> x_window_picture(const std::string& title, pid_t pid);
 /// Sends that window the window manager's close request.

@@ -26,7 +26,8 @@ struct StrikeSpec {
   std::int32_t sound = 0;
   /// 0 mine, 1 strike worm, 2 projectile.
   std::int32_t drop_kind = 0;
-  /// The drop's own spec: a projectile's 94 words, or a mine's first 8.
+  /// The settings each drop is made with: a projectile's 94 words (its
+  /// ShotSpec), or a mine's first 8 (its MineSpec).
   std::array<std::int32_t, 94> drop_record{};
   friend bool operator==(const StrikeSpec&, const StrikeSpec&) = default;
 };
