@@ -240,6 +240,8 @@ class RunningApp {
   // The events.
   bool route(const pvr::controls::UiInput& input);
   bool route_all(const std::vector<pvr::controls::UiInput>& inputs);
+  /// A quit or close request from the window: a live match asks first.
+  void on_close_request(const char* line);
   void on_quit(const char* line);
   void on_key(const pvr::sdl::events::Key& event);
   void on_mouse_button(const pvr::sdl::events::MouseButton& event);

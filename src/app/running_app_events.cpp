@@ -19,9 +19,9 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
       [this](const auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, ev::Quit>) {
-          on_quit("quit requested");
+          on_close_request("quit requested");
         } else if constexpr (std::is_same_v<E, ev::CloseRequested>) {
-          on_quit("window close requested");
+          on_close_request("window close requested");
         } else if constexpr (std::is_same_v<E, ev::Resized>) {
           // A maximised or fullscreen window keeps the size it had before.
           spdlog::debug("window resized to {}x{}", e.width, e.height);
@@ -132,6 +132,16 @@ void RunningApp::set_fullscreen(bool on) {
   } else {
     spdlog::warn("the window can't leave fullscreen: {}", changed.error());
   }
+}
+
+void RunningApp::on_close_request(const char* line) {
+  // A live match asks first, as its menu's quit does; everywhere else the
+  // request quits, as the menu's QUIT does.
+  if (auto* match = std::get_if<MatchScreen>(&screen_); match != nullptr && match->match().ask_to_quit()) {
+    spdlog::info("{}: the match asks whether to quit", line);
+    return;
+  }
+  on_quit(line);
 }
 
 void RunningApp::on_quit(const char* line) {

@@ -191,6 +191,7 @@ void RunningApp::update(std::uint64_t now_ms) {
       }
     }
     if (const auto volume = match->match().take_volume_change()) change_volume(2, *volume);
+    if (match->match().take_quit_answer() == true) on_quit("the window closes on the match's yes");
   }
 }
 

@@ -726,6 +726,31 @@ bool Match::has_live_input() const { return playing_->live != nullptr; }
 
 bool Match::take_minimise_wanted() { return std::exchange(playing_->minimise_wanted, false); }
 
+bool Match::ask_to_quit() {
+  Playing& p = *playing_;
+  if (!p.live || p.end.ended || p.held) return false;
+  if (!ask_about_row(p.panel_claims, p.engine, p.live->input(), menu_pages(p.resources.get()), p.settings,
+                     menu_context(p), kQuitRow)) {
+    return false;
+  }
+  p.quit_asked = true;
+  return true;
+}
+
+std::optional<bool> Match::take_quit_answer() {
+  Playing& p = *playing_;
+  if (!p.quit_asked) return std::nullopt;
+  if (p.engine.round_end().reason() != 0) {
+    p.quit_asked = false;
+    return true;
+  }
+  if (p.engine.menu_level() != 2 || p.end.ended) {
+    p.quit_asked = false;
+    return false;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::int32_t> Match::take_volume_change() {
   std::optional<std::int32_t> change = playing_->volume_change;
   playing_->volume_change.reset();

@@ -82,6 +82,27 @@ void menu_pointer(PanelResult& result, match_engine::Engine& engine, controls::M
   }
 }
 
+/// The first page as the menu opens.
+void draw_first_page(match_engine::Engine& engine, const MenuPages& pages, const sim::setup::SettingsBlock& settings,
+                     const PanelContext& context) {
+  const match_engine::MenuEntries entries = engine.menu_entries();
+  const FirstPage page{settings.options.u8(kHideStandingsOption) == 0, entries.first, entries.draw, context.volume};
+  pages.boards.draw_first_page(engine.state(), settings, page, pages.phrases, pages.driver);
+}
+
+/// The claims follow the menu: held while it is open, given back as it
+/// closes.
+void take_claims(PanelClaims& claims, match_engine::Engine& engine, controls::ClaimLists& lists) {
+  if (engine.menu_level() != 0) {
+    if (claims.pointer == -1) claims.pointer = lists.pointer_claims.acquire(kMenuClaimPriority);
+    if (claims.worm == -1) claims.worm = lists.worm_claims.acquire(kMenuClaimPriority);
+  } else {
+    lists.pointer_claims.release(claims.pointer);
+    lists.worm_claims.release(claims.worm);
+    claims = {};
+  }
+}
+
 }  // namespace
 
 std::int32_t menu_volume_of_percent(std::int32_t percent) {
@@ -101,6 +122,28 @@ PanelResult panel_input(PanelClaims& claims, match_engine::Engine& engine, contr
                         controls::KeyState& keys, MatchResources* resources, const sim::setup::SettingsBlock& settings,
                         const PanelContext& context) {
   return menu_frame(claims, engine, input, keys, menu_pages(resources), settings, context);
+}
+
+bool ask_about_row(PanelClaims& claims, match_engine::Engine& engine, controls::MatchInput& input,
+                   const std::optional<MenuPages>& pages, const sim::setup::SettingsBlock& settings,
+                   const PanelContext& context, std::int32_t row) {
+  if (!pages) return false;
+  engine.close_menu_if_barred();
+  if (engine.menu_level() == 0) {
+    if (!engine.open_menu()) return false;
+    draw_first_page(engine, *pages, settings, context);
+  } else if (engine.menu_level() == 2) {
+    engine.menu_back();
+  }
+  if (!pages->boards.point_at(1, row) || pages->boards.first_page_hit(0, 0, true, pages->driver).choice !=
+                                             MenuHit::chosen_row) {
+    engine.menu_back();
+    take_claims(claims, engine, input.claims());
+    return false;
+  }
+  engine.menu_forward();
+  take_claims(claims, engine, input.claims());
+  return true;
 }
 
 PanelResult menu_frame(PanelClaims& claims, match_engine::Engine& engine, controls::MatchInput& input,
@@ -124,20 +167,10 @@ PanelResult menu_frame(PanelClaims& claims, match_engine::Engine& engine, contro
     if (!engine.open_menu()) {
       result.sounds.push_back({kMenuWarningBeep, 0, kMenuSoundPriority, 0x10000});
     } else if (pages) {
-      const match_engine::MenuEntries entries = engine.menu_entries();
-      const FirstPage page{settings.options.u8(kHideStandingsOption) == 0, entries.first, entries.draw,
-                           context.volume};
-      pages->boards.draw_first_page(engine.state(), settings, page, pages->phrases, pages->driver);
+      draw_first_page(engine, *pages, settings, context);
     }
   }
-  if (engine.menu_level() != 0) {
-    if (claims.pointer == -1) claims.pointer = lists.pointer_claims.acquire(kMenuClaimPriority);
-    if (claims.worm == -1) claims.worm = lists.worm_claims.acquire(kMenuClaimPriority);
-  } else {
-    lists.pointer_claims.release(claims.pointer);
-    lists.worm_claims.release(claims.worm);
-    claims = {};
-  }
+  take_claims(claims, engine, lists);
   return result;
 }
 
