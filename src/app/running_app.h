@@ -242,6 +242,9 @@ class RunningApp {
   bool route_all(const std::vector<pvr::controls::UiInput>& inputs);
   /// A quit or close request from the window: a live match asks first.
   void on_close_request(const char* line);
+  /// Whether a key event is one the pages don't get (keys_kept_from_pages_);
+  /// a release ends the key's keeping.
+  bool kept_from_pages(const pvr::sdl::events::Key& event);
   void on_quit(const char* line);
   void on_key(const pvr::sdl::events::Key& event);
   void on_mouse_button(const pvr::sdl::events::MouseButton& event);
@@ -395,6 +398,10 @@ class RunningApp {
   std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError> builtin_schemes_;
   AppSound sound_;
   pvr::controls::KeyState app_input_;
+  /// By scancode: keys held as a match's screen was left, or pressed while
+  /// the menu was still coming in. Their presses, repeats and releases
+  /// reach no page: the key that ended a round never starts the next.
+  std::array<bool, 512> keys_kept_from_pages_{};
   bool mouse_held_ = false;
   bool text_input_on_ = false;
   FramePacer frame_clock_;

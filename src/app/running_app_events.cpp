@@ -187,8 +187,23 @@ void RunningApp::on_key(const ev::Key& event) {
   // field may take a password.
   const bool text_before = ui_.text_focused();
   app_input_.text_field_focused = text_before;
+  if (kept_from_pages(event)) {
+    pvr::controls::log_key_event(app_input_, event);
+    return;
+  }
   const bool taken = route_all(pvr::controls::ui_inputs_of_key(event)) || ui_.takes_input() || text_before;
   if (!event.down || !taken) pvr::controls::log_key_event(app_input_, event);
+}
+
+bool RunningApp::kept_from_pages(const ev::Key& event) {
+  if (event.scancode >= keys_kept_from_pages_.size()) return false;
+  bool& kept = keys_kept_from_pages_[event.scancode];
+  const bool menu_coming_in = std::holds_alternative<MenuScreen>(screen_) && menu_entrance_.has_value() &&
+                              !menu_entrance_->inner().done(now_ms_);
+  if (event.down && menu_coming_in) kept = true;
+  if (!kept) return false;
+  if (!event.down) kept = false;
+  return true;
 }
 
 void RunningApp::on_mouse_button(const ev::MouseButton& event) {

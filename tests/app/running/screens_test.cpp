@@ -388,6 +388,37 @@ TEST_F(ScreensTest, AWindowCloseOnTheMenuQuitsAtOnce) {
   EXPECT_TRUE(log.has("info|window close requested")) << log.text();
 }
 
+// A Space held as the round ends (the shot that ended it) repeats into the
+// menu that follows, where START ROUND 2 has the focus: neither its repeats
+// nor its release reach the page; a press after its release does.
+TEST_F(ScreensTest, TheKeyHeldAsARoundEndsDoesntStartTheNext) {
+  start_quick_round();
+  if (HasFatalFailure()) return;
+  LogCapture log;
+  const SDL_WindowID window = SDL_GetWindowID(running().window().get());
+  const auto space = [&](bool down, bool repeat) {
+    SDL_Event event{};
+    event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    event.key.windowID = window;
+    event.key.scancode = SDL_SCANCODE_SPACE;
+    event.key.key = SDLK_SPACE;
+    event.key.down = down;
+    event.key.repeat = repeat;
+    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+    turn();
+  };
+  space(true, false);
+  ASSERT_TRUE(turns_until([&] { return menu() != nullptr; })) << log.text();
+  ASSERT_EQ(menu_of().focused_id(ui()), "start-match");
+  for (int i = 0; i < 3; ++i) space(true, true);
+  space(false, false);
+  for (int i = 0; i < 5; ++i) turn();
+  EXPECT_NE(menu(), nullptr) << "the held key started the next round";
+  space(true, false);
+  EXPECT_EQ(menu(), nullptr) << "a fresh press starts it";
+  EXPECT_TRUE(running().loading_origin().next_round);
+}
+
 TEST_F(ScreensTest, ARecordingThatCantBeWrittenIsToldAndTheMatchIsCountedAllTheSame) {
   start_quick_round();
   if (HasFatalFailure()) return;
