@@ -69,6 +69,10 @@ void RunningApp::handle_page_events() {
   for (const auto sound : ui_.take_sounds()) play_ui_sound(sound);
   if (auto* menu = std::get_if<MenuScreen>(&screen_)) {
     for (const auto sound : menu->take_sounds()) play_ui_sound(sound);
+    // Between rounds the other tabs wait for the match's end.
+    if (menu->take_tab_refused()) {
+      toast_.show(ui_, {"The match goes on", "", "End the match first: Esc, then END THE MATCH."});
+    }
   }
   const auto actions = ui_.take_actions();
   route_page_actions(actions);

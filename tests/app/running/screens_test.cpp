@@ -419,6 +419,22 @@ TEST_F(ScreensTest, TheKeyHeldAsARoundEndsDoesntStartTheNext) {
   EXPECT_TRUE(running().loading_origin().next_round);
 }
 
+// Between rounds Match setup keeps the menu: the other tabs say why they
+// don't open, once for each try.
+TEST_F(ScreensTest, BetweenRoundsTheOtherTabsSayWhyTheyWait) {
+  start_quick_round();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(turns_until([&] { return menu() != nullptr; }));
+  for (const char* tab : {"tab:replays", "tab:settings"}) {
+    SCOPED_TRACE(tab);
+    running().route_page_action(tab);
+    turn();
+    EXPECT_EQ(menu_of().page(), MenuPage::match_setup);
+    EXPECT_EQ(running().toast().shown_text().heading, "The match goes on");
+    EXPECT_EQ(running().toast().shown_text().reason, "End the match first: Esc, then END THE MATCH.");
+  }
+}
+
 TEST_F(ScreensTest, ARecordingThatCantBeWrittenIsToldAndTheMatchIsCountedAllTheSame) {
   start_quick_round();
   if (HasFatalFailure()) return;
