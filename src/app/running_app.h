@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -164,7 +165,10 @@ class RunningApp {
   /// it isn't built; nothing when the page wants what it was last shown.
   void build_map_model();
   /// A library map's number: a random value advanced by its hole table.
+  /// A new number for a library map, kept as the map's number.
   std::uint32_t library_map_number(std::string_view name);
+  /// The number a library map was last given, else a new one.
+  std::uint32_t kept_library_number(std::string_view name);
   /// Map commands 18 to 22: the saved maps or pictures listed for the map
   /// files window, and the chosen saved map loaded, saved or deleted.
   void show_saved_maps();
@@ -402,6 +406,8 @@ class RunningApp {
   /// the menu was still coming in. Their presses, repeats and releases
   /// reach no page: the key that ended a round never starts the next.
   std::array<bool, 512> keys_kept_from_pages_{};
+  /// By library map name: the number the map was last given.
+  std::map<std::string, std::uint32_t, std::less<>> library_numbers_;
   bool mouse_held_ = false;
   bool text_input_on_ = false;
   FramePacer frame_clock_;
