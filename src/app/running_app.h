@@ -402,9 +402,9 @@ class RunningApp {
   std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError> builtin_schemes_;
   AppSound sound_;
   pvr::controls::KeyState app_input_;
-  /// By scancode: keys held as a match's screen was left, or pressed while
-  /// the menu was still coming in. Their presses, repeats and releases
-  /// reach no page: the key that ended a round never starts the next.
+  /// By scancode: keys held as a match's screen was left. Their repeats and
+  /// releases reach no page: the key that ended a round never starts the
+  /// next; a press after the release does.
   std::array<bool, 512> keys_kept_from_pages_{};
   /// By library map name: the number the map was last given.
   std::map<std::string, std::uint32_t, std::less<>> library_numbers_;

@@ -198,9 +198,6 @@ void RunningApp::on_key(const ev::Key& event) {
 bool RunningApp::kept_from_pages(const ev::Key& event) {
   if (event.scancode >= keys_kept_from_pages_.size()) return false;
   bool& kept = keys_kept_from_pages_[event.scancode];
-  const bool menu_coming_in = std::holds_alternative<MenuScreen>(screen_) && menu_entrance_.has_value() &&
-                              !menu_entrance_->inner().done(now_ms_);
-  if (event.down && menu_coming_in) kept = true;
   if (!kept) return false;
   if (!event.down) kept = false;
   return true;
