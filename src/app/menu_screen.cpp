@@ -106,11 +106,12 @@ MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
   const MenuPage old = place_.current;
   const MenuPage now = moved.current;
   // The menu doesn't leave Match setup between rounds.
+  const bool tab_changed = tab_of(now) != tab_of(old);
   if (match_setup_.standings && old == MenuPage::match_setup && now != old) {
     queue_sound(UiSound::refused);
+    tab_refused_ = tab_refused_ || tab_changed;
     return MenuCommand::none;
   }
-  const bool tab_changed = tab_of(now) != tab_of(old);
   // The focus is read before the old document goes.
   if (tab_changed) remember_tab_focus(ui);
   enter_scheme_page(old, now);

@@ -156,6 +156,9 @@ class MenuScreen {
 
   /// The sounds the menu asked for, taken out.
   std::vector<pvr::sound::UiSound> take_sounds();
+  /// Set when a move the menu refused between rounds left Match setup for
+  /// another tab: the caller says why; taken once.
+  bool take_tab_refused() { return std::exchange(tab_refused_, false); }
 
   /// The scheme pages' state, with the scheme Match setup plays with.
   MenuSchemes& schemes() { return schemes_; }
@@ -365,6 +368,7 @@ class MenuScreen {
   /// The element focused when the menu last left each tab, by MenuTab.
   std::array<std::string, menu_tab_count> tab_focus_;
   std::vector<pvr::sound::UiSound> sounds_;
+  bool tab_refused_ = false;
   MenuBackdrop backdrop_;
   MenuSchemes schemes_;
   MatchSetupState match_setup_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -171,7 +172,10 @@ class RunningApp {
   /// it isn't built; nothing when the page wants what it was last shown.
   void build_map_model();
   /// A library map's number: a random value advanced by its hole table.
+  /// A new number for a library map, kept as the map's number.
   std::uint32_t library_map_number(std::string_view name);
+  /// The number a library map was last given, else a new one.
+  std::uint32_t kept_library_number(std::string_view name);
   /// Map commands 18 to 22: the saved maps or pictures listed for the map
   /// files window, and the chosen saved map loaded, saved or deleted.
   void show_saved_maps();
@@ -247,6 +251,11 @@ class RunningApp {
   // The events.
   bool route(const pvr::controls::UiInput& input);
   bool route_all(const std::vector<pvr::controls::UiInput>& inputs);
+  /// A quit or close request from the window: a live match asks first.
+  void on_close_request(const char* line);
+  /// Whether a key event is one the pages don't get (keys_kept_from_pages_);
+  /// a release ends the key's keeping.
+  bool kept_from_pages(const pvr::sdl::events::Key& event);
   void on_quit(const char* line);
   void on_key(const pvr::sdl::events::Key& event);
   void on_mouse_button(const pvr::sdl::events::MouseButton& event);
@@ -416,6 +425,12 @@ class RunningApp {
   std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError> builtin_schemes_;
   AppSound sound_;
   pvr::controls::KeyState app_input_;
+  /// By scancode: keys held as a match's screen was left. Their repeats and
+  /// releases reach no page: the key that ended a round never starts the
+  /// next; a press after the release does.
+  std::array<bool, 512> keys_kept_from_pages_{};
+  /// By library map name: the number the map was last given.
+  std::map<std::string, std::uint32_t, std::less<>> library_numbers_;
   bool mouse_held_ = false;
   bool text_input_on_ = false;
   FramePacer frame_clock_;

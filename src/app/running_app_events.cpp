@@ -19,9 +19,9 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
       [this](const auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, ev::Quit>) {
-          on_quit("quit requested");
+          on_close_request("quit requested");
         } else if constexpr (std::is_same_v<E, ev::CloseRequested>) {
-          on_quit("window close requested");
+          on_close_request("window close requested");
         } else if constexpr (std::is_same_v<E, ev::Resized>) {
           // A maximised or fullscreen window keeps the size it had before.
           spdlog::debug("window resized to {}x{}", e.width, e.height);
@@ -134,6 +134,16 @@ void RunningApp::set_fullscreen(bool on) {
   }
 }
 
+void RunningApp::on_close_request(const char* line) {
+  // A live match asks first, as its menu's quit does; everywhere else the
+  // request quits, as the menu's QUIT does.
+  if (auto* match = std::get_if<MatchScreen>(&screen_); match != nullptr && match->match().ask_to_quit()) {
+    spdlog::info("{}: the match asks whether to quit", line);
+    return;
+  }
+  on_quit(line);
+}
+
 void RunningApp::on_quit(const char* line) {
   // The round being played is saved, and the look its keys left kept,
   // before the run flag goes.
@@ -177,8 +187,20 @@ void RunningApp::on_key(const ev::Key& event) {
   // field may take a password.
   const bool text_before = ui_.text_focused();
   app_input_.text_field_focused = text_before;
+  if (kept_from_pages(event)) {
+    pvr::controls::log_key_event(app_input_, event);
+    return;
+  }
   const bool taken = route_all(pvr::controls::ui_inputs_of_key(event)) || ui_.takes_input() || text_before;
   if (!event.down || !taken) pvr::controls::log_key_event(app_input_, event);
+}
+
+bool RunningApp::kept_from_pages(const ev::Key& event) {
+  if (event.scancode >= keys_kept_from_pages_.size()) return false;
+  bool& kept = keys_kept_from_pages_[event.scancode];
+  if (!kept) return false;
+  if (!event.down) kept = false;
+  return true;
 }
 
 void RunningApp::on_mouse_button(const ev::MouseButton& event) {

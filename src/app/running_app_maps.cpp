@@ -119,7 +119,16 @@ void RunningApp::update_map_previews() {
 
 std::uint32_t RunningApp::library_map_number(std::string_view name) {
   const std::uint32_t value = random_value();
-  return assets::read_img_holes(filesystem::GameFolder(game_folder_), name, value).seed;
+  const std::uint32_t number = assets::read_img_holes(filesystem::GameFolder(game_folder_), name, value).seed;
+  library_numbers_.insert_or_assign(std::string(name), number);
+  return number;
+}
+
+std::uint32_t RunningApp::kept_library_number(std::string_view name) {
+  // A map lit again shows the land of the number it was given first, so its
+  // picture and its worm places stay what they were.
+  if (const auto kept = library_numbers_.find(name); kept != library_numbers_.end()) return kept->second;
+  return library_map_number(name);
 }
 
 void RunningApp::take_library_shown(const std::vector<pvr::rmlui::ShownValue>& shown) {
@@ -130,7 +139,7 @@ void RunningApp::take_library_shown(const std::vector<pvr::rmlui::ShownValue>& s
   auto* menu = std::get_if<MenuScreen>(&screen_);
   if (menu == nullptr || !lit || !*lit || menu->page() != MenuPage::map_library) return;
   std::optional<std::int32_t> number;
-  if (auto name = menu->library_choice(**lit)) number = static_cast<std::int32_t>(library_map_number(*name));
+  if (auto name = menu->library_choice(**lit)) number = static_cast<std::int32_t>(kept_library_number(*name));
   menu->set_library_choice(**lit, number);
   build_map_model();
 }

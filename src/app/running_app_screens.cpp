@@ -220,6 +220,10 @@ void RunningApp::leave_match() {
   auto* match = std::get_if<MatchScreen>(&screen_);
   if (match == nullptr) return;
   menu_entrance_ = menu_enters(*match);
+  // The keys still held from the match reach no page until released.
+  for (std::size_t code = 0; code < app_input_.scancodes.size(); ++code) {
+    if (app_input_.scancodes[code]) keys_kept_from_pages_[code] = true;
+  }
   if (lobby_menu_) return end_online_round();
   auto saved = save_round_recording();
   std::optional<RoundSummary> summary;

@@ -69,6 +69,10 @@ void RunningApp::handle_page_events() {
   for (const auto sound : ui_.take_sounds()) play_ui_sound(sound);
   if (auto* menu = std::get_if<MenuScreen>(&screen_)) {
     for (const auto sound : menu->take_sounds()) play_ui_sound(sound);
+    // Between rounds the other tabs wait for the match's end.
+    if (menu->take_tab_refused()) {
+      toast_.show(ui_, {"The match goes on", "", "End the match first: Esc, then END THE MATCH."});
+    }
   }
   const auto actions = ui_.take_actions();
   route_page_actions(actions);
@@ -192,6 +196,7 @@ void RunningApp::update(std::uint64_t now_ms) {
       }
     }
     if (const auto volume = match->match().take_volume_change()) change_volume(2, *volume);
+    if (match->match().take_quit_answer() == true) on_quit("the window closes on the match's yes");
   }
 }
 

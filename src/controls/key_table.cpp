@@ -54,6 +54,8 @@ void use_up(KeyState& keys, InputCode code) {
 
 }  // namespace
 
+bool take_press(KeyState& keys, InputCode code) { return take(keys, code, PressTag::pressed); }
+
 std::vector<ContextEntry> default_contexts() {
   std::vector<ContextEntry> contexts;
   for (std::uint8_t c = 0; c <= static_cast<std::uint8_t>(ActionContext::pointer); ++c) {

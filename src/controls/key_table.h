@@ -29,6 +29,11 @@ inline constexpr std::uint8_t context_shadows = 3;
 /// The ten contexts in ascending order, each letting inputs pass.
 std::vector<ContextEntry> default_contexts();
 
+/// Takes the press of an input no action is bound to ask for (the match
+/// menu's own keys), as a pressed question takes it: once per press, a
+/// press released before the question answering once.
+bool take_press(KeyState& keys, InputCode code);
+
 class KeyTable {
  public:
   KeyTable(ActionBindings bindings, std::vector<ContextEntry> contexts)

@@ -517,8 +517,13 @@ void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
   p->last_step_ms = now_ms;
   if (p->live) {
     if (p->held) return;
+    // While the in-match menu is open no step runs: the menu's frame is what
+    // asks about the turn's presses.
+    bool menu_asked = false;
     if (!p->end.ended) {
+      menu_asked = p->engine.menu_level() != 0;
       menu_turn(*p, keys);
+      menu_asked = menu_asked || p->engine.menu_level() != 0;
       controls::MatchInput& input = p->live->input();
       input.take_frame(p->engine.state(), keys, frame_flags(*p, keys));
       const std::vector<sim::InputMessage> chat = input.take_frame_messages();
@@ -543,7 +548,7 @@ void Match::step(std::uint64_t now_ms, controls::KeyState& keys) {
     if (frames > 0) p->engine.add_extra_frames(static_cast<std::int32_t>(frames - 1));
     // A press released before this turn's frame and steps asked about it
     // was answered by them; one that no step has seen yet waits for one.
-    if (p->steps != steps_before) keys.forget_taps();
+    if (p->steps != steps_before || menu_asked) keys.forget_taps();
     // The turn's chat lines go to the world's phone and chat band.
     const std::vector<sim::InputMessage> lines = p->engine.take_chat_lines();
     if (p->world) {
@@ -720,6 +725,31 @@ void Match::set_scripted_input(std::unique_ptr<match_engine::LiveInput> script) 
 bool Match::has_live_input() const { return playing_->live != nullptr; }
 
 bool Match::take_minimise_wanted() { return std::exchange(playing_->minimise_wanted, false); }
+
+bool Match::ask_to_quit() {
+  Playing& p = *playing_;
+  if (!p.live || p.end.ended || p.held) return false;
+  if (!ask_about_row(p.panel_claims, p.engine, p.live->input(), menu_pages(p.resources.get()), p.settings,
+                     menu_context(p), kQuitRow)) {
+    return false;
+  }
+  p.quit_asked = true;
+  return true;
+}
+
+std::optional<bool> Match::take_quit_answer() {
+  Playing& p = *playing_;
+  if (!p.quit_asked) return std::nullopt;
+  if (p.engine.round_end().reason() != 0) {
+    p.quit_asked = false;
+    return true;
+  }
+  if (p.engine.menu_level() != 2 || p.end.ended) {
+    p.quit_asked = false;
+    return false;
+  }
+  return std::nullopt;
+}
 
 std::optional<std::int32_t> Match::take_volume_change() {
   std::optional<std::int32_t> change = playing_->volume_change;

@@ -258,6 +258,15 @@ class Match {
   /// the caller then asks for the mouse to be held again.
   bool set_minimised(bool minimised, controls::KeyState& keys);
   bool take_minimise_wanted();
+  /// A live match asked to end by the window (its close or a quit request)
+  /// opens its menu on the quit row's question, as the menu's own quit
+  /// asks; false when it can't ask now (a recording, a round that ended or
+  /// whose menu is barred, a match without its art): the caller quits then.
+  bool ask_to_quit();
+  /// The answer to the question ask_to_quit opened, once: true when it quit
+  /// the round, false when the menu left the question otherwise; none while
+  /// it stands or when nothing was asked.
+  std::optional<bool> take_quit_answer();
   std::optional<std::int32_t> take_volume_change();
   MatchEnd end() const;
   bool screen_fade() const { return screen_fade_; }
@@ -410,6 +419,8 @@ struct Match::Playing {
   /// A live match held by the in-match menu's pause takes no steps.
   bool held = false;
   bool minimise_wanted = false;
+  /// The menu's quit question stands for the window (ask_to_quit).
+  bool quit_asked = false;
   /// The window is minimised (told by the screen).
   bool minimised = false;
   std::optional<std::int32_t> volume_change;

@@ -371,7 +371,12 @@ bool Context::ProcessMouseWheel(Vector2f wheel_delta, int key_modifier_state) {
     const float line = 3.0f * s.line_height_pixels();
     const Vector2f before = e->state().scroll;
     set_scroll(*e, before + Vector2f{x_scrolls ? wheel_delta.x * line : 0.0f, y_scrolls ? wheel_delta.y * line : 0.0f});
-    if (e->state().scroll != before) return false;
+    if (e->state().scroll != before) {
+      // What lies under the pointer moved: the hover follows it, as if the
+      // pointer had moved there.
+      set_hover(GetElementAtPoint({static_cast<float>(mouse_.x), static_cast<float>(mouse_.y)}));
+      return false;
+    }
   }
   return true;
 }

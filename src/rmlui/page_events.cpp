@@ -51,6 +51,23 @@ bool lives_on(const Rml::ObserverPtr<Rml::Element>& element, const Rml::Element*
   return element && element->GetOwnerDocument() == document;
 }
 
+/// The row a click lands in that steps a value both ways (it carries
+/// "step-left" and "step-right"), or none.
+Rml::Element* stepping_row(Rml::Element* target) {
+  for (Rml::Element* e = target; e != nullptr; e = e->GetParentNode()) {
+    if (text_attribute(e, "step-left") != nullptr && text_attribute(e, "step-right") != nullptr) return e;
+  }
+  return nullptr;
+}
+
+/// Where a pointer's click landed across the page, in pixels; none for a
+/// click the keys made.
+std::optional<float> click_x(const Rml::Event& event) {
+  const auto& parameters = event.GetParameters();
+  if (parameters.find("mouse_x") == parameters.end()) return std::nullopt;
+  return static_cast<float>(event.GetParameter<int>("mouse_x", 0));
+}
+
 /// A number rounded to the nearest whole one, as a text.
 std::string whole_text(double value) {
   const double rounded = std::round(value);
@@ -125,7 +142,7 @@ void PageEvents::ProcessEvent(Rml::Event& event) {
   } else if (type == "keydown") {
     on_keydown(event, target);
   } else if (type == "click") {
-    on_click(target);
+    on_click(target, click_x(event));
   } else if (type == "change") {
     if (armed_) on_change(event, target);
   } else if (type == "focus") {
@@ -190,7 +207,7 @@ void PageEvents::on_keydown(Rml::Event& event, Rml::Element* target) {
   }
 }
 
-void PageEvents::on_click(Rml::Element* target) {
+void PageEvents::on_click(Rml::Element* target, std::optional<float> pointer_x) {
   for (Rml::Element* e = target; e != nullptr; e = e->GetParentNode()) {
     if (is_range_slider(e)) return;
   }
@@ -200,7 +217,16 @@ void PageEvents::on_click(Rml::Element* target) {
     with_action = with_action->GetParentNode();
   }
   if (with_action == nullptr) return;
-  const std::string action = *text_attribute(with_action, "action");
+  std::string action = *text_attribute(with_action, "action");
+  // A row that steps a value both ways takes a pointer's click by its two
+  // sides of the value's middle: left of it steps as the left arrow does,
+  // right of it as the right one, wherever on that side the click lands.
+  if (Rml::Element* row = stepping_row(target); row != nullptr && pointer_x) {
+    Rml::Element* value = row->QuerySelector(".value");
+    const Rml::Element* middle_of = value != nullptr ? value : row;
+    const float middle = middle_of->GetAbsoluteLeft() + middle_of->GetBox().GetSize(Rml::BoxArea::Border).x / 2;
+    action = *text_attribute(row, *pointer_x < middle ? "step-left" : "step-right");
+  }
   const bool hint = with_action->HasAttribute("extra") || with_action->HasAttribute("alternate") ||
                     with_action->HasAttribute("menu");
   if (hint && navigation_stop(focused_of(with_action)) == nullptr &&

@@ -70,7 +70,9 @@ class PageEvents final : public Rml::EventListener {
   void attribute_action(Rml::Element* target, const char* attribute, bool with_sound_lookup);
   void on_mousedown(Rml::Event& event, Rml::Element* target);
   void on_keydown(Rml::Event& event, Rml::Element* target);
-  void on_click(Rml::Element* target);
+  /// A click, with where across the page the pointer made it (none for a
+  /// click the keys made).
+  void on_click(Rml::Element* target, std::optional<float> pointer_x);
   void on_change(Rml::Event& event, Rml::Element* target);
 
   std::vector<std::string> actions_;

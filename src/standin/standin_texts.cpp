@@ -38,7 +38,9 @@ constexpr Text kTexts[] = {
     {"GAME_CRATEDROP_COMMENTS", "A weapon crate drops in.\\,Supplies from the sky!\\,A crate lands. Who gets it first?"},
     {"GAME_REINFORCEMENTS_COMMENTS", "New weapons for \\1!\\,\\1 get fresh supplies.\\,More to fire for \\1."},
     {"GAME_START_COMMENTS", "Your move, \\1.\\,Over to \\1.\\,\\1 steps up.\\,Make it count, \\1!"},
-    {"GAME_TEAM_WIN_COMMENTS", "\\1 win the round!\\,Victory for \\1!\\,\\1 are the last ones standing."},
+    // A round is won when the others are out, and also on time with every
+    // worm still in it.
+    {"GAME_TEAM_WIN_COMMENTS", "\\1 win the round!\\,Victory for \\1!\\,The round goes to \\1."},
     {"GAME_LAND_DEATH_COMMENTS", "\\1 is out.\\,So long, \\1.\\,\\1 has fallen."},
     {"GAME_TEAM_DEATH_COMMENTS", "\\1 are out of the round.\\,No worms left for \\1.\\,That is the end of \\1."},
     {"GAME_GAME_DRAWN_COMMENTS", "The round is a draw.\\,Nobody wins this one.\\,A draw: no one is left."},
@@ -58,7 +60,9 @@ constexpr Text kTexts[] = {
     {"GAME_WORM_KILL12_COMMENTS", "\\2 in one shot for \\1!\\,\\1 takes out \\2."},
     {"GAME_WORM_KILL13_COMMENTS", "\\2 in one shot for \\1!\\,\\1 takes out \\2."},
     {"GAME_WORM_KILL14PLUS_COMMENTS", "\\2 in one shot! \\1 is unstoppable.\\,\\1 takes out \\2 at once!"},
-    {"GAME_LESS_THAN_3_TO_GO_COMMENTS", "Under three minutes to go.\\,The round is nearly over.\\,Not long left now."},
+    // Said at every turn's start in the round's last three minutes.
+    {"GAME_LESS_THAN_3_TO_GO_COMMENTS",
+     "Under three minutes to go.\\,Less than three minutes left.\\,The round has under three minutes left."},
     {"GAME_DONOR_CARD_COMMENTS", "\\1 leaves a crate behind.\\,\\1's weapons are up for grabs."},
     {"GAME_START_TRAINING_COMMENTS", "Training starts now.\\,Practice time!"},
     {"GAME_RADIATION_COMMENTS", "A blinding flash!\\,Everyone feels a little ill.\\,The air turns bad."},

@@ -18,6 +18,7 @@
 #include "game/chat/screen_chat_host.h"
 #include "game/match.h"
 #include "game/resources/match_resources.h"
+#include "game/view_makers/menu_text_boards.h"
 #include "match_engine/recordings/recording_files.h"
 #include "sim/core/message_kinds.h"
 #include "support/file_size_limit.h"
@@ -256,6 +257,96 @@ TEST(LiveMatchMenu, ThePauseKeyOpensAndClosesTheMenuAndItsClaimsFollow) {
   EXPECT_EQ(p.panel_claims, PanelClaims{});
   EXPECT_FALSE(match->take_minimise_wanted());
   EXPECT_EQ(match->take_volume_change(), std::nullopt);
+}
+
+// The menu's question answers a click on either of its answers: "no" goes
+// back to the first page, "yes" carries the row out (here the quit, which
+// ends the round). The pointer is moved by relative motion, as a held
+// mouse moves it.
+TEST(LiveMatchMenu, TheQuestionTakesAClickOnEitherAnswer) {
+  constexpr std::uint8_t kEscape = 41;
+  auto match = offline_match(test::offline_choices(live_schemes(), 5));
+  ASSERT_TRUE(match.has_value()) << match.error();
+  Match::Playing& p = match->playing();
+  match->set_scripted_input(std::make_unique<test::ScriptedInput>(test::StepScript{}));
+  match->draw_by(1);
+  ASSERT_TRUE(match->show(640, 480, {}).has_value());
+  match->end_fade_in();
+  ASSERT_NE(p.resources, nullptr);
+  const auto* pages = dynamic_cast<MenuTextBoards*>(&p.resources->text_boards());
+  ASSERT_NE(pages, nullptr);
+  const renderer::match_view::MenuBoards& boards = pages->boards();
+  controls::KeyState keys;
+  std::uint64_t now = 1000;
+  match->step(now, keys);
+  const auto tap = [&](const controls::InputRecord& down, const controls::InputRecord& up) {
+    keys.feed(down);
+    match->step(now += 20, keys);
+    keys.feed(up);
+    match->step(now += 20, keys);
+  };
+  const auto click_on = [&](const renderer::match_view::BoardMenu& items, std::int32_t id) {
+    const auto item = std::ranges::find(items.items(), id, &renderer::match_view::MenuItem::id);
+    ASSERT_NE(item, items.items().end()) << id;
+    keys.feed(controls::record::PointerMotion{(item->x1 + item->x2) / 2 - items.pointer_x(),
+                                              (item->y1 + item->y2) / 2 - items.pointer_y()});
+    match->step(now += 20, keys);
+    tap(controls::record::MouseButton{0, true}, controls::record::MouseButton{0, false});
+  };
+  tap(controls::record::Key{kEscape, true}, controls::record::Key{kEscape, false});
+  ASSERT_EQ(p.engine.menu_level(), 1);
+  click_on(boards.menu_items(), renderer::match_view::kQuitItem);
+  ASSERT_EQ(p.engine.menu_level(), 2);
+  click_on(boards.confirm_items(), 1);
+  EXPECT_EQ(p.engine.menu_level(), 1);
+  click_on(boards.menu_items(), renderer::match_view::kQuitItem);
+  ASSERT_EQ(p.engine.menu_level(), 2);
+  click_on(boards.confirm_items(), 0);
+  EXPECT_EQ(p.engine.menu_level(), 0);
+  EXPECT_NE(p.engine.round_end().reason(), 0) << "the quit ends the round";
+}
+
+// The keys answer too: the arrows walk a page's rows (Up from no row is the
+// last, the quit), Enter chooses the row under the pointer, which starts
+// on "yes" on the question, and Y and N answer it.
+TEST(LiveMatchMenu, TheKeysChooseARowAndAnswerTheQuestion) {
+  constexpr std::uint8_t kEscape = 41, kReturn = 40, kY = 28, kN = 17, kRight = 79, kLeft = 80, kUp = 82;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> answer;
+    bool quits;
+  };
+  const Case cases[] = {
+      {"Y", {kY}, true},
+      {"N", {kN}, false},
+      {"Enter on the first answer", {kReturn}, true},
+      {"Left, then Enter", {kLeft, kReturn}, false},
+      {"Right twice, then Enter", {kRight, kRight, kReturn}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto match = offline_match(test::offline_choices(live_schemes(), 5));
+    ASSERT_TRUE(match.has_value()) << match.error();
+    Match::Playing& p = match->playing();
+    match->set_scripted_input(std::make_unique<test::ScriptedInput>(test::StepScript{}));
+    match->draw_by(1);
+    ASSERT_TRUE(match->show(640, 480, {}).has_value());
+    match->end_fade_in();
+    controls::KeyState keys;
+    std::uint64_t now = 1000;
+    match->step(now, keys);
+    // Each key goes down and up again before the next turn, as a quick tap.
+    const auto tap = [&](std::uint8_t key) {
+      keys.feed(controls::record::Key{key, true});
+      keys.feed(controls::record::Key{key, false});
+      match->step(now += 20, keys);
+    };
+    for (const std::uint8_t key : {kEscape, kUp, kReturn}) tap(key);
+    ASSERT_EQ(p.engine.menu_level(), 2);
+    for (const std::uint8_t key : c.answer) tap(key);
+    EXPECT_EQ(p.engine.menu_level(), c.quits ? 0 : 1);
+    EXPECT_EQ(p.engine.round_end().reason() != 0, c.quits);
+  }
 }
 
 // Minimised, a live match lets go of its held keys; restored, it takes

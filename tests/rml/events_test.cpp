@@ -251,6 +251,11 @@ TEST_F(EventsTest, FocusingADeepRowScrollsItIntoViewAndTheWheelScrolls) {
   EXPECT_EQ(context->GetHoverElement()->GetId(), "row-246");
   EXPECT_FALSE(context->ProcessMouseWheel({0, 1}, 0));
   EXPECT_GT(list->GetScrollTop(), 4920.0f);
+  // The row the wheel brought under the unmoved pointer is hovered.
+  ASSERT_NE(context->GetHoverElement(), nullptr);
+  const std::string hovered = context->GetHoverElement()->GetId();
+  EXPECT_NE(hovered, "row-246");
+  EXPECT_TRUE(hovered.starts_with("row-")) << hovered;
   // Scrolling never passes the ends; a wheel that moves nothing is unused.
   list->SetScrollTop(1e9f);
   EXPECT_FLOAT_EQ(list->GetScrollTop(), 5800.0f);

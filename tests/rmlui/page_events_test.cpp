@@ -43,6 +43,33 @@ class PageEventsTest : public ::testing::Test {
   HeadlessUi kit;
 };
 
+// A row that steps a value both ways takes a click by the sides of its
+// value's middle: on the left arrow, beside it or on the label steps down;
+// on the right arrow or beside it steps up.
+TEST_F(PageEventsTest, ASteppingRowsClickStepsByTheSideOfItsValue) {
+  ASSERT_TRUE(kit.load("s", "stepping_row.rml"));
+  kit.frame();
+  forget();
+  const auto box = [&](std::string_view id) { return *kit.ui().element_box("s", id); };
+  const auto middle_y = static_cast<float>(box("option").y + box("option").height / 2);
+  const auto left_of = [&](std::string_view id) { return static_cast<float>(box(id).x) - 3; };
+  const auto right_of = [&](std::string_view id) { return static_cast<float>(box(id).x + box(id).width) + 3; };
+  const std::pair<const char*, float> cases[] = {
+      {"step:down", static_cast<float>(box("less").x + box("less").width / 2)},
+      {"step:down", left_of("less")},
+      {"step:down", static_cast<float>(box("label").x) + 5},
+      {"step:up", right_of("more")},
+      {"step:up", static_cast<float>(box("more").x + box("more").width / 2)},
+      {"step:up", right_of("value") - 4},
+  };
+  for (const auto& [wanted, x] : cases) {
+    SCOPED_TRACE(x);
+    kit.click_at(x, middle_y);
+    EXPECT_EQ(actions(), Actions{wanted});
+    forget();
+  }
+}
+
 TEST_F(PageEventsTest, SoundNamesAreTheFourOfTheTable) {
   EXPECT_EQ(rmlui::sound_named("click"), UiSound::click);
   EXPECT_EQ(rmlui::sound_named("refused"), UiSound::refused);

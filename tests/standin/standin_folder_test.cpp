@@ -315,6 +315,35 @@ TEST(StandinFolder, EnglishHasOurWordsForEveryTextOfTheMatch) {
   EXPECT_EQ(texts, 219u);
 }
 
+// The commentary fits every case the match shows it in: a round's win also
+// comes on time with every worm still in, and the last minutes' line comes
+// at each turn's start from three minutes left to the end.
+TEST(StandinFolder, CommentsFitEveryCaseTheyAreShownIn) {
+  const auto parsed = assets::parse_language(folder().files.at("Data/User/Languages/3.8.1/English.txt"));
+  ASSERT_TRUE(parsed.has_value()) << assets::language_error_text(parsed.error());
+  const assets::Language english = assets::index_language(*parsed);
+  struct Case {
+    std::string_view key;
+    std::string_view every_line_says;
+    std::vector<std::string_view> no_line_says;
+  };
+  const Case cases[] = {
+      {"GAME_TEAM_WIN_COMMENTS", "", {"standing", "last", "left", "survive"}},
+      {"GAME_LESS_THAN_3_TO_GO_COMMENTS", "three minutes", {"nearly", "almost", "long"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::optional<assets::TextId> id;
+    for (assets::TextId i = 0; i < assets::kTextIdCount; ++i)
+      if (assets::text_id_name(i) == c.key) id = i;
+    ASSERT_TRUE(id);
+    for (const std::string_view line : assets::split_variants(assets::text_of(*id, &english, nullptr))) {
+      EXPECT_NE(line.find(c.every_line_says), std::string_view::npos) << line;
+      for (const std::string_view word : c.no_line_says) EXPECT_EQ(line.find(word), std::string_view::npos) << line;
+    }
+  }
+}
+
 TEST(StandinFolder, SavedSchemesHoldOneThatReadsAndOneThatDoesnt) {
   test::TempDir dir;
   for (const char* name : {"Long Fuse.wsc", "Damaged.wsc"}) {

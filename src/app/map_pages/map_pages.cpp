@@ -52,12 +52,21 @@ std::string worm_places_text(std::uint64_t places) {
   return fmt::format("{} worm places", places);
 }
 
+std::string theme_shown_name(std::string_view folder_name) {
+  if (!folder_name.starts_with('-')) return std::string(folder_name);
+  const std::string_view plain = folder_name.substr(1);
+  for (std::int32_t index = 0; const auto name = assets::theme_name(index); ++index) {
+    if (*name == plain) return fmt::format("{} 2", plain);
+  }
+  return std::string(plain);
+}
+
 rmlui::ModelContents map_preview_fields(const MapBuildResult* result) {
   const bool shown = result != nullptr && result->has_value();
   rmlui::ModelContents fields;
   fields.emplace("map_shown", shown);
   fields.emplace("map_failed", result != nullptr && !result->has_value());
-  fields.emplace("map_theme", shown ? (*result)->theme_name : std::string());
+  fields.emplace("map_theme", shown ? theme_shown_name((*result)->theme_name) : std::string());
   fields.emplace("map_places", shown ? worm_places_text((*result)->spawn_places) : std::string());
   return fields;
 }
@@ -91,7 +100,7 @@ rmlui::ModelContents mapedit_fields(const game::MapEditor& editor) {
   fields.emplace("colour", picture);
   fields.emplace("too_many_colours", editor.too_many_colours());
   fields.emplace("unplayable_size", editor.unplayable_size());
-  fields.emplace("theme", theme ? std::string(*theme) : std::string());
+  fields.emplace("theme", theme ? theme_shown_name(*theme) : std::string());
   fields.emplace("bridges", percent_text(level.bridges_percent));
   fields.emplace("objects", percent_text(level.objects_percent));
   // A border flag that is set reads "Off": the level stores it that way round.

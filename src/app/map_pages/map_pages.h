@@ -33,6 +33,11 @@ void show_match_map_kind(rmlui::UI& ui, const game::MapChoice& choice);
 
 /// "1 worm place", else "{} worm places".
 std::string worm_places_text(std::uint64_t places);
+/// A theme's name as the pages show it: its folder name without the leading
+/// dash that marks the game's second look of a theme ("-Beach" reads
+/// "Beach"); where a theme of the plain name exists too, the second look
+/// reads "{name} 2" ("-Desert" reads "Desert 2").
+std::string theme_shown_name(std::string_view folder_name);
 /// `map_shown`, `map_failed`, `map_theme` and `map_places`; null: no result yet.
 rmlui::ModelContents map_preview_fields(const MapBuildResult* result);
 /// Registers a built map's preview as "match-map" and sets the preview

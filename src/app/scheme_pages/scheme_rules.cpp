@@ -162,7 +162,27 @@ std::expected<void, std::string> add_rules_model(rmlui::UI& ui) {
   return ui.add_model(kRulesModel, std::move(fields));
 }
 
+std::string rules_about(const assets::SchemeInUse& scheme, std::uint8_t group, std::string_view about) {
+  std::optional<std::string_view> first;
+  for (const RuleRow& rule : kRules) {
+    const auto option = static_cast<SchemeOption>(rule.option);
+    if (group_index(assets::scheme_option_group(option)) != group_index(group)) continue;
+    if (!assets::scheme_option_applies(scheme.block(), option)) continue;
+    if (rule.key == about) return std::string(about);
+    if (!first) first = rule.key;
+  }
+  return std::string(first.value_or(std::string_view()));
+}
+
 void show_scheme_rules(rmlui::UI& ui, const assets::SchemeInUse& scheme, std::uint8_t group) {
+  // The panel beside the rows tells of the row the pointer or the focus
+  // last showed while it is on the page, else of the page's first row.
+  const rmlui::ModelValue* shown = ui.model_value(kRulesModel, "about");
+  const std::string* about = shown != nullptr ? std::get_if<std::string>(shown) : nullptr;
+  if (auto set = ui.set_model_value(kRulesModel, "about", rules_about(scheme, group, about ? *about : ""));
+      !set) {
+    spdlog::error("the scheme's rules can't show about: {}", set.error());
+  }
   for (auto& [field, value] : rules_fields(scheme, group)) {
     if (auto set = ui.set_model_value(kRulesModel, field, std::move(value)); !set) {
       spdlog::error("the scheme's rules can't show {}: {}", field, set.error());

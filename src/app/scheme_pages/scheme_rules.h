@@ -53,6 +53,10 @@ rmlui::ModelContents rules_fields(const assets::SchemeInUse& scheme, std::uint8_
 std::expected<void, std::string> add_rules_model(rmlui::UI& ui);
 /// Sets every field of rules_fields; a field that can't be set is logged and
 /// the others are still set.
+/// The rule the panel beside the rows tells of: the one named when it is a
+/// row the group's page shows, else the page's first row (empty when the
+/// group shows none).
+std::string rules_about(const assets::SchemeInUse& scheme, std::uint8_t group, std::string_view about);
 void show_scheme_rules(rmlui::UI& ui, const assets::SchemeInUse& scheme, std::uint8_t group);
 
 /// The title line of the scheme pages: a group for the rules page with that

@@ -76,6 +76,17 @@ std::optional<MenuPages> menu_pages(MatchResources* resources);
 PanelResult panel_input(PanelClaims& claims, match_engine::Engine& engine, controls::MatchInput& input,
                         controls::KeyState& keys, MatchResources* resources, const sim::setup::SettingsBlock& settings,
                         const PanelContext& context);
+/// The first page's quit row: a close of the window asks about it.
+inline constexpr std::int32_t kQuitRow = 2;
+
+/// Opens the menu on its question about a first-page row, as a click on
+/// that row would (the menu is opened first when it is closed); false when
+/// the menu can't open now, the match has no pages or the page has no such
+/// row. The claims are taken as the menu's frame takes them.
+bool ask_about_row(PanelClaims& claims, match_engine::Engine& engine, controls::MatchInput& input,
+                   const std::optional<MenuPages>& pages, const sim::setup::SettingsBlock& settings,
+                   const PanelContext& context, std::int32_t row);
+
 /// The same on the pages themselves; none for a match without its art.
 PanelResult menu_frame(PanelClaims& claims, match_engine::Engine& engine, controls::MatchInput& input,
                        controls::KeyState& keys, const std::optional<MenuPages>& pages,

@@ -150,6 +150,11 @@ class TextBoards {
   /// was pressed; a chosen row draws the confirm page.
   virtual MenuHit first_page_hit(std::int32_t dx, std::int32_t dy, bool pressed, const TextDriver& driver) = 0;
   virtual MenuHit confirm_page_hit(std::int32_t dx, std::int32_t dy, bool pressed) = 0;
+  /// The keys' moves of a page's pointer (1 the first page, 2 the confirm
+  /// page): a step to the next or previous row, or onto the row of an id
+  /// (false when the page has none). Pages without rows ignore them.
+  virtual void step_pointer(std::uint8_t, std::int32_t) {}
+  virtual bool point_at(std::uint8_t, std::int32_t) { return false; }
 };
 
 /// The chat line as the chat panel draws it and reads its messages.

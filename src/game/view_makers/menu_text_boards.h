@@ -29,6 +29,8 @@ class MenuTextBoards final : public TextBoards {
   std::int32_t slider_value() const override { return boards_.volume(); }
   MenuHit first_page_hit(std::int32_t dx, std::int32_t dy, bool pressed, const TextDriver& driver) override;
   MenuHit confirm_page_hit(std::int32_t dx, std::int32_t dy, bool pressed) override;
+  void step_pointer(std::uint8_t page, std::int32_t step) override { boards_.step_pointer(page, step); }
+  bool point_at(std::uint8_t page, std::int32_t id) override { return boards_.point_at(page, id); }
   renderer::match_view::MenuBoards& boards() { return boards_; }
   const renderer::match_view::MenuBoards& boards() const { return boards_; }
 

@@ -168,5 +168,13 @@ TEST(MapPages, LibraryNumbers) {
   EXPECT_EQ(library_element_id(7), "library-7");
 }
 
+// A theme shows by its name, without the dash its folder's name starts
+// with; a second look of a theme with a plain folder too is numbered.
+TEST(MapPages, ThemesShowWithoutTheirFoldersDash) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"-Beach", "Beach"}, {"-Farm", "Farm"}, {"-Desert", "Desert 2"}, {"Desert", "Desert"}, {"Urban", "Urban"}};
+  for (const auto& [folder, shown] : cases) EXPECT_EQ(theme_shown_name(folder), shown) << folder;
+}
+
 }  // namespace
 }  // namespace pvr::app

@@ -455,6 +455,21 @@ TEST_F(MapsWindowTest, NewMapsPreviewsAndLibraryNumbers) {
   const auto* now = std::get_if<game::LibraryChoice>(&*menu().maps().choice);
   ASSERT_NE(now, nullptr);
   EXPECT_EQ(now->name, lit.name);
+  // A row lit again on a later visit shows the land of the number it was
+  // given first: its picture and worm places stay.
+  act("match:map-library");
+  ASSERT_TRUE(running().ui().focus("menu", "library-3"));
+  turn();
+  ASSERT_TRUE(menu().maps().shown.has_value());
+  const game::LibraryChoice third = *menu().maps().shown;
+  push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  turn();
+  ASSERT_EQ(menu().page(), MenuPage::match_setup);
+  act("match:map-library");
+  ASSERT_TRUE(running().ui().focus("menu", "library-3"));
+  turn();
+  ASSERT_TRUE(menu().maps().shown.has_value());
+  EXPECT_EQ(*menu().maps().shown, third);
   // Past the names a row picks nothing.
   act("match:map-library");
   act("library:99");

@@ -108,6 +108,11 @@ class ScreensTest : public StandinAppTest {
   }
 
   const game::Match& shown_match() { return std::get<MatchScreen>(running().screen()).match(); }
+  /// A team's turn is under way in the shown match.
+  bool in_turn() {
+    const sim::MatchState& state = shown_match().playing().engine.state();
+    return state.objects.manager_at(state.objects.root_id()).current_team != 0;
+  }
 
   std::optional<App> app;
   /// Tests of the switches alone turn without drawing the frames: the
@@ -322,6 +327,112 @@ TEST_F(ScreensTest, AnOfflineMatchIsCountedSavedSummedUpAndGoesOnToItsSecondRoun
   EXPECT_FALSE(app->running());
   EXPECT_EQ(recordings().size(), 2u);
   EXPECT_TRUE(log.has("info|quit requested")) << log.text();
+}
+
+// The window's close during a live round asks as the match menu's quit
+// does: no goes back to the menu's first page and the round plays on; a
+// second close asks again, and yes quits. On the menu a close quits at
+// once, as the menu's QUIT does.
+TEST_F(ScreensTest, AWindowCloseDuringARoundAsksAndTheAnswerDecides) {
+  app = make(start_on_game());
+  ASSERT_TRUE(app);
+  place_teams(2);
+  LogCapture log;
+  running().route_page_action("match:start");
+  ASSERT_TRUE(turns_until([&] { return on_match(); })) << log.text();
+  const SDL_WindowID window = SDL_GetWindowID(running().window().get());
+  const auto close = [&] {
+    SDL_Event event{};
+    event.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+    event.window.windowID = window;
+    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+    turn();
+  };
+  const auto press = [&](SDL_Scancode code) {
+    push_key(window, code, true);
+    push_key(window, code, false);
+    turn();
+  };
+  const auto level = [&] { return shown_match().playing().engine.menu_level(); };
+  // The menu opens once the round's first turn is under way.
+  ASSERT_TRUE(turns_until([&] { return in_turn(); }));
+  close();
+  ASSERT_TRUE(app->running());
+  ASSERT_EQ(level(), 2);
+  press(SDL_SCANCODE_N);
+  EXPECT_EQ(level(), 1);
+  press(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(level(), 0);
+  for (int i = 0; i < 5; ++i) turn();
+  EXPECT_TRUE(app->running());
+  EXPECT_TRUE(recordings().empty());
+  close();
+  ASSERT_EQ(level(), 2);
+  EXPECT_EQ(count_lines(log, "info|window close requested: the match asks whether to quit"), 2u) << log.text();
+  press(SDL_SCANCODE_RETURN);  // on yes, where the question puts the pointer
+  EXPECT_FALSE(app->running());
+  EXPECT_EQ(recordings().size(), 1u);
+  EXPECT_TRUE(log.has("info|the window closes on the match's yes")) << log.text();
+}
+
+TEST_F(ScreensTest, AWindowCloseOnTheMenuQuitsAtOnce) {
+  app = make(start_on_game());
+  ASSERT_TRUE(app);
+  LogCapture log;
+  SDL_Event event{};
+  event.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+  event.window.windowID = SDL_GetWindowID(running().window().get());
+  ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+  turn();
+  EXPECT_FALSE(app->running());
+  EXPECT_TRUE(log.has("info|window close requested")) << log.text();
+}
+
+// A Space held as the round ends (the shot that ended it) repeats into the
+// menu that follows, where START ROUND 2 has the focus: neither its repeats
+// nor its release reach the page; a press after its release does.
+TEST_F(ScreensTest, TheKeyHeldAsARoundEndsDoesntStartTheNext) {
+  start_quick_round();
+  if (HasFatalFailure()) return;
+  LogCapture log;
+  const SDL_WindowID window = SDL_GetWindowID(running().window().get());
+  const auto space = [&](bool down, bool repeat) {
+    SDL_Event event{};
+    event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    event.key.windowID = window;
+    event.key.scancode = SDL_SCANCODE_SPACE;
+    event.key.key = SDLK_SPACE;
+    event.key.down = down;
+    event.key.repeat = repeat;
+    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+    turn();
+  };
+  space(true, false);
+  ASSERT_TRUE(turns_until([&] { return menu() != nullptr; })) << log.text();
+  ASSERT_EQ(menu_of().focused_id(ui()), "start-match");
+  for (int i = 0; i < 3; ++i) space(true, true);
+  space(false, false);
+  for (int i = 0; i < 5; ++i) turn();
+  EXPECT_NE(menu(), nullptr) << "the held key started the next round";
+  space(true, false);
+  EXPECT_EQ(menu(), nullptr) << "a fresh press starts it";
+  EXPECT_TRUE(running().loading_origin().next_round);
+}
+
+// Between rounds Match setup keeps the menu: the other tabs say why they
+// don't open, once for each try.
+TEST_F(ScreensTest, BetweenRoundsTheOtherTabsSayWhyTheyWait) {
+  start_quick_round();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(turns_until([&] { return menu() != nullptr; }));
+  for (const char* tab : {"tab:replays", "tab:settings"}) {
+    SCOPED_TRACE(tab);
+    running().route_page_action(tab);
+    turn();
+    EXPECT_EQ(menu_of().page(), MenuPage::match_setup);
+    EXPECT_EQ(running().toast().shown_text().heading, "The match goes on");
+    EXPECT_EQ(running().toast().shown_text().reason, "End the match first: Esc, then END THE MATCH.");
+  }
 }
 
 TEST_F(ScreensTest, ARecordingThatCantBeWrittenIsToldAndTheMatchIsCountedAllTheSame) {

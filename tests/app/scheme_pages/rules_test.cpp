@@ -2,6 +2,8 @@
 /// steps, shown rules, title line and model.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -87,6 +89,20 @@ TEST(SchemeRules, StepsFromStoredValuesAndWraps) {
   scheme.step_option(SchemeOption::turn_time, false, false);
   EXPECT_EQ(static_cast<std::int8_t>(scheme.block()[assets::scheme_option_descriptor(SchemeOption::turn_time).byte]),
             -1);
+}
+
+// The panel beside the rows tells of a row from the page's opening on: of
+// the row shown last while it is on the group's page, else of its first.
+TEST(SchemeRules, ThePanelTellsOfTheShownRowOrElseTheFirst) {
+  const SchemeInUse scheme(-1, false, SchemeBlock{});
+  const std::tuple<std::uint8_t, const char*, const char*> cases[] = {
+      {0, "", "worm-energy"},        {1, "", "round-time"},   {2, "", "weapon-crates"},
+      {3, "", "objects"},            {4, "", "sudden-death"}, {5, "", "automatic-replays"},
+      {0, "wins", "wins"},           {1, "wins", "round-time"},
+  };
+  for (const auto& [group, about, first] : cases) {
+    EXPECT_EQ(rules_about(scheme, group, about), first) << int{group} << " " << about;
+  }
 }
 
 TEST(SchemeRules, ShowsOnlyTheRulesThatApply) {

@@ -73,6 +73,36 @@ void BoardMenu::point_at_first() {
   }
 }
 
+bool BoardMenu::point_at(std::int32_t id) {
+  const auto item = std::ranges::find(items_, id, &MenuItem::id);
+  if (item == items_.end()) return false;
+  pointer_active_ = true;
+  pointer_x_ = (item->x1 + item->x2) / 2;
+  pointer_y_ = (item->y1 + item->y2) / 2;
+  return true;
+}
+
+void BoardMenu::step_pointer(std::int32_t step) {
+  std::vector<std::size_t> plain;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (!items_[i].slider) plain.push_back(i);
+  }
+  if (plain.empty() || step == 0) return;
+  const std::int32_t under = pointer_active_ ? item_at(pointer_x_, pointer_y_) : -1;
+  const auto at = std::ranges::find(plain, static_cast<std::size_t>(under));
+  std::size_t next = 0;
+  if (under < 0 || at == plain.end()) {
+    next = step > 0 ? 0 : plain.size() - 1;
+  } else {
+    const auto from = static_cast<std::size_t>(at - plain.begin());
+    next = step > 0 ? (from + 1) % plain.size() : (from + plain.size() - 1) % plain.size();
+  }
+  const MenuItem& item = items_[plain[next]];
+  pointer_active_ = true;
+  pointer_x_ = (item.x1 + item.x2) / 2;
+  pointer_y_ = (item.y1 + item.y2) / 2;
+}
+
 void BoardMenu::move_pointer(std::int32_t dx, std::int32_t dy) {
   pointer_active_ = true;
   pointer_x_ =

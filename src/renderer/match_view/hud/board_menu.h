@@ -61,6 +61,13 @@ class BoardMenu {
   void set_bounds(std::int32_t width, std::int32_t height);
   /// Puts the pointer on the centre of each item of id 0.
   void point_at_first();
+  /// Puts the pointer on the centre of the first item of the id; false
+  /// (nothing moves) when there is none.
+  bool point_at(std::int32_t id);
+  /// Moves the pointer by the keys: to the centre of the next plain item
+  /// after the one under it (step 1) or the one before it (step -1), from
+  /// the last to the first and back; from no item, to the first or last.
+  void step_pointer(std::int32_t step);
   void move_pointer(std::int32_t dx, std::int32_t dy);
   /// The dragged slider while one is held, else the first item whose box
   /// holds the point, else -1 (indices into items()).

@@ -222,6 +222,14 @@ BoardAction MenuBoards::click_confirm_board(std::int32_t dx, std::int32_t dy, bo
   return {BoardAction::nothing, 0, true, kSelectSound, true};
 }
 
+void MenuBoards::step_pointer(std::int32_t board, std::int32_t step) {
+  (board == 2 ? confirm_items_ : menu_items_).step_pointer(step);
+}
+
+bool MenuBoards::point_at(std::int32_t board, std::int32_t id) {
+  return (board == 2 ? confirm_items_ : menu_items_).point_at(id);
+}
+
 std::vector<DrawCommand> MenuBoards::board_commands(std::int32_t which, std::int32_t view_width,
                                                     const TextDriver& driver, std::uint32_t menu_image,
                                                     std::uint32_t confirm_image) {

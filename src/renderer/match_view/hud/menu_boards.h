@@ -103,6 +103,11 @@ class MenuBoards {
   BoardAction click_menu_board(std::int32_t dx, std::int32_t dy, bool clicked, const BoardWords& words,
                                const TextDriver& driver);
   BoardAction click_confirm_board(std::int32_t dx, std::int32_t dy, bool clicked);
+  /// The keys' moves of a board's pointer (1 the menu board, 2 the
+  /// confirmation board): a step to the next or previous item, or onto the
+  /// item of an id (false when the board has none).
+  void step_pointer(std::int32_t board, std::int32_t step);
+  bool point_at(std::int32_t board, std::int32_t id);
   /// `which` board has the pointer: 0 none, 1 the menu, 2 the confirmation.
   std::vector<DrawCommand> board_commands(std::int32_t which, std::int32_t view_width, const TextDriver& driver,
                                           std::uint32_t menu_image, std::uint32_t confirm_image);
