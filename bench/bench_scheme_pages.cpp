@@ -26,6 +26,7 @@
 #include "rmlui/support/headless_ui.h"
 #include "standin/pe_writer.h"
 #include "standin/scheme_writer.h"
+#include "standin/standin_folder.h"
 #include "standin/standin_icons.h"
 #include "support/temp_dir.h"
 
@@ -47,7 +48,7 @@ pvr::utils::Bytes exe_with_icons() {
   std::vector<pvr::standin::PeResource> resources = pvr::standin::builtin_scheme_resources();
   resources.push_back({.type = 16, .type_name = {}, .id = 1, .language = 0x409,
                        .data = pvr::standin::version_resource(3, 8, 1, 0)});
-  for (auto& icon : pvr::standin::standin_weapon_icon_resources()) resources.push_back(std::move(icon));
+  for (auto& icon : pvr::standin::standin_weapon_icon_resources(pvr::standin::default_font_folder())) resources.push_back(std::move(icon));
   return pvr::standin::write_pe(resources).bytes;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/scheme_pages/scheme_weapons.h"
+#include "standin/standin_folder.h"
 #include "standin/standin_icons.h"
 #include "support/pe_writer.h"
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 extern "C" void pvr_fuzz_seeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   // A few icons, so that the truncated and changed seeds stay small.
-  auto icons = pvr::standin::standin_weapon_icon_resources();
+  auto icons = pvr::standin::standin_weapon_icon_resources(pvr::standin::default_font_folder());
   icons.resize(3);
   const auto image = pvr::test::write_pe(icons);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.bytes.data());

@@ -275,7 +275,7 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   app.show_screen_choices();
   show_display_section(app.ui_, app.gpu_drivers_, app.gpu_driver_, app.settings_);
   app.prepare_lens();
-  show_ui_scale_now(app.ui_);
+  show_ui_scale_now(app.ui_, app.settings_.ui_scale);
   if (welcome_offered && on_menu) {
     app.welcome_ = steam_candidate(*start.steam_search);
     auto& shown_menu = std::get<MenuScreen>(app.screen_);

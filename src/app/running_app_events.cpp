@@ -127,10 +127,14 @@ void RunningApp::set_fullscreen(bool on) {
   auto changed =
       sources_.set_fullscreen ? sources_.set_fullscreen(window_, on) : pvr::sdl::set_fullscreen(window_, on);
   if (changed) return;
+  // The player who asked sees why nothing changed, as for the other
+  // settings the platform refuses.
   if (on) {
     spdlog::warn("the window can't go fullscreen: {}", changed.error());
+    toast_.show(ui_, {"The window can't go full screen", "Full screen", toast_reason(changed.error())});
   } else {
     spdlog::warn("the window can't leave fullscreen: {}", changed.error());
+    toast_.show(ui_, {"The window can't leave full screen", "Full screen", toast_reason(changed.error())});
   }
 }
 

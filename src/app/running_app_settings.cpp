@@ -180,6 +180,8 @@ void RunningApp::change_ui_scale(pvr::startup::UiScale scale) {
   settings_.ui_scale = scale;
   settings_save_due_ = true;
   ui_.set_scale(scale_setting(scale));
+  ui_scale_shown_ = ui_.scale();
+  show_ui_scale_now(ui_, scale);
   show_settings_now();
 }
 

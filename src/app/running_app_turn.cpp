@@ -261,7 +261,7 @@ void RunningApp::resize_ui(pvr::sdl::PixelSize size) {
   ui_.resize(size);
   if (ui_.scale() != ui_scale_shown_) {
     ui_scale_shown_ = ui_.scale();
-    show_ui_scale_now(ui_);
+    show_ui_scale_now(ui_, settings_.ui_scale);
   }
 }
 

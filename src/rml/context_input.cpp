@@ -334,6 +334,12 @@ bool Context::ProcessMouseButtonDown(int button_index, int key_modifier_state) {
   if (button_index == 0) {
     pressed_ = hover_;
     Element* to = navigation_stop(target);
+    // A press beside the stops (on a picture, a title, the ground) keeps
+    // a stop of the same document focused: the keys go on from there.
+    if (to == nullptr && focus_ && focus_->GetOwnerDocument() == target->GetOwnerDocument() &&
+        focus_.get() != focus_->GetOwnerDocument()) {
+      to = focus_.get();
+    }
     if (to == nullptr) to = target->GetOwnerDocument();
     if (to != nullptr && to != focus_.get()) to->Focus();
   }

@@ -191,6 +191,41 @@ struct Painter {
     for (Element* child : positioned_children) {
       if (z_of(*child) >= 0) paint(*child, children_at, inner);
     }
+    scroll_mark(element, at, inner);
+  }
+
+  // A box that scrolls and holds more than it shows says so: a thin bar
+  // along its right edge inside its border, the part shown lit where it
+  // lies, so a reader sees there is more above or below.
+  void scroll_mark(Element& element, Vector2f at, const std::optional<Rectanglei>& clip) {
+    const auto& state = element.state();
+    const auto& s = state.computed;
+    using Style::Overflow;
+    if (s.overflow_y != Overflow::Auto && s.overflow_y != Overflow::Scroll) return;
+    if (s.visibility != Style::Visibility::Visible || state.opacity <= 0.0f) return;
+    const float shown = element.GetClientHeight();
+    const float whole = element.GetScrollHeight();
+    if (shown < 8.0f || whole <= shown + 1.0f) return;
+    const Layout::Node& node = state.node;
+    // A dark groove with a lit thumb reads over light and dark rows alike.
+    const float width = 6.0f;
+    const float right = at.x + node.border_size().x - node.border.right - 1.0f;
+    const float top = at.y + node.border.top + 1.0f;
+    const float track = shown - 2.0f;
+    const float thumb = std::max(12.0f, (track - 2.0f) * shown / whole);
+    const float moved = (track - 2.0f - thumb) * std::clamp(state.scroll.y / (whole - shown), 0.0f, 1.0f);
+    Render::Mesh mesh;
+    const Render::Radii groove{width / 2, width / 2, width / 2, width / 2};
+    const Render::Radii lit{width / 2 - 1, width / 2 - 1, width / 2 - 1, width / 2 - 1};
+    Render::add_fill(mesh, Rectanglef::FromPositionSize({right - width, top}, {width, track}), groove,
+                     Colourb{12, 20, 42, 230}.ToPremultiplied(state.opacity));
+    Render::add_fill(mesh, Rectanglef::FromPositionSize({right - width + 1, top + 1 + moved}, {width - 2, thumb}), lit,
+                     Colourb{255, 210, 63, 255}.ToPremultiplied(state.opacity));
+    const auto handle = compile(render, mesh);
+    if (handle == 0) return;
+    set_clip(clip);
+    render.RenderGeometry(handle, {}, 0);
+    render.ReleaseGeometry(handle);
   }
 };
 

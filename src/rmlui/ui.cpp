@@ -121,8 +121,16 @@ struct UI::Impl {
   }
   void apply_scale() {
     const Rml::Vector2i size = context->GetDimensions();
-    context->SetDensityIndependentPixelRatio(scale_for(scale, {size.x, size.y}));
+    const float ratio = scale_for(scale, {size.x, size.y});
+    context->SetDensityIndependentPixelRatio(ratio);
+    // Pages less wide than 1000 dp (640 x 480, or 853 x 480 at 1.5x) take
+    // their shorter layouts: the document class "small".
+    const bool small = static_cast<float>(size.x) / ratio < 1000.0f;
+    if (small) classes.insert(std::string(kSmallClass));
+    else classes.erase(std::string(kSmallClass));
+    for (auto& [page_name, page] : pages) page.document->SetClass(std::string(kSmallClass), small);
   }
+  static constexpr std::string_view kSmallClass = "small";
   void follow_up() { events.follow_up(focused(), models, shown); }
   void update() {
     context->Update();
@@ -171,16 +179,54 @@ void UI::Impl::close_page(std::string_view name) {
   follow_up();
 }
 
+namespace {
+
+// The first navigation stop shown below an element, in document order.
+Rml::Element* first_stop(Rml::Element& element) {
+  if (element.GetTagName() == "#text") return nullptr;
+  if (element.GetComputedValues().tab_index() == Rml::Style::TabIndex::Auto && element.IsVisible(true) &&
+      !element.HasAttribute("disabled")) {
+    return &element;
+  }
+  for (int i = 0; i < element.GetNumChildren(); ++i) {
+    if (Rml::Element* found = first_stop(*element.GetChild(i))) return found;
+  }
+  return nullptr;
+}
+
+// The first stop of the page's own content (below its element of class
+// "page"), else the document's first: a page that names no element to
+// focus, or whose element can't take it, still opens with one focused.
+Rml::Element* first_page_stop(Rml::ElementDocument& document) {
+  Rml::ElementList pages;
+  document.QuerySelectorAll(pages, ".page");
+  for (Rml::Element* page : pages) {
+    if (Rml::Element* found = first_stop(*page)) return found;
+  }
+  return first_stop(document);
+}
+
+}  // namespace
+
 void UI::Impl::open_focus(Rml::ElementDocument& document) {
   const Rml::Variant* attribute = document.GetAttribute("open-focus");
   const std::string* id = attribute != nullptr ? attribute->GetString() : nullptr;
-  if (id == nullptr) return;
-  Rml::Element* element = document.GetElementById(*id);
-  if (element == nullptr) {
-    spdlog::warn("the page {} names no element {} to take the focus", document.GetSourceURL(), *id);
-  } else if (!element->Focus(true)) {
-    spdlog::warn("the element {} the page {} names can't take the focus", *id, document.GetSourceURL());
+  if (id != nullptr) {
+    Rml::Element* element = document.GetElementById(*id);
+    if (element == nullptr) {
+      spdlog::warn("the page {} names no element {} to take the focus", document.GetSourceURL(), *id);
+    } else if (element->Focus(true)) {
+      return;
+    } else {
+      spdlog::warn("the element {} the page {} names can't take the focus", *id, document.GetSourceURL());
+    }
   }
+  // A control the document focused itself (autofocus) keeps the focus.
+  const Rml::Element* now = focused();
+  if (now != nullptr && now != &document && now->GetOwnerDocument() == &document) return;
+  // The page is laid out first: which of its stops are shown depends on its models.
+  if (Rml::Context* context = document.GetDocumentContext()) context->Update();
+  if (Rml::Element* stop = first_page_stop(document)) stop->Focus(true);
 }
 
 bool UI::Impl::pass(const controls::UiInput& event) {

@@ -47,7 +47,10 @@ std::expected<Window, std::string> create_window(const std::string& title, std::
   SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_WIDTH_NUMBER, width);
   SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_HEIGHT_NUMBER, height);
   SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_FLAGS_NUMBER, static_cast<Sint64>(flags));
-  const std::uint32_t display = chosen_display(choice);
+  // Without a chosen screen the window opens on the primary one: left to
+  // SDL, a window larger than the screen is centred over its edges.
+  std::uint32_t display = chosen_display(choice);
+  if (display == 0) display = SDL_GetPrimaryDisplay();
   if (display != 0) {
     const Sint64 position = SDL_WINDOWPOS_CENTERED_DISPLAY(display);
     SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_X_NUMBER, position);

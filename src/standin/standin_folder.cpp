@@ -329,9 +329,9 @@ std::expected<void, std::string> StandinFolder::write(const std::filesystem::pat
   return {};
 }
 
-utils::Bytes standin_exe(std::vector<PeResource> schemes) {
+utils::Bytes standin_exe(std::vector<PeResource> schemes, const std::filesystem::path& fonts) {
   std::vector<PeResource> resources = std::move(schemes);
-  for (PeResource& icon : standin_weapon_icon_resources()) resources.push_back(std::move(icon));
+  for (PeResource& icon : standin_weapon_icon_resources(fonts)) resources.push_back(std::move(icon));
   resources.push_back({.type = 16, .type_name = {}, .id = 1, .language = 0x409, .data = version_resource(3, 8, 1, 0)});
   return write_pe(resources).bytes;
 }
@@ -361,7 +361,9 @@ std::expected<StandinFolder, std::string> standin_folder(const std::filesystem::
   }
   for (auto& [path, bytes] : standin_library_maps(*letters)) folder.files[path] = std::move(bytes);
 
-  folder.files["WA.exe"] = standin_exe(standin_scheme_resources());
+  // The scheme pages' icons take their letters from the same fonts as the
+  // weapon panel's: a folder written with fonts from elsewhere has both.
+  folder.files["WA.exe"] = standin_exe(standin_scheme_resources(), fonts);
   // One saved scheme that reads and one cut short, so that stepping through
   // the schemes meets both.
   folder.files["User/Schemes/Long Fuse.wsc"] = scheme_file(1, scheme_body(216, 101));

@@ -47,8 +47,9 @@ std::filesystem::path default_font_folder();
 bool is_standin_folder(const std::filesystem::path& game_folder);
 
 /// The stand-in WA.exe holding these "SCHEMES" resources (the folder's own
-/// are `standin_scheme_resources`), the weapon icons and its version.
-utils::Bytes standin_exe(std::vector<PeResource> schemes);
+/// are `standin_scheme_resources`), the weapon icons lettered from the
+/// fonts folder given, and its version.
+utils::Bytes standin_exe(std::vector<PeResource> schemes, const std::filesystem::path& fonts = default_font_folder());
 
 /// The folder in memory, to change before it is written: the archives by
 /// their folder path ('/' between parts) with their files, and the plain

@@ -120,8 +120,8 @@ utils::Bytes weapon_icon_bitmap(const Canvas& tile) {
   return out.take();
 }
 
-std::vector<PeResource> standin_weapon_icon_resources() {
-  auto face = TypeFace::open(default_font_folder() / kFigureFontFile);
+std::vector<PeResource> standin_weapon_icon_resources(const std::filesystem::path& fonts) {
+  auto face = TypeFace::open(fonts / kFigureFontFile);
   const auto rows = game::weapon_icon_table();
   const std::vector<std::string> letters = weapon_icon_letters(rows);
   std::vector<PeResource> resources;

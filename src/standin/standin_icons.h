@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,8 +36,8 @@ utils::Bytes weapon_icon_bitmap(const Canvas& tile);
 
 /// The icons of weapons 0-38 and super weapons 0-18 as bitmap resources
 /// (type 2) under WA.exe's resource ids, each id once, with the letters
-/// rendered from the project's figure font (the tiles alone when it
-/// doesn't open).
-std::vector<PeResource> standin_weapon_icon_resources();
+/// rendered from the figure font of the fonts folder given, as the weapon
+/// panel's pictures are (the tiles alone when it doesn't open).
+std::vector<PeResource> standin_weapon_icon_resources(const std::filesystem::path& fonts);
 
 }  // namespace pvr::standin

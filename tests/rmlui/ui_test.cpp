@@ -195,6 +195,21 @@ TEST_F(UiPages, AnOpenFocusThatFailsIsLoggedAndThePageOpens) {
       << log.text();
   EXPECT_TRUE(kit.ui().takes_input());
   EXPECT_NE(kit.element("shown"), nullptr);
+  // The page still opens with a control focused: its first one shown.
+  EXPECT_EQ(kit.ui().focused_id("r"), "shown");
+}
+
+// A page that names no control to focus opens on the first shown stop of
+// its content, not its bar's; a press beside the stops keeps the focus
+// where the keys had it.
+TEST_F(UiPages, APageOpensOnItsContentsFirstStopAndAPressBesideTheStopsKeepsTheFocus) {
+  ASSERT_TRUE(kit.load("f", "first_stop.rml"));
+  EXPECT_EQ(kit.ui().focused_id("f"), "page-stop");
+  ASSERT_TRUE(kit.ui().focus("f", "other-stop"));
+  ASSERT_TRUE(kit.click("f", "title"));
+  EXPECT_EQ(kit.ui().focused_id("f"), "other-stop");
+  ASSERT_TRUE(kit.click("f", "bar-button"));
+  EXPECT_EQ(kit.ui().focused_id("f"), "bar-button");
 }
 
 TEST_F(UiPages, AFailedLoadLeavesTheOpenPageOfThatName) {

@@ -265,6 +265,29 @@ TEST(StandinFolder, WaExesWeaponIconsAreTilesWithTheirLetters) {
   EXPECT_EQ(pictures.size(), 39u) << "every weapon's icon is a picture of its own";
 }
 
+// A folder written with the fonts of another folder (the program's own, as
+// a player's copy runs it) letters WA.exe's icons from those fonts as it
+// does the weapon panel's pictures, not from the fonts it was built beside.
+TEST(StandinFolder, WaExesWeaponIconsTakeTheirLettersFromTheFontsGiven) {
+  test::TempDir fonts;
+  // The figure font's file holds the text font: its letters are drawn otherwise.
+  std::filesystem::copy_file(default_font_folder() / "Nunito-Bold.ttf", fonts.path() / "Nunito-Bold.ttf");
+  std::filesystem::copy_file(default_font_folder() / "LilitaOne-Regular.ttf", fonts.path() / "LilitaOne-Regular.ttf");
+  std::filesystem::copy_file(default_font_folder() / "Nunito-Bold.ttf", fonts.path() / "JetBrainsMono-Bold.ttf");
+  const auto other = standin_folder(fonts.path());
+  ASSERT_TRUE(other.has_value()) << other.error();
+  const utils::Bytes& exe = other->files.at("WA.exe");
+  const utils::Bytes& usual = folder().files.at("WA.exe");
+  std::size_t differing = 0;
+  for (std::size_t slot = 0; slot < 39; ++slot) {
+    const auto icon = assets::standard_weapon_icon(exe, slot);
+    const auto usual_icon = assets::standard_weapon_icon(usual, slot);
+    ASSERT_TRUE(icon && usual_icon) << slot;
+    differing += icon->pixels != usual_icon->pixels ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 39u) << "every icon's letters come from the fonts given";
+}
+
 TEST(StandinFolder, DataImageHoldsAPictureOfEveryLibraryMap) {
   std::set<std::string> pictured;
   for (const auto& [path, bytes] : folder().files)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <system_error>
 #include <utility>
 
@@ -156,6 +157,7 @@ std::expected<void, std::string> add_settings_model(rmlui::UI& ui, const Setting
   fields.merge(renderer_fields({}, "", settings));
   fields[std::string(kSettingsAbout)] = std::string();
   fields[std::string(kSettingsUiScaleNow)] = ui_scale_now_text(ui.scale());
+  fields[std::string(kSettingsUiScaleCapped)] = ui_scale_capped_text(ui.scale(), settings.ui_scale);
   fields[std::string(kSettingsResetStep)] = std::string();
   fields[std::string(kSettingsUnreadSchemes)] = std::string();
   fields[std::string(kSettingsTypeFolder)] = false;
@@ -266,9 +268,22 @@ std::string ui_scale_now_text(float scale) {
   return text + "x";
 }
 
-void show_ui_scale_now(rmlui::UI& ui) {
+std::string ui_scale_capped_text(float scale, startup::UiScale chosen) {
+  const auto factor = startup::ui_scale_factor(chosen);
+  if (!factor || scale >= static_cast<float>(*factor) - 0.001f) return {};
+  // A fixed scale fits the pages' least size of 640 x 480 dp in the window.
+  const auto width = static_cast<int>(std::lround(640.0 * *factor));
+  const auto height = static_cast<int>(std::lround(480.0 * *factor));
+  return fmt::format("{} needs a window of {} x {} or larger", startup::ui_scale_name(chosen), width, height);
+}
+
+void show_ui_scale_now(rmlui::UI& ui, startup::UiScale chosen) {
   if (auto set = ui.set_model_value(kSettingsModel, kSettingsUiScaleNow, ui_scale_now_text(ui.scale())); !set) {
     spdlog::error("the Display section can't show the scale in use: {}", set.error());
+  }
+  if (auto set = ui.set_model_value(kSettingsModel, kSettingsUiScaleCapped, ui_scale_capped_text(ui.scale(), chosen));
+      !set) {
+    spdlog::error("the Display section can't show why the scale is smaller: {}", set.error());
   }
 }
 

@@ -36,6 +36,7 @@ inline constexpr std::string_view kSettingsUiScaleNow = "ui_scale_now";
 inline constexpr std::string_view kSettingsTypeFolder = "type_folder";
 inline constexpr std::string_view kFolderPathId = "folder-path";
 inline constexpr std::string_view kWelcomeFolderPathId = "welcome-folder-path";
+inline constexpr std::string_view kSettingsUiScaleCapped = "ui_scale_capped";
 /// The element id of the General section's reset button, and what the page
 /// writes into `about` while it has the focus.
 inline constexpr std::string_view kResetAbout = "reset";
@@ -87,7 +88,12 @@ void show_display_section(rmlui::UI& ui, std::span<const std::string> drivers, s
                           const startup::Settings& settings);
 /// "1x", "1.5x", "1.25x": two decimals without trailing zeros and point.
 std::string ui_scale_now_text(float scale);
-void show_ui_scale_now(rmlui::UI& ui);
+/// Why the scale in use is below the chosen one: empty when it is the
+/// chosen one (or the scale is automatic), else the least window that the
+/// chosen scale needs, as "3x needs a window of 1920 x 1440 or larger".
+std::string ui_scale_capped_text(float scale, startup::UiScale chosen);
+/// Sets the scale in use and why it is below the chosen one.
+void show_ui_scale_now(rmlui::UI& ui, startup::UiScale chosen);
 /// 0 none, 1 asked, 2 done.
 void show_reset_step(rmlui::UI& ui, std::uint8_t step);
 void show_unread_schemes(rmlui::UI& ui, const std::string& text);

@@ -375,10 +375,10 @@ TEST_F(MenuMovesTest, ThePointerMovesTheMenuByItsTabsAndButtons) {
   ASSERT_EQ(page(), MenuPage::settings_general);
   ASSERT_TRUE(running().ui().focus("menu", "reset"));
   turn();
-  // A press on the page's background takes the focus away first.
+  // A press on the page's background leaves the focus where the keys had it.
   push_click(window_id, 2.0f, 2.0f);
   turn();
-  EXPECT_EQ(focused(), "");
+  EXPECT_EQ(focused(), "reset");
   click("tab-game");
   click("tab-settings");
   EXPECT_EQ(focused(), "reset");
@@ -406,7 +406,12 @@ TEST_F(MenuMovesTest, AFullscreenThatFailsChangesNothingAndNoCommandWritesTheSet
   const startup::Settings before = running().settings();
   LogCapture log;
   running().run_command(MenuCommand::fullscreen_on);
+  // The refusal is told on the screen, not only in the log.
+  ASSERT_TRUE(running().toast().shown());
+  EXPECT_EQ(running().toast().shown_text(),
+            (ToastText{"The window can't go full screen", "Full screen", "No screen for it"}));
   running().run_command(MenuCommand::fullscreen_off);
+  EXPECT_EQ(running().toast().shown_text().heading, "The window can't leave full screen");
   turn();
   EXPECT_EQ(asked, (std::vector<bool>{true, false}));
   EXPECT_TRUE(log.has("warning|the window can't go fullscreen: no screen for it")) << log.text();

@@ -143,7 +143,8 @@ TEST_F(SchemePagesTest, EnterStepsTheFocusedRuleAndTheWeaponsPageReadsItsIconsOn
   };
   const std::int32_t before = energy();
   press("all-rules");
-  ASSERT_EQ(focused(), "") << "the rules page opens with no rule focused";
+  // The page opens with its first rule focused: the arrows go on from there.
+  ASSERT_EQ(focused(), "rule-worm-energy");
   press("rule-worm-energy");
   EXPECT_NE(energy(), before);
   EXPECT_EQ(schemes().scheme.builtin_number(), -1) << "a rule step makes the scheme user-defined";

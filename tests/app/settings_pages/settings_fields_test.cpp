@@ -138,6 +138,22 @@ TEST(SettingsFieldsTest, TheScaleInUseIsWrittenWithoutTrailingZeros) {
   EXPECT_EQ(ui_scale_now_text(2.75f), "2.75x");
 }
 
+// A scale the window is too small for says what it needs.
+TEST(SettingsFieldsTest, AScaleBelowTheChosenOneSaysWhatWindowTheChosenNeeds) {
+  using startup::UiScale;
+  const std::tuple<float, UiScale, const char*> cases[] = {
+      {1.5f, UiScale::x3, "3x needs a window of 1920 x 1440 or larger"},
+      {1.0f, UiScale::x1_5, "1.5x needs a window of 960 x 720 or larger"},
+      {2.0f, UiScale::x2_5, "2.5x needs a window of 1600 x 1200 or larger"},
+      {1.5f, UiScale::x1_5, ""},
+      {1.0f, UiScale::x1, ""},
+      {1.25f, UiScale::automatic, ""},
+  };
+  for (const auto& [scale, chosen, text] : cases) {
+    EXPECT_EQ(ui_scale_capped_text(scale, chosen), text) << scale << " for " << startup::ui_scale_name(chosen);
+  }
+}
+
 TEST(SettingsActionsTest, ReadersTakeOnlyTheirOwnTexts) {
   EXPECT_EQ(parse_sound_action("settings:sound:game_music:75"), (SoundAction{3, 75}));
   EXPECT_EQ(parse_sound_action("settings:sound:game_music:-5"), (SoundAction{3, -5}));

@@ -6,7 +6,11 @@
 /// where the parent neither scrolls nor clips, when two controls lie over
 /// each other, or when a text's colour has less contrast than 4.5 : 1 (3 : 1
 /// for a control that is off) against what is drawn behind it, over the
-/// darkest and the lightest sky the menu shows.
+/// darkest and the lightest sky the menu shows and the white of its clouds,
+/// when a label is cut with an ellipsis or a button's label wraps, or when
+/// a control is cut off where nothing scrolls (a box that scrolls shows its
+/// bar). Each page also opens with a control focused, and every control
+/// shows its focus, its texts still readable on the focused colours.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -121,8 +125,9 @@ Rgb over(const Rgb& below, Rml::Colourb colour, float opacity) {
 }
 
 // The skies behind the pages: the dusk blue of the page pictures, the
-// stand-in beach gradient's light blue, and black where no sky is drawn.
-constexpr Rgb kSkies[] = {{22, 34, 66}, {125, 169, 230}, {0, 0, 0}};
+// stand-in beach gradient's light blue, black where no sky is drawn, and
+// the white of the clouds that drift behind the panels.
+constexpr Rgb kSkies[] = {{22, 34, 66}, {125, 169, 230}, {0, 0, 0}, {250, 250, 250}};
 
 struct Size {
   int width;   ///< window pixels
@@ -196,8 +201,12 @@ std::string case_name(const Case& c) {
 
 class Checker {
  public:
-  explicit Checker(Rml::ElementDocument& document, Rect viewport) : viewport_(viewport) {
+  /// With `only`, just the contrast of the texts inside that element.
+  explicit Checker(Rml::ElementDocument& document, Rect viewport, const Rml::Element* only = nullptr)
+      : viewport_(viewport), only_(only) {
     walk(document, viewport, kSkiesBelow());
+    if (only_ != nullptr) findings = std::move(contrast_findings_);
+    else findings.insert(findings.end(), contrast_findings_.begin(), contrast_findings_.end());
   }
   std::vector<std::string> findings;
 
@@ -246,11 +255,22 @@ class Checker {
       for (Rgb& b : below) b = over(b, s.background_color, element.state().opacity);
     }
     if (visible && is_control(element)) {
-      const Rect r = area(element, Rml::BoxArea::Border).intersect(clip);
+      const Rect whole = area(element, Rml::BoxArea::Border);
+      const Rect r = whole.intersect(clip);
       if (!r.empty()) controls_.push_back({&element, r});
+      // A control cut off shows where it went: a box around it scrolls.
+      const bool cut = r.x1 - r.x0 < whole.x1 - whole.x0 - 1.0f || r.y1 - r.y0 < whole.y1 - whole.y0 - 1.0f;
+      if (cut && scrolling_ == 0) {
+        findings.push_back(fmt::format("{} {} is cut off to {} with no sign that anything scrolls", describe(element),
+                                       show(whole), show(r)));
+      }
     }
     Rect inner = clip;
     if (s.clips()) inner = clip.intersect(area(element, Rml::BoxArea::Padding));
+    using Rml::Style::Overflow;
+    const bool scrolls = (s.overflow_y == Overflow::Auto || s.overflow_y == Overflow::Scroll) && !is_text(element) &&
+                         element.GetScrollHeight() > element.GetClientHeight() + 1.0f;
+    scrolling_ += scrolls ? 1 : 0;
     const Rect content = element.GetParentNode() == nullptr ? viewport_ : area(element, Rml::BoxArea::Content);
     const Rect padding = element.GetParentNode() == nullptr ? viewport_ : area(element, Rml::BoxArea::Padding);
     for (int i = 0; i < element.GetNumChildren(); ++i) {
@@ -278,6 +298,28 @@ class Checker {
       }
       walk(child, inner, below);
     }
+    scrolling_ -= scrolls ? 1 : 0;
+  }
+
+  // The element a text stands in, past the wordings a button holds.
+  static const Rml::Element& holder(const Rml::Element& text) {
+    const Rml::Element* e = text.GetParentNode();
+    const auto wording = [](const Rml::Element& w) {
+      const std::string classes = " " + w.GetClassNames() + " ";
+      return classes.find(" small-only ") != std::string::npos || classes.find(" wide-only ") != std::string::npos;
+    };
+    while (wording(*e) && e->GetParentNode() != nullptr && e->GetParentNode()->GetTagName() == "button") {
+      e = e->GetParentNode();
+    }
+    return *e;
+  }
+  // A label the page itself writes: an option's name or a button's own text.
+  static bool is_label(const Rml::Element& text) {
+    const Rml::Element& parent = holder(text);
+    const std::string classes = " " + parent.GetClassNames() + " ";
+    // A key cell's text is the binding, not the page's: it wraps by design.
+    if (classes.find(" cell ") != std::string::npos) return false;
+    return parent.GetTagName() == "button" || classes.find(" label ") != std::string::npos;
   }
 
   // Where a text's lines must stay: its parent's content box; across only
@@ -295,6 +337,14 @@ class Checker {
   void text(Rml::Element& node, std::optional<Rect> within, Rect clip, const Backdrops& below) {
     const auto& s = node.GetComputedValues();
     bool drawn = false;
+    const auto& fragments = node.state().node.fragments;
+    if (is_label(node)) {
+      const bool cut = std::any_of(fragments.begin(), fragments.end(), [](const auto& f) { return f.ellipsis; });
+      if (cut) findings.push_back(fmt::format("{} is cut with an ellipsis", describe(node)));
+      if (holder(node).GetTagName() == "button" && text_lines(node).size() > 1) {
+        findings.push_back(fmt::format("{} wraps onto {} lines", describe(node), text_lines(node).size()));
+      }
+    }
     for (const Rect& line : text_lines(node)) {
       if (within && !inside(line, *within)) {
         findings.push_back(fmt::format("{} {} runs out of {}", describe(node), show(line), show(*within)));
@@ -304,10 +354,11 @@ class Checker {
     if (!drawn || s.visibility != Rml::Style::Visibility::Visible) return;
     const float opacity = node.state().opacity;
     const double least = off(node) ? 3.0 : 4.5;
+    if (only_ != nullptr && !contains(*only_, node)) return;
     for (const Rgb& b : below) {
       const double ratio = contrast(over(b, s.color, opacity), b);
       if (ratio < least) {
-        findings.push_back(fmt::format("{} has a contrast of {:.2f} : 1 on ({:.0f}, {:.0f}, {:.0f}), less than {:.1f} : 1",
+        contrast_findings_.push_back(fmt::format("{} has a contrast of {:.2f} : 1 on ({:.0f}, {:.0f}, {:.0f}), less than {:.1f} : 1",
                                        describe(node), ratio, b.r, b.g, b.b, least));
         break;
       }
@@ -316,6 +367,9 @@ class Checker {
 
   Rect viewport_;
   std::vector<std::pair<Rml::Element*, Rect>> controls_;
+  int scrolling_ = 0;  ///< how many boxes around the one walked scroll
+  const Rml::Element* only_ = nullptr;
+  std::vector<std::string> contrast_findings_;
 };
 
 // The pages that don't hold yet at the smallest sizes: each still has
@@ -371,6 +425,97 @@ TEST_P(PageLayout, HoldsAtThisSize) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageLayout, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return case_name(info.param); });
+
+// What a control looks like: the colours of it and of everything in it.
+std::vector<std::uint32_t> looks(Rml::Element& element) {
+  std::vector<std::uint32_t> all;
+  const auto packed = [](Rml::Colourb c) {
+    return static_cast<std::uint32_t>(c.red) << 24 | static_cast<std::uint32_t>(c.green) << 16 |
+           static_cast<std::uint32_t>(c.blue) << 8 | c.alpha;
+  };
+  const auto& s = element.GetComputedValues();
+  all.push_back(packed(s.color));
+  all.push_back(packed(s.background_color));
+  for (const auto& c : s.border_colour) all.push_back(packed(c));
+  for (int i = 0; i < element.GetNumChildren(); ++i) {
+    if (is_text(*element.GetChild(i))) continue;
+    const auto inner = looks(*element.GetChild(i));
+    all.insert(all.end(), inner.begin(), inner.end());
+  }
+  return all;
+}
+
+void shown_controls(Rml::Element& element, std::vector<Rml::Element*>& out) {
+  if (!shown(element) || is_text(element)) return;
+  if (is_control(element)) out.push_back(&element);
+  for (int i = 0; i < element.GetNumChildren(); ++i) shown_controls(*element.GetChild(i), out);
+}
+
+std::vector<PageDocument> focus_pages() {
+  std::vector<PageDocument> all;
+  for (const auto& document : page_documents()) {
+    if (document.page) all.push_back(document);
+  }
+  return all;
+}
+
+}  // namespace
+
+void PrintTo(const PageDocument& document, std::ostream* out) { *out << document.file; }
+
+namespace {
+
+class PageFocus : public ::testing::TestWithParam<PageDocument> {};
+
+TEST_P(PageFocus, OpensWithAControlFocusedAndEachShowsItsFocusReadably) {
+  const PageDocument& page = GetParam();
+  constexpr int kWidth = 1280;
+  constexpr int kHeight = 720;
+  PageKit kit({kWidth, kHeight}, Drawing::cpu);
+  ASSERT_EQ(kit.error(), "") << "the fonts are missing (run scripts/setup.sh)";
+  ASSERT_EQ(show_crowded_models(kit.ui()), "");
+  ASSERT_TRUE(kit.load(page).has_value());
+  kit.headless().frame();
+  Rml::Context& context = kit.headless().context();
+  Rml::ElementDocument* document = nullptr;
+  for (int i = 0; i < context.GetNumDocuments(); ++i) {
+    if (context.GetDocument(i)->IsVisible()) document = context.GetDocument(i);
+  }
+  ASSERT_NE(document, nullptr);
+  Rml::Element* opened = context.GetFocusElement();
+  ASSERT_NE(opened, nullptr) << page.file << " opens with nothing focused";
+  EXPECT_TRUE(opened->GetOwnerDocument() == document && opened != document && is_control(*opened))
+      << page.file << " opens with " << describe(*opened) << " focused, not one of its controls";
+
+  const Rect viewport{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)};
+  std::vector<Rml::Element*> controls;
+  shown_controls(*document, controls);
+  ASSERT_FALSE(controls.empty());
+  std::vector<std::string> findings;
+  for (Rml::Element* control : controls) {
+    if (control == opened) {
+      context.GetFocusElement()->Blur();
+      context.Update();
+    }
+    const auto before = looks(*control);
+    if (!control->Focus(true)) continue;
+    context.Update();
+    if (looks(*control) == before) findings.push_back(describe(*control) + " shows no focus");
+    Checker focused(*document, viewport, control);
+    for (auto& finding : focused.findings) findings.push_back("focused " + describe(*control) + ": " + finding);
+  }
+  std::string all;
+  for (const auto& finding : findings) all += "\n  " + finding;
+  EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageFocus, ::testing::ValuesIn(focus_pages()), [](const auto& info) {
+  std::string name = std::filesystem::path(info.param.file).stem().string();
+  for (char& ch : name) {
+    if (ch == '-') ch = '_';
+  }
+  return name;
+});
 
 }  // namespace
 }  // namespace pvr::test

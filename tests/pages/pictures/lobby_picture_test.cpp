@@ -2,7 +2,7 @@
 /// fields made by the lobby model from a round-break view over the stand-in
 /// models of the rest, drawn headless by the CPU render interface at 1280 x
 /// 720, matches its picture (shrunk to 320 x 180, compared exactly;
-/// PVR_UPDATE_GOLDENS=1 writes it anew, as for the other pages' pictures).
+/// PVR_UPDATE_GOLDEN=1 writes it anew, as for the other pages' pictures).
 /// The host with Alice is the lobby's picture among the other pages'.
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(LobbyPicture, RoundBreak_1x) {
   const RgbaPicture frame = kit.headless().cpu()->frame();
   const RgbaPicture actual = shrink_picture(frame, 320, 180);
   const auto golden = base_folder() / "tests" / "pages" / "goldens" / "lobby-round-break-1x.png";
-  if (std::getenv("PVR_UPDATE_GOLDENS") != nullptr) {
+  if (std::getenv("PVR_UPDATE_GOLDEN") != nullptr) {
     ASSERT_TRUE(write_png(golden.string(), actual));
     return;
   }

@@ -62,6 +62,7 @@ ModelContents settings() {
       {"ui_scale_more", "settings:ui-scale:1x"},
       {"ui_scale_next", "settings:ui-scale:1x"},
       {"ui_scale_now", "1x"},
+      {"ui_scale_capped", "3x needs a window of 1920 x 1440 or larger"},
       {"screen", "Screen 1"},
       {"screen_less", ""},
       {"screen_more", "settings:screen:Screen 2"},
@@ -199,7 +200,7 @@ ModelContents mapedit() {
       {"colour", false},
       {"too_many_colours", false},
       {"unplayable_size", false},
-      {"theme", "Farm"},
+      {"theme", "Construction"},  // the longest theme name
       {"bridges", "20 %"},
       {"objects", "40 %"},
       {"border", "Off"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "sdl/events.h"
 #include "sdl/gpu.h"
 #include "sdl/window.h"
+#include "support/private_x_server.h"
 
 // Mesa, X11 and D-Bus keep allocations until the process ends and unload
 // themselves before the leak check, which then can't tell whose they are.
@@ -204,6 +206,49 @@ TEST_F(WindowTest, ASwitchToFullscreenLeftUndoneFailsAndTheWindowStaysWhereItSto
   EXPECT_EQ(now_y, y);
   // Leaving a fullscreen the window never took is no switch at all.
   EXPECT_TRUE(set_fullscreen(*window, false).has_value());
+}
+
+// On a screen smaller than the window asked for, with no screen chosen (a
+// first run) or with a screen whose name no longer matches (the settings of
+// a larger screen), the window is made to fit the screen's usable area and
+// lies on it, not centred over its edges.
+TEST(SmallScreenWindow, FitsTheScreenWhateverTheChoice) {
+  struct Case {
+    int screen_w, screen_h, width, height;
+    ScreenChoice choice;
+  };
+  const Case cases[] = {
+      {640, 480, 1280, 720, {}},
+      {1280, 720, 1920, 1080, {"a screen of another machine", ""}},
+      {1280, 720, 800, 600, {}},
+  };
+  for (const Case& c : cases) {
+    pvr::test::PrivateXServer x_server(c.screen_w, c.screen_h);
+    ASSERT_FALSE(x_server.name().empty()) << "Xvfb didn't start";
+    const char* was = std::getenv("DISPLAY");
+    const std::string kept = was != nullptr ? was : "";
+    setenv("DISPLAY", x_server.name().c_str(), 1);
+    {
+      VideoSubsystem video;
+      ASSERT_TRUE(video.started()) << error_text();
+      auto window = create_window("PELLIVAR", c.width, c.height, false, false, c.choice);
+      ASSERT_TRUE(window.has_value()) << window.error();
+      ASSERT_TRUE(show_window(*window).has_value());
+      SDL_SyncWindow(window->get());
+      int x = -1, y = -1, w = 0, h = 0;
+      SDL_GetWindowPosition(window->get(), &x, &y);
+      SDL_GetWindowSize(window->get(), &w, &h);
+      const std::string name = fmt::format("{}x{} asked on a {}x{} screen", c.width, c.height, c.screen_w, c.screen_h);
+      EXPECT_GE(x, 0) << name;
+      EXPECT_GE(y, 0) << name;
+      EXPECT_LE(x + w, c.screen_w) << name;
+      EXPECT_LE(y + h, c.screen_h) << name;
+      EXPECT_EQ(w, std::min(c.width, c.screen_w)) << name;
+      EXPECT_EQ(h, std::min(c.height, c.screen_h)) << name;
+    }
+    if (was != nullptr) setenv("DISPLAY", kept.c_str(), 1);
+    else unsetenv("DISPLAY");
+  }
 }
 
 TEST_F(WindowTest, TextInputClipboardAndCursors) {
