@@ -50,7 +50,10 @@ struct KeyedReplay {
   bool parted = false;
   std::string parting;
   std::uint64_t agreed = 0;
-  std::uint64_t steps = 0;
+  /// The replay's frame counter at its end.
+  std::uint32_t frame = 0;
+  /// How its match ended (pvr::game::MatchEnd's how).
+  std::int32_t how = 0;
 };
 
 class KeyedRound {
@@ -133,10 +136,17 @@ class KeyedRound {
     const std::filesystem::path file = folder / "User" / "Games" / (*saved)->file_name;
     auto replay = pvr::game::Match::from_recording(file, folder, schemes, pvr::controls::default_bindings(), {});
     if (!replay) return std::unexpected(replay.error());
-    while (!replay->end().ended) replay->play_recording_frame();
+    // A replay steps on past its recording until its engine has nothing
+    // more to play; one that goes on far beyond the round's length is a
+    // fault, not a slow machine.
+    const std::uint64_t most = std::uint64_t{frame()} * 2 + 10000;
+    for (std::uint64_t i = 0; !replay->end().ended; ++i) {
+      if (i > most) return std::unexpected(std::string("the replay plays on past twice the round's frames"));
+      replay->play_recording_frame();
+    }
     const auto& check = *replay->playing().check;
     return KeyedReplay{check.parted(), check.parted() ? check.describe_parting() : std::string(), check.agreed(),
-                       replay->playing().steps};
+                       replay->playing().engine.state().frame_block.frame, replay->end().how};
   }
 
  private:
