@@ -57,9 +57,15 @@ TEST(LiveRecording, TheEvidenceRoundPartsWhereAnIdleWormsFidgetCameAFrameLate) {
   idle.idle_frames -= 1;
   EXPECT_EQ(sim::state_checksum(live), 0xF860B63Eu) << "the recording's checksum at its second sync point";
 
+  EXPECT_FALSE(replay->take_parting().has_value()) << "nothing to tell before it parts";
   replay->play_recording_frame();
   ASSERT_TRUE(p.check->parted());
   EXPECT_EQ(p.check->describe_parting(), "its checksum is F862B63E, the recording's is F860B63E");
+  // The screen is told once, as the log is.
+  EXPECT_EQ(replay->take_parting(),
+            (RecordingParting{7516, "its checksum is F862B63E, the recording's is F860B63E"}));
+  replay->play_recording_frame();
+  EXPECT_FALSE(replay->take_parting().has_value());
 }
 
 // The same inputs in a round of our own: a weapon chosen with F3 and never
@@ -106,6 +112,7 @@ TEST(LiveRecording, ARoundOfTheEvidencesInputsOnASlowDisplayReplaysAgreeing) {
   ASSERT_TRUE(replay.has_value()) << replay.error();
   EXPECT_FALSE(replay->parted) << replay->parting;
   EXPECT_GE(replay->agreed, 2u);
+  EXPECT_FALSE(round.match().take_parting().has_value()) << "a live match has no recording to part from";
 }
 
 }  // namespace
