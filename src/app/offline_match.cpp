@@ -101,9 +101,22 @@ std::optional<RoundSummary> apply_round_count(OfflineMatch& match, const game::C
   return summary;
 }
 
+namespace {
+
+std::string recording_toast_name(const match_engine::RecordingEntry& entry) {
+  return entry.date.empty() ? entry.rest : fmt::format("{} ({})", entry.rest, entry.date);
+}
+
+}  // namespace
+
 ToastText recording_failure_toast(const match_engine::RecordingEntry& entry, std::string_view error) {
-  std::string name = entry.date.empty() ? entry.rest : fmt::format("{} ({})", entry.rest, entry.date);
-  return {"This replay doesn't play", std::move(name), toast_reason(error)};
+  return {"This replay doesn't play", recording_toast_name(entry), toast_reason(error)};
+}
+
+ToastText recording_parting_toast(const match_engine::RecordingEntry* entry, const game::RecordingParting& parting) {
+  return {"This replay parts from its recording", entry != nullptr ? recording_toast_name(*entry) : std::string(),
+          toast_reason(fmt::format("at step {}: {}; from here on it may not show what was played", parting.step,
+                                   parting.text))};
 }
 
 }  // namespace pvr::app

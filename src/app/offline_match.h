@@ -64,4 +64,9 @@ std::optional<RoundSummary> apply_round_count(OfflineMatch& match, const game::C
 /// date and time, or its title alone.
 ToastText recording_failure_toast(const match_engine::RecordingEntry& entry, std::string_view error);
 
+/// The toast of a recording being played that parted from it, in the log
+/// line's words: named as a recording that doesn't play is, or by nothing
+/// when the recording isn't one of the list's (the command line's).
+ToastText recording_parting_toast(const match_engine::RecordingEntry* entry, const game::RecordingParting& parting);
+
 }  // namespace pvr::app

@@ -190,6 +190,11 @@ void RunningApp::update(std::uint64_t now_ms) {
     match->zoom_by_held_controls(app_input_);
     match->scroll_by_stick(app_input_, now_ms);
     match->step(now_ms, app_input_);
+    // A recording that parts from what it plays says so once, as the log does.
+    if (const auto parting = match->match().take_parting()) {
+      const auto& origin = loading_origin_.recording;
+      toast_.show(ui_, recording_parting_toast(origin ? replays_.page.entry(*origin) : nullptr, *parting));
+    }
     if (match->match().take_minimise_wanted()) {
       if (auto done = pvr::sdl::minimise_window(window_); !done) {
         spdlog::warn("the window doesn't minimise: {}", done.error());

@@ -757,6 +757,13 @@ std::optional<std::int32_t> Match::take_volume_change() {
   return change;
 }
 
+std::optional<RecordingParting> Match::take_parting() {
+  Playing& p = *playing_;
+  if (!p.check || !p.check->parted() || p.parting_taken) return std::nullopt;
+  p.parting_taken = true;
+  return RecordingParting{p.check->parting().step + 1, p.check->describe_parting()};
+}
+
 MatchEnd Match::end() const { return playing_->end; }
 
 std::expected<void, std::string> Match::show(std::int32_t width, std::int32_t height, const MatchLook& look) {

@@ -100,6 +100,15 @@ struct MatchEnd {
   friend bool operator==(const MatchEnd&, const MatchEnd&) = default;
 };
 
+/// Where a played recording parted from it: the step (counted from 1) and
+/// the parting in words ("its checksum is F862B63E, the recording's is
+/// F860B63E").
+struct RecordingParting {
+  std::uint64_t step = 0;
+  std::string text;
+  friend bool operator==(const RecordingParting&, const RecordingParting&) = default;
+};
+
 /// What Match setup hands the offline factory: the scheme in use, the
 /// places with their teams, the map and the map seed.
 struct SetupChoices {
@@ -268,6 +277,10 @@ class Match {
   /// it stands or when nothing was asked.
   std::optional<bool> take_quit_answer();
   std::optional<std::int32_t> take_volume_change();
+  /// Where a recording being played parted from it, once a play: the step
+  /// and the parting's words, as the log line has them; none before it
+  /// parts, after it was taken, and for a live match.
+  std::optional<RecordingParting> take_parting();
   MatchEnd end() const;
   bool screen_fade() const { return screen_fade_; }
   /// Set when the screen fades the round's end itself: a GPU-drawn world is
@@ -418,6 +431,8 @@ struct Match::Playing {
   MatchEnd end;
   /// A live match held by the in-match menu's pause takes no steps.
   bool held = false;
+  /// The check's parting was handed to the screen (take_parting).
+  bool parting_taken = false;
   bool minimise_wanted = false;
   /// The menu's quit question stands for the window (ask_to_quit).
   bool quit_asked = false;

@@ -185,5 +185,17 @@ TEST(OfflineMatch, ARecordingsToastIsNamedByItsTitleAndItsDateWhenItHasOne) {
   EXPECT_EQ(recording_failure_toast(entry, "7 bytes").reason, "7 bytes");
 }
 
+TEST(OfflineMatch, AReplayThatPartsSaysWhereInTheLogsWordsUnderTheRecordingsName) {
+  match_engine::RecordingEntry entry;
+  entry.rest = "Red, Blue";
+  entry.date = "2026-01-02 03:04";
+  const game::RecordingParting parting{7516, "its checksum is F862B63E, the recording's is F860B63E"};
+  EXPECT_EQ(recording_parting_toast(&entry, parting),
+            (ToastText{"This replay parts from its recording", "Red, Blue (2026-01-02 03:04)",
+                       "At step 7516: its checksum is F862B63E, the recording's is F860B63E; from here on it may not "
+                       "show what was played"}));
+  EXPECT_EQ(recording_parting_toast(nullptr, parting).name, "") << "a recording from the command line";
+}
+
 }  // namespace
 }  // namespace pvr::app

@@ -252,6 +252,28 @@ TEST(LivePlay, CountsDisplayFramesIntoTheNextStepWhenAsked) {
   }
 }
 
+// The display ticks reach the state, and a recording's replay steps each
+// with one: a recorded round's live step takes one whatever the display
+// counted, while a round not recorded takes the count.
+TEST(LivePlay, ARecordedRoundsStepTakesOneDisplayTickWhateverWasCounted) {
+  for (const bool record : {true, false}) {
+    test::ScriptedSimulation simulation;
+    EngineOptions options;
+    options.clock = [] { return std::uint64_t{0}; };
+    options.count_frames = true;
+    options.record = record;
+    Engine engine(simulation, pvr::sim::MatchState{}, 0, std::move(options), LiveMode{});
+    std::vector<std::int32_t> ticks;
+    for (const int frames : {0, 3, 1, 2}) {
+      for (int i = 0; i < frames; ++i) engine.count_frame();
+      engine.advance_frame();
+      ticks.push_back(simulation.steps.back().options.ticks);
+    }
+    EXPECT_EQ(ticks, record ? (std::vector<std::int32_t>{1, 1, 1, 1}) : (std::vector<std::int32_t>{0, 3, 1, 2}));
+    EXPECT_EQ(engine.frames_since_step(), 0);
+  }
+}
+
 TEST(LivePlay, StepsAFadeAndStopsItAtItsEnd) {
   struct Case {
     ReplayFade before;
