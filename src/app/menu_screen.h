@@ -132,10 +132,12 @@ class MenuScreen {
   /// click for each second less, and the focus moved to the password or
   /// back once the lobby page shows.
   void set_lobby_status(const PasswordState& status, pvr::rmlui::UI& ui);
-  /// A shown leave question closes when the lobby is no longer between
-  /// rounds or the page isn't the lobby.
+  /// A shown leave question closes when it no longer applies (neither
+  /// between rounds nor guests in the hosted lobby) or the page isn't the
+  /// lobby.
   void set_between_rounds(bool between, pvr::rmlui::UI& ui);
-  /// A shown question to send a player away closes when the player left.
+  /// The guests the host may send away; a shown question to send one away
+  /// closes when the player left, and the leave question as above.
   void set_guest_names(std::vector<std::string> names, pvr::rmlui::UI& ui);
   /// The chat line takes the focus; the focus it had is kept.
   void focus_chat(pvr::rmlui::UI& ui);
@@ -307,6 +309,7 @@ class MenuScreen {
   /// Puts the focus on the lobby page, warning "the lobby's {} takes no
   /// focus" when it doesn't take.
   bool lobby_focus(pvr::rmlui::UI& ui, std::string_view id);
+  bool leave_asks() const;
   std::optional<MenuCommand> new_map_route(std::string_view action, pvr::rmlui::UI& ui);
   std::optional<MenuCommand> map_editor_route(std::string_view action, pvr::rmlui::UI& ui);
   std::optional<MenuCommand> rules_group_route(std::string_view action, pvr::rmlui::UI& ui);

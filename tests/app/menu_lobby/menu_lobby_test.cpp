@@ -104,6 +104,27 @@ TEST_F(MenuLobby, EscapeBetweenRoundsAsksWhetherToLeaveAndTheNextRoundClosesTheQ
   EXPECT_FALSE(menu->lobby().leave_question);
 }
 
+TEST_F(MenuLobby, EscapeInAHostedLobbyWithGuestsAsksBeforeItSendsThemAway) {
+  to_lobby();
+  ASSERT_TRUE(menu->focus(ui(), "lobby-ready"));
+  menu->set_guest_names({"Bob"}, ui());
+  menu->key_action({0, MenuActionKind::back}, ui());
+  EXPECT_TRUE(menu->lobby().leave_question);
+  EXPECT_EQ(menu->page(), MenuPage::lobby);
+  EXPECT_EQ(focused(), "lobby-leave-stay");
+  EXPECT_EQ(menu->run_action("lobby:stay", ui()), MenuCommand::none);
+  EXPECT_FALSE(menu->lobby().leave_question);
+  EXPECT_EQ(focused(), "lobby-ready");
+
+  // The last guest gone, the question closes and the way back leaves.
+  menu->key_action({0, MenuActionKind::back}, ui());
+  ASSERT_TRUE(menu->lobby().leave_question);
+  menu->set_guest_names({}, ui());
+  EXPECT_FALSE(menu->lobby().leave_question);
+  menu->key_action({0, MenuActionKind::back}, ui());
+  EXPECT_EQ(menu->page(), MenuPage::join_game);
+}
+
 TEST_F(MenuLobby, TheQuestionToSendAPlayerAwayClosesWhenThePlayerLeaves) {
   to_lobby();
   ASSERT_TRUE(menu->focus(ui(), "lobby-ready"));
