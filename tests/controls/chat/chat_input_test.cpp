@@ -71,6 +71,14 @@ TEST(ChatLineInput, AnOnlineMatchOpensTheLineAndSendsWhatIsTyped) {
   ASSERT_EQ(actions.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<ui::ChatOpened>(actions[0]));
 
+  // It opened by itself: what is typed waits for its open key (PageDown).
+  keys.feed(record::Text{' '});
+  input.take_frame(state, keys, flags);
+  EXPECT_EQ(chat.line().text, "");
+  keys.feed(record::Key{78, true});
+  input.take_frame(state, keys, flags);
+  keys.feed(record::Key{78, false});
+  keys.forget_taps();
   for (const char ch : std::string("gg")) keys.feed(record::Text{static_cast<unsigned char>(ch)});
   keys.feed(record::Text{13});
   input.take_frame(state, keys, flags);
