@@ -260,6 +260,8 @@ class Match {
   bool take_minimise_wanted();
   std::optional<std::int32_t> take_volume_change();
   MatchEnd end() const;
+  /// This machine's player quit the round.
+  bool quit_here() const;
   bool screen_fade() const { return screen_fade_; }
   /// Set when the screen fades the round's end itself: a GPU-drawn world is
   /// then drawn without the round-end fade.
