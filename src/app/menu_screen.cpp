@@ -121,6 +121,11 @@ MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
     if (lobby_.map_window) set_lobby_map_window(false, ui);
     if (lobby_.remove_question) set_remove_question(std::nullopt, ui);
   }
+  // A lobby page opened afresh follows its chat to the newest line again.
+  if (now == MenuPage::lobby && now != old) {
+    lobby_.chat_count = 0;
+    lobby_.chat_last.reset();
+  }
   if (now != old) {
     if (auto opened = open_page(now, ui); !opened) {
       spdlog::error("the menu stays on its page: {}", opened.error());

@@ -139,6 +139,8 @@ class MenuScreen {
   /// The guests the host may send away; a shown question to send one away
   /// closes when the player left, and the leave question as above.
   void set_guest_names(std::vector<std::string> names, pvr::rmlui::UI& ui);
+  /// The lobby's chat shows its newest line whenever a line comes.
+  void follow_lobby_chat(const pvr::rmlui::ModelContents& shown, pvr::rmlui::UI& ui);
   /// The chat line takes the focus; the focus it had is kept.
   void focus_chat(pvr::rmlui::UI& ui);
   /// The focus goes back from the chat line, with a soft click.

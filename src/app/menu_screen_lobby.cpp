@@ -77,6 +77,20 @@ void MenuScreen::set_guest_names(std::vector<std::string> names, pvr::rmlui::UI&
   }
 }
 
+void MenuScreen::follow_lobby_chat(const pvr::rmlui::ModelContents& shown, pvr::rmlui::UI& ui) {
+  const auto found = shown.find("chat_lines");
+  const auto* lines = found != shown.end() ? std::get_if<std::vector<pvr::rmlui::ModelRow>>(&found->second) : nullptr;
+  std::optional<pvr::rmlui::ModelRow> last;
+  if (lines != nullptr && !lines->empty()) last = lines->back();
+  const std::size_t count = lines != nullptr ? lines->size() : 0;
+  if (count == lobby_.chat_count && last == lobby_.chat_last) return;
+  lobby_.chat_count = count;
+  lobby_.chat_last = std::move(last);
+  if (place_.current == MenuPage::lobby && count > 0 && !ui.scroll_to_end(kMenuPageName, "lobby-chat")) {
+    spdlog::warn("the lobby's chat doesn't scroll");
+  }
+}
+
 void MenuScreen::focus_chat(pvr::rmlui::UI& ui) {
   const std::string focused = focused_id(ui);
   if (focused == kChatLine) return;
