@@ -70,6 +70,14 @@ TEST_F(LobbyPage, AFullChatWrapsItsLongLinesWholeAndScrollsToItsNewest) {
   EXPECT_LE(newest->y + newest->height, chat->y + chat->height + 1);
 }
 
+TEST_F(LobbyPage, TheFocusedSchemeSaysWhichSchemeTheGamePlays) {
+  show(host_with_alice_scene());
+  ASSERT_TRUE(kit.ui().focus("menu", "match-scheme"));
+  kit.headless().frame();
+  kit.headless().frame();
+  EXPECT_NE(all_text().find("A game hosted here plays the built-in scheme it opened with"), std::string::npos);
+}
+
 TEST_F(LobbyPage, PeersTextsShowAsWritten) {
   LobbyScene scene = host_with_alice_scene();
   scene.players[1].name = "<b>x</b>";
