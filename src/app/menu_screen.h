@@ -100,9 +100,8 @@ class MenuScreen {
   void close(pvr::rmlui::UI& ui) const { ui.close_page(kMenuPageName); }
   /// Opens the current page's document again (after the loading screen
   /// closed it), its data refreshed first.
-  std::expected<void, std::string> open_current_page(pvr::rmlui::UI& ui) const {
-    return open_page(place_.current, ui);
-  }
+  /// The lobby page opened again takes the focus it opens with.
+  std::expected<void, std::string> open_current_page(pvr::rmlui::UI& ui) const;
 
   /// The menu's own step at the millisecond time: the sky's clouds, and
   /// the stage's worm on the game page.
@@ -292,6 +291,10 @@ class MenuScreen {
   /// What a page shows once its document is there: its title line.
   void show_page_titles(MenuPage page, pvr::rmlui::UI& ui) const;
   void focus_after_move(MenuPage from, MenuPage to, bool tab_changed, pvr::rmlui::UI& ui);
+  /// The lobby's place that adds a team (the last team's once six are in):
+  /// the lobby page opens with it focused, so that its keys work wherever
+  /// the pointer is, and Add a team comes back to it.
+  bool focus_lobby_team_place(pvr::rmlui::UI& ui) const;
   void queue_sound(pvr::sound::UiSound sound) { sounds_.push_back(sound); }
 
   // The page actions' tests, in the order run_action tries them; each gives

@@ -231,6 +231,33 @@ TEST_F(MenuLobby, AddingATeamFromTheLobbyGoesBackToItsRow) {
   EXPECT_EQ(focused(), "team-1");
 }
 
+// The lobby page opens with its place that adds a team focused, from the
+// host page and after a round's match, so that its keys work with the
+// pointer anywhere: an arrow moves on from it (the window test presses
+// Return there with the pointer away).
+TEST_F(MenuLobby, TheLobbyOpensWithItsAddATeamPlaceFocusedAndTakesKeysAtOnce) {
+  const auto press = [&](controls::UiKey key) {
+    for (const bool down : {true, false}) {
+      const controls::ui_input::Key event{key, down, false};
+      if (!menu->input(event, ui())) ui().input(event);
+    }
+    for (const std::string& action : ui().take_actions()) menu->run_action(action, ui());
+    ui().update();
+  };
+  to_lobby();
+  EXPECT_EQ(focused(), "team-0");
+  press(controls::UiKey::down);
+  EXPECT_EQ(focused(), "team-1");
+
+  // The lobby shown again after a round's match, with a team in.
+  app::LobbyTeamRow row;
+  row.team_name = "Hedgehogs";
+  menu->set_lobby_rows({row}, ui());
+  menu->close(ui());
+  ASSERT_TRUE(menu->open_current_page(ui()).has_value());
+  EXPECT_EQ(focused(), "team-1");
+}
+
 TEST_F(MenuLobby, LobbyActionTextsWithBadPartsDoNothing) {
   to_lobby();
   menu->set_guest_names({"Bob"}, ui());
