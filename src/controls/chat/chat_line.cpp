@@ -404,6 +404,9 @@ void chat_keys(ChatContext& c, const ChatFrameFlags& flags, ChatLine& line) {
     c.ui_actions.push_back(ui::ChatClosed{});
     return;
   }
+  // An idle line leaves the target and editing keys to the worm (F12 is
+  // the last target's key and a weapon's too).
+  if (line.idle) return;
   const std::size_t players = counted_players(line);
   for (std::size_t i = 0; i < kChatTargetKeys; ++i) {
     const auto key = static_cast<Action>(static_cast<std::uint8_t>(Action::chat_target_1) + i);

@@ -135,11 +135,19 @@ TEST_F(ChatLineTest, OnlineTheLineOpensAtTheFirstFrameIdleUntilItsKeyWakesIt) {
   EXPECT_EQ(line.worm_claim, -1);
   EXPECT_EQ(line.pointer_claim, -1);
   EXPECT_EQ(requests, (std::vector<UiAction>{ui::ChatOpened{}}));
-  // A space pressed to fire types nothing into it.
+  // A space pressed to fire types nothing into it, and the target and
+  // editing keys (F12 is a target's and a weapon's) are left to the worm.
   type(" a");
+  press(Action::chat_target_1);
+  press(Action::text_left);
   chat_keys(context, flags, line);
   EXPECT_EQ(line.text, "");
   EXPECT_FALSE(keys.take_typed().has_value());
+  EXPECT_TRUE(table.is_active(keys, Action::chat_target_1, PressTag::repeating));
+  EXPECT_TRUE(table.is_active(keys, Action::text_left, PressTag::repeating));
+  release(Action::chat_target_1);
+  release(Action::text_left);
+  keys.forget_taps();
   // Its open key wakes it: it holds the worm and types.
   press(Action::open_chat);
   chat_keys(context, flags, line);
