@@ -35,6 +35,9 @@ wormnet::RoundResult result_of(const game::CountedOnlineRound& counted) {
   return {counted.outcome, counted.winner_colour, counted.winner_colour >= 0};
 }
 
+/// What a player who quit the round reads as the game goes.
+constexpr std::string_view kQuitText = "You quit the match.";
+
 bool round_ended(const game::CountedOnlineRound& counted) {
   return counted.outcome != game::RoundOutcome::back_to_setup;
 }
@@ -50,6 +53,8 @@ void LobbyGame::type(std::string_view) {}
 void LobbyGame::say(std::string_view, rmlui::UI&) {}
 void LobbyGame::ready(rmlui::UI&) {}
 std::optional<ToastText> LobbyGame::round_over(const game::CountedOnlineRound&, rmlui::UI&) { return std::nullopt; }
+
+std::optional<ToastText> LobbyGame::round_quit(rmlui::UI&) { return std::nullopt; }
 std::optional<ToastText> LobbyGame::round_failed(std::string_view, rmlui::UI&) { return std::nullopt; }
 
 std::string default_game_name(std::string_view player_name) {
@@ -296,6 +301,12 @@ std::optional<ToastText> HostGame::round_failed(std::string_view error, rmlui::U
     spdlog::info("the game {} closed as its round couldn't be played: {}", name, error);
     told->reason = std::string(error);
   }
+  return told;
+}
+
+std::optional<ToastText> HostGame::round_quit(rmlui::UI& ui) {
+  auto told = round_over(game::CountedOnlineRound{}, ui);
+  if (told) told->reason = std::string(kQuitText);
   return told;
 }
 
@@ -591,6 +602,15 @@ std::optional<ToastText> JoinedGame::round_failed(std::string_view error, rmlui:
   end_text_ = std::string(error);
   lobby_->round_over({}, now_);
   spdlog::info("a round of the game {} didn't end", game_.name);
+  refresh_lobby(ui);
+  return std::nullopt;
+}
+
+std::optional<ToastText> JoinedGame::round_quit(rmlui::UI& ui) {
+  if (!lobby_ || lobby_->round() == nullptr) return std::nullopt;
+  end_text_ = std::string(kQuitText);
+  lobby_->round_over({}, now_);
+  spdlog::info("a round of the game {} didn't end: this player quit it", game_.name);
   refresh_lobby(ui);
   return std::nullopt;
 }

@@ -67,6 +67,9 @@ class LobbyGame {
   virtual std::optional<ToastText> round_over(const game::CountedOnlineRound& counted, rmlui::UI& ui);
   /// The round could not be played.
   virtual std::optional<ToastText> round_failed(std::string_view error, rmlui::UI& ui);
+  /// The round ends as this machine's player quit it: the game is left
+  /// (closed on the hosting side) and the toast says the player quit.
+  virtual std::optional<ToastText> round_quit(rmlui::UI& ui);
   /// Hands the lobby page this game's view, only what changed; a game
   /// without a lobby shows a closed hosted game with nobody in it.
   virtual void refresh_lobby(rmlui::UI& ui);
@@ -160,6 +163,7 @@ class HostGame : public LobbyGame {
   bool between_rounds() const override;
   std::optional<ToastText> round_over(const game::CountedOnlineRound& counted, rmlui::UI& ui) override;
   std::optional<ToastText> round_failed(std::string_view error, rmlui::UI& ui) override;
+  std::optional<ToastText> round_quit(rmlui::UI& ui) override;
 
   /// A team row opened (or, for the open one, closed) and taken out; each
   /// gives the element to focus then.
@@ -257,6 +261,7 @@ class JoinedGame : public LobbyGame {
   bool between_rounds() const override;
   std::optional<ToastText> round_over(const game::CountedOnlineRound& counted, rmlui::UI& ui) override;
   std::optional<ToastText> round_failed(std::string_view error, rmlui::UI& ui) override;
+  std::optional<ToastText> round_quit(rmlui::UI& ui) override;
 
   /// The password box becomes the text.
   virtual void set_password(std::string_view text);

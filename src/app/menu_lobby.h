@@ -61,6 +61,9 @@ struct MenuLobby {
   /// The map the menu made for the hosted game, for the use_edited_map command.
   std::optional<utils::Bytes> edited_map;
   std::vector<LobbyTeamRow> rows;
+  /// The chat's lines as last followed: their number and the newest.
+  std::size_t chat_count = 0;
+  std::optional<rmlui::ModelRow> chat_last;
 };
 
 }  // namespace pvr::app

@@ -100,6 +100,19 @@ std::expected<void, std::string> MenuScreen::open_page(MenuPage page, pvr::rmlui
   return loaded;
 }
 
+std::expected<void, std::string> MenuScreen::open_current_page(pvr::rmlui::UI& ui) const {
+  auto opened = open_page(place_.current, ui);
+  if (opened && place_.current == MenuPage::lobby && !focus_lobby_team_place(ui)) {
+    spdlog::debug("the lobby's Add your team takes no focus");
+  }
+  return opened;
+}
+
+bool MenuScreen::focus_lobby_team_place(pvr::rmlui::UI& ui) const {
+  ui.update();
+  return focus(ui, team_row_id(std::min<std::uint64_t>(lobby_.rows.size(), 5)));
+}
+
 MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
   MenuPlace moved = place_;
   const MenuCommand command = apply_menu_action(moved, action);
@@ -121,6 +134,11 @@ MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
   if (now != MenuPage::lobby) {
     if (lobby_.map_window) set_lobby_map_window(false, ui);
     if (lobby_.remove_question) set_remove_question(std::nullopt, ui);
+  }
+  // A lobby page opened afresh follows its chat to the newest line again.
+  if (now == MenuPage::lobby && now != old) {
+    lobby_.chat_count = 0;
+    lobby_.chat_last.reset();
   }
   if (now != old) {
     if (auto opened = open_page(now, ui); !opened) {
@@ -158,11 +176,12 @@ void MenuScreen::focus_after_move(MenuPage from, MenuPage to, bool tab_changed, 
     if (!put("edit-teams")) spdlog::warn("the Game page's EDIT TEAMS takes no focus");
   } else if (from == MenuPage::join_game && to == MenuPage::game) {
     if (!put("kind-wormnet")) spdlog::warn("the Game page's WormNET takes no focus");
-  } else if (from == MenuPage::add_team && to == MenuPage::lobby) {
-    const std::uint64_t row = std::min<std::uint64_t>(lobby_.rows.size(), 5);
-    if (!put(team_row_id(row))) spdlog::debug("the lobby's Add your team takes no focus");
   } else if (is_map_page(from) && to == MenuPage::lobby) {
     if (!put("match-map")) spdlog::warn("the lobby's Map takes no focus");
+  } else if (to == MenuPage::lobby && from != MenuPage::lobby) {
+    // From Add a team and from the pages that open the lobby (a page
+    // opening with nothing focused takes no arrow key and no Return).
+    if (!focus_lobby_team_place(ui)) spdlog::debug("the lobby's Add your team takes no focus");
   } else if (from == MenuPage::add_team && to == MenuPage::match_setup) {
     ui.set_class("teams-window", true);
     ui.set_class("map-window", false);

@@ -100,9 +100,8 @@ class MenuScreen {
   void close(pvr::rmlui::UI& ui) const { ui.close_page(kMenuPageName); }
   /// Opens the current page's document again (after the loading screen
   /// closed it), its data refreshed first.
-  std::expected<void, std::string> open_current_page(pvr::rmlui::UI& ui) const {
-    return open_page(place_.current, ui);
-  }
+  /// The lobby page opened again takes the focus it opens with.
+  std::expected<void, std::string> open_current_page(pvr::rmlui::UI& ui) const;
 
   /// The menu's own step at the millisecond time: the sky's clouds, and
   /// the stage's worm on the game page.
@@ -132,11 +131,15 @@ class MenuScreen {
   /// click for each second less, and the focus moved to the password or
   /// back once the lobby page shows.
   void set_lobby_status(const PasswordState& status, pvr::rmlui::UI& ui);
-  /// A shown leave question closes when the lobby is no longer between
-  /// rounds or the page isn't the lobby.
+  /// A shown leave question closes when it no longer applies (neither
+  /// between rounds nor guests in the hosted lobby) or the page isn't the
+  /// lobby.
   void set_between_rounds(bool between, pvr::rmlui::UI& ui);
-  /// A shown question to send a player away closes when the player left.
+  /// The guests the host may send away; a shown question to send one away
+  /// closes when the player left, and the leave question as above.
   void set_guest_names(std::vector<std::string> names, pvr::rmlui::UI& ui);
+  /// The lobby's chat shows its newest line whenever a line comes.
+  void follow_lobby_chat(const pvr::rmlui::ModelContents& shown, pvr::rmlui::UI& ui);
   /// The chat line takes the focus; the focus it had is kept.
   void focus_chat(pvr::rmlui::UI& ui);
   /// The focus goes back from the chat line, with a soft click.
@@ -291,6 +294,10 @@ class MenuScreen {
   /// What a page shows once its document is there: its title line.
   void show_page_titles(MenuPage page, pvr::rmlui::UI& ui) const;
   void focus_after_move(MenuPage from, MenuPage to, bool tab_changed, pvr::rmlui::UI& ui);
+  /// The lobby's place that adds a team (the last team's once six are in):
+  /// the lobby page opens with it focused, so that its keys work wherever
+  /// the pointer is, and Add a team comes back to it.
+  bool focus_lobby_team_place(pvr::rmlui::UI& ui) const;
   void queue_sound(pvr::sound::UiSound sound) { sounds_.push_back(sound); }
 
   // The page actions' tests, in the order run_action tries them; each gives
@@ -310,6 +317,7 @@ class MenuScreen {
   /// Puts the focus on the lobby page, warning "the lobby's {} takes no
   /// focus" when it doesn't take.
   bool lobby_focus(pvr::rmlui::UI& ui, std::string_view id);
+  bool leave_asks() const;
   std::optional<MenuCommand> new_map_route(std::string_view action, pvr::rmlui::UI& ui);
   std::optional<MenuCommand> map_editor_route(std::string_view action, pvr::rmlui::UI& ui);
   std::optional<MenuCommand> rules_group_route(std::string_view action, pvr::rmlui::UI& ui);

@@ -58,17 +58,36 @@ void MenuScreen::set_lobby_status(const PasswordState& status, pvr::rmlui::UI& u
   lobby_focus(ui, lobby_.password ? "lobby-password" : kGameTab);
 }
 
+// The way back asks before it leaves between rounds, and on the hosting
+// side while guests are in the lobby, whom closing would send away.
+bool MenuScreen::leave_asks() const { return lobby_.between_rounds || !lobby_.guest_names.empty(); }
+
 void MenuScreen::set_between_rounds(bool between, pvr::rmlui::UI& ui) {
   lobby_.between_rounds = between;
-  if (lobby_.leave_question && (!between || place_.current != MenuPage::lobby)) set_leave_question(false, ui);
+  if (lobby_.leave_question && (!leave_asks() || place_.current != MenuPage::lobby)) set_leave_question(false, ui);
 }
 
 void MenuScreen::set_guest_names(std::vector<std::string> names, pvr::rmlui::UI& ui) {
   lobby_.guest_names = std::move(names);
+  if (lobby_.leave_question && (!leave_asks() || place_.current != MenuPage::lobby)) set_leave_question(false, ui);
   if (lobby_.remove_question &&
       std::find(lobby_.guest_names.begin(), lobby_.guest_names.end(), *lobby_.remove_question) ==
           lobby_.guest_names.end()) {
     set_remove_question(std::nullopt, ui);
+  }
+}
+
+void MenuScreen::follow_lobby_chat(const pvr::rmlui::ModelContents& shown, pvr::rmlui::UI& ui) {
+  const auto found = shown.find("chat_lines");
+  const auto* lines = found != shown.end() ? std::get_if<std::vector<pvr::rmlui::ModelRow>>(&found->second) : nullptr;
+  std::optional<pvr::rmlui::ModelRow> last;
+  if (lines != nullptr && !lines->empty()) last = lines->back();
+  const std::size_t count = lines != nullptr ? lines->size() : 0;
+  if (count == lobby_.chat_count && last == lobby_.chat_last) return;
+  lobby_.chat_count = count;
+  lobby_.chat_last = std::move(last);
+  if (place_.current == MenuPage::lobby && count > 0 && !ui.scroll_to_end(kMenuPageName, "lobby-chat")) {
+    spdlog::warn("the lobby's chat doesn't scroll");
   }
 }
 
@@ -141,13 +160,14 @@ void MenuScreen::go_back_from_lobby(pvr::rmlui::UI& ui) {
 bool MenuScreen::lobby_key(MenuAction action, pvr::rmlui::UI& ui) {
   if (place_.current != MenuPage::lobby) return false;
   const bool back = action.kind == MenuActionKind::back;
-  if (lobby_.between_rounds || lobby_.leave_question) {
+  // An open question or window takes every place action; the way back
+  // closes it. The leave question opens only over the page itself.
+  if (lobby_.leave_question) {
     if (back) {
-      set_leave_question(!lobby_.leave_question, ui);
+      set_leave_question(false, ui);
       queue_sound(UiSound::click);
-      return true;
     }
-    if (lobby_.leave_question) return true;
+    return true;
   }
   if (lobby_.map_window) {
     if (back) {
@@ -161,6 +181,11 @@ bool MenuScreen::lobby_key(MenuAction action, pvr::rmlui::UI& ui) {
       set_remove_question(std::nullopt, ui);
       queue_sound(UiSound::click);
     }
+    return true;
+  }
+  if (back && leave_asks()) {
+    set_leave_question(true, ui);
+    queue_sound(UiSound::click);
     return true;
   }
   return false;

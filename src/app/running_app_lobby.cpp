@@ -82,6 +82,7 @@ void RunningApp::update_lobby_games(std::uint64_t now_ms) {
   if (lobby_active) {
     // The lobby page shows the active game's view, only what changed.
     online_games().active().refresh_lobby(ui_);
+    menu->follow_lobby_chat(online_games().active().lobby_shown(), ui_);
     menu->set_lobby_rows(online_games().active().teams(), ui_);
     menu->set_lobby_map(host_game_.map());
   }

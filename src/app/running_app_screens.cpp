@@ -337,8 +337,12 @@ void RunningApp::end_online_round() {
             return count_team_statistics(last, tallies);
           });
       LobbyGame& game = online_games().active();
-      told = unplayed ? game.round_failed("Something happened in it that PELLIVAR doesn't play yet.", ui_)
-                      : game.round_over(*counted, ui_);
+      if (match->match().quit_here()) {
+        told = game.round_quit(ui_);
+      } else {
+        told = unplayed ? game.round_failed("Something happened in it that PELLIVAR doesn't play yet.", ui_)
+                        : game.round_over(*counted, ui_);
+      }
     }
   }
   MenuScreen menu = std::move(*lobby_menu_);

@@ -766,6 +766,8 @@ std::optional<RecordingParting> Match::take_parting() {
 
 MatchEnd Match::end() const { return playing_->end; }
 
+bool Match::quit_here() const { return playing_->engine.quit_here(); }
+
 std::expected<void, std::string> Match::show(std::int32_t width, std::int32_t height, const MatchLook& look) {
   Playing& p = *playing_;
   if (p.world || p.steps != 0) return std::unexpected(std::string("a match is shown once, before its first step"));

@@ -282,6 +282,8 @@ class Match {
   /// parts, after it was taken, and for a live match.
   std::optional<RecordingParting> take_parting();
   MatchEnd end() const;
+  /// This machine's player quit the round.
+  bool quit_here() const;
   bool screen_fade() const { return screen_fade_; }
   /// Set when the screen fades the round's end itself: a GPU-drawn world is
   /// then drawn without the round-end fade.

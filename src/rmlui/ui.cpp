@@ -443,6 +443,15 @@ std::optional<ElementBox> UI::element_border_box(std::string_view page, std::str
   return shown_box(*element, Rml::BoxArea::Border);
 }
 
+bool UI::scroll_to_end(std::string_view page, std::string_view id) {
+  update();
+  Rml::Element* element = impl_->element(page, id);
+  if (element == nullptr) return false;
+  // The scroll stops at its end.
+  element->SetScrollTop(element->GetScrollHeight());
+  return true;
+}
+
 std::optional<ElementBox> UI::focused_box() const {
   const Rml::Element* element = impl_->focused();
   if (element == nullptr || element == element->GetOwnerDocument()) return std::nullopt;

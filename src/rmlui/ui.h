@@ -107,6 +107,9 @@ class UI {
   /// The element's border box, what a person sees of it, as element_box
   /// gives the content box.
   std::optional<ElementBox> element_border_box(std::string_view page, std::string_view id) const;
+  /// Lays the pages out and scrolls the contents of the element of that id
+  /// on the page to their end; false when there is none.
+  bool scroll_to_end(std::string_view page, std::string_view id);
   /// The border box of the element that has the focus, on any page; none
   /// when no element (or only a document) has it.
   std::optional<ElementBox> focused_box() const;

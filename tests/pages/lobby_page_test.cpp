@@ -49,6 +49,35 @@ TEST_F(LobbyPage, APlayerRowThatTakesTheFocusSetsAbout) {
   EXPECT_NE(std::find(again.begin(), again.end(), rmlui::ShownValue{"lobby", "about", "player"}), again.end());
 }
 
+TEST_F(LobbyPage, AFullChatWrapsItsLongLinesWholeAndScrollsToItsNewest) {
+  LobbyScene scene = host_with_alice_scene();
+  const std::string long_line =
+      "a line that goes on past the end of one row of the lobby's chat, so that it wraps onto the next";
+  for (int i = 0; i < 12; ++i) scene.chat.push_back({0, "Alice", "", long_line});
+  show(scene);
+  const std::string last = "chat-line-" + std::to_string(scene.chat.size() - 1);
+  ASSERT_TRUE(kit.ui().scroll_to_end("menu", "lobby-chat"));
+  kit.headless().frame();
+  const auto chat = kit.ui().element_box("menu", "lobby-chat");
+  const auto short_line = kit.ui().element_border_box("menu", "chat-line-0");
+  const auto newest = kit.ui().element_border_box("menu", last);
+  ASSERT_TRUE(chat && short_line && newest);
+  // Every line keeps its rows of 14 px type, a long one both: the chat
+  // scrolls instead of squeezing them.
+  EXPECT_GE(short_line->height, 14);
+  EXPECT_GE(newest->height, 28);
+  EXPECT_GE(newest->y, chat->y);
+  EXPECT_LE(newest->y + newest->height, chat->y + chat->height + 1);
+}
+
+TEST_F(LobbyPage, TheFocusedSchemeSaysWhichSchemeTheGamePlays) {
+  show(host_with_alice_scene());
+  ASSERT_TRUE(kit.ui().focus("menu", "match-scheme"));
+  kit.headless().frame();
+  kit.headless().frame();
+  EXPECT_NE(all_text().find("A game hosted here plays the built-in scheme it opened with"), std::string::npos);
+}
+
 TEST_F(LobbyPage, PeersTextsShowAsWritten) {
   LobbyScene scene = host_with_alice_scene();
   scene.players[1].name = "<b>x</b>";

@@ -215,6 +215,14 @@ ModelContents round_fields(const LobbyView& view) {
   const auto& b = view.round_break;
   fields.emplace("between", b.has_value());
   if (!b) {
+    // Closing a lobby that guests are in sends them away: the host's way
+    // back asks first, in the words of a match that is over.
+    if (view.hosting() && view.players.size() > 1) {
+      LeaveTexts leave = leave_dialog_texts(true, true);
+      fields.emplace("leave_title", std::move(leave.title));
+      fields.emplace("leave_line", std::move(leave.line));
+      fields.emplace("leave_text", std::move(leave.text));
+    }
     for (const char* name : {"leave_title", "leave_line", "leave_text", "lock_line"}) fields.emplace(name, std::string());
     fields.emplace(kBannerTitleField, std::string("Lobby"));
     for (const std::string_view name : {kBannerHeadField, kBannerLineField, kBannerScoreField, kBannerScoreNoteField,

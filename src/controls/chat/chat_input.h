@@ -11,6 +11,7 @@ namespace pvr::controls {
 class ChatLineInput final : public ChatInput {
  public:
   bool is_open() const override { return line_.open; }
+  bool is_idle() const override { return line_.idle; }
   void open_keys(InputContext& context, const FrameFlags& flags) override;
   void key_step(InputContext& context, const FrameFlags& flags, ViewInput& view, ViewMarks& marks) override;
   void set_up(const ChatSetUp& set_up) override;

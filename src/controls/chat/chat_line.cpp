@@ -362,6 +362,15 @@ void chat_keys(ChatContext& c, const ChatFrameFlags& flags, ChatLine& line) {
   const bool was_away = c.away;
   bool changed = false;
   bool erase = false;
+  if (line.idle && chat_key(c, Action::open_chat, PressTag::pressed)) {
+    line.idle = false;
+    if (!flags.replaying) line.worm_claim = c.worm_claims.acquire(kChatWormPriority);
+  }
+  // An idle line types nothing: what was typed was meant for the worm.
+  if (line.idle) {
+    while (c.keys.take_typed()) {
+    }
+  }
   while (const auto typed = c.keys.take_typed()) {
     if (*typed == kEnterCode) {
       if (was_away || line.text.empty()) continue;
@@ -387,6 +396,7 @@ void chat_keys(ChatContext& c, const ChatFrameFlags& flags, ChatLine& line) {
   if (closing) {
     c.weapon_chosen = false;
     line.open = false;
+    line.idle = false;
     c.worm_claims.release(line.worm_claim);
     c.pointer_claims.release(line.pointer_claim);
     if (was_away) c.away = false;
@@ -394,6 +404,9 @@ void chat_keys(ChatContext& c, const ChatFrameFlags& flags, ChatLine& line) {
     c.ui_actions.push_back(ui::ChatClosed{});
     return;
   }
+  // An idle line leaves the target and editing keys to the worm (F12 is
+  // the last target's key and a weapon's too).
+  if (line.idle) return;
   const std::size_t players = counted_players(line);
   for (std::size_t i = 0; i < kChatTargetKeys; ++i) {
     const auto key = static_cast<Action>(static_cast<std::uint8_t>(Action::chat_target_1) + i);
@@ -436,7 +449,8 @@ void chat_step(ChatContext& c, const ChatFrameFlags& flags, ChatLine& line) {
     c.ui_actions.push_back(ui::ChatPending{});
   }
   history_keys(c, flags, line);
-  if (!line.pending_open && !chat_key(c, Action::open_chat, PressTag::pressed)) {
+  const bool asked = chat_key(c, Action::open_chat, PressTag::pressed);
+  if (!line.pending_open && !asked) {
     if (c.closed_keys != nullptr) c.closed_keys->replay_and_display_keys();
     return;
   }
@@ -448,7 +462,8 @@ void chat_step(ChatContext& c, const ChatFrameFlags& flags, ChatLine& line) {
   while (c.keys.take_typed()) {
   }
   line.open = true;
-  if (flags.replaying) return;
+  line.idle = !asked;
+  if (flags.replaying || line.idle) return;
   line.worm_claim = c.worm_claims.acquire(kChatWormPriority);
   if (offline && line.pointer_claim == -1) line.pointer_claim = c.pointer_claims.acquire(kChatPointerPriority);
 }

@@ -56,6 +56,10 @@ struct ChatLine {
   std::int32_t min_lines = 0;
   /// The line is to open at the next frame.
   bool pending_open = true;
+  /// The line opened by itself at an online round's start: it shows, but
+  /// takes no typed key and holds no claim on the worm until its open key
+  /// wakes it, so the round's first keys still reach the worm.
+  bool idle = false;
   /// The open line's claims on the match input's worm and pointer lists.
   std::int32_t worm_claim = -1;
   std::int32_t pointer_claim = -1;

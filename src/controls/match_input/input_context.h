@@ -423,6 +423,8 @@ class ChatInput {
  public:
   virtual ~ChatInput() = default;
   virtual bool is_open() const = 0;
+  /// Open by itself and not yet woken by its open key: it takes no key.
+  virtual bool is_idle() const { return false; }
   /// The open chat line's keys (online, open, not at round-end phase 2).
   virtual void open_keys(InputContext& context, const FrameFlags& flags) = 0;
   /// The chat line's key step; while closed it runs the view's replay and

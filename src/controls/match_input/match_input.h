@@ -113,9 +113,11 @@ class MatchInput : public sim::MatchObserver {
   /// The chat line's state, which the match world's chat band reads; none
   /// without a chat line.
   const ChatLine* chat_line() const { return chat_->line_state(); }
-  /// The player is typing: the chat line is open and the player is not
-  /// away. A live match holds its engine while this is so.
-  bool typing() const { return chat_->is_open() && !away_; }
+  /// The player is typing: the chat line is open, not idle (opened by
+  /// itself and not yet woken by its open key, it leaves the worm its keys)
+  /// and the player is not away. A live match holds its engine while this
+  /// is so.
+  bool typing() const { return chat_->is_open() && !chat_->is_idle() && !away_; }
   /// The settings the state does not keep.
   void set_switches(const InputSwitches& switches) { switches_ = switches; }
   /// The caption line's height under the panel's grid, in pixels.

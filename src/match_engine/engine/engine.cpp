@@ -299,6 +299,7 @@ bool Engine::quit_round() {
     round_end_.quit();
     simulation_->post_message_117(state_, options_.observer);
   }
+  quit_here_ = true;
   menu_level_ = 0;
   return true;
 }

@@ -300,6 +300,8 @@ class Engine {
   bool request_message_58();
   bool draw_round();
   bool quit_round();
+  /// This machine's player quit the round from the match's menu.
+  bool quit_here() const { return quit_here_; }
   /// Records message 22 with the round end's reason when recording.
   void record_round_end();
   /// The online mode's session is about to go: from here on the engine
@@ -404,6 +406,7 @@ class Engine {
   bool paused_ = false;
   bool input_hold_ = false;
   std::uint8_t menu_level_ = 0;
+  bool quit_here_ = false;
   bool message_58_wanted_ = false;
   std::vector<pvr::sim::InputMessage> recorded_;
   bool replay_requested_ = false;

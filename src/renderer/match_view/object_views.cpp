@@ -62,8 +62,9 @@ std::string field_text(std::span<const std::uint8_t> field) {
 }
 
 std::string team_name(const sim::setup::MatchRequest& request, std::int32_t t) {
-  if (t < 1 || t > 6) return {};
-  const auto& name = request.teams[static_cast<std::size_t>(t - 1)].team_name;
+  const sim::setup::TeamSlot* slot = sim::setup::round_team(request, t);
+  if (slot == nullptr) return {};
+  const auto& name = slot->team_name;
   std::span<const std::byte> bytes = std::visit([](const auto& n) { return std::span<const std::byte>(n); }, name);
   bytes = bytes.first(std::min<std::size_t>(bytes.size(), 17));
   std::string out;

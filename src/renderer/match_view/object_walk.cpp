@@ -260,7 +260,9 @@ void ObjectWalk::draw_body(sim::ObjectId id, const sim::ObjectBody& body) {
           if (b.team < 1 || b.team > 6) return;
           const auto t = static_cast<std::size_t>(b.team - 1);
           // The request's grave 0 to 5 is a built-in grave 1 to 6; -1 the team's own.
-          const std::int32_t grave = in_.request != nullptr ? in_.request->teams[t].grave + 1 : 1;
+          const sim::setup::TeamSlot* slot =
+              in_.request != nullptr ? sim::setup::round_team(*in_.request, b.team) : nullptr;
+          const std::int32_t grave = slot != nullptr ? slot->grave + 1 : 1;
           const auto& pictures = in_.pictures->graves[t];
           draw_gravestone({e.x, e.y, order_of(state, b.entity_handle), grave, b.facing,
                            static_cast<std::uint8_t>(b.sunk != 0), b.phase, pictures[0], pictures[1]},
@@ -377,8 +379,9 @@ void ObjectWalk::draw_projectile_object(sim::ObjectId id, const sim::Projectile&
   LabelPictures& pictures = labels_of(&LabelStore::projectile, id);
   if (auto drawn = draw_projectile(v, spin, pictures, list_); !drawn) parts_.fail(FramePart::shots, drawn.error());
   const auto t = b.launch.team;
-  const std::int32_t colour =
-      t >= 1 && t <= 6 && in_.request != nullptr ? in_.request->teams[static_cast<std::size_t>(t - 1)].colour : 0;
+  const sim::setup::TeamSlot* slot =
+      t >= 1 && t <= 6 && in_.request != nullptr ? sim::setup::round_team(*in_.request, t) : nullptr;
+  const std::int32_t colour = slot != nullptr ? slot->colour : 0;
   const ProjectilePointerView pv{e.x, e.y, e.vx, e.vy, v.order, t >= 1 && t <= 6 ? t : 0, colour,
                                  state.land.left_limit, state.land.right_limit, state.land.top_limit,
                                  state.settings.logic_version(), view.colours[kRoleBlack], view.colours[kRoleGrey]};

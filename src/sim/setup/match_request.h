@@ -163,4 +163,16 @@ struct MatchRequest {
   friend bool operator==(const MatchRequest&, const MatchRequest&) = default;
 };
 
+/// The slot of the round's team t (1 to 6). Set-up makes the round's teams
+/// of the present slots in place order, so an empty place (a team taken out
+/// in the lobby) takes no team number. Null when fewer slots are present.
+inline const TeamSlot* round_team(const MatchRequest& request, std::int32_t t) {
+  if (t < 1) return nullptr;
+  std::int32_t seen = 0;
+  for (const TeamSlot& slot : request.teams) {
+    if (slot.present && ++seen == t) return &slot;
+  }
+  return nullptr;
+}
+
 }  // namespace pvr::sim::setup

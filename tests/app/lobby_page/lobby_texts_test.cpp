@@ -163,6 +163,13 @@ TEST(LobbyTexts, RoundBreaks) {
   EXPECT_FALSE(flag(lobby, "between"));
   EXPECT_EQ(text(lobby, "title"), "Lobby");
   EXPECT_EQ(text(lobby, "leave_title"), "");
+  // With a guest in, the host's way back asks before closing the game.
+  const auto with_guest = fields_of(host_with_alice_scene());
+  EXPECT_FALSE(flag(with_guest, "between"));
+  EXPECT_EQ(text(with_guest, "leave_title"), "Close the game?");
+  EXPECT_EQ(text(with_guest, "leave_line"), "Every player leaves the game.");
+  EXPECT_EQ(text(with_guest, "leave_text"), "CLOSE THE GAME");
+  EXPECT_EQ(text(with_guest, "lock_line"), "");
 }
 
 TEST(LobbyTexts, Rows) {

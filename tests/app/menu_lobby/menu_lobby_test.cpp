@@ -104,6 +104,27 @@ TEST_F(MenuLobby, EscapeBetweenRoundsAsksWhetherToLeaveAndTheNextRoundClosesTheQ
   EXPECT_FALSE(menu->lobby().leave_question);
 }
 
+TEST_F(MenuLobby, EscapeInAHostedLobbyWithGuestsAsksBeforeItSendsThemAway) {
+  to_lobby();
+  ASSERT_TRUE(menu->focus(ui(), "lobby-ready"));
+  menu->set_guest_names({"Bob"}, ui());
+  menu->key_action({0, MenuActionKind::back}, ui());
+  EXPECT_TRUE(menu->lobby().leave_question);
+  EXPECT_EQ(menu->page(), MenuPage::lobby);
+  EXPECT_EQ(focused(), "lobby-leave-stay");
+  EXPECT_EQ(menu->run_action("lobby:stay", ui()), MenuCommand::none);
+  EXPECT_FALSE(menu->lobby().leave_question);
+  EXPECT_EQ(focused(), "lobby-ready");
+
+  // The last guest gone, the question closes and the way back leaves.
+  menu->key_action({0, MenuActionKind::back}, ui());
+  ASSERT_TRUE(menu->lobby().leave_question);
+  menu->set_guest_names({}, ui());
+  EXPECT_FALSE(menu->lobby().leave_question);
+  menu->key_action({0, MenuActionKind::back}, ui());
+  EXPECT_EQ(menu->page(), MenuPage::join_game);
+}
+
 TEST_F(MenuLobby, TheQuestionToSendAPlayerAwayClosesWhenThePlayerLeaves) {
   to_lobby();
   ASSERT_TRUE(menu->focus(ui(), "lobby-ready"));
@@ -207,6 +228,33 @@ TEST_F(MenuLobby, AddingATeamFromTheLobbyGoesBackToItsRow) {
   EXPECT_EQ(menu->page(), MenuPage::lobby);
   // The stand-in lobby model lists places 0 to 2; the row the lobby gave
   // takes the focus.
+  EXPECT_EQ(focused(), "team-1");
+}
+
+// The lobby page opens with its place that adds a team focused, from the
+// host page and after a round's match, so that its keys work with the
+// pointer anywhere: an arrow moves on from it (the window test presses
+// Return there with the pointer away).
+TEST_F(MenuLobby, TheLobbyOpensWithItsAddATeamPlaceFocusedAndTakesKeysAtOnce) {
+  const auto press = [&](controls::UiKey key) {
+    for (const bool down : {true, false}) {
+      const controls::ui_input::Key event{key, down, false};
+      if (!menu->input(event, ui())) ui().input(event);
+    }
+    for (const std::string& action : ui().take_actions()) menu->run_action(action, ui());
+    ui().update();
+  };
+  to_lobby();
+  EXPECT_EQ(focused(), "team-0");
+  press(controls::UiKey::down);
+  EXPECT_EQ(focused(), "team-1");
+
+  // The lobby shown again after a round's match, with a team in.
+  app::LobbyTeamRow row;
+  row.team_name = "Hedgehogs";
+  menu->set_lobby_rows({row}, ui());
+  menu->close(ui());
+  ASSERT_TRUE(menu->open_current_page(ui()).has_value());
   EXPECT_EQ(focused(), "team-1");
 }
 

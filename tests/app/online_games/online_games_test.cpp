@@ -345,6 +345,20 @@ TEST_F(OnlineGames, TeamsAStartAndARoundThatDidntEnd) {
       "info|the game Hoster's game closed as its round couldn't be played: the round's session doesn't set up (error 3)"));
 }
 
+TEST_F(OnlineGames, AHostWhoQuitsTheRoundIsToldSo) {
+  LogCapture log;
+  open();
+  ASSERT_TRUE(host.add_team(0, team_named("Reds"), ui()));
+  ASSERT_TRUE(host.add_team(1, team_named("Blues"), ui()));
+  host.ready(ui());
+  ASSERT_TRUE(run_until([&] { return host.lobby()->start_check().can_start; }));
+  host.start({}, 99, ui());
+  ASSERT_TRUE(run_until([&] { return host.round() != nullptr; }));
+  EXPECT_EQ(host.round_quit(ui()), (app::ToastText{"Your game closed", "Hoster's game", "You quit the match."}));
+  EXPECT_FALSE(host.is_open());
+  EXPECT_TRUE(log.has("info|a round of the game Hoster's game didn't end"));
+}
+
 TEST_F(OnlineGames, AJoinerSendsNoComputerTeam) {
   open();
   ASSERT_FALSE(joined.join(row_of(host, "Fort"), "Bob", assets::BuiltinSchemes{}, 3, ui()));

@@ -71,6 +71,17 @@ TEST(ChatLineInput, AnOnlineMatchOpensTheLineAndSendsWhatIsTyped) {
   ASSERT_EQ(actions.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<ui::ChatOpened>(actions[0]));
 
+  // It opened by itself: what is typed waits for its open key (PageDown),
+  // and the player isn't typing meanwhile, so the match isn't held.
+  keys.feed(record::Text{' '});
+  input.take_frame(state, keys, flags);
+  EXPECT_EQ(chat.line().text, "");
+  EXPECT_FALSE(input.typing());
+  keys.feed(record::Key{78, true});
+  input.take_frame(state, keys, flags);
+  keys.feed(record::Key{78, false});
+  EXPECT_TRUE(input.typing());
+  keys.forget_taps();
   for (const char ch : std::string("gg")) keys.feed(record::Text{static_cast<unsigned char>(ch)});
   keys.feed(record::Text{13});
   input.take_frame(state, keys, flags);

@@ -126,13 +126,46 @@ TEST_F(ChatLineTest, OfflineTheLineOpensOnItsKeyDroppingWhatWasTypedBefore) {
   EXPECT_EQ(pointer_claims.rank(line.pointer_claim), 0);
 }
 
-TEST_F(ChatLineTest, OnlineTheLineOpensAtTheFirstFrameWithoutThePointer) {
+TEST_F(ChatLineTest, OnlineTheLineOpensAtTheFirstFrameIdleUntilItsKeyWakesIt) {
   flags = {.online = true, .logic_version = 60, .players = 3};
   frame();
   EXPECT_TRUE(line.open);
-  EXPECT_NE(line.worm_claim, -1);
+  EXPECT_TRUE(line.idle);
+  // The round's first keys still reach the worm.
+  EXPECT_EQ(line.worm_claim, -1);
   EXPECT_EQ(line.pointer_claim, -1);
   EXPECT_EQ(requests, (std::vector<UiAction>{ui::ChatOpened{}}));
+  // A space pressed to fire types nothing into it, and the target and
+  // editing keys (F12 is a target's and a weapon's) are left to the worm.
+  type(" a");
+  press(Action::chat_target_1);
+  press(Action::text_left);
+  chat_keys(context, flags, line);
+  EXPECT_EQ(line.text, "");
+  EXPECT_FALSE(keys.take_typed().has_value());
+  EXPECT_TRUE(table.is_active(keys, Action::chat_target_1, PressTag::repeating));
+  EXPECT_TRUE(table.is_active(keys, Action::text_left, PressTag::repeating));
+  release(Action::chat_target_1);
+  release(Action::text_left);
+  keys.forget_taps();
+  // Its open key wakes it: it holds the worm and types.
+  press(Action::open_chat);
+  chat_keys(context, flags, line);
+  release(Action::open_chat);
+  keys.forget_taps();
+  EXPECT_FALSE(line.idle);
+  EXPECT_EQ(worm_claims.rank(line.worm_claim), 0);
+  type("hi");
+  chat_keys(context, flags, line);
+  EXPECT_EQ(line.text, "hi");
+  // With text on it the arrows edit; the close key gives the worm back.
+  tap(Action::walk_left);
+  EXPECT_TRUE(line.open);
+  press(Action::close_chat);
+  chat_keys(context, flags, line);
+  release(Action::close_chat);
+  EXPECT_FALSE(line.open);
+  EXPECT_EQ(worm_claims.size(), 0u);
 }
 
 TEST_F(ChatLineTest, OfflineAnInstantReplayBeepsInsteadOfOpening) {

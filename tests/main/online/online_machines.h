@@ -41,6 +41,9 @@ namespace fs = std::filesystem;
 inline constexpr int kWidth = 640;
 inline constexpr int kHeight = 480;
 inline constexpr const char* kTitle = "PELLIVAR";
+/// The weapon of the F12 key's group that skips the go: fired, the turn
+/// ends at once.
+inline constexpr int kSkipGo = 57;
 /// The model values every machine prints as they change.
 inline const std::vector<std::string> kWatched = {
     "join.rows",        "join.status",   "host.name",      "lobby.rows",         "lobby.left_places",
@@ -145,6 +148,9 @@ class Machine {
   /// The shown match's menu as last printed: "0" closed, "1" open, "2"
   /// asking; empty before the first match.
   std::string match_menu() { return last("match menu ").value_or(""); }
+  /// The shown match's chat line as last printed ("open 1, idle 1, 0
+  /// characters"); empty before.
+  std::string chat() { return last("chat ").value_or(""); }
   std::size_t count(const std::string& text) {
     const std::string& all = output();
     std::size_t found = 0;
@@ -165,6 +171,12 @@ class Machine {
   bool button(bool down) {
     setenv("DISPLAY", x_.name().c_str(), 1);
     return x_button(kTitle, process_->pid(), down);
+  }
+  /// Puts the pointer at a place of the window (a negative coordinate from
+  /// its far edge).
+  bool put_pointer(int x, int y) {
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    return x_put_pointer(kTitle, process_->pid(), x, y);
   }
   bool move_pointer(int dx, int dy, bool click) {
     setenv("DISPLAY", x_.name().c_str(), 1);
@@ -310,6 +322,46 @@ class OnlineProcesses : public ::testing::Test {
     const std::size_t teams = machine.count("] the team ");
     ASSERT_TRUE(key(machine, "Return"));
     ASSERT_TRUE(wait([&] { return machine.count("] the team ") > teams; })) << machine.output();
+  }
+
+  /// Add a team by its keys alone with the pointer in the window's corner,
+  /// away from every list: from the lobby's own focus (the place that adds
+  /// a team, or a team above it) Down reaches the place, Return opens Add a
+  /// team, Down reaches the saved team of that row and Return adds it.
+  void add_team_by_keys(Machine& machine, int saved_row) {
+    SCOPED_TRACE(machine.name() + " adds a team by keys");
+    ASSERT_TRUE(machine.put_pointer(-1, -1));
+    std::optional<std::string> place;
+    ASSERT_TRUE(wait([&] { return (place = add_place(machine)).has_value(); })) << machine.output();
+    const auto down_to = [&](const std::string& id) {
+      for (int presses = 0; presses < 6 && machine.focus() != id; ++presses) {
+        if (!key(machine, "Down")) return false;
+      }
+      return machine.focus() == id;
+    };
+    ASSERT_TRUE(down_to(*place)) << machine.output();
+    ASSERT_TRUE(key(machine, "Return"));
+    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("saved-"); })) << machine.output();
+    ASSERT_TRUE(down_to("saved-" + std::to_string(saved_row))) << machine.output();
+    const std::size_t teams = machine.count("] the team ");
+    ASSERT_TRUE(key(machine, "Return"));
+    ASSERT_TRUE(wait([&] { return machine.count("] the team ") > teams; })) << machine.output();
+  }
+
+  /// Escape in the host's lobby with a guest in asks before it closes the
+  /// game: the question's Stay has the focus, and Return on it keeps the
+  /// game with the guest in it.
+  void escape_asks_and_stay_keeps(Machine& host, Machine& guest) {
+    SCOPED_TRACE("Escape in the host's lobby");
+    const std::string before = host.focus();
+    ASSERT_TRUE(key(host, "Escape"));
+    ASSERT_TRUE(wait([&] { return host.focus() == "lobby-leave-stay"; })) << host.output();
+    ASSERT_TRUE(key(host, "Return"));
+    ASSERT_TRUE(wait([&] { return host.focus() != "lobby-leave-stay"; })) << host.output();
+    EXPECT_EQ(host.focus(), before);
+    EXPECT_EQ(host.output().find("] the game duel closes"), std::string::npos) << host.output();
+    EXPECT_NE(host.model("lobby.rows").find(guest.name()), std::string::npos) << host.model("lobby.rows");
+    EXPECT_EQ(guest.output().find("] out of the game"), std::string::npos) << guest.output();
   }
 
   /// The host's map window: a new random map in place of the library map

@@ -3,7 +3,8 @@
 /// and two guests, a scheme of two wins needed, the host winning round 1, a
 /// guest round 2 and the host round 3 and the match. Each round is played
 /// by the machines' own turns. An online round opens with the chat line
-/// taking the keys, and an arrow key gives them to the worm; then the
+/// shown idle, taking no key: a machine's first key, an arrow, goes to the
+/// worm as every later one does; then the
 /// round's winner skips its goes (F12 once, fire) and every other machine
 /// gives the round up (F12 twice, Surrender, fire), which keeps the player
 /// in the match (a Quit from the match's menu would take it out of the
@@ -36,10 +37,10 @@ namespace pvr::test {
 namespace {
 
 namespace fs = std::filesystem;
+using online::kSkipGo;
 using online::Machine;
 
-/// The weapons of the F12 key's group that a round's player takes.
-constexpr int kSkipGo = 57;
+/// The weapon of the F12 key's group that gives the round up.
 constexpr int kSurrender = 58;
 /// The saved teams of the stand-in folder the machines bring, by their order.
 const std::vector<std::string> kTeams = {"Copper Kettles", "Night Owls", "Moss Rollers", "Sun Chasers"};
@@ -111,8 +112,8 @@ class OnlineMatch : public online::OnlineProcesses {
         if (!turn || !player || std::sscanf(turn->c_str(), "%d %d", &in_turn, &weapon) != 2 || in_turn != *player) {
           continue;
         }
-        // An online match opens with the chat line taking the keys; an
-        // arrow key with nothing typed gives them to the worm.
+        // A machine's first key of the round is an arrow, which the worm
+        // takes: the chat line that opened by itself takes none.
         if (!worm_taken.contains(machine)) {
           ASSERT_NO_FATAL_FAILURE(hold(*machine, "Up"));
           worm_taken.insert(machine);

@@ -12,6 +12,10 @@
 /// The machines and their steps are in online_machines.h.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,15 +24,92 @@
 namespace pvr::test {
 namespace {
 
+using online::kSkipGo;
 using online::Machine;
 using OnlineProcesses = online::OnlineProcesses;
 
+// The lobby taken by keys with the pointer away from its lists: each
+// machine adds its team by arrows and Return, and the host's Escape with
+// the guest in asks before it closes the game, whose Stay keeps it. In the
+// round, the chat line that opened by itself types none of the turn's keys:
+// an arrow, F12 and Space reach the worm, and PageDown opens the line for
+// typing.
 TEST_F(OnlineProcesses, ALocalNetworkGameIsHostedAndJoinedFromTheMenusAndItsRoundPlaysOnBoth) {
   Machine host("alba");
   Machine guest("brix");
-  ASSERT_NO_FATAL_FAILURE(play_a_round(host, guest));
+  machines_ = {&host, &guest};
+  player_options_ = {"--turns"};
+  for (Machine* machine : machines_) ASSERT_TRUE(machine->has_display()) << "Xvfb didn't start";
+  std::vector<std::string> guest_options;
+  ASSERT_NO_FATAL_FAILURE(open_game(host, "Local network", {}, guest_options));
+  ASSERT_NO_FATAL_FAILURE(add_team_by_keys(host, 0));
+  ASSERT_NO_FATAL_FAILURE(join_game(host, guest, guest_options));
+  ASSERT_NO_FATAL_FAILURE(add_team_by_keys(guest, 1));
+  ASSERT_NO_FATAL_FAILURE(escape_asks_and_stay_keeps(host, guest));
+  ASSERT_NO_FATAL_FAILURE(new_random_map(host));
+  ASSERT_NO_FATAL_FAILURE(ready(guest));
+  ASSERT_NO_FATAL_FAILURE(ready(host));
+  ASSERT_NO_FATAL_FAILURE(start_round(host));
   EXPECT_TRUE(logged(host, "] the first round of an online match starts, for player 0 of 2\n")) << host.output();
   EXPECT_TRUE(logged(guest, "] the first round of an online match starts, for player 1 of 2\n")) << guest.output();
+
+  // Each machine's chat line opened by itself and idles.
+  const std::string idle = "open 1, idle 1, 0 characters";
+  for (Machine* machine : machines_) {
+    EXPECT_TRUE(wait_in_match([&] { return machine->chat() == idle; })) << machine->output();
+  }
+  // The weapon of the machine whose turn is on, none when it's no machine's.
+  const auto own_weapon = [](Machine& machine) -> std::optional<int> {
+    const auto turn = machine.turn();
+    const auto player = machine.player();
+    int in_turn = -1;
+    int weapon = 0;
+    if (!turn || !player || std::sscanf(turn->c_str(), "%d %d", &in_turn, &weapon) != 2 || in_turn != *player) {
+      return std::nullopt;
+    }
+    return weapon;
+  };
+  // Its worm may act: the turn's ready time is over.
+  const auto may_act = [&](Machine& machine) {
+    return own_weapon(machine) && machine.turn()->find(", ready 0, over 0, may 1,") != std::string::npos;
+  };
+  // On its turns, once its worm may act (a key pressed before is lost), a
+  // machine picks by F12 the weapon that skips the go, as its turn shows,
+  // and Space fires it: the turn goes.
+  Machine* mover = nullptr;
+  std::set<const Machine*> aimed;
+  for (int presses = 0; mover == nullptr; ++presses) {
+    ASSERT_LT(presses, 80) << host.output() << guest.output();
+    Machine* in_turn = nullptr;
+    ASSERT_TRUE(wait_in_match([&] {
+      for (Machine* machine : machines_) {
+        if (may_act(*machine)) in_turn = machine;
+      }
+      return in_turn != nullptr;
+    })) << host.output() << guest.output();
+    // Its first key is an arrow, which the worm takes: the chat line that
+    // opened by itself gives up its place with nothing typed.
+    if (!aimed.contains(in_turn)) {
+      ASSERT_NO_FATAL_FAILURE(hold(*in_turn, "Up"));
+      aimed.insert(in_turn);
+      continue;
+    }
+    if (own_weapon(*in_turn) != kSkipGo) {
+      ASSERT_NO_FATAL_FAILURE(hold(*in_turn, "F12"));
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(hold(*in_turn, "space"));
+    ASSERT_TRUE(wait_in_match([&] { return own_weapon(*in_turn) != kSkipGo; })) << in_turn->output();
+    mover = in_turn;
+  }
+  // No key of the turns went into a chat line.
+  static const std::regex typed(R"((^|\n)chat [^\n]*, [1-9]\d* characters)");
+  for (Machine* machine : machines_) EXPECT_FALSE(std::regex_search(machine->output(), typed)) << machine->output();
+  // PageDown opens the line for typing, and a letter goes into it.
+  ASSERT_NO_FATAL_FAILURE(hold(*mover, "Next"));
+  EXPECT_TRUE(wait_in_match([&] { return mover->chat() == "open 1, idle 0, 0 characters"; })) << mover->output();
+  ASSERT_TRUE(mover->press("a"));
+  EXPECT_TRUE(wait_in_match([&] { return mover->chat() == "open 1, idle 0, 1 characters"; })) << mover->output();
   for (Machine* machine : machines_) EXPECT_EQ(machine->output().find("[warning]"), std::string::npos) << machine->output();
 }
 
@@ -73,8 +154,8 @@ TEST_F(OnlineProcesses, TheGuestQuitsTheRoundFromTheMatchMenuTheHostIsBackInTheL
       << host.output() << guest.output();
   ASSERT_TRUE(logged(host, "] a round of the game duel is played\n")) << host.output() << guest.output();
   ASSERT_TRUE(wait([&] { return host.model("lobby.title") == "\"Round 1 over\""; })) << host.output();
-  ASSERT_TRUE(logged(guest, "] a round of the game duel didn't end\n")) << guest.output();
-  EXPECT_TRUE(logged(guest, "] out of the game duel: The match ended.\n")) << guest.output();
+  ASSERT_TRUE(logged(guest, "] a round of the game duel didn't end: this player quit it\n")) << guest.output();
+  EXPECT_TRUE(logged(guest, "] out of the game duel: You quit the match.\n")) << guest.output();
   // The stay's end shows as a toast.
   EXPECT_TRUE(wait([&] { return guest.model("toast.heading").size() > 2; })) << guest.output();
   for (Machine* machine : machines_) {

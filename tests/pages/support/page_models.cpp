@@ -630,7 +630,8 @@ void crowd_join(ModelContents& join) {
   rows.back()["last"] = true;
   join["rows"] = std::move(rows);
   join["place_note"] = std::string("1 of 277");
-  join["help"] = words_of_length(483);
+  // A room topic may hold one unbroken word, an address, wider than the panel.
+  join["help"] = words_of_length(360) + " " + std::string(120, 'w');
 }
 
 void crowd_lobby(ModelContents& lobby) {

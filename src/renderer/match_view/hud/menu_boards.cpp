@@ -78,10 +78,10 @@ std::vector<StandingRow> MenuBoards::standing_rows(const sim::MatchState& state,
   if (std::ranges::none_of(request.teams, [](const auto& slot) { return slot.present; })) return rows;
   const std::int32_t teams = std::clamp(state.teams.team_count, 0, 6);
   for (std::int32_t i = 0; i < teams; ++i) {
-    const auto& slot = request.teams[static_cast<std::size_t>(i)];
-    if (!slot.present) continue;
+    const sim::setup::TeamSlot* slot = sim::setup::round_team(request, i + 1);
+    if (slot == nullptr) continue;
     const sim::TeamRecord& record = state.teams.records[static_cast<std::size_t>(i)];
-    StandingRow row{team_name(request, i + 1), slot.colour, slot.wins, 0};
+    StandingRow row{team_name(request, i + 1), slot->colour, slot->wins, 0};
     if (record.out == 0) {
       const std::int32_t worms = std::clamp(record.worm_count, 0, 8);
       for (std::int32_t w = 0; w < worms; ++w) row.health += record.worms[static_cast<std::size_t>(w)].health();

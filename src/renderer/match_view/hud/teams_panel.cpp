@@ -144,7 +144,8 @@ TeamsPanelView make_teams_panel_view(const sim::MatchState& state, const sim::Ma
     const auto length = std::min<std::ptrdiff_t>(end - record.name.begin(), 16);
     e.name.assign(reinterpret_cast<const char*>(record.name.data()), static_cast<std::size_t>(length));
     e.unnamed = false;
-    e.colour_index = request.teams[i].colour;
+    const sim::setup::TeamSlot* slot = sim::setup::round_team(request, t + 1);
+    e.colour_index = slot != nullptr ? slot->colour : 0;
     const std::int32_t role = e.colour_index + 1;
     e.colour = role <= 10 ? view.colours[static_cast<std::size_t>(role)] : 0;
     e.active = record.active != 0;

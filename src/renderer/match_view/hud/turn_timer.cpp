@@ -107,7 +107,8 @@ TurnTimerView make_turn_timer_view(const sim::MatchState& state, const sim::Mana
   v.frame_grey = view.colours[kRoleGrey];
   v.turn_team = manager.current_team;
   if (v.turn_team >= 1 && v.turn_team <= 6) {
-    const std::int32_t role = request.teams[static_cast<std::size_t>(v.turn_team - 1)].colour + 1;
+    const sim::setup::TeamSlot* slot = sim::setup::round_team(request, v.turn_team);
+    const std::int32_t role = (slot != nullptr ? slot->colour : 0) + 1;
     v.team_colour = role < 11 ? view.colours[static_cast<std::size_t>(role)] : 0;
     const std::int32_t worm = manager.current_worm;
     if (worm >= 1 && worm <= 8) v.worm_busy = as_flag(state.worm(v.turn_team, worm).busy() != 0);

@@ -16,6 +16,10 @@
 /// - "lan port {port}" once a hosted game listens on the local network;
 /// - "match menu {level}" whenever, in a shown match, the match's menu
 ///   changed: 0 closed, 1 open, 2 asking yes or no before an item;
+/// - with --turns, "chat open {0|1}, idle {0|1}, {n} characters" whenever,
+///   in a shown live match, its chat line opened, closed, woke or its text
+///   changed length (idle: opened by itself, taking no key until its open
+///   key wakes it);
 /// - with --turns, "turn {player} {weapon} (worm {w}, ready {0|1}, over
 ///   {0|1}, may {0|1}, own {player})" whenever, in a shown match, what it
 ///   says of the team whose turn is on changed (its session player, its
@@ -41,6 +45,7 @@
 #include "app/app.h"
 #include "app/menu_screen.h"
 #include "app/running_app.h"
+#include "controls/match_input/match_input.h"
 #include "sim/core/bodies/team.h"
 #include "network/endpoint.h"
 #include "network/name_lookup.h"
@@ -181,6 +186,9 @@ class WatchedApp {
     const std::string turn = turn_text(running);
     if (turn != turn_ && !turn.empty()) print_line("turn " + turn);
     turn_ = turn;
+    const std::string chat = chat_text(running);
+    if (chat != chat_ && !chat.empty()) print_line("chat " + chat);
+    chat_ = chat;
   }
 
  private:
@@ -192,6 +200,7 @@ class WatchedApp {
   bool turns_ = false;
   std::string turn_;
   std::string menu_;
+  std::string chat_;
 
   /// The shown match's menu level, empty off the match screen.
   static std::string menu_text(pvr::app::RunningApp& running) {
@@ -214,6 +223,17 @@ class WatchedApp {
              ", may " + std::to_string(team->may_select) + ", own " + std::to_string(state.settings.own_player()) + ")";
     }
     return "none";
+  }
+
+  /// The chat line of the live match on screen as "open {0|1}, idle {0|1},
+  /// {n} characters"; empty off the match screen or without a chat line.
+  static std::string chat_text(pvr::app::RunningApp& running) {
+    auto* screen = std::get_if<pvr::app::MatchScreen>(&running.screen());
+    if (screen == nullptr || !screen->match().playing().live) return {};
+    const pvr::controls::ChatLine* line = screen->match().playing().live->input().chat_line();
+    if (line == nullptr) return {};
+    return "open " + std::to_string(line->open ? 1 : 0) + ", idle " + std::to_string(line->idle ? 1 : 0) + ", " +
+           std::to_string(line->text.size()) + " characters";
   }
 };
 

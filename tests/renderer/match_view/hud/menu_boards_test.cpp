@@ -96,25 +96,39 @@ TEST(MenuBoards, StandingsSortByWinsThenHealthWithTheBoardsExchangeSort) {
 
 TEST(MenuBoards, StandingRowsCountTheFirstEightWormsOfPlayingTeams) {
   sim::MatchState state;
-  state.teams.team_count = 3;
+  // Place 1 was emptied in the lobby: the round's second team is place 2's.
+  state.teams.team_count = 2;
   sim::setup::MatchRequest request;
-  for (std::size_t i = 0; i < 3; ++i) request.teams[i].present = true;
-  request.teams[1].present = false;
+  request.teams[0].present = true;
+  request.teams[2].present = true;
   request.teams[0].colour = 4;
   request.teams[0].wins = 2;
   request.teams[0].team_name = pvr::utils::Bytes{std::byte{'R'}, std::byte{'e'}, std::byte{'d'}};
+  request.teams[1].colour = 0;
+  request.teams[2].colour = 1;
+  request.teams[2].team_name = pvr::utils::Bytes{std::byte{'B'}, std::byte{'l'}, std::byte{'u'}, std::byte{'e'}};
   auto& nine = state.teams.records[0];
   nine.worm_count = 9;
   for (auto& worm : nine.worms) worm.health() = 10;
-  auto& out = state.teams.records[2];
+  auto& out = state.teams.records[1];
   out.worm_count = 2;
   out.worms[0].health() = 70;
   out.out = 1;
   const auto rows = MenuBoards::standing_rows(state, request);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (StandingRow{"Red", 4, 2, 80}));
-  EXPECT_EQ(rows[1].health, 0);
+  EXPECT_EQ(rows[1], (StandingRow{"Blue", 1, 0, 0}));
   EXPECT_TRUE(MenuBoards::standing_rows(state, sim::setup::MatchRequest{}).empty());
+}
+
+TEST(MenuBoards, ARoundsTeamsAreThePresentPlacesInOrder) {
+  sim::setup::MatchRequest request;
+  for (const std::size_t place : {1u, 2u, 5u}) request.teams[place].present = true;
+  EXPECT_EQ(sim::setup::round_team(request, 0), nullptr);
+  EXPECT_EQ(sim::setup::round_team(request, 1), &request.teams[1]);
+  EXPECT_EQ(sim::setup::round_team(request, 2), &request.teams[2]);
+  EXPECT_EQ(sim::setup::round_team(request, 3), &request.teams[5]);
+  EXPECT_EQ(sim::setup::round_team(request, 4), nullptr);
 }
 
 TEST(MenuBoards, BoardWordsTakeTheirPhrasesInOrder) {
