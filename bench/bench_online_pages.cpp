@@ -36,7 +36,8 @@ class StillList final : public app::JoinSource {
   StillList() {
     for (int i = 0; i < 20; ++i) local.push_back(game(fmt::format("Local {}", i), true, i));
     for (int r = 0; r < 50; ++r) {
-      wormnet::RoomRow room{fmt::format("#Room{}", r), "A topic of some length for the room", 30, {}, true};
+      const std::string name = fmt::format("#Room{}", r);
+      wormnet::RoomRow room{name, "A topic of some length for the room", 30, {}, true, name};
       for (int g = 0; g < 20; ++g) room.games.push_back(game(fmt::format("Game {} of {}", g, r), false, r * 100 + g));
       room_list.push_back(std::move(room));
     }

@@ -274,7 +274,11 @@ void BM_SchemeStepOverAThousandFiles(benchmark::State& state) {
   const pvr::filesystem::GameFolder folder(dir.path());
   SchemeInUse scheme(1, false, pvr::assets::builtin_scheme_block(*builtins, 1));
   const pvr::app::ToastSink toast = [](const pvr::app::ToastText&) {};
-  for (auto _ : state) benchmark::DoNotOptimize(pvr::app::step_scheme(scheme, builtins, folder, false, toast));
+  for (auto _ : state) {
+    // Each step tells its unread files afresh, as a new game folder would.
+    std::vector<std::string> told;
+    benchmark::DoNotOptimize(pvr::app::step_scheme(scheme, builtins, folder, false, toast, told));
+  }
 }
 BENCHMARK(BM_SchemeStepOverAThousandFiles)->Unit(benchmark::kMillisecond);
 
