@@ -19,7 +19,8 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
       [this](const auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, ev::Quit>) {
-          on_close_request("quit requested");
+          // A signal's or the system's quit isn't asked about.
+          on_quit("quit requested");
         } else if constexpr (std::is_same_v<E, ev::CloseRequested>) {
           on_close_request("window close requested");
         } else if constexpr (std::is_same_v<E, ev::Resized>) {

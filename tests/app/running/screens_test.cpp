@@ -375,6 +375,25 @@ TEST_F(ScreensTest, AWindowCloseDuringARoundAsksAndTheAnswerDecides) {
   EXPECT_TRUE(log.has("info|the window closes on the match's yes")) << log.text();
 }
 
+// A quit (a signal's, as when the system stops the program) isn't asked
+// about, even in a round's turn: the recording is saved and the program ends.
+TEST_F(ScreensTest, AQuitDuringARoundsTurnEndsTheProgramAtOnce) {
+  app = make(start_on_game());
+  ASSERT_TRUE(app);
+  place_teams(2);
+  LogCapture log;
+  running().route_page_action("match:start");
+  ASSERT_TRUE(turns_until([&] { return on_match(); })) << log.text();
+  ASSERT_TRUE(turns_until([&] { return in_turn(); }));
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  ASSERT_TRUE(SDL_PushEvent(&quit)) << SDL_GetError();
+  turn();
+  EXPECT_FALSE(app->running()) << log.text();
+  EXPECT_EQ(recordings().size(), 1u);
+  EXPECT_FALSE(log.has("info|quit requested: the match asks whether to quit")) << log.text();
+}
+
 TEST_F(ScreensTest, AWindowCloseOnTheMenuQuitsAtOnce) {
   app = make(start_on_game());
   ASSERT_TRUE(app);
