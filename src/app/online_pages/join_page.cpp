@@ -402,7 +402,8 @@ void JoinPage::update(PageSurface& surface, bool shown, std::int64_t now) {
   const wormnet::LanProblem lan_problem = list_->lan_problem();
   if (lan_problem != lan_problem_) {
     if (lan_problem != wormnet::LanProblem::none) {
-      spdlog::warn("the local network can't be searched: {}", lan_problem_reason(lan_problem));
+      // The machine's network, not a fault of the program: the page tells it.
+      spdlog::info("the local network can't be searched: {}", lan_problem_reason(lan_problem));
     } else {
       spdlog::info("the local network can be searched again");
     }

@@ -119,7 +119,7 @@ TEST_F(JoinPageTest, ALocalNetworkThatCantBeSearchedSaysWhy) {
   page.update(surface, true, 1);
   const auto lines = log.lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                       "warning|the local network can't be searched: "
+                       "info|the local network can't be searched: "
                        "this computer has no network route to send the search on"),
             1)
       << log.text();
