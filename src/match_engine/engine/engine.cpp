@@ -151,11 +151,11 @@ std::uint64_t Engine::set_live_input(LiveInput* input) {
 
 std::uint64_t Engine::take_step(std::span<const InputMessage> messages, StepOptions& options, bool replay_step) {
   if (options_.count_frames) {
-    // The display ticks reach the state (a worm's fidget), and a recording
-    // doesn't carry their count: a recorded step of this machine alone takes
-    // the one tick that each step of its replay takes, however many display
-    // frames were drawn. An online round's steps keep the frames counted.
-    options.ticks = options_.record && session() == nullptr ? 1 : frames_since_step_;
+    // The display ticks reach the state (a worm's fidget), and neither a
+    // recording nor the session carries their count: a recorded or online
+    // step takes the one tick that each step of its replay, and of every
+    // other machine, takes, however many display frames this machine drew.
+    options.ticks = options_.record || session() != nullptr ? 1 : frames_since_step_;
     frames_since_step_ = 0;
   } else {
     options.ticks = 0;

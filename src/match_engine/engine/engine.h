@@ -93,8 +93,8 @@ struct EngineOptions {
   /// A report sent as message 112 at the first live step.
   pvr::utils::Bytes report_bytes;
   /// Give each live step the number of display frames since the last step;
-  /// a recorded round's step of this machine alone takes one display tick
-  /// instead, as its replay does.
+  /// a recorded or online round's step takes one display tick instead, as
+  /// its replay and the other machines do.
   bool count_frames = false;
 };
 
