@@ -399,6 +399,9 @@ class Engine {
   std::int32_t catch_up_frames_ = 0;
   std::uint64_t replay_cursor_ = 0;
   std::int32_t replay_log_read_saved_ = 0;
+  /// The live state as the instant replay that plays found it: the replay
+  /// ends on it again, whatever the snapshot's restore left out.
+  std::optional<pvr::sim::MatchState> before_replay_;
   bool restored_since_step_ = false;
   bool checksummed_since_step_ = false;
   std::int32_t frames_since_step_ = 0;

@@ -71,6 +71,7 @@ void Engine::start_instant_replay() {
   }
   // The land changed beyond what the snapshot can bring back: no replay.
   if (state_.land_change_over != 0) return;
+  if (state_.status.sync_replaying == 0) before_replay_ = state_;
   if (state_.land_change_armed != 0) state_.land_bitmap = snapshot_land_;
   snapshot_land_ = state_.land_bitmap;
   const bool was_replaying = state_.status.sync_replaying != 0;
@@ -86,6 +87,8 @@ void Engine::start_instant_replay() {
   }
   if (!simulation_->restore_for_instant_replay(state_, *snapshot_)) {
     note_fidelity("a snapshot that does not read back");
+    if (before_replay_) state_ = std::move(*before_replay_);
+    before_replay_.reset();
     return;
   }
   state_.status.board = snapshot_board_;
@@ -110,6 +113,15 @@ std::uint64_t Engine::take_live_steps(LiveInput& input) {
       if (options_.replayed) options_.replayed(state_);
       replay_step(input);
       ++extra;
+    }
+    // A replay shows the turn again and changes nothing: the round goes on
+    // from the state the replay found, as its recording, which holds no
+    // replayed step, plays on from it. The snapshot's restore keeps parts of
+    // the live state (the status block, less its mine and fire lists) that
+    // the replayed steps then move on a second time.
+    if (state_.status.sync_replaying == 0 && before_replay_) {
+      state_ = std::move(*before_replay_);
+      before_replay_.reset();
     }
     return 1 + extra;
   }

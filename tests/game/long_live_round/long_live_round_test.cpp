@@ -1,7 +1,7 @@
 /// @file long_live_round_test.cpp A long offline round played through the
 /// keys by a seeded player: every weapon the panel offers picked by a click
-/// on the open panel, clicks on the map, quick taps and held keys, the menu
-/// opened and closed, on a display whose turns come at odd lengths (short,
+/// on the open panel, clicks on the map, quick taps and held keys, instant
+/// replays, the menu opened and closed, on a display whose turns come at odd lengths (short,
 /// long, and gaps that the match's ticker drops); the round's recording
 /// replays agreeing on every sync check it holds and ends on the live
 /// round's step.
@@ -31,9 +31,10 @@ const test::StandinGame& standin() {
   return game;
 }
 
-// Scancodes of default bindings: the weapon groups F1 to F12, fire, jump,
-// backflip, next worm, the four arrows and the settings 1 to 5.
-constexpr std::array<std::uint8_t, 25> kTapped{58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 44,
+// Scancodes of default bindings: the weapon groups F1 to F12, fire, the
+// instant replay, jump, backflip, next worm, the four arrows and the
+// settings 1 to 5.
+constexpr std::array<std::uint8_t, 26> kTapped{58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 44, 21,
                                                40, 42, 43, 79, 80, 81, 82, 30, 31, 32, 33, 34};
 constexpr std::array<std::uint8_t, 6> kHeld{44, 79, 80, 81, 82, 40};
 
@@ -163,6 +164,7 @@ TEST_P(LongLiveRound, ASeededPlayersRoundsReplayAgreeingOnEverySyncCheck) {
   constexpr std::uint64_t kFrames = 150000;
   std::uint64_t frames = 0;
   std::uint64_t checks = 0;
+  std::uint64_t replays = 0;
   std::set<std::int32_t> offered;
   std::set<std::int32_t> picked;
   for (std::uint32_t seed = first_seed; frames < kFrames; ++seed) {
@@ -177,8 +179,12 @@ TEST_P(LongLiveRound, ASeededPlayersRoundsReplayAgreeingOnEverySyncCheck) {
     // whose frame stands still for many turns is stuck.
     std::uint32_t last_frame_seen = round.frame();
     int still = 0;
+    bool replaying = false;
     while (!round.ended() && round.frame() < kMostFramesARound) {
       player.turn();
+      const bool now_replaying = round.state().status.sync_replaying != 0;
+      if (now_replaying && !replaying) ++replays;
+      replaying = now_replaying;
       still = round.frame() == last_frame_seen ? still + 1 : 0;
       last_frame_seen = round.frame();
       ASSERT_LT(still, 20000) << "the round stands still at frame " << last_frame_seen;
@@ -207,6 +213,7 @@ TEST_P(LongLiveRound, ASeededPlayersRoundsReplayAgreeingOnEverySyncCheck) {
   EXPECT_TRUE(unpicked.empty()) << "offered but never picked:" << unpicked;
   EXPECT_GE(picked.size(), 30u);
   EXPECT_GE(checks, 30u) << "the rounds' sync points";
+  EXPECT_GE(replays, 3u) << "the instant replays the player's R played";
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, LongLiveRound, ::testing::Values(20261224u, 5150u, 777001u));
