@@ -305,19 +305,23 @@ class OnlineProcesses : public ::testing::Test {
 
   /// From the lobby page: Add a team, the saved team of that row, back in
   /// the lobby with it placed (every machine's team file holds the same
-  /// teams, and a game takes one name once). The other machine's teams may take the place
-  /// meanwhile: the place is looked up again once it has the focus.
+  /// teams, and a game takes one name once). The other machines' teams may
+  /// take the place meanwhile, even as its Return is pressed: then the
+  /// place is looked up again.
   void add_team(Machine& machine, int saved_row) {
     SCOPED_TRACE(machine.name() + " adds a team");
     std::optional<std::string> place;
-    for (;;) {
+    for (int tries = 0;; ++tries) {
+      ASSERT_LT(tries, 20) << machine.output();
       ASSERT_TRUE(wait([&] { return (place = add_place(machine)).has_value(); })) << machine.output();
       ASSERT_TRUE(tab_to(machine, *place)) << machine.output();
-      if (add_place(machine) == place) break;
+      if (add_place(machine) != place) continue;
+      ASSERT_TRUE(key(machine, "Return"));
+      // The add-team page lists the saved teams with the first one focused.
+      ASSERT_TRUE(wait([&] { return machine.focus().starts_with("saved-") || add_place(machine) != place; }))
+          << machine.output();
+      if (machine.focus().starts_with("saved-")) break;
     }
-    ASSERT_TRUE(key(machine, "Return"));
-    // The add-team page lists the saved teams with the first one focused.
-    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("saved-"); })) << machine.output();
     ASSERT_TRUE(tab_to(machine, "saved-" + std::to_string(saved_row))) << machine.output();
     const std::size_t teams = machine.count("] the team ");
     ASSERT_TRUE(key(machine, "Return"));
@@ -471,6 +475,11 @@ class OnlineProcesses : public ::testing::Test {
     ASSERT_TRUE(wait([&] { return host.focus().starts_with("kind-") || !host.process().running(); })) << host.output();
     ASSERT_TRUE(tab_to(host, "kind-wormnet")) << host.output();
     ASSERT_TRUE(key(host, "Return"));
+    // The join page opens with its first row focused; the list's rows are in
+    // its model before the page opens, so a Tab pressed before it would move
+    // the focus on from that row.
+    ASSERT_TRUE(wait([&] { return host.focus().starts_with("join-row-") || !host.process().running(); }))
+        << host.output();
     std::optional<std::size_t> header;
     ASSERT_TRUE(wait([&] { return (header = row_with(host.model("join.rows"), "title=\"" + room + "\"")).has_value(); }))
         << host.output();
@@ -504,6 +513,8 @@ class OnlineProcesses : public ::testing::Test {
     ASSERT_TRUE(wait([&] { return guest.focus().starts_with("kind-") || !guest.process().running(); })) << guest.output();
     ASSERT_TRUE(tab_to(guest, "kind-wormnet")) << guest.output();
     ASSERT_TRUE(key(guest, "Return"));
+    ASSERT_TRUE(wait([&] { return guest.focus().starts_with("join-row-") || !guest.process().running(); }))
+        << guest.output();
     std::optional<std::size_t> game;
     ASSERT_TRUE(wait([&] { return (game = row_with(guest.model("join.rows"), "name=\"duel\"")).has_value(); }))
         << guest.output();
