@@ -259,19 +259,27 @@ TEST(LiveMatchMenu, ThePauseKeyOpensAndClosesTheMenuAndItsClaimsFollow) {
   EXPECT_EQ(match->take_volume_change(), std::nullopt);
 }
 
+/// A match of no scripted steps drawn on a small window, its fade-in over:
+/// the in-match menu's pages show at once.
+std::expected<Match, std::string> shown_menu_match() {
+  auto match = offline_match(test::offline_choices(live_schemes(), 5));
+  if (!match) return match;
+  match->set_scripted_input(std::make_unique<test::ScriptedInput>(test::StepScript{}));
+  match->draw_by(1);
+  if (auto shown = match->show(640, 480, {}); !shown) return std::unexpected(shown.error());
+  match->end_fade_in();
+  return match;
+}
+
 // The menu's question answers a click on either of its answers: "no" goes
 // back to the first page, "yes" carries the row out (here the quit, which
 // ends the round). The pointer is moved by relative motion, as a held
 // mouse moves it.
 TEST(LiveMatchMenu, TheQuestionTakesAClickOnEitherAnswer) {
   constexpr std::uint8_t kEscape = 41;
-  auto match = offline_match(test::offline_choices(live_schemes(), 5));
+  auto match = shown_menu_match();
   ASSERT_TRUE(match.has_value()) << match.error();
   Match::Playing& p = match->playing();
-  match->set_scripted_input(std::make_unique<test::ScriptedInput>(test::StepScript{}));
-  match->draw_by(1);
-  ASSERT_TRUE(match->show(640, 480, {}).has_value());
-  match->end_fade_in();
   ASSERT_NE(p.resources, nullptr);
   const auto* pages = dynamic_cast<MenuTextBoards*>(&p.resources->text_boards());
   ASSERT_NE(pages, nullptr);
@@ -325,13 +333,9 @@ TEST(LiveMatchMenu, TheKeysChooseARowAndAnswerTheQuestion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto match = offline_match(test::offline_choices(live_schemes(), 5));
+    auto match = shown_menu_match();
     ASSERT_TRUE(match.has_value()) << match.error();
     Match::Playing& p = match->playing();
-    match->set_scripted_input(std::make_unique<test::ScriptedInput>(test::StepScript{}));
-    match->draw_by(1);
-    ASSERT_TRUE(match->show(640, 480, {}).has_value());
-    match->end_fade_in();
     controls::KeyState keys;
     std::uint64_t now = 1000;
     match->step(now, keys);

@@ -75,14 +75,25 @@ class PingFlood {
 /// A line is the most one answer adds past the limit.
 constexpr std::uint64_t kQueuedAtMost = WormnetDriver::kMaxIrcUnsent + 512;
 
-TEST(IrcFlood, AServerThatReadsNothingIsDroppedWithTheQueueBounded) {
+/// A driver whose directory names the flooding server as its IRC server,
+/// its pass begun at time 0.
+class IrcFlood : public ::testing::Test {
+ protected:
+  IrcFlood() { driver.refresh(0); }
+
+  static const WormnetDirectory& naming(WormnetDirectory& directory, std::uint16_t port) {
+    directory.set_irc("127.0.0.1", port, "pass");
+    return directory;
+  }
+
   PingFlood flood;
-  ASSERT_NE(flood.port(), 0);
   WormnetDirectory directory;
-  directory.set_irc("127.0.0.1", flood.port(), "pass");
-  WormnetDriver driver(settings_for(directory));
+  WormnetDriver driver{settings_for(naming(directory, flood.port()))};
+};
+
+TEST_F(IrcFlood, AServerThatReadsNothingIsDroppedWithTheQueueBounded) {
+  ASSERT_NE(flood.port(), 0);
   // The clock stands still: the pass can only end by the drop.
-  driver.refresh(0);
   std::uint64_t most = 0;
   ASSERT_TRUE(pvr::test::wait_while_progress(
       [&] {
@@ -101,13 +112,8 @@ TEST(IrcFlood, AServerThatReadsNothingIsDroppedWithTheQueueBounded) {
   EXPECT_EQ(driver.client().retry_at(), WormnetClient::kRetryAfter);
 }
 
-TEST(IrcFlood, AClosingConnectionDropsWhatItReadsAndEndsAfterItsWait) {
-  PingFlood flood;
+TEST_F(IrcFlood, AClosingConnectionDropsWhatItReadsAndEndsAfterItsWait) {
   ASSERT_NE(flood.port(), 0);
-  WormnetDirectory directory;
-  directory.set_irc("127.0.0.1", flood.port(), "pass");
-  WormnetDriver driver(settings_for(directory));
-  driver.refresh(0);
   // Until answers pile up in the client's own queue, far more than its
   // login lines or what the system still takes.
   ASSERT_TRUE(pvr::test::wait_while_progress(

@@ -107,6 +107,17 @@ class ScreensTest : public StandinAppTest {
     ASSERT_TRUE(turns_until([&] { return on_match(); }));
   }
 
+  /// An offline match of two teams on the game's own scheme, on its match
+  /// screen with its first turn under way.
+  void start_round_in_turn(const LogCapture& log) {
+    app = make(start_on_game());
+    ASSERT_TRUE(app);
+    place_teams(2);
+    running().route_page_action("match:start");
+    ASSERT_TRUE(turns_until([&] { return on_match(); })) << log.text();
+    ASSERT_TRUE(turns_until([&] { return in_turn(); })) << log.text();
+  }
+
   const game::Match& shown_match() { return std::get<MatchScreen>(running().screen()).match(); }
   /// A team's turn is under way in the shown match.
   bool in_turn() {
@@ -334,12 +345,9 @@ TEST_F(ScreensTest, AnOfflineMatchIsCountedSavedSummedUpAndGoesOnToItsSecondRoun
 // second close asks again, and yes quits. On the menu a close quits at
 // once, as the menu's QUIT does.
 TEST_F(ScreensTest, AWindowCloseDuringARoundAsksAndTheAnswerDecides) {
-  app = make(start_on_game());
-  ASSERT_TRUE(app);
-  place_teams(2);
   LogCapture log;
-  running().route_page_action("match:start");
-  ASSERT_TRUE(turns_until([&] { return on_match(); })) << log.text();
+  // The menu opens once the round's first turn is under way.
+  ASSERT_NO_FATAL_FAILURE(start_round_in_turn(log));
   const SDL_WindowID window = SDL_GetWindowID(running().window().get());
   const auto close = [&] {
     SDL_Event event{};
@@ -354,8 +362,6 @@ TEST_F(ScreensTest, AWindowCloseDuringARoundAsksAndTheAnswerDecides) {
     turn();
   };
   const auto level = [&] { return shown_match().playing().engine.menu_level(); };
-  // The menu opens once the round's first turn is under way.
-  ASSERT_TRUE(turns_until([&] { return in_turn(); }));
   close();
   ASSERT_TRUE(app->running());
   ASSERT_EQ(level(), 2);
@@ -378,13 +384,8 @@ TEST_F(ScreensTest, AWindowCloseDuringARoundAsksAndTheAnswerDecides) {
 // A quit (a signal's, as when the system stops the program) isn't asked
 // about, even in a round's turn: the recording is saved and the program ends.
 TEST_F(ScreensTest, AQuitDuringARoundsTurnEndsTheProgramAtOnce) {
-  app = make(start_on_game());
-  ASSERT_TRUE(app);
-  place_teams(2);
   LogCapture log;
-  running().route_page_action("match:start");
-  ASSERT_TRUE(turns_until([&] { return on_match(); })) << log.text();
-  ASSERT_TRUE(turns_until([&] { return in_turn(); }));
+  ASSERT_NO_FATAL_FAILURE(start_round_in_turn(log));
   SDL_Event quit{};
   quit.type = SDL_EVENT_QUIT;
   ASSERT_TRUE(SDL_PushEvent(&quit)) << SDL_GetError();
