@@ -303,25 +303,31 @@ class OnlineProcesses : public ::testing::Test {
     return std::nullopt;
   }
 
+  /// The teams placed in the machine's lobby.
+  static std::size_t placed_teams(Machine& machine) {
+    std::size_t count = 0;
+    for (const char* side : {"lobby.left_places", "lobby.right_places"}) {
+      const std::string places = machine.model(side);
+      for (std::size_t at = places.find("filled=true"); at != std::string::npos;
+           at = places.find("filled=true", at + 1)) {
+        ++count;
+      }
+    }
+    return count;
+  }
+
   /// From the lobby page: Add a team, the saved team of that row, back in
   /// the lobby with it placed (every machine's team file holds the same
-  /// teams, and a game takes one name once). The other machines' teams may
-  /// take the place meanwhile, even as its Return is pressed: then the
-  /// place is looked up again.
+  /// teams, and a game takes one name once). No other machine adds a team
+  /// meanwhile: the place that adds one stays where it is.
   void add_team(Machine& machine, int saved_row) {
     SCOPED_TRACE(machine.name() + " adds a team");
     std::optional<std::string> place;
-    for (int tries = 0;; ++tries) {
-      ASSERT_LT(tries, 20) << machine.output();
-      ASSERT_TRUE(wait([&] { return (place = add_place(machine)).has_value(); })) << machine.output();
-      ASSERT_TRUE(tab_to(machine, *place)) << machine.output();
-      if (add_place(machine) != place) continue;
-      ASSERT_TRUE(key(machine, "Return"));
-      // The add-team page lists the saved teams with the first one focused.
-      ASSERT_TRUE(wait([&] { return machine.focus().starts_with("saved-") || add_place(machine) != place; }))
-          << machine.output();
-      if (machine.focus().starts_with("saved-")) break;
-    }
+    ASSERT_TRUE(wait([&] { return (place = add_place(machine)).has_value(); })) << machine.output();
+    ASSERT_TRUE(tab_to(machine, *place)) << machine.output();
+    ASSERT_TRUE(key(machine, "Return"));
+    // The add-team page lists the saved teams with the first one focused.
+    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("saved-"); })) << machine.output();
     ASSERT_TRUE(tab_to(machine, "saved-" + std::to_string(saved_row))) << machine.output();
     const std::size_t teams = machine.count("] the team ");
     ASSERT_TRUE(key(machine, "Return"));
@@ -569,8 +575,15 @@ class OnlineProcesses : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(open_game(host, room, servers, guest_options));
     for (Machine* guest : guests) ASSERT_NO_FATAL_FAILURE(join_game(host, *guest, guest_options));
     ASSERT_NO_FATAL_FAILURE(new_random_map(host));
+    // One machine after another, each once every lobby shows the teams
+    // before it: a team that comes while a machine presses Return on the
+    // place that adds one would take that place from under the key.
     for (std::size_t m = 0; m < machines_.size(); ++m) {
       ASSERT_NO_FATAL_FAILURE(add_team(*machines_[m], static_cast<int>(m)));
+      for (Machine* machine : machines_) {
+        ASSERT_TRUE(wait([&] { return placed_teams(*machine) > m || !machine->process().running(); }))
+            << machine->output();
+      }
     }
     for (Machine* guest : guests) ASSERT_NO_FATAL_FAILURE(ready(*guest));
     ASSERT_NO_FATAL_FAILURE(ready(host));

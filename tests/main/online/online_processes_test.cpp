@@ -44,6 +44,9 @@ TEST_F(OnlineProcesses, ALocalNetworkGameIsHostedAndJoinedFromTheMenusAndItsRoun
   ASSERT_NO_FATAL_FAILURE(open_game(host, "Local network", {}, guest_options));
   ASSERT_NO_FATAL_FAILURE(add_team_by_keys(host, 0));
   ASSERT_NO_FATAL_FAILURE(join_game(host, guest, guest_options));
+  // The guest's lobby shows the host's team before the guest looks for the
+  // place that adds one.
+  ASSERT_TRUE(wait([&] { return placed_teams(guest) == 1 || !guest.process().running(); })) << guest.output();
   ASSERT_NO_FATAL_FAILURE(add_team_by_keys(guest, 1));
   ASSERT_NO_FATAL_FAILURE(escape_asks_and_stay_keeps(host, guest));
   ASSERT_NO_FATAL_FAILURE(new_random_map(host));
