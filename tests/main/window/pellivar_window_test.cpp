@@ -339,12 +339,14 @@ TEST_F(PellivarWindow, ACloseRequestEndsTheProgram) {
 }
 
 TEST_F(PellivarWindow, MissingFontsOrPagesEndTheStartUpWithTheLoadersText) {
-  ASSERT_TRUE(zenity_on_path(path_for(DialogWay::Zenity))) << "no zenity: scripts/setup.sh installs it";
   // The error box waits for the player: it is closed once the log has told
   // the error. SDL shows it itself, or through zenity (a child of the
-  // program, whose window names that child).
+  // program, whose window names that child) where zenity is installed.
+  const bool zenity = zenity_on_path(path_for(DialogWay::Zenity));
+  std::vector<DialogWay> ways{DialogWay::Sdl};
+  if (zenity) ways.push_back(DialogWay::Zenity);
   const auto fails_with = [&](const std::string& line) {
-    for (const DialogWay way : {DialogWay::Sdl, DialogWay::Zenity}) {
+    for (const DialogWay way : ways) {
       fs::remove(log_path());
       dialog_way = way;
       const pid_t pid = start();
@@ -366,6 +368,7 @@ TEST_F(PellivarWindow, MissingFontsOrPagesEndTheStartUpWithTheLoadersText) {
   fails_with("RmlUi can't read the page " + (program.path() / "pages" / "game.rml").string());
   // Nothing was written but the log.
   EXPECT_FALSE(fs::exists(home.path() / "data" / "tandrel" / "pellivar" / "settings.toml"));
+  if (!zenity) GTEST_SKIP() << "the box through zenity: no zenity (scripts/setup.sh installs it)";
 }
 
 // SDL shows the folder dialog through zenity where it is installed: a
@@ -373,7 +376,7 @@ TEST_F(PellivarWindow, MissingFontsOrPagesEndTheStartUpWithTheLoadersText) {
 // has gone. PgDn twice reaches the settings tab, whose first page opens on
 // CHOOSE of the game's folder.
 TEST_F(PellivarWindow, TheFolderDialogGoesWithTheProgram) {
-  ASSERT_TRUE(zenity_on_path(path_for(DialogWay::Zenity))) << "no zenity: scripts/setup.sh installs it";
+  if (!zenity_on_path(path_for(DialogWay::Zenity))) GTEST_SKIP() << "no zenity: scripts/setup.sh installs it";
   // The dialog, orphaned, comes to the test, which can tell whether it ended.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   use_program_pages();
