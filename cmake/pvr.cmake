@@ -5,6 +5,15 @@ add_library(pvr_warnings INTERFACE)
 target_compile_options(pvr_warnings INTERFACE -Wall -Wextra)
 if(PVR_WERROR)
   target_compile_options(pvr_warnings INTERFACE -Werror)
+  # GCC's maybe-uninitialized findings come and go with the optimisation
+  # level: at -O2 and -Os (RelWithDebInfo, as packagers build, and
+  # MinSizeRel) GCC 12 finds one in the standard library's variant moves
+  # that the Debug and Release builds' levels don't. There it is shown, not
+  # an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(pvr_warnings
+                           INTERFACE $<$<CONFIG:RelWithDebInfo,MinSizeRel>:-Wno-error=maybe-uninitialized>)
+  endif()
 endif()
 
 # pvr_test_code_options()
