@@ -21,6 +21,7 @@
 #include "game/view_makers/menu_text_boards.h"
 #include "match_engine/recordings/recording_files.h"
 #include "sim/core/message_kinds.h"
+#include "sim/core/state_image.h"
 #include "support/file_size_limit.h"
 #include "utils/bytes.h"
 #include "support/log_capture.h"
@@ -669,6 +670,10 @@ TEST(LiveInstantReplay, PlaysTheTurnAgainFromTheRealSnapshot) {
   ASSERT_TRUE(match.has_value()) << match.error();
   Match::Playing& p = match->playing();
   match->set_scripted_input(std::make_unique<test::ScriptedInput>(walking_keys));
+  // Shown, so that the world follows the restored state and the one the
+  // replay ends on.
+  ASSERT_TRUE(match->show(640, 480, {}).has_value());
+  match->end_fade_in();
   controls::KeyState keys;
   std::uint64_t now = 1000;
   match->step(now, keys);
@@ -689,6 +694,7 @@ TEST(LiveInstantReplay, PlaysTheTurnAgainFromTheRealSnapshot) {
   const std::uint32_t asked_at = p.engine.state().frame_block.frame;
 
   p.engine.ask_instant_replay();
+  const sim::MatchState before_replay = p.engine.state();
   match->step(now += 20, keys);
   EXPECT_EQ(p.engine.state().status.sync_replaying, 1);
   EXPECT_LE(p.engine.state().frame_block.frame, snapshot_frame + 1) << "the state is the snapshot's again";
@@ -712,6 +718,9 @@ TEST(LiveInstantReplay, PlaysTheTurnAgainFromTheRealSnapshot) {
   }
   EXPECT_LE(most, 51u) << "no frame takes more than 51 steps";
   EXPECT_GE(p.engine.state().frame_block.frame, asked_at - 1) << "the replay plays the turn up to where it was";
+  EXPECT_EQ(p.engine.state().frame_block.frame, before_replay.frame_block.frame);
+  EXPECT_EQ(sim::state_checksum(p.engine.state()), sim::state_checksum(before_replay))
+      << "the round goes on from the state the replay found";
   for (int i = 0; i < 20; ++i) match->step(now += 20, keys);
   EXPECT_FALSE(match->end().ended);
 }

@@ -84,13 +84,14 @@ void FrameStep::deliver_input(const InputMessage& input) {
 
 // The observer sees every recorded input first. While a sync snapshot is
 // kept, the input is also logged for the sync replay, until the modelled
-// ring is 96 % full.
+// ring is 96 % full or a sync replay starts: the replay reads the log, and
+// what it plays again isn't logged a second time.
 void FrameStep::record_input(const InputMessage& input) {
   if (context_.observer != nullptr) {
     context_.observer->on_command(input);
   }
   StatusBlock& status = state_.status;
-  if (status.sync_snapshot_taken == 0) {
+  if (status.sync_snapshot_taken == 0 || status.sync_replaying != 0) {
     return;
   }
   std::int64_t used = std::int64_t{status.replay_log_write} - status.replay_log_read;
