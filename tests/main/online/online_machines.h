@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -277,43 +278,43 @@ class OnlineProcesses : public ::testing::Test {
     return true;
   }
 
-  /// The index of the first row of a list value whose fields hold the text.
-  static std::optional<std::size_t> row_with(const std::string& rows, const std::string& text) {
+  /// The fields of each row of a list value, in order.
+  static std::vector<std::string> rows_of(const std::string& list) {
     static const std::regex row("\\{([^{}]*)\\}");
-    std::size_t index = 0;
-    for (std::sregex_iterator it(rows.begin(), rows.end(), row), end; it != end; ++it, ++index) {
-      if ((*it)[1].str().find(text) != std::string::npos) return index;
-    }
-    return std::nullopt;
+    std::vector<std::string> rows;
+    for (std::sregex_iterator it(list.begin(), list.end(), row), end; it != end; ++it) rows.push_back((*it)[1]);
+    return rows;
+  }
+
+  /// The index of the first row of a list value whose fields hold the text.
+  static std::optional<std::size_t> row_with(const std::string& list, const std::string& text) {
+    const std::vector<std::string> rows = rows_of(list);
+    const auto found = std::ranges::find_if(rows, [&](const std::string& fields) { return fields.contains(text); });
+    if (found == rows.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - rows.begin());
+  }
+
+  /// The fields of every place of a lobby's team columns, left then right.
+  static std::vector<std::string> lobby_places(Machine& machine) {
+    std::vector<std::string> places = rows_of(machine.model("lobby.left_places"));
+    std::ranges::move(rows_of(machine.model("lobby.right_places")), std::back_inserter(places));
+    return places;
   }
 
   /// The id of the first place of a lobby's team columns that adds a team.
   static std::optional<std::string> add_place(Machine& machine) {
-    static const std::regex place("\\{([^{}]*)\\}");
-    for (const char* column : {"lobby.left_places", "lobby.right_places"}) {
-      const std::string rows = machine.model(column);
-      for (std::sregex_iterator it(rows.begin(), rows.end(), place), end; it != end; ++it) {
-        const std::string fields = (*it)[1];
-        std::smatch id;
-        if (fields.find("add=true") != std::string::npos &&
-            std::regex_search(fields, id, std::regex("(?:^|, )id=\"([^\"]*)\"")))
-          return id[1];
-      }
+    static const std::regex id_field("(?:^|, )id=\"([^\"]*)\"");
+    for (const std::string& fields : lobby_places(machine)) {
+      std::smatch id;
+      if (fields.find("add=true") != std::string::npos && std::regex_search(fields, id, id_field)) return id[1];
     }
     return std::nullopt;
   }
 
   /// The teams placed in the machine's lobby.
   static std::size_t placed_teams(Machine& machine) {
-    std::size_t count = 0;
-    for (const char* side : {"lobby.left_places", "lobby.right_places"}) {
-      const std::string places = machine.model(side);
-      for (std::size_t at = places.find("filled=true"); at != std::string::npos;
-           at = places.find("filled=true", at + 1)) {
-        ++count;
-      }
-    }
-    return count;
+    return static_cast<std::size_t>(std::ranges::count_if(
+        lobby_places(machine), [](const std::string& fields) { return fields.contains("filled=true"); }));
   }
 
   /// From the lobby page: Add a team, the saved team of that row, back in
@@ -469,6 +470,19 @@ class OnlineProcesses : public ::testing::Test {
     expect_replays(machine, recordings.front());
   }
 
+  /// From the game page of a program just started, Play online: the join
+  /// page opens with its first row focused. Its list's rows are in its model
+  /// before it opens, so a Tab pressed before it would move the focus on
+  /// from that row.
+  void open_join_page(Machine& machine) {
+    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("kind-") || !machine.process().running(); }))
+        << machine.output();
+    ASSERT_TRUE(tab_to(machine, "kind-wormnet")) << machine.output();
+    ASSERT_TRUE(key(machine, "Return"));
+    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("join-row-") || !machine.process().running(); }))
+        << machine.output();
+  }
+
   /// The host opens a game from the menus, on the local network or in the
   /// room of that title (with the servers' options); the options a guest
   /// starts with to find it.
@@ -478,14 +492,7 @@ class OnlineProcesses : public ::testing::Test {
     std::vector<std::string> host_options = servers;
     host_options.insert(host_options.end(), player_options_.begin(), player_options_.end());
     host.start(host_options);
-    ASSERT_TRUE(wait([&] { return host.focus().starts_with("kind-") || !host.process().running(); })) << host.output();
-    ASSERT_TRUE(tab_to(host, "kind-wormnet")) << host.output();
-    ASSERT_TRUE(key(host, "Return"));
-    // The join page opens with its first row focused; the list's rows are in
-    // its model before the page opens, so a Tab pressed before it would move
-    // the focus on from that row.
-    ASSERT_TRUE(wait([&] { return host.focus().starts_with("join-row-") || !host.process().running(); }))
-        << host.output();
+    ASSERT_NO_FATAL_FAILURE(open_join_page(host));
     std::optional<std::size_t> header;
     ASSERT_TRUE(wait([&] { return (header = row_with(host.model("join.rows"), "title=\"" + room + "\"")).has_value(); }))
         << host.output();
@@ -516,11 +523,7 @@ class OnlineProcesses : public ::testing::Test {
     std::vector<std::string> options = guest_options;
     options.insert(options.end(), player_options_.begin(), player_options_.end());
     guest.start(options);
-    ASSERT_TRUE(wait([&] { return guest.focus().starts_with("kind-") || !guest.process().running(); })) << guest.output();
-    ASSERT_TRUE(tab_to(guest, "kind-wormnet")) << guest.output();
-    ASSERT_TRUE(key(guest, "Return"));
-    ASSERT_TRUE(wait([&] { return guest.focus().starts_with("join-row-") || !guest.process().running(); }))
-        << guest.output();
+    ASSERT_NO_FATAL_FAILURE(open_join_page(guest));
     std::optional<std::size_t> game;
     ASSERT_TRUE(wait([&] { return (game = row_with(guest.model("join.rows"), "name=\"duel\"")).has_value(); }))
         << guest.output();

@@ -220,10 +220,9 @@ class OnlineMatch : public online::OnlineProcesses {
   }
 
   /// The fields of the first row of a list value that holds the text.
-  static std::string row_of(const std::string& rows, const std::string& text) {
-    static const std::regex row("\\{([^{}]*)\\}");
-    for (std::sregex_iterator it(rows.begin(), rows.end(), row), end; it != end; ++it) {
-      if ((*it)[1].str().find(text) != std::string::npos) return (*it)[1];
+  static std::string row_of(const std::string& list, const std::string& text) {
+    for (const std::string& fields : rows_of(list)) {
+      if (fields.contains(text)) return fields;
     }
     return {};
   }
