@@ -95,26 +95,22 @@ class ScreensTest : public StandinAppTest {
     return found;
   }
 
-  /// An offline match of two teams on the shortest turns and round, on
-  /// its match screen.
-  void start_quick_round() {
+  /// An offline match of two teams, on its match screen: on the game's own
+  /// scheme, or on the shortest turns and round.
+  void start_round(bool shortest = false) {
     app = make(start_on_game());
     ASSERT_TRUE(app);
     place_teams(2);
-    for (int i = 0; i < 3; ++i) running().route_page_action("scheme:round-time:down");
-    for (int i = 0; i < 3; ++i) running().route_page_action("scheme:turn-time:down");
+    for (int i = 0; shortest && i < 3; ++i) running().route_page_action("scheme:round-time:down");
+    for (int i = 0; shortest && i < 3; ++i) running().route_page_action("scheme:turn-time:down");
     running().route_page_action("match:start");
     ASSERT_TRUE(turns_until([&] { return on_match(); }));
   }
+  void start_quick_round() { start_round(true); }
 
-  /// An offline match of two teams on the game's own scheme, on its match
-  /// screen with its first turn under way.
+  /// An offline match on the game's own scheme, with its first turn under way.
   void start_round_in_turn(const LogCapture& log) {
-    app = make(start_on_game());
-    ASSERT_TRUE(app);
-    place_teams(2);
-    running().route_page_action("match:start");
-    ASSERT_TRUE(turns_until([&] { return on_match(); })) << log.text();
+    ASSERT_NO_FATAL_FAILURE(start_round()) << log.text();
     ASSERT_TRUE(turns_until([&] { return in_turn(); })) << log.text();
   }
 
