@@ -249,13 +249,17 @@ std::string audio_driver() {
   return name != nullptr ? name : "";
 }
 
+namespace {
+
 // A window's close request comes as its own event, never also as a quit:
 // the program answers it (a match asks first), while a quit is a signal's
 // or the system's and ends the program at once.
-static bool start_video() {
+bool start_video() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   return SDL_InitSubSystem(SDL_INIT_VIDEO);
 }
+
+}  // namespace
 
 VideoSubsystem::VideoSubsystem() : started_(start_video()) {}
 VideoSubsystem::~VideoSubsystem() {

@@ -1,10 +1,10 @@
 /// @file long_live_round_test.cpp A long offline round played through the
 /// keys by a seeded player: every weapon the panel offers picked by a click
 /// on the open panel, clicks on the map, quick taps and held keys, instant
-/// replays, the menu opened and closed, on a display whose turns come at odd lengths (short,
-/// long, and gaps that the match's ticker drops); the round's recording
-/// replays agreeing on every sync check it holds and ends on the live
-/// round's step.
+/// replays, the menu opened and closed, on a display whose turns come at odd
+/// lengths (short, long, and gaps that the match's ticker drops); the
+/// round's recording replays agreeing on every sync check it holds and ends
+/// on the live round's step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
