@@ -21,7 +21,7 @@ void RunningApp::show_saved_teams() {
   SavedTeams saved = saved_teams_of(held_team_file_, game_folder_, is_game_folder(), team_file_reads_);
   team_file_fix_ = saved.fix;
   team_file_fix_asked_ = false;
-  show_team_file_fix(ui_, team_file_fix_, false);
+  show_team_file_fix(ui_, team_file_fix_, false, "");
   menu->take_saved_teams(std::move(saved), ui_);
   menu->focus_saved_teams(ui_);
   // Without teams to list, the offer for the team file has the focus.
@@ -44,13 +44,13 @@ bool RunningApp::route_team_file_action(const std::string& action) {
   } else if (action == kTeamFileFixAction && team_file_fix_ == TeamFileFix::set_aside) {
     // Nothing moves before the player said so.
     team_file_fix_asked_ = true;
-    show_team_file_fix(ui_, team_file_fix_, true);
+    show_team_file_fix(ui_, team_file_fix_, true, pvr::assets::team_file_aside_name(game_folder_));
     focus(kTeamFileKeepId);
   } else if (action == kTeamFileSetAsideAction && team_file_fix_asked_) {
     fix_team_file();
   } else if (action == kTeamFileKeepAction && team_file_fix_asked_) {
     team_file_fix_asked_ = false;
-    show_team_file_fix(ui_, team_file_fix_, false);
+    show_team_file_fix(ui_, team_file_fix_, false, "");
     focus(kTeamFileFixId);
   } else {
     play_ui_sound(pvr::sound::UiSound::refused);

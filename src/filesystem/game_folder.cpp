@@ -592,12 +592,32 @@ std::size_t longest_written_name(const fs::path& folder) {
   return limit > kTemporarySuffixBytes ? limit - kTemporarySuffixBytes : 0;
 }
 
+namespace {
+
+constexpr int kLastAsideNumber = 99;
+
+// The number-th name a file is moved aside to: path + suffix, then with ".2" on.
+fs::path aside_name(const fs::path& path, std::string_view suffix, int number) {
+  fs::path aside = path;
+  aside += std::string(suffix);
+  if (number > 1) aside += "." + std::to_string(number);
+  return aside;
+}
+
+}  // namespace
+
+fs::path next_aside_name(const fs::path& path, std::string_view suffix) {
+  for (int number = 1; number <= kLastAsideNumber; ++number) {
+    fs::path aside = aside_name(path, suffix, number);
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(aside, error))) return aside;
+  }
+  return aside_name(path, suffix, 1);
+}
+
 std::expected<fs::path, std::error_code> move_aside(const fs::path& path, std::string_view suffix) {
-  constexpr int kLastNumber = 99;
-  for (int number = 1; number <= kLastNumber; ++number) {
-    fs::path aside = path;
-    aside += std::string(suffix);
-    if (number > 1) aside += "." + std::to_string(number);
+  for (int number = 1; number <= kLastAsideNumber; ++number) {
+    const fs::path aside = aside_name(path, suffix, number);
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
     int failure = errno;
     if (failure == EINVAL || failure == ENOSYS) {

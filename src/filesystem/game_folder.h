@@ -133,6 +133,9 @@ FileResult write_durably(const std::filesystem::path& path, pvr::utils::ByteView
 /// anything already there. Gives the name it now has.
 std::expected<std::filesystem::path, std::error_code> move_aside(const std::filesystem::path& path,
                                                                  std::string_view suffix);
+/// The name move_aside would give path now: its first free one (the first of
+/// all when every one is taken, as move_aside then fails).
+std::filesystem::path next_aside_name(const std::filesystem::path& path, std::string_view suffix);
 /// Calls back for each entry of a folder in listing order until the callback
 /// returns true; a folder that can't be listed calls nothing.
 void for_each_entry(const std::filesystem::path& folder,

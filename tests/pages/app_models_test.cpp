@@ -35,7 +35,7 @@ TEST(AppModels, MatchSetupAndSavedTeamsHoldTheDocumentsFields) {
   expect_same_fields(app::match_model_fields(scheme), stand_in("match"), "match");
   rmlui::ModelContents saved = app::saved_fields({}, app::MatchRoster(), "", true, {});
   saved.emplace("lit", std::string());
-  saved.merge(app::team_file_fix_fields(app::TeamFileFix::none, false));
+  saved.merge(app::team_file_fix_fields(app::TeamFileFix::none, false, ""));
   expect_same_fields(saved, stand_in("saved"), "saved");
 }
 

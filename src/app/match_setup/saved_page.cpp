@@ -149,20 +149,21 @@ void show_add_team_rows_for_lobby(rmlui::UI& ui, std::span<const assets::WgtTeam
 std::expected<void, std::string> add_saved_model(rmlui::UI& ui) {
   ModelContents fields = saved_fields({}, MatchRoster(), "", true, {});
   fields.emplace("lit", std::string());
-  fields.merge(team_file_fix_fields(TeamFileFix::none, false));
+  fields.merge(team_file_fix_fields(TeamFileFix::none, false, ""));
   return ui.add_model(kSavedModel, std::move(fields));
 }
 
-rmlui::ModelContents team_file_fix_fields(TeamFileFix fix, bool asked) {
+rmlui::ModelContents team_file_fix_fields(TeamFileFix fix, bool asked, std::string_view kept_as) {
   constexpr std::array<std::string_view, 3> kFixes{"", "start", "set-aside"};
   rmlui::ModelContents fields;
   fields.emplace("file_fix", std::string(kFixes.at(static_cast<std::size_t>(fix))));
   fields.emplace("file_fix_asked", asked && fix == TeamFileFix::set_aside);
+  fields.emplace("file_fix_kept", std::string(kept_as));
   return fields;
 }
 
-void show_team_file_fix(rmlui::UI& ui, TeamFileFix fix, bool asked) {
-  for (const auto& [name, value] : team_file_fix_fields(fix, asked)) {
+void show_team_file_fix(rmlui::UI& ui, TeamFileFix fix, bool asked, std::string_view kept_as) {
+  for (const auto& [name, value] : team_file_fix_fields(fix, asked, kept_as)) {
     if (auto set = ui.set_model_value(kSavedModel, name, value); !set) {
       spdlog::error("the teams pages can't show {}: {}", name, set.error());
     }

@@ -66,9 +66,10 @@ inline constexpr std::string_view kTeamFileSetAsideAction = "teams:set-aside";
 inline constexpr std::string_view kTeamFileKeepAction = "teams:keep-file";
 inline constexpr std::string_view kTeamFileFixId = "team-file-fix";
 inline constexpr std::string_view kTeamFileKeepId = "team-file-no";
-/// `file_fix` ("", "start" or "set-aside") and `file_fix_asked`.
-rmlui::ModelContents team_file_fix_fields(TeamFileFix fix, bool asked);
-void show_team_file_fix(rmlui::UI& ui, TeamFileFix fix, bool asked);
+/// `file_fix` ("", "start" or "set-aside"), `file_fix_asked` and
+/// `file_fix_kept`, the name the question says the damaged file is kept as.
+rmlui::ModelContents team_file_fix_fields(TeamFileFix fix, bool asked, std::string_view kept_as);
+void show_team_file_fix(rmlui::UI& ui, TeamFileFix fix, bool asked, std::string_view kept_as);
 
 /// "saved:" and decimal digits fitting 64 bits unsigned.
 std::optional<std::uint64_t> parse_saved_action(std::string_view text);

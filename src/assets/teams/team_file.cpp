@@ -393,6 +393,12 @@ std::expected<void, std::string> start_team_file(const std::filesystem::path& fo
   return {};
 }
 
+std::string team_file_aside_name(const std::filesystem::path& folder) {
+  const auto found = pvr::filesystem::GameFolder(folder).find(kTeamFilePath);
+  if (!found) return "WG.WGT.damaged";
+  return pvr::filesystem::utf8_of_path(pvr::filesystem::next_aside_name(*found, ".damaged").filename());
+}
+
 std::expected<std::string, std::string> set_aside_team_file(const std::filesystem::path& folder) {
   const pvr::filesystem::GameFolder game(folder);
   const auto found = game.find(kTeamFilePath);

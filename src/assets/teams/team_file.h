@@ -204,6 +204,9 @@ std::string team_file_fault(pvr::utils::ByteView bytes, const TeamFileError& err
 /// its place. Gives the kept file's game path; on failure the file that
 /// doesn't read is still there, under one of its names.
 std::expected<std::string, std::string> set_aside_team_file(const std::filesystem::path& folder);
+/// The name set_aside_team_file would keep the team file under now, in
+/// User\Teams: "WG.WGT.damaged", or the first free one after it.
+std::string team_file_aside_name(const std::filesystem::path& folder);
 /// An empty team file where none is; a file already there stays.
 std::expected<void, std::string> start_team_file(const std::filesystem::path& folder);
 

@@ -263,6 +263,9 @@ TEST_F(TeamEditorTest, ADamagedTeamFileIsToldAndKeptAsItIs) {
   const utils::Bytes whole = file_bytes(team_file_path());
   const utils::Bytes cut(whole.begin(), whole.end() - 100);
   game.write("User/Teams/WG.WGT", cut);
+  // One kept aside before keeps its name, and the question names the next.
+  const utils::Bytes earlier(whole.begin(), whole.begin() + 10);
+  game.write("User/Teams/WG.WGT.damaged", earlier);
   start_app();
   const auto problem = [&] { return std::get<std::string>(*ui().model_value("saved", "problem")); };
   const auto new_row = [&] { return std::get<bool>(*ui().model_value("saved", "new_row")); };
@@ -289,19 +292,21 @@ TEST_F(TeamEditorTest, ADamagedTeamFileIsToldAndKeptAsItIs) {
   // Asked first: the question can be cancelled, and nothing moves.
   act("teams:fix-file");
   EXPECT_TRUE(asked());
+  EXPECT_EQ(text("file_fix_kept"), "WG.WGT.damaged.2");
   EXPECT_EQ(ui().focused_id("menu"), "team-file-no");
   act("teams:keep-file");
   EXPECT_FALSE(asked());
   EXPECT_EQ(file_bytes(team_file_path()), cut);
   act("teams:fix-file");
   act("teams:set-aside");
-  const fs::path kept = team_file_path().parent_path() / "WG.WGT.damaged";
+  const fs::path kept = team_file_path().parent_path() / "WG.WGT.damaged.2";
   EXPECT_EQ(file_bytes(kept), cut);
+  EXPECT_EQ(file_bytes(team_file_path().parent_path() / "WG.WGT.damaged"), earlier);
   EXPECT_EQ(problem(), "");
   EXPECT_TRUE(new_row());
   EXPECT_EQ(text("file_fix"), "");
   ASSERT_TRUE(running().toast().shown());
-  EXPECT_EQ(running().toast().shown_text().reason, "The damaged one is kept as User\\Teams\\WG.WGT.damaged.");
+  EXPECT_EQ(running().toast().shown_text().reason, "The damaged one is kept as User\\Teams\\WG.WGT.damaged.2.");
 
   app.reset();
   fs::remove(team_file_path());

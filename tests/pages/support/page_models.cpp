@@ -429,6 +429,7 @@ ModelContents saved() {
           {"problem", ""},
           {"file_fix", ""},
           {"file_fix_asked", false},
+          {"file_fix_kept", ""},
           {"can_edit", true},
           {"new_row", true},
           {"store_full", false},
