@@ -208,7 +208,7 @@ struct Painter {
     if (shown < 8.0f || whole <= shown + 1.0f) return;
     const Layout::Node& node = state.node;
     // A dark groove with a lit thumb reads over light and dark rows alike.
-    const float width = 6.0f;
+    const float width = Layout::kScrollMarkStrip - 2.0f;
     const float right = at.x + node.border_size().x - node.border.right - 1.0f;
     const float top = at.y + node.border.top + 1.0f;
     const float track = shown - 2.0f;

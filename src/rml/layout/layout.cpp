@@ -302,14 +302,34 @@ void layout_box(Node& node, const BoxRequest& request, std::vector<Absolute>* ou
   const bool container = s.position != Position::Static || outer_absolutes == nullptr;
   std::vector<Absolute> own_absolutes;
   std::vector<Absolute>& absolutes = container ? own_absolutes : *outer_absolutes;
+  const std::size_t absolutes_before = absolutes.size();
+  const auto lay_children = [&](float width) {
+    absolutes.resize(absolutes_before);
+    return s.display() == Display::Flex ? layout_flex(node, width, content_height, absolutes)
+                                        : layout_block_flow(node, width, content_height, absolutes);
+  };
+  const auto height_of = [&](float used) {
+    float h = content_height.value_or(used);
+    if (!request.border_height && node.kind != Node::Kind::Replaced) {
+      h = clamp_content(h, s.min_height, s.max_height, request.containing_height, node, false);
+    }
+    return h;
+  };
   float used_height = 0.0f;
-  if (node.kind != Node::Kind::Replaced) {
-    used_height = s.display() == Display::Flex ? layout_flex(node, content_width, content_height, absolutes)
-                                               : layout_block_flow(node, content_width, content_height, absolutes);
-  }
-  float height = content_height.value_or(used_height);
-  if (!request.border_height && node.kind != Node::Kind::Replaced) {
-    height = clamp_content(height, s.min_height, s.max_height, request.containing_height, node, false);
+  if (node.kind != Node::Kind::Replaced) used_height = lay_children(content_width);
+  float height = height_of(used_height);
+  // A box that scrolls keeps its bar's strip clear: what it holds is laid
+  // out again, narrower by what its right padding leaves of the strip.
+  using Style::Overflow;
+  const float reserve = std::max(0.0f, kScrollMarkStrip - node.padding.right);
+  if (node.kind != Node::Kind::Replaced && (s.overflow_y == Overflow::Auto || s.overflow_y == Overflow::Scroll) &&
+      reserve > 0.0f && content_width > reserve) {
+    node.content_size = {content_width, std::max(0.0f, height)};
+    measure_overflow(node);
+    if (node.overflow_size.y > node.content_size.y + node.padding.vertical() + 1.0f) {
+      used_height = lay_children(content_width - reserve);
+      height = height_of(used_height);
+    }
   }
   node.content_size = {content_width, std::max(0.0f, height)};
   if (container) layout_absolutes(node, own_absolutes);

@@ -110,6 +110,10 @@ struct AnonymousBox {
   Style::ComputedValues style;
 };
 
+/// The strip along the right of a box that scrolls where its bar is drawn,
+/// inside the box's border: what the box holds is laid out clear of it.
+inline constexpr float kScrollMarkStrip = 8.0f;
+
 /// Lays out a tree whose root is a document laid out in a viewport at (0, 0):
 /// every node's offset, sizes, edges and fragments are set.
 void layout_root(Node& root, Vector2f viewport);

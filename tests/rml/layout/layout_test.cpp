@@ -294,5 +294,38 @@ TEST(Layout, OverflowCountsWhatSticksOut) {
   EXPECT_EQ(root.overflow_size, (Vector2f{305, 215}));
 }
 
+// A box that scrolls lays out what it holds clear of its bar's strip, less
+// what its right padding already leaves; one whose content fits keeps the
+// whole width.
+TEST(Layout, ABoxThatScrollsKeepsItsBarsStripClear) {
+  struct Case {
+    const char* style;
+    float item_height;
+    float item_width;
+  };
+  const Case cases[] = {
+      {"overflow-y: auto", 200, 100 - kScrollMarkStrip},
+      {"overflow-y: scroll", 200, 100 - kScrollMarkStrip},
+      {"overflow-y: auto; padding-right: 3px", 200, 100 - (kScrollMarkStrip - 3)},
+      {"overflow-y: auto; padding-right: 12px", 200, 100},
+      {"overflow-y: auto", 40, 100},   // it fits: no bar
+      {"overflow: hidden", 200, 100},  // it clips but doesn't scroll
+  };
+  for (const auto& c : cases) {
+    Tree tree;
+    Node& root = tree.box(nullptr, std::string("width: 100px; height: 50px; ") + c.style);
+    Node& item = tree.box(&root, "height: " + std::to_string(static_cast<int>(c.item_height)) + "px");
+    // A flex column's items are stretched to the width left to them.
+    Node& column = tree.box(nullptr, std::string("display: flex; flex-direction: column; width: 100px; height: 50px; ") +
+                                         c.style);
+    Node& stretched = tree.box(&column, "height: " + std::to_string(static_cast<int>(c.item_height)) + "px; flex-shrink: 0");
+    layout_root(root, {1000, 1000});
+    layout_root(column, {1000, 1000});
+    EXPECT_EQ(item.border_size().x, c.item_width) << c.style << ", " << c.item_height;
+    EXPECT_EQ(stretched.border_size().x, c.item_width) << c.style << ", " << c.item_height << " in a column";
+    EXPECT_EQ(root.border_size().x, 100 + root.padding.right) << c.style;
+  }
+}
+
 }  // namespace
 }  // namespace Rml::Layout
