@@ -22,12 +22,14 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pages/support/page_kit.h"
 #include "pages/support/page_models.h"
 #include "rml/element_document.h"
 #include "rml/element_state.h"
+#include "rml/layout/layout.h"
 
 namespace pvr::test {
 namespace {
@@ -146,6 +148,7 @@ struct Variant {
   std::vector<std::tuple<const char*, const char*, rmlui::ModelValue>> fields;
   std::vector<const char*> classes;
   const char* focus = nullptr;  ///< the element focused, by id
+  std::set<std::string> whole = {};  ///< texts shown whole, never cut: the game's own names
 };
 
 std::vector<Variant> variants() {
@@ -164,6 +167,52 @@ std::vector<Variant> variants() {
       {"map-window", MenuPage::match_setup, {}, {"map-window"}},
       {"team-open", MenuPage::match_setup, {{"match", "team_open", true}, {"match", "open_name", std::string("Wormington Hedgehogs XI")}}, {"team-open"}},
       {"save-scheme", MenuPage::match_setup, {{"match", "scheme_window", std::string("save")}, {"match", "save_name", std::string("My scheme")}}, {}},
+      // The stand-in's own values beside the crowded ones: the longest
+      // built-in scheme name is one word that can't wrap.
+      {"builtin-scheme", MenuPage::match_setup, {{"match", "scheme_name", std::string("Intermediate")}}, {}, "scheme",
+       {"Intermediate"}},
+      {"options", MenuPage::map_editor,
+       {{"mapedit", "files_window", std::string()}, {"mapedit", "shape", std::string("Cavern 4")}}, {}, "map-shape",
+       {"Cavern 4", "Construction"}},
+      {"import", MenuPage::map_editor,
+       {{"mapedit", "files_window", std::string("import")},
+        {"mapedit", "files_kinds",
+         std::string("BMP, JPG, PCX and TGA pictures are listed. Save a PNG or another kind as one of these to import it.")}},
+       {}},
+      {"fit", MenuPage::map_editor,
+       {{"mapedit", "files_window", std::string("fit")},
+        {"mapedit", "files_title", std::string("Fit the picture to the map")},
+        {"mapedit", "files_place", std::string("User \\ Import \\ Hills.bmp")},
+        {"mapedit", "files_question",
+         std::string("The picture is smaller than a map, 1920 x 696. Stretch it to fill the map, or centre it?")},
+        {"mapedit", "files_back", std::string("Cancel")}},
+       {}, "files-cancel"},
+      {"save", MenuPage::map_editor,
+       {{"mapedit", "files_window", std::string("save")},
+        {"mapedit", "files_name", std::string("Hills")},
+        {"mapedit", "files_note", std::string("A map of that name is saved already: save over it?")},
+        {"mapedit", "files_refused", true},
+        {"mapedit", "files_button", std::string("SAVE OVER IT")}},
+       {}, "map-name"},
+      {"delete", MenuPage::map_editor,
+       {{"mapedit", "files_window", std::string("delete")}, {"mapedit", "files_delete", std::string("Saved map 7")},
+        {"mapedit", "files_back", std::string("Back to the list")}},
+       {}, "map-delete-cancel"},
+      {"typed-folder", MenuPage::settings_general, {{"settings", "type_folder", true}}, {}, "folder-path"},
+      {"key-taken", MenuPage::settings_controls,
+       {{"settings", "taken_note", std::string("F was Fire's: Fire has no key now.")},
+        {"settings", "swap_offer", std::string("GIVE FIRE ENTER")}},
+       {}, "controls-swap"},
+      {"damaged-teams", MenuPage::teams,
+       {{"saved", "problem", std::string("User\\Teams\\WG.WGT can't be read: team 5 of 5 is cut short: the file ends after 7000 bytes")},
+        {"saved", "file_fix", std::string("set-aside")}},
+       {}, "team-file-fix"},
+      {"damaged-teams-asked", MenuPage::add_team,
+       {{"saved", "problem", std::string("User\\Teams\\WG.WGT can't be read: it holds text, not teams")},
+        {"saved", "file_fix", std::string("set-aside")},
+        {"saved", "file_fix_asked", true},
+        {"saved", "file_fix_kept", std::string("WG.WGT.damaged.2")}},
+       {}, "team-file-no"},
       {"room-focused", MenuPage::join_game, {}, {}, "join-row-1"},
       {"network-focused", MenuPage::join_game, {}, {}, "join-row-0"},
   };
@@ -202,8 +251,10 @@ std::string case_name(const Case& c) {
 class Checker {
  public:
   /// With `only`, just the contrast of the texts inside that element.
-  explicit Checker(Rml::ElementDocument& document, Rect viewport, const Rml::Element* only = nullptr)
-      : viewport_(viewport), only_(only) {
+  /// Texts in `whole` are held whole wherever they stand, as labels are.
+  explicit Checker(Rml::ElementDocument& document, Rect viewport, const Rml::Element* only = nullptr,
+                   std::set<std::string> whole = {})
+      : viewport_(viewport), only_(only), whole_(std::move(whole)) {
     walk(document, viewport, kSkiesBelow());
     if (only_ != nullptr) findings = std::move(contrast_findings_);
     else findings.insert(findings.end(), contrast_findings_.begin(), contrast_findings_.end());
@@ -271,6 +322,12 @@ class Checker {
     const bool scrolls = (s.overflow_y == Overflow::Auto || s.overflow_y == Overflow::Scroll) && !is_text(element) &&
                          element.GetScrollHeight() > element.GetClientHeight() + 1.0f;
     scrolling_ += scrolls ? 1 : 0;
+    // Its bar is drawn in the strip along its right, inside its border.
+    if (scrolls) {
+      const Rect border = area(element, Rml::BoxArea::Border);
+      const float right = border.x1 - element.state().node.border.right;
+      bars_.push_back({right - Rml::Layout::kScrollMarkStrip, border.y0, right, border.y1});
+    }
     const Rect content = element.GetParentNode() == nullptr ? viewport_ : area(element, Rml::BoxArea::Content);
     const Rect padding = element.GetParentNode() == nullptr ? viewport_ : area(element, Rml::BoxArea::Padding);
     for (int i = 0; i < element.GetNumChildren(); ++i) {
@@ -299,6 +356,7 @@ class Checker {
       walk(child, inner, below);
     }
     scrolling_ -= scrolls ? 1 : 0;
+    if (scrolls) bars_.pop_back();
   }
 
   // The element a text stands in, past the wordings a button holds.
@@ -338,16 +396,29 @@ class Checker {
     const auto& s = node.GetComputedValues();
     bool drawn = false;
     const auto& fragments = node.state().node.fragments;
-    if (is_label(node)) {
+    if (is_label(node) || whole_.contains(static_cast<const Rml::ElementText&>(node).GetText())) {
       const bool cut = std::any_of(fragments.begin(), fragments.end(), [](const auto& f) { return f.ellipsis; });
       if (cut) findings.push_back(fmt::format("{} is cut with an ellipsis", describe(node)));
       if (holder(node).GetTagName() == "button" && text_lines(node).size() > 1) {
         findings.push_back(fmt::format("{} wraps onto {} lines", describe(node), text_lines(node).size()));
       }
     }
+    // A field's typed line scrolls sideways inside it, as the caret moves.
+    const bool typed = node.GetParentNode() != nullptr && node.GetParentNode()->GetTagName() == "input";
+    if (within && typed) {
+      within->x0 = -std::numeric_limits<float>::infinity();
+      within->x1 = std::numeric_limits<float>::infinity();
+    }
     for (const Rect& line : text_lines(node)) {
       if (within && !inside(line, *within)) {
         findings.push_back(fmt::format("{} {} runs out of {}", describe(node), show(line), show(*within)));
+      }
+      // A field shows its typed line only inside it.
+      const Rect shown_line = typed ? line.intersect(area(*node.GetParentNode(), Rml::BoxArea::Content)) : line;
+      for (const Rect& bar : bars_) {
+        if (!shown_line.intersect(bar).intersect(clip).empty()) {
+          findings.push_back(fmt::format("{} {} lies under the scroll bar {}", describe(node), show(line), show(bar)));
+        }
       }
       drawn = drawn || !line.intersect(clip).empty();
     }
@@ -368,7 +439,9 @@ class Checker {
   Rect viewport_;
   std::vector<std::pair<Rml::Element*, Rect>> controls_;
   int scrolling_ = 0;  ///< how many boxes around the one walked scroll
+  std::vector<Rect> bars_;  ///< the strips their bars are drawn in
   const Rml::Element* only_ = nullptr;
+  std::set<std::string> whole_;
   std::vector<std::string> contrast_findings_;
 };
 
@@ -409,7 +482,7 @@ TEST_P(PageLayout, HoldsAtThisSize) {
   }
   ASSERT_NE(document, nullptr);
   const Rect viewport{0, 0, static_cast<float>(c.size.width), static_cast<float>(c.size.height)};
-  Checker checker(*document, viewport);
+  Checker checker(*document, viewport, nullptr, c.variant != nullptr ? c.variant->whole : std::set<std::string>{});
   checker.check_controls();
   std::string all;
   for (const auto& finding : checker.findings) all += "\n  " + finding;
