@@ -577,6 +577,21 @@ TEST_F(MapsWindowTest, TheEditorOpenedAgainNamesTheMapInUse) {
   reopened("A new map, not saved yet", "");
 }
 
+// A menu made again, after a round or on a new game folder, keeps the map's
+// name with the map.
+TEST_F(MapsWindowTest, AMenuMadeAgainKeepsTheMapsName) {
+  start_app();
+  open_editor();
+  load_saved("Stand-in hills.lev");
+  act("mapedit:use");
+  auto again = MenuScreen::create(running().ui(), base.path(),
+                                  MenuStart{MenuTab::game, true, menu().choices(), std::nullopt});
+  ASSERT_TRUE(again) << again.error();
+  again->run_action("match:map-editor", running().ui());
+  ASSERT_EQ(again->page(), MenuPage::map_editor);
+  EXPECT_EQ(again->maps().files.map_name, "Stand-in hills.lev");
+}
+
 TEST_F(MapsWindowTest, AnUnplayablePictureIsntOfferedForSaving) {
   start_app();
   open_editor();
