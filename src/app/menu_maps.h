@@ -18,6 +18,10 @@ namespace pvr::app {
 struct MenuMaps {
   /// Match setup's map; none until the first is drawn.
   std::optional<game::MapChoice> choice;
+  /// The map's own name (UTF-8) as the map editor had it when the map was
+  /// used: the map loaded, saved or imported; empty for a map not saved yet
+  /// and for a new random or library map.
+  std::string choice_name;
   /// Only while the game tab shows the map editor.
   std::optional<game::MapEditor> editor;
   /// The shape the next roll of the editor's map takes.

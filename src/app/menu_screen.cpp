@@ -73,6 +73,7 @@ std::expected<MenuScreen, std::string> MenuScreen::create(pvr::rmlui::UI& ui, co
   menu.schemes_.scheme = std::move(start.choices.scheme);
   menu.match_setup_.roster = std::move(start.choices.roster);
   menu.maps_.choice = std::move(start.choices.map);
+  menu.maps_.choice_name = std::move(start.choices.map_name);
   menu.match_setup_.standings = std::move(start.summary);
   if (auto opened = menu.open_page(place.current, ui); !opened) return std::unexpected(opened.error());
   if (place.current == MenuPage::match_setup) {

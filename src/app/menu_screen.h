@@ -38,11 +38,12 @@ namespace pvr::app {
 inline constexpr std::string_view kMenuPageName = "menu";
 
 /// What a new menu keeps of the one before it: Match setup's scheme, its
-/// places and its map choice.
+/// places and its map choice with the map's own name.
 struct MenuChoices {
   assets::SchemeInUse scheme{kFirstBuiltinScheme, false, assets::SchemeBlock{}};
   MatchRoster roster;
   std::optional<game::MapChoice> map;
+  std::string map_name;
 };
 
 /// Where a menu made after a match opens: the replays tab, or the game tab
@@ -181,7 +182,7 @@ class MenuScreen {
   /// colours, worms and handicaps, and the standings of a match in progress.
   const MatchSetupState& match_setup() const { return match_setup_; }
   /// The choices a menu made after this one keeps.
-  MenuChoices choices() const { return {schemes_.scheme, match_setup_.roster, maps_.choice}; }
+  MenuChoices choices() const { return {schemes_.scheme, match_setup_.roster, maps_.choice, maps_.choice_name}; }
   /// The saved teams (or the message why there are none) as the teams pages
   /// show them; refreshes the add-a-team rows and updates the interface.
   void take_saved_teams(SavedTeams saved, pvr::rmlui::UI& ui);

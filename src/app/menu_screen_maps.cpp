@@ -208,6 +208,7 @@ std::optional<MenuCommand> MenuScreen::map_editor_route(std::string_view action,
         return MenuCommand::use_edited_map;
       }
       maps_.choice = editor.choice();
+      maps_.choice_name = maps_.files.map_name;
       navigate({0, MenuActionKind::back}, ui);
       return MenuCommand::none;
     case MapEditKind::roll:
@@ -220,6 +221,7 @@ std::optional<MenuCommand> MenuScreen::map_editor_route(std::string_view action,
 
 void MenuScreen::set_random_map(std::uint32_t seed, pvr::rmlui::UI& ui) {
   maps_.choice = game::random_map_choice(static_cast<std::int32_t>(seed));
+  maps_.choice_name.clear();
   show_match_map_kind(ui, *maps_.choice);
 }
 
@@ -284,7 +286,10 @@ std::optional<game::LibraryChoice> MenuScreen::take_library_pick(std::optional<s
   }
   if (!choice) return std::nullopt;
   if (!lobby_is_open(place_)) {
+    // The editor doesn't open a library map (it starts from random seed 0's
+    // land), so it names none: Match setup shows the library's name.
     maps_.choice = *choice;
+    maps_.choice_name.clear();
     spdlog::info("the match's map is the library's {}", choice->name);
   }
   navigate({0, MenuActionKind::back}, ui);
@@ -292,10 +297,12 @@ std::optional<game::LibraryChoice> MenuScreen::take_library_pick(std::optional<s
 }
 
 // Onto the map pages: the editor starts from the map of the page it is
-// opened from, and the library reads its names anew.
+// opened from (Match setup's with its name), and the library reads its
+// names anew.
 void MenuScreen::enter_map_page(MenuPage from, MenuPage to) {
   if (to == MenuPage::map_editor && from == MenuPage::match_setup) {
     maps_.editor.emplace(maps_.choice ? *maps_.choice : game::random_map_choice(0));
+    maps_.files.close_keeping_name(maps_.choice_name);
   } else if (to == MenuPage::map_editor && from == MenuPage::lobby) {
     maps_.editor.emplace(lobby_.map.bytes ? game::MapChoice(*lobby_.map.bytes) : game::random_map_choice(0));
   }

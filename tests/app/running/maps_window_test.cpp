@@ -2,7 +2,8 @@
 /// game folder, driven by real SDL events: the map editor with its preview
 /// against a golden frame, a 1000 x 600 picture imported with the question
 /// how to fit it (the frame that says the colours are cut is drawn before
-/// they are), the map saved under a typed name and loaded back from the list.
+/// they are), the map saved under a typed name and loaded back from the list,
+/// and the name of the map Match setup plays shown when the editor opens.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "app/map_pages/map_files.h"
+#include "app/map_pages/map_pages.h"
 #include "app/running/app_fixture.h"
 #include "app/running/window_frames.h"
 #include "game/maps/saved_maps.h"
@@ -135,6 +137,21 @@ class MapsWindowTest : public RunningAppTest {
   }
   const ToastText& toast() { return running().toast().shown_text(); }
   fs::path saved(std::string_view name) { return game.path() / "User" / "SavedLevels" / name; }
+  /// The map editor's name line as its page shows it.
+  std::string name_line() {
+    const auto* shown = running().ui().model_value(kMapEditModel, "map_name");
+    return shown != nullptr ? std::get<std::string>(*shown) : std::string("(no name line)");
+  }
+  /// The saved map of the name loaded from the files window's list.
+  void load_saved(std::string_view name) {
+    act("mapfiles:load");
+    const auto& entries = files().entries;
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const FilesEntry& entry) { return entry.name == name; });
+    ASSERT_NE(found, entries.end()) << name;
+    act("mapfiles:row:" + std::to_string(found - entries.begin()));
+    ASSERT_FALSE(files().open) << name;
+  }
 
   /// Two saved teams on Match setup, added through Add a team.
   void place_two_teams() {
@@ -530,6 +547,49 @@ TEST_F(MapsWindowTest, TheMapMatchSetupShowsIsTheMapTheMatchStartsOn) {
     act("mapedit:use");
     ASSERT_TRUE(std::holds_alternative<utils::Bytes>(*menu().maps().choice));
   });
+}
+
+// The editor opened again on the map Match setup plays names it as it was
+// loaded, and its save box starts with that name; new land is a new map,
+// and stays one once used.
+TEST_F(MapsWindowTest, TheEditorOpenedAgainNamesTheMapInUse) {
+  start_app();
+  open_editor();
+  load_saved("Stand-in hills.lev");
+  EXPECT_EQ(name_line(), "Stand-in hills.lev");
+  act("mapedit:use");
+  ASSERT_EQ(menu().page(), MenuPage::match_setup);
+  const auto reopened = [&](const std::string& line, const std::string& typed) {
+    act("match:map-editor");
+    ASSERT_EQ(menu().page(), MenuPage::map_editor);
+    EXPECT_EQ(name_line(), line);
+    act("mapfiles:save-as");
+    ASSERT_EQ(files().mode, FilesWindowMode::save);
+    EXPECT_EQ(files().typed, typed);
+    act("mapfiles:cancel");
+  };
+  reopened("Stand-in hills.lev", "Stand-in hills.lev");
+
+  act("mapedit:roll");
+  EXPECT_EQ(name_line(), "A new map, not saved yet");
+  act("mapedit:use");
+  ASSERT_EQ(menu().page(), MenuPage::match_setup);
+  reopened("A new map, not saved yet", "");
+}
+
+// A menu made again, after a round or on a new game folder, keeps the map's
+// name with the map.
+TEST_F(MapsWindowTest, AMenuMadeAgainKeepsTheMapsName) {
+  start_app();
+  open_editor();
+  load_saved("Stand-in hills.lev");
+  act("mapedit:use");
+  auto again = MenuScreen::create(running().ui(), base.path(),
+                                  MenuStart{MenuTab::game, true, menu().choices(), std::nullopt});
+  ASSERT_TRUE(again) << again.error();
+  again->run_action("match:map-editor", running().ui());
+  ASSERT_EQ(again->page(), MenuPage::map_editor);
+  EXPECT_EQ(again->maps().files.map_name, "Stand-in hills.lev");
 }
 
 TEST_F(MapsWindowTest, AnUnplayablePictureIsntOfferedForSaving) {
