@@ -1,6 +1,8 @@
 /// @file bench_rml.cpp The interface toolkit on a page of 350 rows of text
 /// and a grid of 58 tiles, rendered to the recording render interface: a
-/// full layout (every box changes width) and an unchanged frame; and a list
+/// full layout (every box changes width), with the rows in the page or in a
+/// box that scrolls (laid out again clear of its bar), and an unchanged
+/// frame; and a list
 /// of 300 rows bound to a data model, refreshed with one changed value and
 /// with none.
 #include <benchmark/benchmark.h>
@@ -13,7 +15,7 @@
 
 namespace {
 
-std::string page() {
+std::string page(bool scrolls = false) {
   std::string rml =
       "<rml><head><style>body { font-family: Nunito; font-size: 14dp; color: #eee; width: 100%; } "
       ".row { display: flex; gap: 8dp; padding: 2dp 6dp; } .row span { flex: 1; } .n { width: 40dp; "
@@ -22,23 +24,25 @@ std::string page() {
       "</style></head><body><div class='grid'>";
   for (int i = 0; i < 58; ++i) rml += "<div class='tile'><p>Tile " + std::to_string(i) + "</p></div>";
   rml += "</div>";
+  if (scrolls) rml += "<div style='height: 400dp; overflow-y: auto'>";
   for (int i = 0; i < 350; ++i) {
     rml += "<div class='row'><span class='n'>" + std::to_string(i) + "</span><span>Recording of round " +
            std::to_string(i) + " \xC2\xB7 a map with a long name</span></div>";
   }
+  if (scrolls) rml += "</div>";
   return rml + "</body></rml>";
 }
 
 struct Page : pvr::test::HeadlessToolkit {
-  Page() : HeadlessToolkit({1280, 720}) {
-    context->LoadDocumentFromMemory(page())->Show();
+  explicit Page(bool scrolls = false) : HeadlessToolkit({1280, 720}) {
+    context->LoadDocumentFromMemory(page(scrolls))->Show();
     context->Update();
     context->Render();
   }
 };
 
 void BM_RmlFullLayout(benchmark::State& state) {
-  Page page;
+  Page page(state.range(0) != 0);
   int width = 1280;
   for (auto _ : state) {
     width = width == 1280 ? 1240 : 1280;
@@ -48,7 +52,8 @@ void BM_RmlFullLayout(benchmark::State& state) {
     page.render.clear();
   }
 }
-BENCHMARK(BM_RmlFullLayout)->Unit(benchmark::kMillisecond);
+// 0: the rows in the page; 1: the rows in a box that scrolls.
+BENCHMARK(BM_RmlFullLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RmlUnchangedFrame(benchmark::State& state) {
   Page page;
