@@ -393,17 +393,25 @@ std::expected<void, std::string> start_team_file(const std::filesystem::path& fo
   return {};
 }
 
+namespace {
+
+// What a team file that doesn't read is kept aside under: its name and this.
+constexpr std::string_view kDamagedSuffix = ".damaged";
+
+}  // namespace
+
 std::string team_file_aside_name(const std::filesystem::path& folder) {
   const auto found = pvr::filesystem::GameFolder(folder).find(kTeamFilePath);
-  if (!found) return "WG.WGT.damaged";
-  return pvr::filesystem::utf8_of_path(pvr::filesystem::next_aside_name(*found, ".damaged").filename());
+  const std::filesystem::path file =
+      found ? *found : std::filesystem::path(kTeamFilePath.substr(kTeamFilePath.rfind('\\') + 1));
+  return pvr::filesystem::utf8_of_path(pvr::filesystem::next_aside_name(file, kDamagedSuffix).filename());
 }
 
 std::expected<std::string, std::string> set_aside_team_file(const std::filesystem::path& folder) {
   const pvr::filesystem::GameFolder game(folder);
   const auto found = game.find(kTeamFilePath);
   if (!found) return std::unexpected(fmt::format("{} isn't there", kTeamFilePath));
-  const auto kept = pvr::filesystem::move_aside(*found, ".damaged");
+  const auto kept = pvr::filesystem::move_aside(*found, kDamagedSuffix);
   if (!kept) return std::unexpected(pvr::filesystem::file_error_text(kTeamFilePath, "moved aside", kept.error()));
   const std::string kept_path =
       fmt::format("User\\Teams\\{}", pvr::filesystem::utf8_of_path(kept->filename()));
