@@ -136,7 +136,8 @@ BENCHMARK(BM_HugePictureMapReplayPreview)->Unit(benchmark::kMillisecond)->Iterat
 
 /// The match's land of the map, built and read as a match loads it: the
 /// map file read for its land, its picture decoded row by row into the
-/// land. Its peak against the land file's size is the ratio reported.
+/// land, the land file read back for where the land is. Its peak against
+/// the land file's size is the ratio reported.
 void BM_HugePictureMapMatchLand(benchmark::State& state) {
   const Folder& f = folder();
   const assets::LandOptions options{.water_cap = std::nullopt, .spawn_count = 32, .take_file_spawn_places = false};
@@ -147,7 +148,8 @@ void BM_HugePictureMapMatchLand(benchmark::State& state) {
       state.SkipWithError("the map doesn't read");
       return;
     }
-    auto built = game::build_and_read_map_land(*file, options, filesystem::GameFolder(f.dir.path()));
+    auto built = game::build_and_read_map_land(*file, options, filesystem::GameFolder(f.dir.path()),
+                                               assets::LandPictureRead::presence);
     if (!built) {
       state.SkipWithError("the land doesn't build");
       return;
