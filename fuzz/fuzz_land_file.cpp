@@ -1,5 +1,7 @@
-/// @file fuzz_land_file.cpp Feeds arbitrary bytes to the land file reader;
-/// the seed is a land file from the writer.
+/// @file fuzz_land_file.cpp Feeds arbitrary bytes to the land file reader,
+/// in colours and for where the land is, the two reads checked against
+/// each other (the same outcome, presence exactly where the colours are
+/// not 0); the seed is a land file from the writer.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,8 +25,24 @@ pvr::assets::ImgPicture seed_picture(std::uint8_t bits, std::uint16_t width, std
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  pvr::assets::Palette palette(1, 255);
-  (void)pvr::assets::read_land(pvr::utils::ByteView(reinterpret_cast<const std::byte*>(data), size), palette);
+  using namespace pvr::assets;
+  const pvr::utils::ByteView bytes(reinterpret_cast<const std::byte*>(data), size);
+  Palette palette(1, 255);
+  const auto colours = read_land(bytes, palette);
+  Palette presence_palette(1, 255);
+  const auto presence = read_land(bytes, presence_palette, LandPictureRead::presence);
+  if (colours.has_value() != presence.has_value()) __builtin_trap();
+  if (!colours) {
+    if (!(colours.error() == presence.error())) __builtin_trap();
+    return 0;
+  }
+  const ImgPicture& where = presence->land;
+  if (where.bits != 1 || where.width != colours->land.width || where.height != colours->land.height) __builtin_trap();
+  for (int y = 0; y < where.height; ++y) {
+    for (int x = 0; x < where.width; ++x) {
+      if (where.pixel(x, y) != (colours->land.pixel(x, y) != 0 ? 1 : 0)) __builtin_trap();
+    }
+  }
   return 0;
 }
 

@@ -1,8 +1,11 @@
 /// @file fuzz_picture_map_preview.cpp Fuzz target: any bytes as a picture
 /// map file read row by row, checked against the whole read (the same
 /// outcome, the same rows in order), and the preview made while they are
-/// read, which gives a picture exactly when the file reads. Seeds are
-/// picture maps from the writer, the last with water.
+/// read, which gives a picture exactly when the file reads; and the file
+/// read for its land, up to its image data, which reads whenever the whole
+/// read does (the same level and picture but for its pixels, and the PNG
+/// kept) and fails only where the whole read fails too. Seeds are picture maps from
+/// the writer, the last with water.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,6 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool picture = whole && whole->kind == 3;
   if (!in_order || rows.has_value() != picture) __builtin_trap();
   if (picture && (pixels != whole->picture->pixels || rows->level != whole->level)) __builtin_trap();
+  const auto for_land = assets::read_map_file_for_land(bytes);
+  if (picture && !for_land) __builtin_trap();
+  if (picture && (for_land->level != whole->level || for_land->picture->width != whole->picture->width ||
+                  for_land->picture->height != whole->picture->height ||
+                  for_land->picture->colour_count != whole->picture->colour_count ||
+                  for_land->picture->palette != whole->picture->palette || !for_land->picture->pixels.empty() ||
+                  for_land->png.size() + 4 != bytes.size())) {
+    __builtin_trap();
+  }
+  // A level out of range is found without the rows, whose stream may not
+  // inflate either: the whole read may then fail on the rows first.
+  using Code = assets::MapFileErrorCode;
+  if (!for_land && whole) __builtin_trap();
+  if (!for_land && whole.error().code != for_land.error().code &&
+      !(for_land.error().code == Code::level_out_of_range && whole.error().code == Code::png_unreadable)) {
+    __builtin_trap();
+  }
   const assets::LandOptions options{.water_cap = 40, .spawn_count = 32, .take_file_spawn_places = false};
   const auto preview = game::picture_map_preview(bytes, options);
   if (preview.has_value() != picture) __builtin_trap();

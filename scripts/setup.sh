@@ -234,7 +234,9 @@ install_fonts() {
     ad443e47990c5fc4b263693b3018b7807868263b8c42ccb1115e030158931960
   fetch_font "$fonts" @expo-google-fonts/lilita-one@0.4.1 400Regular/LilitaOne_400Regular.ttf LilitaOne-Regular.ttf \
     4444c23631884f411aa7f2fee35061b1756a9927940c62d2a5572acf470b3ffa
-  [ -s "$fonts/JetBrainsMono-Bold.ttf" ] || cp /usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Bold.ttf "$fonts/"
+  # Copied again when it isn't Debian's (a damaged copy, say).
+  local mono=/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Bold.ttf
+  cmp -s "$mono" "$fonts/JetBrainsMono-Bold.ttf" || cp "$mono" "$fonts/"
 }
 
 # Installing ngircd or inspircd starts a system IRC server where an init

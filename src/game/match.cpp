@@ -1057,7 +1057,10 @@ std::expected<Match, std::string> Match::offline(const SetupChoices& choices, co
     request = std::move(next);
   }
   const filesystem::GameFolder folder(game_folder);
+  // The fixed settings record counts the round; the initialised state
+  // tells whether the map places the worms.
   LoadStages stages;
+  stages.wanted = {.made = false, .land = false, .fixed = true, .built = false, .initialised = true};
   auto loaded = load_match_resources(request, plan->map, folder, kMatchSpriteArchive, &stages);
   if (!loaded) {
     spdlog::warn("the match doesn't set up: {}", loaded.error().text);

@@ -44,7 +44,9 @@ std::expected<Match, std::string> Match::online_round(const match_engine::LobbyR
   }
   const sim::setup::MatchRequest& request = plan->plan.request;
   const filesystem::GameFolder folder(game_folder);
+  // The fixed settings record is the round's own, kept for its end.
   LoadStages stages;
+  stages.wanted = {.made = false, .land = false, .fixed = true, .built = false, .initialised = false};
   auto loaded = load_match_resources(request, plan->plan.map, folder, kMatchSpriteArchive, &stages);
   if (!loaded) {
     spdlog::warn("the round doesn't set up: {}", loaded.error().text);

@@ -5,11 +5,14 @@
 
 #include "filesystem/text.h"
 #include "sdl/basics.h"
+#include "sdl/child_processes.h"
 #include "sdl/events.h"
 
 namespace pvr::sdl {
 
 void show_sdl_folder_dialog(void* user_data, SDL_Window* parent, const char* default_folder) {
+  // SDL may show the dialog through zenity, which goes when the program does.
+  show_child_processes();
   SDL_ShowOpenFolderDialog(on_folder_chosen, user_data, parent, default_folder, false);
 }
 

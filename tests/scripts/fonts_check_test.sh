@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the build's check of the fonts on folders of the test's own: a folder
 # without them (or with an empty one) stops with one line that names each
-# missing file and the set-up script that fetches them; a folder with all
-# three passes, and the copy beside the program takes them.
+# missing file and the set-up script that fetches them; a font file that
+# isn't a whole font (an error page saved under its name, a download cut
+# short) stops it with the file named, what is wrong with it and the same
+# script; a folder with all three passes, and the copy beside the program
+# takes them.
 #   fonts_check_test.sh path/to/cmake/fonts.cmake path/to/fonts
 set -uo pipefail
 check=$(realpath "$1")
@@ -31,6 +34,27 @@ cp "$fonts/LilitaOne-Regular.ttf" "$scratch/some/"
 check_folder "$scratch/some"
 line="   fonts missing from $scratch/some: Nunito-Bold.ttf, JetBrainsMono-Bold.ttf; $setup fetches them"
 if [ "$status" -eq 0 ] || ! grep -qxF -- "$line" <<<"$output"; then fail "some fonts: not the one line"; fi
+
+# Files under the fonts' names that aren't whole fonts, each beside the two
+# others as they are: the line names it and what is wrong with it (the
+# fault as a pattern: the size a font's tables take is the font's own).
+escaped() { sed 's/[][().*+?^$|\\]/\\&/g' <<<"$1"; }
+while IFS='|' read -r font case fault; do
+  mkdir -p "$scratch/$case"
+  cp "$fonts"/*.ttf "$scratch/$case/"
+  case $case in
+    page) printf '<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head></html>\n' > "$scratch/$case/$font" ;;
+    cut) head -c 20000 "$fonts/$font" > "$scratch/$case/$font" ;;
+    head) head -c 100 "$fonts/$font" > "$scratch/$case/$font" ;;
+  esac
+  check_folder "$scratch/$case"
+  pattern="   $(escaped "fonts to fetch again into $scratch/$case: $font") \\($fault\\); $(escaped "$setup fetches them")"
+  if [ "$status" -eq 0 ] || ! grep -qxE -- "$pattern" <<<"$output"; then fail "$case: not the one line"; fi
+done <<'CASES'
+Nunito-Bold.ttf|page|not a TrueType or OpenType font
+LilitaOne-Regular.ttf|cut|cut short: 20000 bytes of the [0-9]+ its tables take
+JetBrainsMono-Bold.ttf|head|cut short: 100 bytes, inside its table directory
+CASES
 
 check_folder "$fonts" "$scratch/program/fonts"
 if [ "$status" -ne 0 ] || [ -n "$output" ]; then fail "all fonts: the check stopped or spoke"; fi

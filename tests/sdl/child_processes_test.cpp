@@ -70,6 +70,19 @@ class ChildProcesses : public ::testing::Test {
     return code;
   }
 
+  /// Whether the orphaned child was killed, or else lives on (then it is
+  /// ended here): it is asked to stop, which a child killed already never
+  /// does.
+  static bool was_killed(pid_t child) {
+    kill(child, SIGSTOP);
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WSTOPPED) != 0) return false;
+    if (info.si_code == CLD_KILLED && info.si_status == SIGKILL) return true;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return false;
+  }
+
   pid_t child_ = -1;
 };
 
@@ -86,11 +99,38 @@ TEST_F(ChildProcesses, ASignalThatEndsTheProgramWhileItsBoxShowsEndsTheBoxFirst)
   }
 }
 
-TEST_F(ChildProcesses, AnExitOfTheProgramEndsItsChildren) {
-  const pid_t program = start([] { pvr::sdl::end_child_processes_at_exit(); }, [] { std::exit(3); });
-  ASSERT_GT(child_, 0);
-  EXPECT_EQ(end_of(program), 3);
-  EXPECT_EQ(end_of(child_), 128 + SIGKILL);
+TEST_F(ChildProcesses, ASignalTheProgramIgnoresStaysIgnoredWhileItsBoxShows) {
+  for (const int ignored : ChildrenEndWithProgram::kSignals) {
+    const pid_t program = start(
+        [ignored] {
+          signal(ignored, SIG_IGN);
+          new ChildrenEndWithProgram;
+        },
+        [] {
+          for (;;) pause();
+        });
+    ASSERT_GT(child_, 0);
+    // The ignored signal first, then one that ends the program.
+    const int ending = ignored == SIGTERM ? SIGINT : SIGTERM;
+    kill(program, ignored);
+    kill(program, ending);
+    EXPECT_EQ(end_of(program), 128 + ending) << ignored;
+    EXPECT_EQ(end_of(child_), 128 + SIGKILL) << "the child is left after signal " << ending;
+  }
+}
+
+TEST_F(ChildProcesses, AnExitOfTheProgramEndsItsChildrenOnceABoxOrDialogWasShown) {
+  for (const bool shown : {true, false}) {
+    const pid_t program = start(
+        [shown] {
+          pvr::sdl::end_child_processes_at_exit();
+          if (shown) pvr::sdl::show_child_processes();
+        },
+        [] { std::exit(3); });
+    ASSERT_GT(child_, 0);
+    EXPECT_EQ(end_of(program), 3);
+    EXPECT_EQ(was_killed(child_), shown) << shown;
+  }
 }
 
 TEST_F(ChildProcesses, TheActionsBeforeComeBackWhenTheBoxGoes) {

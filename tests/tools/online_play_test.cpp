@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "assets/maps/files/map_file.h"
+#include "assets/maps/files/png_writer.h"
+#include "filesystem/file_checks.h"
 #include "filesystem/game_folder.h"
 #include "match_engine/recordings/recording_files.h"
 #include "network/socket.h"
+#include "protocol/wagame_container.h"
 #include "support/built_paths.h"
 #include "support/child_process.h"
 #include "support/irc_daemon.h"
@@ -176,6 +180,50 @@ TEST_F(OnlinePlay, AGuestKilledInTheRoundIsDroppedAndTheHostsRoundGoesOn) {
   EXPECT_EQ(occurrences(host->output(), "the connection of player 1 ended"), 1u) << host->output();
   EXPECT_NE(host->output().find("round 1 counted: the match goes on"), std::string::npos) << host->output();
   expect_replayed(*host, host_game);
+}
+
+// The host's own map file (a picture map) goes to the guest, and both
+// rounds are played, counted and replayed on it.
+TEST_F(OnlinePlay, TheHostsOwnMapFileIsPlayedByBoth) {
+  const std::string host_game = folder("host");
+  const std::string guest_game = folder("guest");
+  assets::PngPicture picture;
+  picture.width = 1920;
+  picture.height = 696;
+  picture.colour_count = 3;
+  picture.palette[1] = {90, 60, 30};
+  picture.palette[2] = {30, 60, 90};
+  picture.pixels.assign(std::size_t{1920} * 696, 0);
+  for (std::size_t i = 1920 * 400; i < picture.pixels.size(); ++i) picture.pixels[i] = 1 + (i / 64) % 2;
+  picture.level = {.land_seed = 11, .object_seed = 12, .cavern = 0, .shape = 0, .border = 1, .objects_percent = 0,
+                   .bridges_percent = 0, .water_level = 0, .theme_code = assets::theme_code({.index = 5, .group = 0}),
+                   .last_field = 0, .spawn_places = 18};
+  const auto halves = assets::write_png_map(picture);
+  ASSERT_TRUE(halves.has_value());
+  const auto map = dir_.write("own.map", assets::write_picture_map(picture.level, *halves));
+  auto host = host_on_lan(host_game, {"--map", map.string()});
+  ASSERT_FALSE(lan_port_.empty());
+  auto guest = join_on_lan(guest_game);
+  const auto guest_code = guest->wait_exit();
+  const auto host_code = host->wait_exit();
+  ASSERT_TRUE(guest_code && host_code) << guest->output() << host->output();
+  EXPECT_EQ(*guest_code, 0) << guest->output();
+  EXPECT_EQ(*host_code, 0) << host->output();
+  EXPECT_NE(guest->output().find("round 1 counted"), std::string::npos) << guest->output();
+  expect_replayed(*host, host_game);
+  expect_replayed(*guest, guest_game);
+  // The guest's recording holds the host's map file as its map.
+  const std::string output = guest->output();
+  std::smatch saved;
+  ASSERT_TRUE(std::regex_search(output, saved, std::regex("saved \"([^\"]+)\""))) << output;
+  const auto path = match_engine::recording_path(filesystem::GameFolder(guest_game), saved[1].str());
+  ASSERT_TRUE(path.has_value());
+  const auto bytes = filesystem::read_file_capped(*path);
+  ASSERT_TRUE(bytes.has_value());
+  const auto container = protocol::wagame::read_wagame_container(*bytes);
+  ASSERT_TRUE(container.has_value());
+  EXPECT_EQ(utils::Bytes(container->map_block.begin(), container->map_block.end()),
+            assets::write_picture_map(picture.level, *halves));
 }
 
 TEST_F(OnlinePlay, AWrongPasswordEndsTheJoinerWithItsReason) {

@@ -5,7 +5,7 @@
 ///   pvr-online host [--name NAME] [--game-name NAME] [--password TEXT] [--bind A.B.C.D] [--lan]
 ///                   [--game-port P] [--lan-port P] [--lan-bind A.B.C.D] [--broadcast A.B.C.D:PORT]
 ///                   [--room ROOM --wormnet HOST[:PORT] [--address A.B.C.D] [--wormnat HOST[:PORT]]]
-///                   [--players N --game-dir DIR [--rounds N] [--seed N]]
+///                   [--players N --game-dir DIR [--rounds N] [--seed N] [--map FILE]]
 ///   pvr-online join (--find-lan A.B.C.D:PORT | --room ROOM --wormnet HOST[:PORT] | --connect A.B.C.D:PORT)
 ///                   --game-dir DIR [--name NAME] [--game-name NAME] [--password TEXT] [--rounds N]
 ///                   [--quit-after N] [--find-wait MS]
@@ -14,7 +14,8 @@
 /// SIGINT, then closes the game and exits 0 once WormNET has been told (1
 /// when the game didn't open). With --players it plays: it waits for that
 /// many players, places a team, readies, starts and plays each round with a
-/// scripted shooter, counts it, saves its "[Online]" recording, and closes
+/// scripted shooter (on the map drawn from the seed, or on the map file
+/// given), counts it, saves its "[Online]" recording, and closes
 /// after the last round. join finds the game, joins it, places a team,
 /// readies and plays each round the host starts, quitting each after the
 /// given number of sync points, then leaves: 0 when its stay ended as it
@@ -187,6 +188,7 @@ std::optional<pvr::online_tool::PlayOptions> play_options(const cxxopts::ParseRe
   play.rounds = static_cast<std::uint32_t>(rounds);
   play.quit_after = static_cast<std::size_t>(quit_after);
   play.seed = options["seed"].as<int>();
+  if (options.count("map") > 0) play.map_file = options["map"].as<std::string>();
   return play;
 }
 
@@ -367,6 +369,8 @@ int main(int argc, char** argv) {
       "game-dir", "the game folder the rounds are played with", cxxopts::value<std::string>(), "DIR")(
       "rounds", "the rounds to play", cxxopts::value<int>()->default_value("1"))(
       "seed", "the first round's start value", cxxopts::value<int>()->default_value("44"))(
+      "map", "play: the hosted game's own map file, in place of the map drawn from the seed",
+      cxxopts::value<std::string>(), "FILE")(
       "quit-after", "a guest quits each round after this many sync points (0: never)",
       cxxopts::value<int>()->default_value("1"))(
       "find-lan", "join the first game the local network announces", cxxopts::value<std::string>(), "A.B.C.D:PORT")(

@@ -15,6 +15,7 @@
 #include "assets/schemes/builtin_schemes.h"
 #include "assets/schemes/scheme_in_use.h"
 #include "assets/teams/team_file.h"
+#include "filesystem/file_checks.h"
 #include "filesystem/game_folder.h"
 #include "game/maps/map_choice.h"
 #include "protocol/lobby/catalogue.h"
@@ -94,6 +95,24 @@ void quick_round_settings(protocol::lobby::LobbySettings& settings, const assets
   settings.map.need = -1;
 }
 
+/// The host's own map file in place of the drawn map, with the lowest
+/// version that plays it; false (the fault told) when it isn't a map file.
+bool own_map(protocol::lobby::LobbySettings& settings, const std::filesystem::path& path) {
+  auto bytes = filesystem::read_file_capped(path);
+  if (!bytes) {
+    stage(fmt::format("the map file {} can't be read", path.string()));
+    return false;
+  }
+  const auto file = assets::read_map_file_for_land(*bytes);
+  if (!file) {
+    stage(fmt::format("{} isn't a map file: {}", path.string(), assets::map_file_error_text(file.error().code)));
+    return false;
+  }
+  settings.map.need = assets::needed_logic_version(*file);
+  settings.map.data = std::move(*bytes);
+  return true;
+}
+
 std::string_view refusal_text(protocol::lobby::RefusalKind kind) {
   switch (kind) {
     case protocol::lobby::RefusalKind::full: return "the game is full";
@@ -138,6 +157,7 @@ int host_and_play(wormnet::HostingOptions hosting, const PlayOptions& play, cons
   const auto folder = read_folder(play.game_folder);
   if (!folder) return 1;
   quick_round_settings(hosting.settings, folder->schemes, play.seed);
+  if (play.map_file && !own_map(hosting.settings, *play.map_file)) return 1;
   app::GameSchemes schemes;
   schemes.set_builtins(folder->schemes);
   const std::string bind = network::ipv4_text(hosting.game_endpoint.address);

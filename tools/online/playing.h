@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "network/endpoint.h"
@@ -22,6 +23,9 @@ struct PlayOptions {
   std::uint32_t rounds = 1;
   /// The first round's start value; the host's own map is made from it.
   std::int32_t seed = 44;
+  /// The host's own map file, played in place of the map drawn from the
+  /// seed; none for the drawn one.
+  std::optional<std::filesystem::path> map_file;
   /// Sync points a guest takes before it quits a round; 0 plays on.
   std::size_t quit_after = 1;
 };

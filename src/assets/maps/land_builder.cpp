@@ -61,7 +61,11 @@ std::expected<utils::Bytes, LandError> write_land(LandGenerator& g, const Palett
   record.land_mask = std::move(g.land_mask);
   record.theme_path = std::move(theme_path);
   record.water_path = std::move(water_path);
-  auto bytes = write_land_file(record, palette);
+  // Without a keeper the pictures go as the file takes them (the cell map,
+  // done with, first): a picture map's land may be a few hundred
+  // megabytes, and its file as much again.
+  if (keep == nullptr) std::vector<std::uint8_t>().swap(g.cells.pixels);
+  auto bytes = keep != nullptr ? write_land_file(record, palette) : write_land_file(std::move(record), palette);
   if (keep != nullptr) {
     *keep = {std::move(record.land.pixels), std::move(record.solid_mask->pixels), std::move(record.land_mask->pixels),
              std::move(g.cells.pixels)};

@@ -375,7 +375,15 @@ std::string_view land_write_error_text(LandWriteError error) {
   return "the land can't be written";
 }
 
-std::expected<utils::Bytes, LandWriteError> write_land_file(const LandRecord& record, const Palette& palette) {
+namespace {
+
+/// Lets a picture's pixel bytes go back to the system.
+void let_go(ImgPicture& picture) { std::vector<std::uint8_t>().swap(picture.pixels); }
+
+/// The land file of the record; with taken (the record itself), each
+/// picture's pixels are let go once they are in the file.
+std::expected<utils::Bytes, LandWriteError> land_file_of(const LandRecord& record, const Palette& palette,
+                                                         LandRecord* taken) {
   if (record.land.bits != 8) return std::unexpected(LandWriteError::land_not_8_bit);
   if (!is_mask(record.solid_mask) || !is_mask(record.land_mask)) return std::unexpected(LandWriteError::mask_not_1_bit);
   for (const ImgPicture* picture : {&record.land, &*record.solid_mask, &*record.land_mask}) {
@@ -401,14 +409,27 @@ std::expected<utils::Bytes, LandWriteError> write_land_file(const LandRecord& re
   utils::Bytes out = header.take();
   const auto land = append_land_img(out, record.land, palette);
   if (!land) return std::unexpected(land.error());
+  if (taken != nullptr) let_go(taken->land);
   write_img(out, *record.solid_mask, nullptr);
+  if (taken != nullptr) let_go(*taken->solid_mask);
   write_img(out, *record.land_mask, nullptr);
+  if (taken != nullptr) let_go(*taken->land_mask);
   utils::ByteWriter names(std::move(out));
   write_name(names, record.theme_path);
   write_name(names, record.water_path);
   utils::Bytes file = names.take();
   utils::store_u32(file, 4, static_cast<std::uint32_t>(file.size()));
   return file;
+}
+
+}  // namespace
+
+std::expected<utils::Bytes, LandWriteError> write_land_file(const LandRecord& record, const Palette& palette) {
+  return land_file_of(record, palette, nullptr);
+}
+
+std::expected<utils::Bytes, LandWriteError> write_land_file(LandRecord&& record, const Palette& palette) {
+  return land_file_of(record, palette, &record);
 }
 
 std::expected<std::string, LandReadKind> read_land_name(utils::ByteReader& reader) {
@@ -419,7 +440,49 @@ std::expected<std::string, LandReadKind> read_land_name(utils::ByteReader& reade
   return std::string(utils::text_of(*bytes));
 }
 
-std::expected<LandRecord, LandReadError> read_land(utils::ByteView bytes, Palette& palette) {
+namespace {
+
+/// The stride of a 1-bit picture as read_img makes it.
+std::size_t bit_stride(std::size_t width) { return ((width + 7) / 8 + 3) & ~std::size_t{3}; }
+
+/// The land picture read as a 1-bit picture of where its pixels are not 0,
+/// its rows as read_img reads them; the IMG's palette, name and size kept.
+std::expected<ImgRead, ImgError> read_land_presence(utils::ByteView bytes, Palette& palette) {
+  ImgPicture presence;
+  presence.bits = 1;
+  auto read = read_img_rows(
+      bytes, palette, false, kLandImgLimit, [&](const ImgPicture& land, std::uint16_t y, std::span<const std::uint8_t> row) {
+        if (y == 0) {
+          presence.stride = bit_stride(land.width);
+          presence.pixels.assign(std::size_t{land.height} * presence.stride + 32, 0);
+        }
+        std::uint8_t* bits = presence.pixels.data() + std::size_t{y} * presence.stride;
+        if (land.bits == 1) {
+          // A 1-bit land is its own presence.
+          std::copy_n(row.begin(), std::min<std::size_t>(row.size(), presence.stride), bits);
+          return;
+        }
+        const std::size_t width = std::min<std::size_t>(land.width, row.size());
+        for (std::size_t x = 0; x < width; ++x) bits[x >> 3] |= static_cast<std::uint8_t>((row[x] != 0 ? 1u : 0u) << (x & 7));
+      });
+  if (!read) return read;
+  ImgPicture& land = read->picture;
+  presence.format = static_cast<std::uint16_t>((land.format & 0xFF00) | 1);
+  presence.width = land.width;
+  presence.height = land.height;
+  if (presence.pixels.empty()) {
+    presence.stride = bit_stride(land.width);
+    presence.pixels.assign(32, 0);
+  }
+  presence.name = std::move(land.name);
+  presence.palette = std::move(land.palette);
+  land = std::move(presence);
+  return read;
+}
+
+}  // namespace
+
+std::expected<LandRecord, LandReadError> read_land(utils::ByteView bytes, Palette& palette, LandPictureRead how) {
   utils::ByteReader reader(bytes);
   LandRecord record;
   auto fail = [](LandReadKind kind, std::optional<ImgError> img = std::nullopt) {
@@ -449,13 +512,14 @@ std::expected<LandRecord, LandReadError> read_land(utils::ByteView bytes, Palett
   }
 
   // The three pictures follow each other; each read moves on by what it used.
-  auto next_picture = [&](LandReadKind kind) -> std::expected<ImgPicture, LandReadError> {
-    auto read = read_img(reader.rest(), palette, false, kLandImgLimit);
+  auto next_picture = [&](LandReadKind kind, bool presence = false) -> std::expected<ImgPicture, LandReadError> {
+    auto read = presence ? read_land_presence(reader.rest(), palette)
+                         : read_img(reader.rest(), palette, false, kLandImgLimit);
     if (!read) return fail(kind, read.error());
     reader.skip(std::min(read->consumed, reader.remaining()));
     return std::move(read->picture);
   };
-  auto land = next_picture(LandReadKind::bad_land);
+  auto land = next_picture(LandReadKind::bad_land, how == LandPictureRead::presence);
   if (!land) return std::unexpected(land.error());
   record.land = std::move(*land);
   auto first_mask = next_picture(LandReadKind::bad_first_mask);

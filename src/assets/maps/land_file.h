@@ -90,10 +90,25 @@ struct ColourRemap {
 /// The bytes of a land file. The palette is the one the land picture's
 /// indices belong to.
 std::expected<utils::Bytes, LandWriteError> write_land_file(const LandRecord& record, const Palette& palette);
+/// The same bytes of a record it takes, whose pictures' pixels are let go
+/// each as soon as it is in the file: the record and the file are never
+/// held whole at once (a huge land's pictures and its file are each most of
+/// the memory it takes). Afterwards the record is only to be dropped.
+std::expected<utils::Bytes, LandWriteError> write_land_file(LandRecord&& record, const Palette& palette);
+
+/// What read_land keeps of the land picture.
+enum class LandPictureRead : std::uint8_t {
+  colours = 0,   ///< as the IMG reads: 8-bit, each pixel its palette index
+  /// 1-bit, each pixel set where the land is (its index not 0): an eighth
+  /// of the bytes, for what asks only where the land is; the IMG's own
+  /// palette, name and size kept.
+  presence = 1,
+};
 
 /// Reads a land file; the land picture's colours are added to the palette
 /// (which keeps them also when the read fails later).
-std::expected<LandRecord, LandReadError> read_land(utils::ByteView bytes, Palette& palette);
+std::expected<LandRecord, LandReadError> read_land(utils::ByteView bytes, Palette& palette,
+                                                   LandPictureRead how = LandPictureRead::colours);
 
 /// Appends one IMG without a name: with a remap an 8-bit picture with its
 /// listed colours, each pixel as its colour number; without one, the rows'

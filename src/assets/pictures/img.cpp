@@ -19,8 +19,12 @@ std::span<const std::uint8_t> ImgPicture::row(std::uint16_t y) const {
   return std::span<const std::uint8_t>(pixels).subspan(static_cast<std::size_t>(y) * stride, stride);
 }
 
-std::expected<ImgRead, ImgError> read_img(std::span<const std::byte> bytes, Palette& palette, bool align,
-                                          std::size_t limit) {
+namespace {
+
+/// The reader of both forms: without rows the pixels are kept in the
+/// picture, with rows each row goes to rows and none is kept.
+std::expected<ImgRead, ImgError> read_img_of(std::span<const std::byte> bytes, Palette& palette, bool align,
+                                             std::size_t limit, const ImgRowSink* rows) {
   utils::ByteReader in(bytes);
   const auto magic = in.u32();
   if (!magic) return std::unexpected(ImgError::cut_short);
@@ -97,6 +101,13 @@ std::expected<ImgRead, ImgError> read_img(std::span<const std::byte> bytes, Pale
       }
     }
     result.consumed = position + packed_length;
+    if (rows != nullptr) {
+      std::vector<std::uint8_t> pixels;
+      pixels.swap(picture.pixels);
+      for (std::uint16_t y = 0; y < picture.height; ++y) {
+        (*rows)(picture, y, std::span<const std::uint8_t>(pixels).subspan(std::size_t{y} * picture.stride, picture.stride));
+      }
+    }
     return result;
   }
 
@@ -104,21 +115,44 @@ std::expected<ImgRead, ImgError> read_img(std::span<const std::byte> bytes, Pale
   if (translate && area == 0) return std::unexpected(ImgError::no_pixels);
   // Rows go through the table as they are copied; what no row covers (the
   // padding, rows past a short file, the 32 bytes after) stays 0, which is
-  // also what table[0] gives.
-  picture.pixels.assign(area + 32, 0);
+  // also what table[0] gives. Rows handed out are made one at a time in a
+  // row of room.
+  std::vector<std::uint8_t> room;
+  if (rows != nullptr) {
+    room.assign(picture.stride, 0);
+  } else {
+    picture.pixels.assign(area + 32, 0);
+  }
   const auto* source = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  for (std::size_t y = 0; y < picture.height && position < bytes.size(); ++y) {
-    const std::size_t count = std::min(row_bytes, bytes.size() - position);
-    std::uint8_t* row = picture.pixels.data() + y * picture.stride;
+  for (std::size_t y = 0; y < picture.height; ++y) {
+    if (rows == nullptr && position >= bytes.size()) break;
+    const std::size_t count = position < bytes.size() ? std::min(row_bytes, bytes.size() - position) : 0;
+    std::uint8_t* row = rows != nullptr ? room.data() : picture.pixels.data() + y * picture.stride;
     if (translate) {
       for (std::size_t x = 0; x < count; ++x) row[x] = table[source[position + x]];
-    } else {
+    } else if (count > 0) {
       std::memcpy(row, source + position, count);
     }
     position += count;
+    if (rows != nullptr) {
+      std::fill(room.begin() + static_cast<std::ptrdiff_t>(count), room.end(), std::uint8_t{0});
+      (*rows)(picture, static_cast<std::uint16_t>(y), room);
+    }
   }
   result.consumed = position;
   return result;
+}
+
+}  // namespace
+
+std::expected<ImgRead, ImgError> read_img(std::span<const std::byte> bytes, Palette& palette, bool align,
+                                          std::size_t limit) {
+  return read_img_of(bytes, palette, align, limit, nullptr);
+}
+
+std::expected<ImgRead, ImgError> read_img_rows(std::span<const std::byte> bytes, Palette& palette, bool align,
+                                               std::size_t limit, const ImgRowSink& rows) {
+  return read_img_of(bytes, palette, align, limit, &rows);
 }
 
 }  // namespace pvr::assets

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -70,5 +71,17 @@ struct ImgRead {
 /// picture's height x stride.
 std::expected<ImgRead, ImgError> read_img(std::span<const std::byte> bytes, Palette& palette, bool align,
                                           std::size_t limit);
+
+/// One row of a picture as read_img keeps it: the picture's fields (no
+/// pixels), the row's number from the top and its stride bytes (0 past the
+/// end of a file cut short).
+using ImgRowSink = std::function<void(const ImgPicture&, std::uint16_t, std::span<const std::uint8_t>)>;
+
+/// read_img, with the picture's rows handed to rows one at a time, top to
+/// bottom, in place of kept: the picture holds no pixels. Every row is
+/// handed out once the picture's header has read, also those past the end
+/// of a file cut short.
+std::expected<ImgRead, ImgError> read_img_rows(std::span<const std::byte> bytes, Palette& palette, bool align,
+                                               std::size_t limit, const ImgRowSink& rows);
 
 }  // namespace pvr::assets

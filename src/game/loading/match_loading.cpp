@@ -31,7 +31,8 @@ assets::LandOptions land_options(const sim::setup::MatchRequest& request, const 
 std::expected<ReadMapLand, match_engine::SetupError> read_land_for_match(const sim::setup::MatchRequest& request,
                                                                          const MapDescriptor& map,
                                                                          const filesystem::GameFolder& folder,
-                                                                         sim::setup::SettingsRecord& settings) {
+                                                                         sim::setup::SettingsRecord& settings,
+                                                                         assets::LandPictureRead picture) {
   MapDescriptor copy = map;
   sim::setup::SettingsBlock& block = settings.block;
   if (auto* random = std::get_if<RandomMap>(&copy)) {
@@ -47,14 +48,14 @@ std::expected<ReadMapLand, match_engine::SetupError> read_land_for_match(const s
     settings.setup_random = assets::next_seed(static_cast<std::uint32_t>(library->number));
     settings.cavern = assets::is_cavern_library_map(library->name) ? 1 : 0;
   }
-  return build_and_read_map_land(copy, land_options(request, settings), folder);
+  return build_and_read_map_land(copy, land_options(request, settings), folder, picture);
 }
 
 std::expected<MapLand, match_engine::SetupError> land_for_match(const sim::setup::MatchRequest& request,
                                                                 const MapDescriptor& map,
                                                                 const filesystem::GameFolder& folder,
                                                                 sim::setup::SettingsRecord& settings) {
-  auto read = read_land_for_match(request, map, folder, settings);
+  auto read = read_land_for_match(request, map, folder, settings, assets::LandPictureRead::presence);
   if (!read) return std::unexpected(read.error());
   return std::move(read->map_land);
 }
@@ -72,30 +73,33 @@ std::expected<LoadedMatch, match_engine::SetupError> load_match_resources(
     std::uint8_t archive_choice, LoadStages* stages) {
   auto settings = sim::setup::make_match_request(request);
   if (!settings) return std::unexpected(settings.error());
-  if (stages) keep(stages->made, *settings);
+  if (stages && stages->wanted.made) keep(stages->made, *settings);
 
-  auto land = read_land_for_match(request, map, folder, *settings);
+  // The simulation's level takes only where the land is.
+  auto land = read_land_for_match(request, map, folder, *settings, assets::LandPictureRead::presence);
   if (!land) return std::unexpected(land.error());
-  if (stages) keep(stages->land, land->map_land);
+  if (stages && stages->wanted.land) keep(stages->land, land->map_land);
 
   const bool border =
       land->map_land.border.value_or(settings->block.options.u8(sim::setup::kBorderOption) != 0);
   sim::setup::fix_versions(border ? 1 : 0, *settings);
-  if (stages) keep(stages->fixed, *settings);
+  if (stages && stages->wanted.fixed) keep(stages->fixed, *settings);
 
   auto resources = load_sim_resources(folder, archive_choice, land->map_land.facts.theme_folder,
                                       settings->block.options.logic_version());
   if (!resources) return std::unexpected(setup_error_of(resources.error()));
 
   const sim::setup::Level level = sim::setup::level_from_land(land->land);
+  // The read's pictures are done with once the level holds where the land is.
+  land->land = assets::LandRecord{};
   auto built = sim::setup::build_match(*settings, level, resources->shapes,
                                        {request.setup_options[1], request.setup_options[2]});
   if (!built) return std::unexpected(built.error());
   auto state = std::make_unique<sim::setup::BuiltMatch>(std::move(*built));
-  if (stages) keep(stages->built, *state);
+  if (stages && stages->wanted.built) keep(stages->built, *state);
 
   sim::setup::init_world(*state);
-  if (stages) keep(stages->initialised, *state);
+  if (stages && stages->wanted.initialised) keep(stages->initialised, *state);
 
   if (auto objects = sim::setup::build_objects(*state); !objects) return std::unexpected(objects.error());
   state->state.team_speech = russian_speech_flags(request, folder);

@@ -27,8 +27,17 @@ namespace pvr::game {
 inline constexpr std::uint8_t kRandomMapCavern = 248;
 
 /// The copies a caller may ask for as the work passes them; a copy already
-/// present is replaced.
+/// present is replaced. Only those wanted are made: a huge map's land and
+/// its level are hundreds of megabytes a copy.
 struct LoadStages {
+  struct Wanted {
+    bool made = true;
+    bool land = true;
+    bool fixed = true;
+    bool built = true;
+    bool initialised = true;
+  };
+  Wanted wanted;
   std::unique_ptr<sim::setup::SettingsRecord> made;
   std::unique_ptr<MapLand> land;
   std::unique_ptr<sim::setup::SettingsRecord> fixed;
@@ -54,11 +63,11 @@ std::expected<MapLand, match_engine::SetupError> land_for_match(const sim::setup
                                                                 const MapDescriptor& map,
                                                                 const filesystem::GameFolder& folder,
                                                                 sim::setup::SettingsRecord& settings);
-/// land_for_match keeping the land's read.
-std::expected<ReadMapLand, match_engine::SetupError> read_land_for_match(const sim::setup::MatchRequest& request,
-                                                                         const MapDescriptor& map,
-                                                                         const filesystem::GameFolder& folder,
-                                                                         sim::setup::SettingsRecord& settings);
+/// land_for_match keeping the land's read, its land picture read as asked
+/// (a match takes only where the land is, LandPictureRead::presence).
+std::expected<ReadMapLand, match_engine::SetupError> read_land_for_match(
+    const sim::setup::MatchRequest& request, const MapDescriptor& map, const filesystem::GameFolder& folder,
+    sim::setup::SettingsRecord& settings, assets::LandPictureRead picture = assets::LandPictureRead::colours);
 
 /// The land of a set-up record's map as its match would build it.
 std::expected<MapLand, match_engine::SetupError> land_of_setup(const sim::setup::MatchRequest& request,

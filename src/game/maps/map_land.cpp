@@ -31,14 +31,16 @@ std::optional<std::string> theme_archive_of(const MapDescriptor& map) {
 
 std::expected<MapLand, SetupError> build_map_land(const MapDescriptor& map, const assets::LandOptions& options,
                                                   const filesystem::GameFolder& folder) {
-  auto built = build_and_read_map_land(map, options, folder);
+  // The facts need no colours of the land.
+  auto built = build_and_read_map_land(map, options, folder, assets::LandPictureRead::presence);
   if (!built) return std::unexpected(built.error());
   return std::move(built->map_land);
 }
 
 std::expected<ReadMapLand, SetupError> build_and_read_map_land(const MapDescriptor& map,
                                                                const assets::LandOptions& options,
-                                                               const filesystem::GameFolder& folder) {
+                                                               const filesystem::GameFolder& folder,
+                                                               assets::LandPictureRead picture) {
   const auto archive_path = theme_archive_of(map);
   if (!archive_path) return std::unexpected(kTerrainPastTable);
   const auto theme = assets::open_dir_archive(folder, *archive_path);
@@ -54,7 +56,7 @@ std::expected<ReadMapLand, SetupError> build_and_read_map_land(const MapDescript
   if (const auto* file = std::get_if<assets::MapFile>(&map)) border = file->level.border == 0;
 
   ReadMapLand read;
-  auto record = assets::read_land(*land, read.palette);
+  auto record = assets::read_land(*land, read.palette, picture);
   if (!record) return std::unexpected(kLandUnreadable);
   read.land = std::move(*record);
   read.map_land = MapLand{.land = std::move(*land), .facts = land_facts_of(read.land), .border = border};

@@ -67,7 +67,8 @@ struct MapLand {
 };
 
 /// A built map's land with the land file as its one read gave it: the land
-/// read with a palette handing out indices 1 to 255, and that palette.
+/// read with a palette handing out indices 1 to 255 (its land picture as
+/// the build asked: in colours, or where the land is), and that palette.
 struct ReadMapLand {
   MapLand map_land;
   assets::LandRecord land;
@@ -81,10 +82,12 @@ struct ReadMapLand {
 std::expected<MapLand, match_engine::SetupError> build_map_land(const MapDescriptor& map,
                                                                 const assets::LandOptions& options,
                                                                 const filesystem::GameFolder& folder);
-/// build_map_land, keeping the read the facts came from.
-std::expected<ReadMapLand, match_engine::SetupError> build_and_read_map_land(const MapDescriptor& map,
-                                                                             const assets::LandOptions& options,
-                                                                             const filesystem::GameFolder& folder);
+/// build_map_land, keeping the read the facts came from, its land picture
+/// read as asked: a match needs only where the land is, an eighth of the
+/// bytes of its colours.
+std::expected<ReadMapLand, match_engine::SetupError> build_and_read_map_land(
+    const MapDescriptor& map, const assets::LandOptions& options, const filesystem::GameFolder& folder,
+    assets::LandPictureRead picture = assets::LandPictureRead::colours);
 
 /// A library map with its picture "Data\Image\{name}.img" read whole;
 /// kLibraryPictureMissing when that file can't be read.

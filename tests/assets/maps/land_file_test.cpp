@@ -338,5 +338,68 @@ TEST(LandFile, ReadsCraftedFilesAndNamesWhatIsBroken) {
   EXPECT_EQ(kept.colours[1], (Rgb{10, 20, 30}));
 }
 
+// A record the write takes gives the same file, and its pictures' pixels
+// are gone once they are in it.
+TEST(LandFile, ARecordTakenWritesTheSameFileAndLetsItsPicturesGo) {
+  auto record = sample_record();
+  record.land = picture(8, 37, 5, [](int x, int y) -> std::uint8_t { return (x * y) % 4 == 0 ? 0 : (x % 3 == 0 ? 9 : 150); });
+  record.solid_mask = picture(1, 37, 5, [](int x, int y) { return (x + y) % 2; });
+  record.land_mask = picture(1, 37, 5, [](int x, int) { return x % 3 == 0; });
+  const auto kept = write_land_file(record, filled_palette());
+  const auto taken = write_land_file(std::move(record), filled_palette());
+  ASSERT_TRUE(kept.has_value());
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(*taken, *kept);
+  EXPECT_TRUE(record.land.pixels.empty());
+  EXPECT_TRUE(record.solid_mask->pixels.empty());
+  EXPECT_TRUE(record.land_mask->pixels.empty());
+}
+
+// Read for where the land is, the land picture is 1-bit, set where the
+// colours' read isn't 0, whatever its width or depth; the
+// rest of the record and the colours taken into the palette are the same.
+TEST(LandFile, ReadsWhereTheLandIsAsOneBitPerPixel) {
+  auto wide = sample_record();
+  wide.land = picture(8, 37, 5, [](int x, int y) -> std::uint8_t { return (x * y) % 4 == 0 ? 0 : (x % 3 == 0 ? 9 : 150); });
+  wide.solid_mask = picture(1, 37, 5, [](int x, int y) { return (x + y) % 2; });
+  wide.land_mask = picture(1, 37, 5, [](int x, int) { return x % 3 == 0; });
+  const auto land = img(0x8008, 8, 2, 8, {10, 20, 30});
+  const auto mask = img(1, 8, 2, 1);
+  const struct {
+    const char* what;
+    utils::Bytes file;
+  } cases[] = {
+      {"a written land 37 wide", *write_land_file(wide, filled_palette())},
+      {"a crafted land", crafted(2, {land, mask, mask}, utils::make_bytes({2, 'a', 'b', 1, 'c'}))},
+      {"a 1-bit land", crafted(0, {mask, mask, mask}, {})},
+  };
+  for (const auto& c : cases) {
+    Palette colours_palette(1, 255);
+    Palette presence_palette(1, 255);
+    const auto colours = read_land(c.file, colours_palette);
+    const auto presence = read_land(c.file, presence_palette, LandPictureRead::presence);
+    ASSERT_TRUE(colours.has_value()) << c.what;
+    ASSERT_TRUE(presence.has_value()) << c.what;
+    const ImgPicture& where = presence->land;
+    EXPECT_EQ(where.bits, 1) << c.what;
+    EXPECT_EQ(where.width, colours->land.width) << c.what;
+    EXPECT_EQ(where.height, colours->land.height) << c.what;
+    EXPECT_EQ(where.stride, (std::size_t{where.width} + 31) / 32 * 4) << c.what;
+    EXPECT_EQ(where.pixels.size(), where.height * where.stride + 32) << c.what;
+    EXPECT_EQ(where.palette, colours->land.palette) << c.what;
+    for (int y = 0; y < where.height; ++y) {
+      for (int x = 0; x < where.width; ++x) {
+        ASSERT_EQ(where.pixel(x, y), colours->land.pixel(x, y) != 0 ? 1 : 0) << c.what << " " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(presence->spawns, colours->spawns) << c.what;
+    EXPECT_EQ(presence->solid_mask->pixels, colours->solid_mask->pixels) << c.what;
+    EXPECT_EQ(presence->land_mask->pixels, colours->land_mask->pixels) << c.what;
+    EXPECT_EQ(presence->theme_path, colours->theme_path) << c.what;
+    EXPECT_EQ(presence->water_path, colours->water_path) << c.what;
+    EXPECT_EQ(presence_palette.handed_out_count, colours_palette.handed_out_count) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace pvr::assets

@@ -241,9 +241,30 @@ TEST(LandOfMap, APictureMapReadForItsLandBuildsTheSameLandRowByRow) {
   auto cut = *read_map_file_for_land(bytes);
   cut.png.resize(cut.png.size() / 2);
   EXPECT_EQ(land_of_map(cut, take, map_theme(), kDataFolder).error().kind, LandErrorKind::picture_size);
-  bytes.resize(bytes.size() - 30);
-  EXPECT_EQ(read_map_file_for_land(bytes).error().code, read_map_file(bytes).error().code);
   EXPECT_EQ(read_map_file_for_land(write_seeded_map(level_of(0))).value().png.size(), 0u);
+}
+
+// The rows of a picture map read for its land are decoded once, into the
+// land: the read takes the picture up to its image data, so a file cut in
+// its rows reads for its land, and its land is what refuses it; a file cut
+// before them is refused as read_map_file refuses it.
+TEST(LandOfMap, APictureMapReadForItsLandLeavesItsRowsToTheLand) {
+  const LandOptions take{.water_cap = std::nullopt, .spawn_count = 32, .take_file_spawn_places = true};
+  const auto halves = write_png_map(*picture_file(18).picture);
+  ASSERT_TRUE(halves.has_value());
+  utils::Bytes in_rows = write_picture_map(picture_file(18).level, *halves);
+  in_rows.resize(in_rows.size() - 30);
+  ASSERT_FALSE(read_map_file(in_rows).has_value());
+  const auto file = read_map_file_for_land(in_rows);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->level, picture_file(18).level);
+  EXPECT_EQ(land_of_map(*file, take, map_theme(), kDataFolder).error().kind, LandErrorKind::picture_size);
+
+  utils::Bytes in_head = write_picture_map(picture_file(18).level, *halves);
+  in_head.resize(40);
+  ASSERT_FALSE(read_map_file_for_land(in_head).has_value());
+  EXPECT_EQ(read_map_file_for_land(in_head).error().code, read_map_file(in_head).error().code);
+  EXPECT_EQ(read_map_file_for_land(in_head).error().png->text, read_map_file(in_head).error().png->text);
 }
 
 TEST(LandOfMap, LibraryMapsByName) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #include "support/img_writer.h"
 #include "support/lz_writer.h"
 
@@ -311,6 +314,60 @@ TEST(ReadImg, PlainPixelVectorsComeOutWhole) {
     std::vector<std::uint8_t> expected = c.expected;
     expected.resize(3 * read->picture.stride + 32, 0);
     EXPECT_EQ(read->picture.pixels, expected) << c.what;
+  }
+}
+
+// The rows handed out one at a time are the rows read_img keeps, for
+// plain, packed, 1-bit and cut pictures alike, and the rest of the read
+// (size, palette, what was consumed, the colours taken) is the same.
+TEST(ReadImg, RowsHandedOutAreTheRowsKept) {
+  const std::vector<Rgb> colours = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+  std::vector<std::uint8_t> values;
+  for (int i = 0; i < 7 * 5; ++i) values.push_back(static_cast<std::uint8_t>(i % 4));
+  ImgFixture plain;
+  plain.format = 0x8008;
+  plain.colours = colours;
+  plain.width = 10;
+  plain.height = 3;
+  plain.pixel_data = bytes_of({1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 3, 2, 1, 0, 3, 2, 1, 0, 3, 1, 1});
+  ImgFixture mono;
+  mono.format = 0x0001;
+  mono.width = 9;
+  mono.height = 2;
+  mono.pixel_data = make_bytes({0x05, 0x01, 0xFF, 0x00});
+  utils::Bytes cut = write_img(plain);
+  cut.resize(cut.size() - 5);
+  const struct {
+    const char* what;
+    utils::Bytes file;
+  } cases[] = {
+      {"plain, the data stopping in the last row", write_img(plain)},
+      {"plain, the file cut in the last row", cut},
+      {"1 bit", write_img(mono)},
+      {"packed", test::write_packed_img(7, 5, colours, values)},
+  };
+  for (const auto& c : cases) {
+    Palette kept_palette(1, 255);
+    Palette rows_palette(1, 255);
+    const auto kept = read_img(c.file, kept_palette, true, img_archive_limit);
+    std::vector<std::uint8_t> pixels;
+    std::uint16_t next = 0;
+    const auto rows = read_img_rows(c.file, rows_palette, true, img_archive_limit,
+                                    [&](const ImgPicture& picture, std::uint16_t y, std::span<const std::uint8_t> row) {
+                                      EXPECT_EQ(y, next++) << c.what;
+                                      EXPECT_TRUE(picture.pixels.empty()) << c.what;
+                                      EXPECT_EQ(row.size(), picture.stride) << c.what;
+                                      pixels.insert(pixels.end(), row.begin(), row.end());
+                                    });
+    ASSERT_TRUE(kept) << c.what;
+    ASSERT_TRUE(rows) << c.what;
+    EXPECT_TRUE(rows->picture.pixels.empty()) << c.what;
+    EXPECT_EQ(next, kept->picture.height) << c.what;
+    EXPECT_EQ(pixels, std::vector<std::uint8_t>(kept->picture.pixels.begin(), kept->picture.pixels.end() - 32)) << c.what;
+    EXPECT_EQ(rows->consumed, kept->consumed) << c.what;
+    EXPECT_EQ(rows->picture.stride, kept->picture.stride) << c.what;
+    EXPECT_EQ(rows->picture.palette, kept->picture.palette) << c.what;
+    EXPECT_EQ(rows_palette.handed_out_count, kept_palette.handed_out_count) << c.what;
   }
 }
 

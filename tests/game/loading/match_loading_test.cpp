@@ -12,6 +12,7 @@
 #include "assets/maps/files/level_info.h"
 #include "assets/maps/files/map_file.h"
 #include "assets/maps/files/png_reader.h"
+#include "assets/maps/files/png_writer.h"
 #include "assets/maps/land_builder.h"
 #include "assets/maps/land_of_map.h"
 #include "game/loading/sim_resources.h"
@@ -53,6 +54,33 @@ assets::MapFile drawn_file() {
   std::vector<std::uint8_t> pixels(1920 * 696, 0);
   for (std::size_t i = 1920 * 420; i < pixels.size(); ++i) pixels[i] = 1;
   auto file = assets::read_map_file(test::drawn_map_file_of(level_of(3), test::encode_drawn_map(1920, 696, pixels)));
+  EXPECT_TRUE(file.has_value());
+  return *file;
+}
+
+// A picture map of many colours: its land is not textured and holds more
+// than 64 colours, so it names no theme for the simulation.
+assets::MapFile many_coloured_picture() {
+  assets::PngPicture picture;
+  picture.width = 640;
+  picture.height = 256;
+  picture.colour_count = 100;
+  for (std::size_t c = 1; c < 100; ++c)
+    picture.palette[c] = {static_cast<std::uint8_t>(c * 2), static_cast<std::uint8_t>(255 - c), 90};
+  picture.pixels.resize(640 * 256);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+    picture.pixels[i] = i < 640 * 160 ? 0 : static_cast<std::uint8_t>(1 + i % 99);
+  assets::LevelInfo level = level_of(5);
+  level.spawn_places = 0;  // no places carved: the header's third value is 0
+  picture.level = level;
+  return {.kind = 3, .level = level, .picture = picture, .drawn = {}, .png = {}};
+}
+
+/// The picture map file of a picture, read for its land as a round reads it.
+assets::MapFile picture_read_for_land(const assets::MapFile& picture) {
+  const auto halves = assets::write_png_map(*picture.picture);
+  EXPECT_TRUE(halves.has_value());
+  auto file = assets::read_map_file_for_land(assets::write_picture_map(picture.level, *halves));
   EXPECT_TRUE(file.has_value());
   return *file;
 }
@@ -101,6 +129,8 @@ TEST(MatchLoading, EveryKindOfMapStartsFromTheStandinFolder) {
       {"library map", library_round("Tech", 99), 0x00A0AE95},
       {"map file", file_round(seeded_file(5)), 0x9452C399},
       {"drawn map", file_round(drawn_file()), 0x4EDD3EEA},
+      {"picture map", file_round(many_coloured_picture()), 0xA5889C6B},
+      {"picture map read for its land", file_round(picture_read_for_land(many_coloured_picture())), 0xA5889C6B},
   };
   for (const Case& c : cases) {
     const auto loaded = load(c.round, standin());
@@ -176,6 +206,14 @@ TEST(MatchLoading, RandomMapTakesItsSeedAndVersionFromTheRecord) {
   ASSERT_TRUE(load(random_round(4321), standin(), &right).has_value());
   EXPECT_EQ(stages.land->land, right.land->land);
   EXPECT_EQ(*stages.initialised, *right.initialised);
+
+  // Only the copies asked for are made.
+  LoadStages fixed_only;
+  fixed_only.wanted = {.made = false, .land = false, .fixed = true, .built = false, .initialised = false};
+  ASSERT_TRUE(load(random_round(4321), standin(), &fixed_only).has_value());
+  ASSERT_NE(fixed_only.fixed, nullptr);
+  EXPECT_EQ(fixed_only.fixed->setup_random, right.fixed->setup_random);
+  EXPECT_FALSE(fixed_only.made || fixed_only.land || fixed_only.built || fixed_only.initialised);
 }
 
 TEST(MatchLoading, LibraryMapNameGivesItsCavernByte) {
@@ -205,24 +243,6 @@ TEST(MatchLoading, BorderChoice) {
   ASSERT_TRUE(load(random_round(77), standin(), &stages).has_value());
   EXPECT_EQ(stages.fixed->block.options.u8(sim::setup::kBorderOption),
             stages.made->block.options.u8(sim::setup::kBorderOption) != 0 ? 1 : 0);
-}
-
-// A picture map of many colours: its land is not textured and holds more
-// than 64 colours, so it names no theme for the simulation.
-assets::MapFile many_coloured_picture() {
-  assets::PngPicture picture;
-  picture.width = 640;
-  picture.height = 256;
-  picture.colour_count = 100;
-  for (std::size_t c = 1; c < 100; ++c)
-    picture.palette[c] = {static_cast<std::uint8_t>(c * 2), static_cast<std::uint8_t>(255 - c), 90};
-  picture.pixels.resize(640 * 256);
-  for (std::size_t i = 0; i < picture.pixels.size(); ++i)
-    picture.pixels[i] = i < 640 * 160 ? 0 : static_cast<std::uint8_t>(1 + i % 99);
-  assets::LevelInfo level = level_of(5);
-  level.spawn_places = 0;  // no places carved: the header's third value is 0
-  picture.level = level;
-  return {.kind = 3, .level = level, .picture = picture, .drawn = {}, .png = {}};
 }
 
 TEST(MatchLoading, ThemeSpriteOnlyWithTheLandsTheme) {

@@ -150,12 +150,21 @@ std::expected<MapFile, MapFileError> read_picture_map_rows(utils::ByteView bytes
 }
 
 std::expected<MapFile, MapFileError> read_map_file_for_land(utils::ByteView bytes) {
-  if (!picture_map_png(bytes)) return read_map_file(bytes);
-  // Every row is decoded once here, for the checks, and dropped.
-  auto file = read_picture_map_rows(bytes, [](const PngPicture&) {}, [](std::uint32_t, std::span<const std::uint8_t>) {});
-  if (!file) return file;
-  const utils::ByteView png = bytes.subspan(4);
-  file->png.assign(png.begin(), png.end());
+  const auto png = picture_map_png(bytes);
+  if (!png) return read_map_file(bytes);
+  // The picture's rows are decoded once, into the land: only its head is
+  // read here.
+  auto picture = read_png_map_head(*png, PngReadOptions{});
+  if (!picture) return std::unexpected(MapFileError{.code = MapFileErrorCode::png_unreadable,
+                                                    .png = std::move(picture.error()), .sub_code = 0});
+  MapFile file;
+  file.kind = static_cast<std::uint32_t>(MapFileKind::picture);
+  file.level = picture->level;
+  file.picture = std::move(*picture);
+  if (const auto range = check_level(file.level))
+    return std::unexpected(MapFileError{.code = MapFileErrorCode::level_out_of_range, .png = std::nullopt,
+                                        .sub_code = static_cast<std::uint8_t>(*range)});
+  file.png.assign(png->begin(), png->end());
   return file;
 }
 

@@ -79,10 +79,12 @@ struct MapFile {
 };
 
 std::expected<MapFile, MapFileError> read_map_file(utils::ByteView bytes);
-/// A map file read as read_map_file reads it, with the same checks and
-/// failures, for building its land: a picture map keeps its PNG in png in
-/// place of its decoded pixels, so that the land maker decodes them row by
-/// row into the land, never holding the picture and the land at once.
+/// A map file read for building its land: as read_map_file reads it, but a
+/// picture map keeps its PNG in png in place of its decoded pixels, so that
+/// the land maker decodes them once, row by row, into the land, never
+/// holding the picture and the land at once. Its picture is read up to its
+/// image data (read_png_map_head): what only the rows show (a stream that
+/// doesn't inflate, a file cut short in them) refuses the land instead.
 std::expected<MapFile, MapFileError> read_map_file_for_land(utils::ByteView bytes);
 /// A picture map file (kind 3) read as read_map_file reads it, with its
 /// picture's rows handed to rows one at a time in place of kept

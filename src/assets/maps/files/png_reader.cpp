@@ -635,11 +635,13 @@ std::optional<PngErrorCode> check_map_size(std::uint32_t width, std::uint32_t he
 
 namespace {
 
-// The reader of both forms: with rows, map file mode only, the picture's
+// The reader of every form: with rows, map file mode only, the picture's
 // fields go to start before the first row and the rows to rows; without,
-// the pixels are kept in the picture.
+// the pixels are kept in the picture; with head_only (map file mode only),
+// the read ends with the picture's fields, before its rows.
 std::expected<PngPicture, PngReadError> read_png(utils::ByteView bytes, const PngReadOptions& options,
-                                                 const PngRowStart* start, const PngRowSink* rows) {
+                                                 const PngRowStart* start, const PngRowSink* rows,
+                                                 bool head_only = false) {
   if (bytes.size() < kPngSignature.size() ||
       !std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin(),
                   [](std::uint8_t a, std::byte b) { return a == std::to_integer<std::uint8_t>(b); })) {
@@ -698,6 +700,15 @@ std::expected<PngPicture, PngReadError> read_png(utils::ByteView bytes, const Pn
     }
     if (pixel_count > options.pixel_limit) return refuse(E::above_pixel_limit);
 
+    if (head_only) {
+      // A map file's level is read before the image data: the picture is
+      // whole but for its pixels.
+      picture.level = read_level_info(level.bytes, level.spawn_places);
+      picture.from_w2lv = level.from_w2lv ? 1 : 0;
+      picture.has_level_chunk = 1;
+      picture.level_chunk_length = level.chunk_length;
+      return picture;
+    }
     if (rows != nullptr) {
       // A map file's level is read before the image data.
       picture.level = read_level_info(level.bytes, level.spawn_places);
@@ -737,6 +748,12 @@ std::expected<PngPicture, PngReadError> read_png_map_rows(utils::ByteView bytes,
   PngReadOptions map_file = options;
   map_file.mode = PngMode::map_file;
   return read_png(bytes, map_file, &start, &rows);
+}
+
+std::expected<PngPicture, PngReadError> read_png_map_head(utils::ByteView bytes, const PngReadOptions& options) {
+  PngReadOptions map_file = options;
+  map_file.mode = PngMode::map_file;
+  return read_png(bytes, map_file, nullptr, nullptr, true);
 }
 
 }  // namespace pvr::assets

@@ -119,6 +119,13 @@ using PngRowSink = std::function<void(std::uint32_t, std::span<const std::uint8_
 std::expected<PngPicture, PngReadError> read_png_map_rows(utils::ByteView bytes, const PngReadOptions& options,
                                                           const PngRowStart& start, const PngRowSink& rows);
 
+/// Reads a map file's PNG picture as read_png_map_rows does, up to its
+/// image data: the picture's fields, its pixels left out, as start would
+/// get them; nothing is inflated. What only the rows and the chunks after
+/// them show (a stream that doesn't inflate, a CRC that doesn't match) is
+/// left to the read of the rows: a picture read here may still fail there.
+std::expected<PngPicture, PngReadError> read_png_map_head(utils::ByteView bytes, const PngReadOptions& options);
+
 /// The reader's size rules: too_small, too_large, too_large_for_island or
 /// side_not_multiple_of_8 (codes 7 to 10); none when the size is playable.
 std::optional<PngErrorCode> check_map_size(std::uint32_t width, std::uint32_t height, bool cavern);

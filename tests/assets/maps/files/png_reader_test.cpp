@@ -742,5 +742,57 @@ TEST(PngReader, RowsComeOneAtATimeAsTheWholeReadGivesThem) {
   }
 }
 
+// The head is what the rows' read hands its start, read without the image
+// data: a stream that doesn't inflate, or a file cut inside it, still
+// gives it; what refuses the picture before its image data refuses it the
+// same.
+TEST(PngReader, TheHeadIsReadUpToTheImageDataAlone) {
+  MapPng whole;
+  RawPng garbage = whole.head();
+  garbage.idat(bytes_of({0x12, 0x34, 0x56, 0x78, 0x9A}));
+  garbage.iend();
+  utils::Bytes cut = whole.build();
+  cut.resize(cut.size() / 2);
+  MapPng without_level;
+  without_level.level.reset();
+  MapPng small;
+  small.width = 632;
+  small.pixels = pattern(632, 32, 4);
+  const struct {
+    std::string_view what;
+    utils::Bytes png;
+    bool whole_reads;
+  } cases[] = {
+      {"a whole map", whole.build(), true},
+      {"image data that doesn't inflate", garbage.bytes(), false},
+      {"cut inside the image data", cut, false},
+  };
+  for (const auto& c : cases) {
+    std::optional<PngPicture> started;
+    const auto rows = read_png_map_rows(
+        c.png, map_file(), [&](const PngPicture& head) { started = head; }, [](std::uint32_t, std::span<const std::uint8_t>) {});
+    EXPECT_EQ(rows.has_value(), c.whole_reads) << c.what;
+    const auto head = read_png_map_head(c.png, picture_mode());
+    ASSERT_TRUE(head.has_value()) << c.what;
+    ASSERT_TRUE(started.has_value()) << c.what;
+    EXPECT_TRUE(head->pixels.empty()) << c.what;
+    EXPECT_EQ(head->level, started->level) << c.what;
+    EXPECT_EQ(head->width, started->width) << c.what;
+    EXPECT_EQ(head->height, started->height) << c.what;
+    EXPECT_EQ(head->palette, started->palette) << c.what;
+    EXPECT_EQ(head->colour_count, started->colour_count) << c.what;
+    EXPECT_EQ(head->has_level_chunk, 1) << c.what;
+    EXPECT_EQ(head->level_chunk_length, 40u) << c.what;
+  }
+  for (const auto& [what, png] : {std::pair{"no level chunk", without_level.build()}, std::pair{"too narrow", small.build()},
+                                 std::pair{"no PNG", bytes_of({1, 2, 3})}}) {
+    const auto head = read_png_map_head(png, map_file());
+    const auto all = read_png_map(png, map_file());
+    ASSERT_FALSE(head.has_value()) << what;
+    ASSERT_FALSE(all.has_value()) << what;
+    EXPECT_EQ(head.error().code, all.error().code) << what;
+  }
+}
+
 }  // namespace
 }  // namespace pvr::assets
