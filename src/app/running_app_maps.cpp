@@ -119,14 +119,14 @@ void RunningApp::update_map_previews() {
 
 std::uint32_t RunningApp::library_map_number(std::string_view name) {
   const std::uint32_t value = random_value();
-  const std::uint32_t number = assets::read_img_holes(filesystem::GameFolder(game_folder_), name, value).seed;
+  const std::uint32_t number = assets::read_library_map_number(filesystem::GameFolder(game_folder_), name, value);
   library_numbers_.insert_or_assign(std::string(name), number);
   return number;
 }
 
 std::uint32_t RunningApp::kept_library_number(std::string_view name) {
-  // A map lit again shows the land of the number it was given first, so its
-  // picture and its worm places stay what they were.
+  // A map lit again keeps the number it was given first: its preview is
+  // not built again.
   if (const auto kept = library_numbers_.find(name); kept != library_numbers_.end()) return kept->second;
   return library_map_number(name);
 }

@@ -3,6 +3,7 @@
 /// time, and the stopping after a quit.
 #include <spdlog/spdlog.h>
 
+#include "app/match_setup/match_page.h"
 #include "app/running_app.h"
 #include "app/settings_pages/settings_page.h"
 
@@ -69,9 +70,11 @@ void RunningApp::handle_page_events() {
   for (const auto sound : ui_.take_sounds()) play_ui_sound(sound);
   if (auto* menu = std::get_if<MenuScreen>(&screen_)) {
     for (const auto sound : menu->take_sounds()) play_ui_sound(sound);
-    // Between rounds the other tabs wait for the match's end.
+    // Between rounds the other tabs wait for the match's end; the toast
+    // leaves the button it names in view.
     if (menu->take_tab_refused()) {
-      toast_.show(ui_, {"The match goes on", "", "End the match first: Esc, then END THE MATCH."});
+      toast_.show(ui_, {"The match goes on", "", "End the match first: Esc, then END THE MATCH."},
+                  ToastTarget{std::string(kMenuPageName), std::string(kEndMatchId)});
     }
   }
   const auto actions = ui_.take_actions();

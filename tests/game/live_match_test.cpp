@@ -315,9 +315,45 @@ TEST(LiveMatchMenu, TheQuestionTakesAClickOnEitherAnswer) {
   EXPECT_NE(p.engine.round_end().reason(), 0) << "the quit ends the round";
 }
 
-// The keys answer too: the arrows walk a page's rows (Up from no row is the
-// last, the quit), Enter chooses the row under the pointer, which starts
-// on "yes" on the question, and Y and N answer it.
+// The Escape menu opens lit on its first entry, Minimise: the first Down
+// lights the entry after it, and Enter there asks its question instead of
+// minimising the window.
+TEST(LiveMatchMenu, TheMenuOpensOnItsFirstEntry) {
+  constexpr std::uint8_t kEscape = 41, kReturn = 40, kDown = 81;
+  auto match = shown_menu_match();
+  ASSERT_TRUE(match.has_value()) << match.error();
+  Match::Playing& p = match->playing();
+  const auto* pages = dynamic_cast<MenuTextBoards*>(&p.resources->text_boards());
+  ASSERT_NE(pages, nullptr);
+  const renderer::match_view::BoardMenu& items = pages->boards().menu_items();
+  const auto lit = [&]() -> std::int32_t {
+    const std::int32_t at = items.item_at(items.pointer_x(), items.pointer_y());
+    if (!items.pointer_active() || at < 0) return -1;
+    return items.items()[static_cast<std::size_t>(at)].id;
+  };
+  controls::KeyState keys;
+  std::uint64_t now = 1000;
+  match->step(now, keys);
+  const auto tap = [&](std::uint8_t key) {
+    keys.feed(controls::record::Key{key, true});
+    keys.feed(controls::record::Key{key, false});
+    match->step(now += 20, keys);
+  };
+  tap(kEscape);
+  ASSERT_EQ(p.engine.menu_level(), 1);
+  ASSERT_FALSE(items.items().empty());
+  EXPECT_EQ(items.items().front().id, renderer::match_view::kMinimiseItem);
+  EXPECT_EQ(lit(), renderer::match_view::kMinimiseItem);
+  tap(kDown);
+  EXPECT_EQ(lit(), items.items()[1].id);
+  tap(kReturn);
+  EXPECT_EQ(p.engine.menu_level(), 2) << "the entry after Minimise asks its question";
+  EXPECT_FALSE(match->take_minimise_wanted());
+}
+
+// The keys answer too: the arrows walk a page's rows (Up from the first
+// wraps to the last, the quit), Enter chooses the row under the pointer,
+// which starts on "yes" on the question, and Y and N answer it.
 TEST(LiveMatchMenu, TheKeysChooseARowAndAnswerTheQuestion) {
   constexpr std::uint8_t kEscape = 41, kReturn = 40, kY = 28, kN = 17, kRight = 79, kLeft = 80, kUp = 82;
   struct Case {

@@ -8,6 +8,8 @@
 
 #include "controls/actions.h"
 #include "filesystem/game_folder.h"
+#include "game/maps/map_choice.h"
+#include "game/maps/map_land.h"
 #include "game/match.h"
 #include "support/log_capture.h"
 #include "support/offline_round.h"
@@ -19,7 +21,7 @@
 namespace pvr::game {
 namespace {
 
-/// Positions 5 and 700 of Tech's holes table are candidates; Hell's table
+/// Positions 5 and 700 of Tech's holes table are candidates; Mars's table
 /// is too short to draw from.
 const test::StandinGame& count_game() {
   static const test::StandinGame game([](const test::TempDir& dir) {
@@ -41,9 +43,9 @@ Match offline_round(const SetupChoices& choices) {
   return std::move(*match);
 }
 
-SetupChoices library_choices(std::string_view name) {
+SetupChoices library_choices(std::string_view name, std::int32_t number = 77) {
   SetupChoices choices = test::offline_choices(count_schemes(), 5);
-  choices.map = LibraryChoice{std::string(name), 77};
+  choices.map = LibraryChoice{std::string(name), number};
   return choices;
 }
 
@@ -86,14 +88,40 @@ TEST(RoundCount, ARoundLeftBeforeItsEndGoesBackToSetupUncountedOnce) {
   EXPECT_EQ(match.count_round(0x12345678), std::nullopt) << "a round is counted once";
 }
 
-TEST(RoundCount, ALibraryMapDrawsItsNextSeedFromItsHolesTable) {
-  // r = 0x00030007: h = 3 picks position 700 of the two, q = 3 / 2 = 1.
+// A library map's next number starts its land's search for worm places at
+// the place of its table with the most (700 of Tech's two), whatever the
+// random bits: r = 0x00030007 gives quotient 3 and low bits 7. A short table
+// names no place: the first.
+TEST(RoundCount, ALibraryMapDrawsItsNextNumberAtItsTablesPlace) {
   constexpr std::uint32_t r = 0x00030007;
-  constexpr std::uint32_t drawn = 700u * 0x58C50000u + 1u * 0x7F00000u + 0x25D60FE5u - 7u * 0x11FA73Bu;
+  constexpr std::uint32_t at_700 = 700u * 0x58C50000u + 3u * 0x7F00000u + 0x25D60FE5u - 7u * 0x11FA73Bu;
+  constexpr std::uint32_t at_0 = 3u * 0x7F00000u + 0x25D60FE5u - 7u * 0x11FA73Bu;
   Match tech = offline_round(library_choices("Tech"));
-  EXPECT_EQ(tech.count_round(r)->next_map_seed, static_cast<std::int32_t>(drawn));
+  EXPECT_EQ(tech.count_round(r)->next_map_seed, static_cast<std::int32_t>(at_700));
   Match mars = offline_round(library_choices("Mars"));
-  EXPECT_EQ(mars.count_round(r)->next_map_seed, static_cast<std::int32_t>(r)) << "a short table draws nothing";
+  EXPECT_EQ(mars.count_round(r)->next_map_seed, static_cast<std::int32_t>(at_0)) << "a short table names no place";
+}
+
+// Round after round a library map plays one land: whatever the random bits
+// of a count, the next round's number builds the worm places of the last,
+// and the figure Match setup shows for it is the land that round plays.
+TEST(RoundCount, ALibraryMapKeepsItsWormPlacesRoundAfterRound) {
+  for (const char* name : {"Tech", "Mars"}) {
+    SCOPED_TRACE(name);
+    std::optional<std::uint64_t> places;
+    for (const std::uint32_t r : {0x00030007u, 0x8F1E2D3Cu, 0xFFFFFFFFu}) {
+      Match round = offline_round(library_choices(name));
+      const std::int32_t next = round.count_round(r)->next_map_seed;
+      const auto shown = build_match_map(LibraryChoice{name, next}, count_folder());
+      ASSERT_TRUE(shown.has_value()) << shown.error();
+      if (!places) places = shown->spawn_places;
+      EXPECT_EQ(shown->spawn_places, *places) << "number " << next;
+      Match played = offline_round(library_choices(name, next));
+      const auto facts = read_land_facts(played.playing().land);
+      ASSERT_TRUE(facts.has_value());
+      EXPECT_EQ(facts->spawns.size(), shown->spawn_places) << "number " << next;
+    }
+  }
 }
 
 TEST(RoundCount, ACountedRoundCarriesTheNextOneWhichSetsUp) {

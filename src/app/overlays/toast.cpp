@@ -22,8 +22,8 @@ std::expected<void, std::string> add_toast_model(rmlui::UI& ui) {
                                     {std::string(kToastReason), std::string()}});
 }
 
-void Toast::show(rmlui::UI& ui, const ToastText& text) {
-  if (shown_ && text == shown_text_) return;
+void Toast::show(rmlui::UI& ui, const ToastText& text, std::optional<ToastTarget> target) {
+  if (shown_ && text == shown_text_ && target == target_) return;
   const std::pair<std::string_view, const std::string&> fields[] = {
       {kToastHeading, text.heading}, {kToastName, text.name}, {kToastReason, text.reason}};
   for (const auto& [field, value] : fields) {
@@ -37,6 +37,7 @@ void Toast::show(rmlui::UI& ui, const ToastText& text) {
     spdlog::error("the toast doesn't show: {}", loaded.error());
     return;
   }
+  target_ = std::move(target);
   placed_ = false;
   place(ui);
   shown_text_ = text;
@@ -46,30 +47,37 @@ void Toast::show(rmlui::UI& ui, const ToastText& text) {
 
 namespace {
 
-std::int64_t covered(const std::optional<rmlui::ElementBox>& toast, const rmlui::ElementBox& focused) {
-  if (!toast || !rmlui::overlaps(*toast, focused)) return 0;
+std::int64_t covered(const std::optional<rmlui::ElementBox>& toast, const std::optional<rmlui::ElementBox>& control) {
+  if (!toast || !control || !rmlui::overlaps(*toast, *control)) return 0;
   const auto span = [](std::int32_t a0, std::int32_t a1, std::int32_t b0, std::int32_t b1) {
     return static_cast<std::int64_t>(std::min(a1, b1) - std::max(a0, b0));
   };
-  return span(toast->x, toast->x + toast->width, focused.x, focused.x + focused.width) *
-         span(toast->y, toast->y + toast->height, focused.y, focused.y + focused.height);
+  return span(toast->x, toast->x + toast->width, control->x, control->x + control->width) *
+         span(toast->y, toast->y + toast->height, control->y, control->y + control->height);
 }
 
 }  // namespace
 
 void Toast::place(rmlui::UI& ui) {
-  const auto focused = ui.focused_box();
-  if (placed_ && focused == placed_for_) return;
+  Avoided avoided{ui.focused_box(), std::nullopt};
+  if (target_) avoided.target = ui.element_border_box(target_->page, target_->id);
+  if (placed_ && avoided == placed_for_) return;
   placed_ = true;
-  placed_for_ = focused;
+  placed_for_ = avoided;
+  const auto cover = [&] {
+    const auto toast = ui.element_border_box(kToastPage, kToastBox);
+    // A focused target counts once.
+    const bool same = avoided.focused == avoided.target;
+    return covered(toast, avoided.focused) + (same ? 0 : covered(toast, avoided.target));
+  };
   ui.set_class(kToastHigh, false);
   ui.update();
-  if (!focused) return;
-  const auto low = covered(ui.element_border_box(kToastPage, kToastBox), *focused);
+  if (!avoided.focused && !avoided.target) return;
+  const auto low = cover();
   if (low == 0) return;
   ui.set_class(kToastHigh, true);
   ui.update();
-  if (covered(ui.element_border_box(kToastPage, kToastBox), *focused) >= low) {
+  if (cover() >= low) {
     ui.set_class(kToastHigh, false);
     ui.update();
   }

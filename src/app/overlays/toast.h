@@ -40,6 +40,14 @@ struct ToastText {
   friend bool operator==(const ToastText&, const ToastText&) = default;
 };
 
+/// A control a toast tells the player to use, which it must not cover: the
+/// element of that id on the page of that name.
+struct ToastTarget {
+  std::string page;
+  std::string id;
+  friend bool operator==(const ToastTarget&, const ToastTarget&) = default;
+};
+
 /// The reason a toast gives for an error text: the text with its first
 /// character raised to upper case when it is a letter from a to z ("a match
 /// needs..." gives "A match needs..."); a digit, a capital or a byte above
@@ -61,11 +69,12 @@ class Toast {
   /// seconds at the next update. A model field that can't be set logs "the
   /// toast can't say {}: {}", a page that doesn't load "the toast doesn't
   /// show: {}"; either way the toast's state stays as it was and the next
-  /// show tries again.
-  void show(rmlui::UI& ui, const ToastText& text);
+  /// show tries again. A toast that names a control lies off it too.
+  void show(rmlui::UI& ui, const ToastText& text, std::optional<ToastTarget> target = std::nullopt);
   /// Once per turn with the millisecond clock: the first update after a show
   /// fixes the deadline four seconds later; an update at or after it closes
-  /// the page. A shown toast moves off a control that took the focus since.
+  /// the page. A shown toast moves off a control that took the focus since,
+  /// and off the control it names where that moved.
   void update(rmlui::UI& ui, std::uint64_t now_ms);
 
   bool shown() const { return shown_; }
@@ -74,15 +83,23 @@ class Toast {
   std::optional<std::uint64_t> deadline() const;
 
  private:
+  /// The boxes it must not cover: the focused control's and its target's.
+  struct Avoided {
+    std::optional<rmlui::ElementBox> focused;
+    std::optional<rmlui::ElementBox> target;
+    friend bool operator==(const Avoided&, const Avoided&) = default;
+  };
+
   /// Lies at the bottom, or at the top where the bottom covers the control
-  /// that has the focus and the top covers less of it; measured again only
-  /// when the focused control's box changed.
+  /// that has the focus or the one it names and the top covers less of
+  /// them; measured again only when their boxes changed.
   void place(rmlui::UI& ui);
 
   std::filesystem::path path_;
   ToastText shown_text_;
+  std::optional<ToastTarget> target_;
   bool placed_ = false;
-  std::optional<rmlui::ElementBox> placed_for_;  ///< the focused box it was placed for
+  Avoided placed_for_;  ///< the boxes it was placed for
   bool shown_ = false;
   std::uint64_t deadline_ = 0;
   bool deadline_set_ = false;

@@ -75,7 +75,7 @@ lobby::LobbyMap library_map_choice(std::string_view name) {
 std::optional<std::uint32_t> library_map_seed(const lobby::LobbyMap& map, const filesystem::GameFolder& folder,
                                               std::uint32_t random_bits) {
   if (map.kind == 0) return std::nullopt;
-  return assets::read_img_holes(folder, lobby::name_text(map.name), random_bits).seed;
+  return assets::read_library_map_number(folder, lobby::name_text(map.name), random_bits);
 }
 
 }  // namespace pvr::app

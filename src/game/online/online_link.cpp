@@ -40,7 +40,7 @@ RoundOutcome round_outcome_of(std::uint8_t counted) {
 
 std::int32_t next_map_seed(const std::optional<std::string>& library_map, const sim::setup::SettingsRecord& settings,
                            const filesystem::GameFolder& folder, std::uint32_t random) {
-  if (library_map) return static_cast<std::int32_t>(assets::read_img_holes(folder, *library_map, random).seed);
+  if (library_map) return static_cast<std::int32_t>(assets::read_library_map_number(folder, *library_map, random));
   return static_cast<std::int32_t>(settings.setup_random);
 }
 

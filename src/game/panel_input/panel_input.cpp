@@ -82,12 +82,15 @@ void menu_pointer(PanelResult& result, match_engine::Engine& engine, controls::M
   }
 }
 
-/// The first page as the menu opens.
+/// The first page as the menu opens, lit on its first entry: drawn anew,
+/// the page has no entry under its pointer, and a step on from none lands
+/// on the first.
 void draw_first_page(match_engine::Engine& engine, const MenuPages& pages, const sim::setup::SettingsBlock& settings,
                      const PanelContext& context) {
   const match_engine::MenuEntries entries = engine.menu_entries();
   const FirstPage page{settings.options.u8(kHideStandingsOption) == 0, entries.first, entries.draw, context.volume};
   pages.boards.draw_first_page(engine.state(), settings, page, pages.phrases, pages.driver);
+  pages.boards.step_pointer(1, 1);
 }
 
 /// The claims follow the menu: held while it is open, given back as it

@@ -155,6 +155,11 @@ std::unique_ptr<ShownArt> make_shown_art(MatchResources& resources) {
       shown->pictures.graves[t][k] = {static_cast<std::uint32_t>(grave.id), grave.width, grave.height};
     }
   }
+  // The girder weapons' cursor shows the stop sign or the girder the team
+  // places, by its place in the girder sizes.
+  for (const ImageSize& girder : scene.girders) {
+    shown->pictures.pointers.push_back({static_cast<std::uint32_t>(girder.id), girder.width, girder.height});
+  }
   shown->objects.pictures = &shown->pictures;
   shown->objects.view_bottom = [](const sim::MatchState& state) { return bottom_of(state); };
   // Objects are drawn moved by the part of the step that has passed.

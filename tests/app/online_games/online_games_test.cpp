@@ -309,7 +309,8 @@ assets::WgtTeam team_named(std::string_view name, std::uint8_t computer_level = 
 TEST_F(OnlineGames, TeamsAStartAndARoundThatDidntEnd) {
   LogCapture log;
   open();
-  EXPECT_EQ(host.pending_seed(), 7u) << "a library map without a hole table keeps the random bits";
+  EXPECT_EQ(host.pending_seed(), 0x25D60FE5u - 7u * 0x11FA73Bu)
+      << "a library map without a hole table starts its land at the first place, its number's low bits the random bits";
   EXPECT_EQ(host.add_team(0, team_named("Reds"), ui()), 0u);
   EXPECT_EQ(host.add_team(3, team_named("Blues"), ui()), 1u);
   EXPECT_TRUE(log.has("info|the team Reds goes into the game Hoster's game"));
@@ -460,7 +461,7 @@ TEST_F(OnlineGames, ARefreshThatFindsTheOpenTeamGoneFocusesItsRowOrTheLast) {
 TEST_F(OnlineGames, StartByPhaseAndThePendingSeed) {
   LogCapture log;
   open();
-  ASSERT_EQ(host.pending_seed(), 7u);
+  ASSERT_EQ(host.pending_seed(), 0x25D60FE5u - 7u * 0x11FA73Bu);
   ASSERT_TRUE(host.add_team(0, team_named("Reds"), ui()));
   ASSERT_TRUE(host.add_team(1, team_named("Blues"), ui()));
   // An own map's seed becomes the pending one; an own map without a seed

@@ -134,6 +134,30 @@ TEST_F(ToastTest, MovesOffAControlThatTakesTheFocusAfterItShowed) {
   }
 }
 
+// A toast that tells the player to use a control lies off it, focused or
+// not, and moves off it when the control moves under it.
+TEST_F(ToastTest, LiesOffTheControlItNames) {
+  ASSERT_NO_FATAL_FAILURE(show_controls());
+  const auto off = [&](const char* id) {
+    kit.frame();
+    const auto shown = kit.ui().element_border_box(app::kToastPage, app::kToastBox);
+    const auto named = kit.ui().element_border_box("menu", id);
+    ASSERT_TRUE(shown && named);
+    EXPECT_FALSE(rmlui::overlaps(*shown, *named)) << "the toast covers " << id;
+  };
+  toast.show(kit.ui(), kNoMatch, app::ToastTarget{"menu", "low"});
+  ASSERT_NO_FATAL_FAILURE(off("low"));
+  // The same texts naming another control are another toast.
+  toast.show(kit.ui(), kNoMatch, app::ToastTarget{"menu", "high"});
+  ASSERT_NO_FATAL_FAILURE(off("high"));
+  // A control named that isn't there leaves the toast where it lies.
+  toast.show(kit.ui(), kUnsaved, app::ToastTarget{"menu", "none"});
+  kit.frame();
+  const auto shown = kit.ui().element_border_box(app::kToastPage, app::kToastBox);
+  ASSERT_TRUE(shown);
+  EXPECT_GT(shown->y, 360);
+}
+
 TEST(ToastFailures, FieldsThatCantBeSetOrAPageThatDoesntLoadLeaveItHidden) {
   HeadlessUi kit;
   ASSERT_TRUE(kit.started()) << kit.start_error();

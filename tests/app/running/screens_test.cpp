@@ -436,18 +436,28 @@ TEST_F(ScreensTest, TheKeyHeldAsARoundEndsDoesntStartTheNext) {
 }
 
 // Between rounds Match setup keeps the menu: the other tabs say why they
-// don't open, once for each try.
+// don't open, once for each try, their toast off the button it names, as a
+// tab chosen on the title line leaves it.
 TEST_F(ScreensTest, BetweenRoundsTheOtherTabsSayWhyTheyWait) {
   start_quick_round();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(turns_until([&] { return menu() != nullptr; }));
-  for (const char* tab : {"tab:replays", "tab:settings"}) {
+  for (const char* tab : {"replays", "settings"}) {
     SCOPED_TRACE(tab);
-    running().route_page_action(tab);
+    ASSERT_TRUE(ui().focus("menu", std::string("tab-") + tab));
+    running().route_page_action(std::string("tab:") + tab);
     turn();
     EXPECT_EQ(menu_of().page(), MenuPage::match_setup);
     EXPECT_EQ(running().toast().shown_text().heading, "The match goes on");
     EXPECT_EQ(running().toast().shown_text().reason, "End the match first: Esc, then END THE MATCH.");
+    // The toast leaves the button it names in view.
+    const auto toast = ui().element_border_box(kToastPage, kToastBox);
+    const auto end_match = ui().element_border_box("menu", kEndMatchId);
+    ASSERT_TRUE(toast && end_match);
+    EXPECT_FALSE(rmlui::overlaps(*toast, *end_match)) << "the toast covers END THE MATCH";
+    const auto chosen = ui().element_border_box("menu", std::string("tab-") + tab);
+    ASSERT_TRUE(chosen);
+    EXPECT_FALSE(rmlui::overlaps(*toast, *chosen)) << "the toast covers the tab";
   }
 }
 

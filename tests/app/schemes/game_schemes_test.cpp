@@ -111,8 +111,9 @@ TEST(GameSchemes, OnlyANamedMapDrawsItsSeedFromItsHoles) {
   const test::TempDir dir;
   const filesystem::GameFolder folder(dir.path());
   EXPECT_EQ(library_map_seed(protocol::lobby::LobbyMap{}, folder, 99), std::nullopt);
-  // Without a hole table the draw leaves the random bits as they are.
-  EXPECT_EQ(library_map_seed(library_map_choice("Tech"), folder, 99), 99u);
+  // Without a hole table the number starts the land's search for worm
+  // places at the first place; the random bits give its low bits.
+  EXPECT_EQ(library_map_seed(library_map_choice("Tech"), folder, 99), 0x25D60FE5u - 99u * 0x11FA73Bu);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "assets/maps/files/map_file.h"
 #include "assets/maps/land_builder.h"
 #include "assets/schemes/builtin_schemes.h"
+#include "filesystem/game_folder.h"
 #include "game/maps/map_land.h"
 #include "game/maps/map_preview.h"
 #include "support/map_folder.h"
@@ -155,18 +156,32 @@ TEST(MapChoice, BuiltMapsCarryThePreviewThemeAndSpawnPlaces) {
 
 // Every map of the library table builds on the stand-in folder with a
 // preview, spawn places and its own shape: no two previews alike, and the
-// caverns roofed where the others have open sky.
+// caverns roofed where the others have open sky. A map has one figure
+// wherever and whenever it shows: any other number the program draws for
+// it, in another run or for another round, builds the same worm places, and
+// the same land where its surface holds more than the 18 a land carves
+// holes for.
 TEST(MapChoice, EveryLibraryMapOfTheStandInFolderBuildsWithAPreviewOfItsOwn) {
   const test::TempDir dir;
   test::write_standin_folder(dir.path());
+  const filesystem::GameFolder folder(dir.path());
   const auto names = assets::map_library_names();
   std::vector<std::vector<std::uint8_t>> previews;
   for (std::size_t k = 0; k < names.size(); ++k) {
     const std::string name(names[k].name);
     SCOPED_TRACE(name);
-    const auto built = build_match_map(LibraryChoice{.name = name, .number = static_cast<std::int32_t>(k)}, dir.path());
+    const auto number_of = [&](std::uint32_t random) {
+      return static_cast<std::int32_t>(assets::read_library_map_number(folder, name, random));
+    };
+    const auto built = build_match_map(LibraryChoice{.name = name, .number = number_of(0)}, dir.path());
     ASSERT_TRUE(built.has_value()) << built.error();
-    EXPECT_GE(built->spawn_places, 16u);
+    EXPECT_GE(built->spawn_places, 18u);
+    const auto again = build_match_map(LibraryChoice{.name = name, .number = number_of(0xFFFF0000u + k)}, dir.path());
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(again->spawn_places, built->spawn_places);
+    if (built->spawn_places > 18) {
+      EXPECT_TRUE(again->preview == built->preview);
+    }
     // A row near the preview's top: sky over an island map, the roof of a
     // cavern.
     std::size_t roof = 0;

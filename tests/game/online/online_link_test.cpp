@@ -183,11 +183,13 @@ TEST(RoundSession, TheCountEndsTheSessionAndCountsTheRound) {
   }
 }
 
-TEST(RoundSession, ALibraryMapsNextSeedIsDrawnFromItsHolesTable) {
-  // The folder holds no holes table: the draw gives back the random bits.
+TEST(RoundSession, ALibraryMapsNextSeedIsANumberOfItsOwnLand) {
+  // The folder holds no holes table: the number starts the land's search
+  // for worm places at the first place, its low bits the random bits'.
   CountedRecord record(2, "Tech");
   const test::TempDir folder;
-  EXPECT_EQ(record.online->count(won_by(2), filesystem::GameFolder(folder.path()), 0x1234).next_map_seed, 0x1234);
+  EXPECT_EQ(record.online->count(won_by(2), filesystem::GameFolder(folder.path()), 0x1234).next_map_seed,
+            static_cast<std::int32_t>(0x25D60FE5u - 0x1234u * 0x11FA73Bu));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "assets/schemes/builtin_schemes.h"
 
 namespace pvr::assets {
@@ -17,6 +19,16 @@ constexpr std::uint64_t kGroupZeroSince = 126'732'384'000'650'000;
 constexpr std::uint64_t kOldestThemes = 125'693'513'120'000'000;
 constexpr std::size_t kHoleTableSize = 1840;
 constexpr std::uint8_t kHoleCandidate = 18;
+/// The hole draw's quotients: the whole turns of the land's first draw.
+constexpr std::uint32_t kHoleQuotients = 36;
+
+/// The seed a hole draw gives for a place, a quotient below 36 and the low
+/// 16 bits of the seed drawn from. The first draw of a land built from it is
+/// quotient x 1840 + place, cut to 16 bits, whatever the low bits: its
+/// search for worm places starts at the place while that stays below 65536.
+std::uint32_t seed_at_hole_place(std::uint16_t place, std::uint32_t quotient, std::uint32_t low) {
+  return quotient * 0x7F00000u + place * 0x58C50000u - low * 0x11FA73Bu + 0x25D60FE5u;
+}
 
 std::int32_t theme_group(std::uint32_t code) { return static_cast<std::int16_t>(code >> 16); }
 
@@ -272,9 +284,36 @@ HoleDraw advance_seed_by_holes(utils::ByteView table, std::uint32_t seed) {
       break;
     }
   }
-  const std::uint32_t next = (quotient % 36) * 0x7F00000u + place * 0x58C50000u - (seed & 0xFFFF) * 0x11FA73Bu +
-                             0x25D60FE5u;
-  return {.seed = next, .place = place};
+  return {.seed = seed_at_hole_place(place, quotient % kHoleQuotients, seed & 0xFFFF), .place = place};
+}
+
+std::uint16_t library_land_place(utils::ByteView table) {
+  if (table.size() < kHoleTableSize) return 0;
+  std::uint16_t place = 0;
+  std::uint8_t most = 0;
+  for (std::size_t i = 0; i < kHoleTableSize; ++i) {
+    const auto places = std::to_integer<std::uint8_t>(table[i]);
+    if (places >= kHoleCandidate && places > most) {
+      most = places;
+      place = static_cast<std::uint16_t>(i);
+    }
+  }
+  return place;
+}
+
+std::uint32_t library_map_number(utils::ByteView table, std::uint32_t random) {
+  const std::uint16_t place = library_land_place(table);
+  // The land's first draw is quotient x 1840 + place, which must stay
+  // within its 16 bits: past 65535 it wraps round to another place.
+  const std::uint32_t quotients = std::min<std::uint32_t>(
+      kHoleQuotients, (0xFFFFu - place) / static_cast<std::uint32_t>(kHoleTableSize) + 1);
+  return seed_at_hole_place(place, (random >> 16) % quotients, random & 0xFFFF);
+}
+
+std::uint32_t read_library_map_number(const filesystem::GameFolder& folder, std::string_view name,
+                                      std::uint32_t random) {
+  const auto table = folder.read_whole(img_holes_path(name));
+  return library_map_number(table ? utils::ByteView(*table) : utils::ByteView{}, random);
 }
 
 HoleDraw read_img_holes(const filesystem::GameFolder& folder, std::string_view name, std::uint32_t seed) {

@@ -151,4 +151,20 @@ HoleDraw advance_seed_by_holes(utils::ByteView table, std::uint32_t seed);
 /// that isn't there draws nothing.
 HoleDraw read_img_holes(const filesystem::GameFolder& folder, std::string_view name, std::uint32_t seed);
 
+/// The place a library map's land always starts its search for worm places
+/// from: the place of its hole table that gives the most (the first of
+/// them), or place 0 when a table is short or has no candidate.
+std::uint16_t library_land_place(utils::ByteView table);
+/// A number for a library map, to build its land from and seed its round.
+/// A library map's land differs by its number only in where its search for
+/// worm places on the surface starts (the place a hole draw gives) and, when
+/// the surface gives fewer than 18, in the holes carved for the rest (which
+/// a table's candidates never need): every number of library_land_place
+/// gives the map its one land, with the same worm places, round after round.
+/// The random bits choose among those numbers, as a hole draw does.
+std::uint32_t library_map_number(utils::ByteView table, std::uint32_t random);
+/// library_map_number of the game folder's hole table of that name.
+std::uint32_t read_library_map_number(const filesystem::GameFolder& folder, std::string_view name,
+                                      std::uint32_t random);
+
 }  // namespace pvr::assets

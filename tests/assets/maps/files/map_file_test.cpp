@@ -329,5 +329,41 @@ TEST(HoleTable, AdvancesTheSeedThroughItsCandidates) {
   EXPECT_EQ(read_img_holes(folder, "art", seed).seed, expected);
 }
 
+// A library map's land differs by its number only where its search for
+// worm places starts: the first draw of the land's random state, taken
+// round 1840 places. Every number drawn for a map starts at its place, the
+// table's place of the most (the first of them), for any random bits, and
+// never past the draw's 16 bits.
+TEST(HoleTable, LibraryNumbersStartTheLandAtTheMapsOwnPlace) {
+  const auto first_place = [](std::uint32_t number) { return ((number * 1664525u + 1013904223u) >> 16) % 1840; };
+  const std::uint32_t randoms[] = {0, 1, 0xFFFF, 0x00230000, 0x00240000, 0x12345678, 0xFFFF0000, 0xFFFFFFFF};
+  utils::Bytes table(1840, std::byte{0});
+  table[5] = std::byte{17};  // not a candidate
+  table[100] = std::byte{18};
+  table[900] = std::byte{200};
+  table[1839] = std::byte{200};
+  EXPECT_EQ(library_land_place(table), 900);
+  utils::Bytes last(1840, std::byte{0});
+  last[1839] = std::byte{18};
+  EXPECT_EQ(library_land_place(last), 1839);
+  EXPECT_EQ(library_land_place(utils::Bytes(1839, std::byte{40})), 0) << "a short table names no place";
+  EXPECT_EQ(library_land_place(utils::Bytes(1840, std::byte{17})), 0) << "nor one without a candidate";
+  for (const std::uint32_t random : randoms) {
+    SCOPED_TRACE(random);
+    EXPECT_EQ(first_place(library_map_number(table, random)), 900u);
+    EXPECT_EQ(first_place(library_map_number(last, random)), 1839u);
+    EXPECT_EQ(first_place(library_map_number({}, random)), 0u);
+  }
+  // The random bits still choose among the place's numbers.
+  EXPECT_NE(library_map_number(table, 0x12345678), library_map_number(table, 0x12345679));
+  EXPECT_NE(library_map_number(table, 0x12345678), library_map_number(table, 0x12355678));
+
+  const test::TempDir dir;
+  const filesystem::GameFolder folder(dir.path());
+  EXPECT_EQ(read_library_map_number(folder, "Art", 0x12345678), library_map_number({}, 0x12345678));
+  ASSERT_TRUE(folder.write("Data/ImgHoles/Art.bin", table).has_value());
+  EXPECT_EQ(read_library_map_number(folder, "art", 0x12345678), library_map_number(table, 0x12345678));
+}
+
 }  // namespace
 }  // namespace pvr::assets
