@@ -30,7 +30,9 @@ namespace pvr::network {
 /// these bounds, and one address can't fill the list. Main thread only.
 class WaitingConnections {
  public:
-  static constexpr std::size_t kMost = 32;
+  /// Enough that a crowd of strangers fills the list only long after a
+  /// guest could have had a place; each costs one descriptor and kMostBytes.
+  static constexpr std::size_t kMost = 64;
   static constexpr std::size_t kMostPerAddress = 2;
   static constexpr std::size_t kMostBytes = 4096;
   static constexpr std::int64_t kUnreadyWaitMs = 10'000;
