@@ -758,7 +758,7 @@ struct Guessers {
   void turn() {
     for (LoopbackGuest*& guesser : at) {
       if (guesser->guest.state() != GuestState::closed) continue;
-      told += guesser->guest.reason() == CloseReason::wrong_password ? 1 : 0;
+      (guesser->guest.reason() == CloseReason::wrong_password ? told : other) += 1;
       guesser = &guess();
     }
   }
@@ -766,6 +766,7 @@ struct Guessers {
   std::vector<LoopbackGuest*> at;
   std::size_t made = 0;
   std::size_t told = 0;
+  std::size_t other = 0;
 };
 
 TEST(HostedLobby, AGuestWithThePasswordGetsInWithin5SecondsWhileSixGuessersGoOn) {
@@ -783,6 +784,8 @@ TEST(HostedLobby, AGuestWithThePasswordGetsInWithin5SecondsWhileSixGuessersGoOn)
     EXPECT_LE(until_joined(fixture, guest, [&] { guessers.turn(); }), 5'000) << name;
     EXPECT_EQ(guest.guest.state(), GuestState::lobby) << name << " " << static_cast<int>(guest.guest.reason());
   }
+  // A guess that gave way to a guest was told it was wrong, as every other.
+  EXPECT_EQ(guessers.other, 0u);
 }
 
 TEST(HostedLobby, ConnectionsThatNeverTakeTheirLastBytesAreBoundedAndTimedOut) {
