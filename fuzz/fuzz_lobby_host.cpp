@@ -149,7 +149,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch ((c >> 3) % 16) {
           case 0: {
             const std::uint32_t from = arg & 1 ? 0x0100007F : 0x0A6433C6u + arg;
-            (void)((arg & 2) != 0 ? host.accept_joiner(from, now) : host.accept_guest(from, now));
+            if ((arg & 2) == 0) {
+              (void)host.accept_guest(from, now);
+              break;
+            }
+            // A slot that gives way tells its former guest at most that its
+            // password was wrong.
+            if (const auto seat = host.accept_joiner(from, now); seat && !seat->farewell.empty()) {
+              pvr::protocol::session::FramedStream told;
+              check(told.append(seat->farewell));
+              const auto frame = told.read_frame(pvr::protocol::session::kLobbyFrameMaximum);
+              check(frame && read_message_id(*frame) == id_of(MessageId::wrong_password));
+              check(!told.read_frame(pvr::protocol::session::kLobbyFrameMaximum));
+            }
             break;
           }
           case 1: host.connection_ended(slot); break;

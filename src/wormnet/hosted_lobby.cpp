@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <iterator>
 #include <utility>
 
 #include "filesystem/text.h"
@@ -23,6 +22,10 @@ using protocol::lobby::SlotState;
 
 constexpr std::size_t kMaxSaid = 500;
 constexpr std::size_t kMaxPlayerIndex = 12;
+
+// A connection waits for a slot as long as a joining slot would wait for it.
+static_assert(network::WaitingConnections::kUnreadyWaitMs == protocol::lobby::kSilentJoinWaitMs);
+static_assert(network::WaitingConnections::kReadyWaitMs == protocol::lobby::kJoinWaitMs);
 
 /// The password in the game's text, or false when it can't be carried: a
 /// password changed on its way would let others in.
@@ -119,24 +122,15 @@ void HostedLobby::accept_guests(std::int64_t now) {
   for (int taken = 0; taken < kAcceptsPerTick; ++taken) {
     auto joining = sockets_.accept();
     if (!joining) return;
-    const std::uint32_t address = std::byteswap(joining->address);
-    const auto slot = host_->accept_guest(address, now);
+    const auto slot = host_->accept_guest(std::byteswap(joining->address), now);
     if (slot && *slot < kGuestSlots) {
       connections_[*slot] = std::move(joining->connection);
       continue;
     }
     // Past the lobby the connection goes out of scope here: closed without a
-    // word. In it, the connection waits for its join.
-    if (host_->phase() != HostPhase::lobby) continue;
-    if (waiting_.size() >= kMaxWaiting) {
-      // The oldest that hasn't sent its join makes room; with none such the
-      // new connection is closed, never one that has sent its join.
-      const auto silent =
-          std::find_if(waiting_.begin(), waiting_.end(), [](const Waiting& waiting) { return !waiting.joined; });
-      if (silent == waiting_.end()) continue;
-      waiting_.erase(silent);
-    }
-    waiting_.push_back({std::move(joining->connection), address, {}, now});
+    // word. In it, the connection waits for a slot, or is closed at once
+    // when it can't.
+    if (host_->phase() == HostPhase::lobby) waiting_.add(std::move(joining->connection), joining->address, now);
   }
 }
 
@@ -145,38 +139,34 @@ void HostedLobby::seat_waiting(std::int64_t now) {
     waiting_.clear();
     return;
   }
-  for (auto waiting = waiting_.begin(); waiting != waiting_.end();) {
-    const network::ConnectionState state = waiting->connection.poll();
-    const utils::Bytes got = waiting->connection.take_received();
-    waiting->received.insert(waiting->received.end(), got.begin(), got.end());
-    waiting->joined = protocol::lobby::holds_join_request(waiting->received);
-    const bool silent_too_long = !waiting->joined && now - waiting->since >= protocol::lobby::kSilentJoinWaitMs;
-    const bool too_much = !waiting->joined && waiting->received.size() > kMaxWaitingBytes;
-    waiting = network::ended(state) || silent_too_long || too_much ? waiting_.erase(waiting) : std::next(waiting);
-  }
-  // Those who sent their join first, then the others in their order.
-  for (const bool joined : {true, false}) {
-    for (auto waiting = waiting_.begin(); waiting != waiting_.end();) {
-      if (waiting->joined == joined && seat(*waiting, now)) {
-        waiting = waiting_.erase(waiting);
-      } else {
-        ++waiting;
-      }
-    }
-  }
+  waiting_.poll(now);
+  waiting_.offer([&](network::WaitingConnections::Waiting& waiting) { return seat(waiting, now); });
 }
 
-bool HostedLobby::seat(Waiting& waiting, std::int64_t now) {
-  const auto slot = waiting.joined ? host_->accept_joiner(waiting.address, now) : host_->accept_guest(waiting.address, now);
-  if (slot && *slot < kGuestSlots) {
-    // A connection the slot held before is closed at once.
+bool HostedLobby::seat(network::WaitingConnections::Waiting& waiting, std::int64_t now) {
+  const std::uint32_t address = std::byteswap(waiting.address);
+  if (!waiting.ready) {
+    // One that hasn't sent its join takes only a slot that is free.
+    const auto slot = host_->accept_guest(address, now);
+    if (!slot || *slot >= kGuestSlots) return false;
     connections_[*slot] = std::move(waiting.connection);
     if (!waiting.received.empty()) host_->receive(*slot, waiting.received, now);
     return true;
   }
-  if (!waiting.joined || (!host_->full() && now - waiting.since < kMostSeatWaitMs)) return false;
-  waiting.connection.send(host_->refuse_seatless(waiting.address, waiting.received));
-  closing_.add(std::move(waiting.connection), now);
+  if (host_->full()) {
+    waiting.connection.send(host_->refuse_seatless(address, waiting.received));
+    closing_.add(std::move(waiting.connection), now);
+    return true;
+  }
+  auto seat = host_->accept_joiner(address, now);
+  if (!seat || seat->slot >= kGuestSlots) return false;
+  if (auto& former = connections_[seat->slot]) {
+    // The guest that gave way reads its last word, if it has one, and goes.
+    if (!seat->farewell.empty()) former->send(seat->farewell);
+    closing_.add(std::move(*former), now);
+  }
+  connections_[seat->slot] = std::move(waiting.connection);
+  host_->receive(seat->slot, waiting.received, now);
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include "game/round/round_outcome.h"
 #include "network/closing_connections.h"
 #include "network/connection.h"
+#include "network/waiting_connections.h"
 #include "protocol/lobby/host.h"
 #include "wormnet/host_sockets.h"
 #include "wormnet/round_links.h"
@@ -59,17 +60,13 @@ class HostedLobby {
   /// oldest is. A peer that never reads can't hold the host's descriptors.
   static constexpr std::int64_t kClosingWaitMs = network::ClosingConnections::kWaitMs;
   static constexpr std::size_t kMaxClosing = network::ClosingConnections::kMost;
-  /// Connections that found no free slot in the lobby wait, at most this
-  /// many, the oldest one that hasn't sent its join making room for a new
-  /// one: one that sends its join takes the first slot that frees or the slot
-  /// of a guest that hasn't sent its own (Host::accept_joiner), and is told
-  /// the game is full when every player's place is taken or no slot came in
-  /// kMostSeatWaitMs. One that sends nothing goes after the lobby's
-  /// kSilentJoinWaitMs, and one that sends more than kMaxWaitingBytes
-  /// without a join at once.
-  static constexpr std::size_t kMaxWaiting = 8;
-  static constexpr std::int64_t kMostSeatWaitMs = 30'000;
-  static constexpr std::size_t kMaxWaitingBytes = 4096;
+  /// Connections that found no free slot in the lobby wait, within the
+  /// bounds of network::WaitingConnections. One that has sent its join takes,
+  /// in the order they came, the first slot that frees or the slot of a
+  /// joining guest that has fallen silent or guessed wrong
+  /// (Host::accept_joiner); it is told the game is full only when every
+  /// player's place is taken.
+  static constexpr std::size_t kMaxWaiting = network::WaitingConnections::kMost;
 
   HostedLobby(HostingOptions options, const protocol::lobby::SchemeSource& schemes, std::int64_t now);
 
@@ -132,19 +129,10 @@ class HostedLobby {
   std::optional<protocol::lobby::Host> host_;
   GuestConnections connections_;
   network::ClosingConnections closing_;
-  struct Waiting {
-    network::Connection connection;
-    /// Network byte order.
-    std::uint32_t address = 0;
-    utils::Bytes received;
-    std::int64_t since = 0;
-    /// What it sent holds its join request.
-    bool joined = false;
-  };
   /// A slot for a waiting connection, or the answer that there is none;
   /// true when the connection no longer waits.
-  bool seat(Waiting& waiting, std::int64_t now);
-  std::deque<Waiting> waiting_;
+  bool seat(network::WaitingConnections::Waiting& waiting, std::int64_t now);
+  network::WaitingConnections waiting_{protocol::lobby::holds_join_request};
   std::int64_t next_report_ = 0;
   std::int64_t heartbeat_ = 0;
   RoundLinks links_;

@@ -1,8 +1,9 @@
 /// @file hosted_lobby_test.cpp The hosted lobby over real loopback
 /// connections with our lobby Guests at their other ends: the Host made once
-/// the game is open, six slots and a flood of connections, the lobby
-/// operations, a round's links, the host's match played over them, a guest
-/// that never reads, and the rows of the lobby page.
+/// the game is open, six slots and a flood of connections, strangers that
+/// join and fall silent or guess the password against guests who know it,
+/// the lobby operations, a round's links, the host's match played over
+/// them, a guest that never reads, and the rows of the lobby page.
 #include "wormnet/hosted_lobby.h"
 
 #include <gtest/gtest.h>
@@ -83,8 +84,10 @@ struct HostedFixture {
     return observer.local_endpoint()->port;
   }
   LoopbackGuest& connect(std::string name, std::string key = "extern", int receive_buffer = 0) {
-    guests.push_back(std::make_unique<LoopbackGuest>(test::guest_join(std::move(name), std::move(key)), schemes,
-                                                     lobby.sockets().port(), now, receive_buffer));
+    return connect(test::guest_join(std::move(name), std::move(key)), receive_buffer);
+  }
+  LoopbackGuest& connect(protocol::lobby::GuestJoin join, int receive_buffer = 0) {
+    guests.push_back(std::make_unique<LoopbackGuest>(std::move(join), schemes, lobby.sockets().port(), now, receive_buffer));
     return *guests.back();
   }
   /// The lobby's tick, then every guest's turn, at "now".
@@ -97,6 +100,16 @@ struct HostedFixture {
   bool run_until(Done done) {
     return eventually([&] {
       now += 1;
+      turn();
+      return done();
+    });
+  }
+  /// Turns `step` ms of "now" apart until done; `each` runs every turn.
+  template <typename Done, typename Each>
+  bool run_until(Done done, std::int64_t step, Each each) {
+    return eventually([&] {
+      now += step;
+      each();
       turn();
       return done();
     });
@@ -214,18 +227,19 @@ TEST(HostedLobby, LocalGameTakesSixGuestsAndTellsTheSeventhItIsFull) {
 
 TEST(HostedLobby, AFloodOfConnectionsIsTakenSixteenATick) {
   HostedFixture fixture;
+  // More than the slots and the places to wait in.
+  constexpr long kFlood = 6 + static_cast<long>(HostedLobby::kMaxWaiting) + 4;
   std::vector<Connection> flood;
-  for (int i = 0; i < 20; ++i) flood.emplace_back("127.0.0.1", fixture.lobby.sockets().port());
+  for (long i = 0; i < kFlood; ++i) flood.emplace_back("127.0.0.1", fixture.lobby.sockets().port());
   const network::os::Handle listening = fixture.lobby.sockets().listening()->handle();
   ASSERT_TRUE(eventually([&] {
     for (Connection& connection : flood) connection.poll();
-    return network::test::accept_queue(listening) == 20;
+    return network::test::accept_queue(listening) == kFlood;
   }));
   fixture.lobby.tick(++fixture.now);
-  EXPECT_EQ(network::test::accept_queue(listening), 20 - HostedLobby::kAcceptsPerTick);
+  EXPECT_EQ(network::test::accept_queue(listening), kFlood - HostedLobby::kAcceptsPerTick);
   for (std::size_t slot = 0; slot < 6; ++slot) EXPECT_TRUE(fixture.lobby.connections()[slot].has_value()) << slot;
-  fixture.lobby.tick(++fixture.now);
-  EXPECT_EQ(network::test::accept_queue(listening), 0);
+  while (network::test::accept_queue(listening) > 0) fixture.lobby.tick(++fixture.now);
   const auto closed = [&] {
     return std::count_if(flood.begin(), flood.end(),
                          [](Connection& connection) { return connection.poll() == ConnectionState::closed; });
@@ -233,11 +247,11 @@ TEST(HostedLobby, AFloodOfConnectionsIsTakenSixteenATick) {
   // Those beyond the slots and the places to wait in were closed at once;
   // the silent waiting ones go after the silent join's wait.
   EXPECT_EQ(fixture.lobby.waiting_count(), HostedLobby::kMaxWaiting);
-  ASSERT_TRUE(eventually([&] { return closed() == 20 - 6 - static_cast<long>(HostedLobby::kMaxWaiting); }));
+  ASSERT_TRUE(eventually([&] { return closed() == kFlood - 6 - static_cast<long>(HostedLobby::kMaxWaiting); }));
   fixture.now += protocol::lobby::kSilentJoinWaitMs;
   fixture.lobby.tick(fixture.now);
   EXPECT_EQ(fixture.lobby.waiting_count(), 0u);
-  ASSERT_TRUE(eventually([&] { return closed() == 20; }));
+  ASSERT_TRUE(eventually([&] { return closed() == kFlood; }));
 }
 
 TEST(HostedLobby, WormnetGameHasItsHostOnceListedAndWantsTheKey) {
@@ -640,6 +654,138 @@ TEST(HostedLobby, SilentConnectionsThatReconnectAtOnceDontKeepAGuestOut) {
   }));
   EXPECT_EQ(bert.guest.state(), GuestState::lobby) << static_cast<int>(bert.guest.reason());
   EXPECT_EQ(anna.guest.state(), GuestState::lobby);
+}
+
+/// Strangers' connections to the hosted game that each send a join request
+/// once open and then nothing, each made again at once whenever the host
+/// drops it.
+struct SilentJoiners {
+  SilentJoiners(std::uint16_t port, std::size_t count) : port(port) {
+    for (std::size_t i = 0; i < count; ++i) connections.push_back(open());
+  }
+  Connection open() {
+    Connection connection("127.0.0.1", port);
+    connection.send(protocol::session::make_frame(
+        1, protocol::lobby::make_join_request("Stranger", "extern", protocol::lobby::test::version_block(500))));
+    return connection;
+  }
+  void turn() {
+    for (Connection& connection : connections) {
+      if (!network::ended(connection.poll())) continue;
+      ++dropped;
+      connection = open();
+    }
+  }
+  std::uint16_t port;
+  std::vector<Connection> connections;
+  std::size_t dropped = 0;
+};
+
+/// Until a guest is in the lobby or closed; the time it took.
+template <typename Each>
+std::int64_t until_joined(HostedFixture& fixture, const LoopbackGuest& guest, Each each) {
+  const std::int64_t start = fixture.now;
+  EXPECT_TRUE(fixture.run_until(
+      [&] { return guest.guest.state() != GuestState::connecting && guest.guest.state() != GuestState::joining; }, 5,
+      each));
+  return fixture.now - start;
+}
+
+TEST(HostedLobby, JoinersThatFallSilentAndComeBackKeepNoGuestWithThePasswordOut) {
+  HostingOptions options = lan_options(0);
+  options.settings.password = "secret";
+  HostedFixture fixture(std::move(options));
+  // Fourteen: more than the slots, and the six in them are asked for the
+  // password while eight wait.
+  SilentJoiners strangers(fixture.lobby.sockets().port(), 14);
+  ASSERT_TRUE(fixture.hold_until([&] {
+    strangers.turn();
+    for (std::size_t slot = 0; slot < 6; ++slot) {
+      const auto& host_slot = fixture.lobby.host()->slot(slot);
+      if (host_slot.state != protocol::lobby::SlotState::password_asked) return false;
+    }
+    return fixture.lobby.waiting_count() == 8;
+  }));
+  // Guests who know the password come one after another, each while the
+  // strangers keep coming back, and each is in within 5 s; each then leaves.
+  for (const char* name : {"Anna", "Bert", "Cara"}) {
+    protocol::lobby::GuestJoin join = test::guest_join(name);
+    join.password = "secret";
+    LoopbackGuest& guest = fixture.connect(std::move(join));
+    EXPECT_LE(until_joined(fixture, guest, [&] { strangers.turn(); }), 5'000) << name;
+    ASSERT_EQ(guest.guest.state(), GuestState::lobby) << name << " " << static_cast<int>(guest.guest.reason());
+    guest.guest.leave();
+    ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.host()->player_count() == 1; }, 5,
+                                  [&] { strangers.turn(); }));
+  }
+  EXPECT_GE(strangers.dropped, 6u) << "the silent ones gave way";
+  EXPECT_TRUE(fixture.lobby.take_refusals().empty());
+}
+
+TEST(HostedLobby, AJoinWaitingLongerThan30SecondsWhilePlacesAreFreeIsNotToldTheGameIsFull) {
+  HostingOptions options = lan_options(0);
+  options.settings.password = "secret";
+  HostedFixture fixture(std::move(options));
+  // Six strangers are asked for the password and say nothing more; a guest
+  // comes and waits, and no slot turns in the next 31 s of the host's clock.
+  SilentJoiners strangers(fixture.lobby.sockets().port(), 6);
+  ASSERT_TRUE(fixture.hold_until([&] {
+    strangers.turn();
+    return fixture.lobby.host()->slot(5).state == protocol::lobby::SlotState::password_asked;
+  }));
+  protocol::lobby::GuestJoin join = test::guest_join("Anna");
+  join.password = "secret";
+  LoopbackGuest& anna = fixture.connect(std::move(join));
+  ASSERT_TRUE(fixture.hold_until([&] { return fixture.lobby.waiting_count() == 1 && anna.guest.state() == GuestState::joining; }));
+  fixture.now += 31'000;
+  ASSERT_TRUE(fixture.run_until([&] { return anna.guest.state() != GuestState::joining; }));
+  EXPECT_EQ(anna.guest.state(), GuestState::lobby) << static_cast<int>(anna.guest.reason());
+  EXPECT_EQ(anna.count(MessageId::game_full), 0u);
+  EXPECT_TRUE(fixture.lobby.take_refusals().empty());
+}
+
+/// Guests that guess the password, each coming again with another guess
+/// once told it was wrong.
+struct Guessers {
+  Guessers(HostedFixture& fixture, std::size_t count) : fixture(fixture) {
+    for (std::size_t i = 0; i < count; ++i) at.push_back(&guess());
+  }
+  LoopbackGuest& guess() {
+    protocol::lobby::GuestJoin join = test::guest_join("Eve" + std::to_string(made));
+    join.password = "guess" + std::to_string(made++);
+    return fixture.connect(std::move(join));
+  }
+  void turn() {
+    for (LoopbackGuest*& guesser : at) {
+      if (guesser->guest.state() != GuestState::closed) continue;
+      (guesser->guest.reason() == CloseReason::wrong_password ? told : other) += 1;
+      guesser = &guess();
+    }
+  }
+  HostedFixture& fixture;
+  std::vector<LoopbackGuest*> at;
+  std::size_t made = 0;
+  std::size_t told = 0;
+  std::size_t other = 0;
+};
+
+TEST(HostedLobby, AGuestWithThePasswordGetsInWithin5SecondsWhileSixGuessersGoOn) {
+  HostingOptions options = lan_options(0);
+  options.settings.password = "secret";
+  HostedFixture fixture(std::move(options));
+  Guessers guessers(fixture, 6);
+  // Until the game is guessed at, and well past it.
+  ASSERT_TRUE(fixture.run_until([&] { return guessers.told >= 3 * protocol::lobby::kGameGuesses; }, 5,
+                                [&] { guessers.turn(); }));
+  for (const char* name : {"Anna", "Bert", "Cara"}) {
+    protocol::lobby::GuestJoin join = test::guest_join(name);
+    join.password = "secret";
+    LoopbackGuest& guest = fixture.connect(std::move(join));
+    EXPECT_LE(until_joined(fixture, guest, [&] { guessers.turn(); }), 5'000) << name;
+    EXPECT_EQ(guest.guest.state(), GuestState::lobby) << name << " " << static_cast<int>(guest.guest.reason());
+  }
+  // A guess that gave way to a guest was told it was wrong, as every other.
+  EXPECT_EQ(guessers.other, 0u);
 }
 
 TEST(HostedLobby, ConnectionsThatNeverTakeTheirLastBytesAreBoundedAndTimedOut) {

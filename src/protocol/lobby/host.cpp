@@ -3,6 +3,7 @@
 #include "protocol/lobby/host.h"
 
 #include <algorithm>
+#include <tuple>
 #include <fmt/format.h>
 
 namespace pvr::protocol::lobby {
@@ -30,6 +31,17 @@ std::int32_t version_of_request(const JoinRequest& request) {
 }
 
 bool is_loopback(std::uint32_t network_order) { return (network_order & 0xFF) == 127; }
+
+/// How long the guest has owed the host answers in all.
+std::int64_t owed(const GuestSlot& guest, std::int64_t now) {
+  return guest.owed_ms + (guest.owing_since ? now - *guest.owing_since : 0);
+}
+
+/// The host is the one to answer now: the guest's clock stops.
+void stop_owing(GuestSlot& guest, std::int64_t now) {
+  guest.owed_ms = owed(guest, now);
+  guest.owing_since.reset();
+}
 
 }  // namespace
 
@@ -70,24 +82,38 @@ std::optional<std::size_t> Host::accept_guest(std::uint32_t address, std::int64_
   return std::nullopt;
 }
 
-std::optional<std::size_t> Host::accept_joiner(std::uint32_t address, std::int64_t now) {
-  if (const auto slot = accept_guest(address, now)) return slot;
+bool Host::gives_way(const GuestSlot& guest, std::int64_t now) const {
+  // Not a slot already left: its end frees it anyway.
+  if (!joining(guest.state) || guest.ended) return false;
+  // A wrong password is only waiting to be told; a held one waits for the
+  // host, which the guest can't be blamed for.
+  if (guest.answer_due) return true;
+  if (guest.held_password) return false;
+  return owed(guest, now) >= kGiveWayAfterMs;
+}
+
+std::optional<Seat> Host::accept_joiner(std::uint32_t address, std::int64_t now) {
+  if (const auto slot = accept_guest(address, now)) return Seat{*slot, {}};
   if (phase_ != HostPhase::lobby) return std::nullopt;
   if (!is_loopback(address) && joining_from(address) >= kMaxJoiningPerAddress) return std::nullopt;
+  // The first to go: found wrong, then silent, then owing longest.
+  const auto rank = [now](const GuestSlot& guest) {
+    return std::tuple(!guest.answer_due.has_value(), guest.heard, -owed(guest, now));
+  };
   std::optional<std::size_t> way;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    const GuestSlot& guest = slots_[i];
-    // A slot still waiting for its join request, and not one already left.
-    if (guest.state != SlotState::connected || guest.ended || now - guest.joining_since < kGiveWayAfterMs) continue;
-    if (!way) {
-      way = i;
-      continue;
-    }
-    const GuestSlot& best = slots_[*way];
-    if (std::pair(guest.heard, guest.joining_since) < std::pair(best.heard, best.joining_since)) way = i;
+    if (!gives_way(slots_[i], now)) continue;
+    if (!way || rank(slots_[i]) < rank(slots_[*way])) way = i;
   }
   if (!way) return std::nullopt;
-  return seat(*way, address, now);
+  Seat given{*way, {}};
+  if (slots_[*way].answer_due) {
+    // Told now what it would have been told a little later.
+    given.farewell = session::make_frame(static_cast<std::uint8_t>(session::FrameKind::lobby),
+                                         make_bare_message(id_of(MessageId::wrong_password)));
+  }
+  seat(*way, address, now);
+  return given;
 }
 
 std::optional<std::size_t> Host::seat(std::size_t slot, std::uint32_t address, std::int64_t now) {
@@ -95,6 +121,7 @@ std::optional<std::size_t> Host::seat(std::size_t slot, std::uint32_t address, s
   slots_[slot].state = SlotState::connected;
   slots_[slot].address = address;
   slots_[slot].joining_since = now;
+  slots_[slot].owing_since = now;
   return slot;
 }
 
@@ -135,7 +162,7 @@ Bytes Host::take_outgoing(std::size_t slot) {
 
 void Host::read_frames(std::size_t slot, std::int64_t now) {
   GuestSlot& guest = slots_[slot];
-  while (guest.state != SlotState::gone && !guest.answer_due) {
+  while (guest.state != SlotState::gone && !guest.answer_due && !guest.held_password) {
     if (guest.stream.overrun()) {
       guest.state = SlotState::gone;
       break;
@@ -297,23 +324,43 @@ void Host::on_password(std::size_t slot, const Message& message, std::int64_t no
     guest.state = SlotState::gone;
     return;
   }
+  stop_owing(guest, now);
   while (!game_guesses_.empty() && now - game_guesses_.front() >= kGameGuessWindowMs) game_guesses_.pop_front();
   if (game_guesses_.size() >= kGameGuesses) {
-    // The game is being guessed at: every password waits before it is even
-    // checked, so that a guesser that hangs up early learns nothing. The
-    // wait is the same for everyone and short: it costs each guess its slot
-    // for that long, and never keeps out the player who knows the password.
-    guest.answer_due = now + kHeldPasswordMs;
+    // The game is being guessed at: passwords wait for their turn, one
+    // checked each kCheckIntervalMs, so that no number of connections guesses
+    // faster and one that hangs up before its turn learns nothing. The turns
+    // go in the order the passwords came: the player who knows it waits for
+    // those of the other slots at most.
     guest.held_password = *password;
+    guest.held_since = now;
+    check_held_passwords(now);
     return;
   }
   answer_password(slot, *password, now);
+}
+
+void Host::check_held_passwords(std::int64_t now) {
+  while (now >= next_check_) {
+    std::optional<std::size_t> first;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      const GuestSlot& guest = slots_[i];
+      // One that left before its turn takes none.
+      if (!guest.held_password || guest.ended || guest.state != SlotState::password_asked) continue;
+      if (!first || guest.held_since < slots_[*first].held_since) first = i;
+    }
+    if (!first) return;
+    const std::optional<std::string> given = *std::exchange(slots_[*first].held_password, std::nullopt);
+    next_check_ = now + kCheckIntervalMs;
+    answer_password(*first, given, now);
+  }
 }
 
 void Host::answer_password(std::size_t slot, const std::optional<std::string>& given, std::int64_t now) {
   GuestSlot& guest = slots_[slot];
   if (given && settings_.password && *given == *settings_.password) {
     guest.joining_since = now;
+    guest.owing_since = now;
     accept_join(slot);
     return;
   }
@@ -525,21 +572,16 @@ bool Host::all_back() const {
 void Host::service(const std::array<std::size_t, kGuestSlots>& pending, std::int64_t now) {
   if (phase_ == HostPhase::playing || phase_ == HostPhase::ended) return;
   const bool lobby = phase_ == HostPhase::lobby;
+  check_held_passwords(now);
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     GuestSlot& guest = slots_[i];
     if (guest.answer_due && now >= *guest.answer_due) {
       guest.answer_due.reset();
-      if (guest.held_password && !guest.ended && guest.state == SlotState::password_asked) {
-        // A held password is checked now; a wrong one waits once more.
-        const std::optional<std::string> given = *std::exchange(guest.held_password, std::nullopt);
-        answer_password(i, given, now);
-      } else {
-        guest.held_password.reset();
-        refuse(i, MessageId::wrong_password);
-      }
+      refuse(i, MessageId::wrong_password);
     }
     const std::int64_t wait = guest.heard ? kJoinWaitMs : kSilentJoinWaitMs;
-    if (joining(guest.state) && !guest.answer_due && now - guest.joining_since >= wait) guest.state = SlotState::gone;
+    const bool host_answers = guest.answer_due || guest.held_password;
+    if (joining(guest.state) && !host_answers && now - guest.joining_since >= wait) guest.state = SlotState::gone;
     if (guest.ended || guest.state == SlotState::gone) {
       // A gone slot keeps its last message until the owner has taken it.
       if (!guest.ended && !guest.outgoing.empty()) continue;

@@ -45,8 +45,12 @@ inline constexpr std::size_t kMaxOutgoing = 1 << 20;
 inline constexpr std::int64_t kJoinWaitMs = 44'000;
 /// A joining slot whose connection has sent no byte at all is gone sooner.
 inline constexpr std::int64_t kSilentJoinWaitMs = 10'000;
-/// A joining slot gives way to a guest that has sent its join only once it
-/// has waited this long for its own: a join on its way is not overtaken.
+/// A joining slot gives way to a guest that has sent its join (and waits for
+/// a slot) once its own guest has owed the host answers this long in all:
+/// its join request, its password, its details. The time the host itself
+/// takes (a password waiting for its check) doesn't count, so a guest that
+/// answers each question at once is never overtaken, while one that falls
+/// silent holds its slot this long at most against the guests who wait.
 inline constexpr std::int64_t kGiveWayAfterMs = 2'000;
 /// The joining slots one address may hold at once. Loopback connections
 /// (the WormNAT2 relay's guests among them) each count alone.
@@ -60,13 +64,15 @@ inline constexpr std::size_t kPasswordGuesses = 5;
 inline constexpr std::int64_t kPasswordWindowMs = 600'000;
 inline constexpr std::int64_t kPasswordLockMs = 600'000;
 /// Past this many wrong passwords to the game, from any address, within
-/// kGameGuessWindowMs, every password is held kHeldPasswordMs before it is
-/// checked, the right one too: a guesser that hangs up early learns nothing,
-/// each guess costs it a slot for that long, and the player who knows the
-/// password still joins within seconds, well inside the joining guest's wait.
+/// kGameGuessWindowMs, the game's passwords are checked one at a time, at
+/// most one each kCheckIntervalMs, in the order they came, the right one
+/// too: the game is guessed at no faster than that whatever the addresses
+/// and connections, a guesser that hangs up before its turn learns nothing,
+/// and the player who knows the password waits for the few passwords of the
+/// other slots at most, a few seconds.
 inline constexpr std::size_t kGameGuesses = 10;
 inline constexpr std::int64_t kGameGuessWindowMs = 600'000;
-inline constexpr std::int64_t kHeldPasswordMs = 3'000;
+inline constexpr std::int64_t kCheckIntervalMs = 500;
 /// The most chat messages relayed from one slot in a second; further ones
 /// of that second are dropped.
 inline constexpr std::uint32_t kMaxRelayedPerSecond = 20;
@@ -160,11 +166,17 @@ struct GuestSlot {
   bool left_notice = false;
   /// When the slot last got a joining message (or was accepted).
   std::int64_t joining_since = 0;
-  /// When the answer to a wrong password goes out, or the held password is
-  /// checked; the slot waits till then.
+  /// When the answer to a wrong password goes out; the slot waits till then.
   std::optional<std::int64_t> answer_due;
-  /// A password checked only at answer_due (none inside: no NUL in its field).
+  /// A password waiting for its turn to be checked (none inside: no NUL in
+  /// its field), and when it came; the slot waits till then.
   std::optional<std::optional<std::string>> held_password;
+  std::int64_t held_since = 0;
+  /// How long the guest owed the host an answer before owing_since, and
+  /// since when it owes one now; none while the host is the one to answer
+  /// (its password held or found wrong).
+  std::int64_t owed_ms = 0;
+  std::optional<std::int64_t> owing_since;
   /// Some byte has come from the connection.
   bool heard = false;
   /// The chat messages and the state changes taken in the second that
@@ -172,6 +184,15 @@ struct GuestSlot {
   std::int64_t relay_second = 0;
   std::uint32_t relayed = 0;
   std::uint32_t changes = 0;
+};
+
+/// A slot given to a joining connection, and the framed bytes its former
+/// connection is to be sent before it is closed (empty: closed without a
+/// word, or there was none).
+struct Seat {
+  std::size_t slot = 0;
+  utils::Bytes farewell;
+  friend bool operator==(const Seat&, const Seat&) = default;
 };
 
 struct PlaceTeam {
@@ -209,12 +230,14 @@ class Host {
   /// In phase 0 the lowest free slot takes the connection; none otherwise.
   std::optional<std::size_t> accept_guest(std::uint32_t address, std::int64_t now);
   /// For a connection that has sent its join (holds_join_request) while no
-  /// slot is free: as accept_guest, but a joining slot whose guest hasn't
-  /// sent its join request within kGiveWayAfterMs gives way, the longest
-  /// waiting one (and one that sent no byte at all before one that did). The
-  /// owner drops the former connection of the slot it gets. A slot whose
-  /// guest has sent its join never gives way.
-  std::optional<std::size_t> accept_joiner(std::uint32_t address, std::int64_t now);
+  /// slot is free: as accept_guest, but a joining slot gives way when its
+  /// password was found wrong (it only waits to be told), or when its guest
+  /// has owed answers for kGiveWayAfterMs (Seat::farewell tells the former
+  /// connection what to read before it is closed). Those found wrong go
+  /// first, then those that sent no byte at all, then the one that has owed
+  /// longest. A slot whose password waits for its check never gives way,
+  /// nor does a guest in the lobby.
+  std::optional<Seat> accept_joiner(std::uint32_t address, std::int64_t now);
   /// Every player's place is taken.
   bool full() const { return player_count_ >= settings_.player_limit; }
   /// The answer to a connection that sent its join while no slot could take
@@ -309,6 +332,8 @@ class Host {
   void start_relay_second(std::size_t slot, std::int64_t now);
   std::size_t joining_from(std::uint32_t address) const;
   void answer_password(std::size_t slot, const std::optional<std::string>& given, std::int64_t now);
+  void check_held_passwords(std::int64_t now);
+  bool gives_way(const GuestSlot& guest, std::int64_t now) const;
 
   void send_to(std::size_t slot, utils::ByteView message);
   void send_to_all(utils::ByteView message);
@@ -353,6 +378,8 @@ class Host {
   /// When the game's wrong passwords of the last kGameGuessWindowMs came,
   /// from every address; at most kMaxGameGuessRecords.
   std::deque<std::int64_t> game_guesses_;
+  /// When the next held password may be checked.
+  std::int64_t next_check_ = 0;
 };
 
 }  // namespace pvr::protocol::lobby

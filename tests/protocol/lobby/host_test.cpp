@@ -19,6 +19,10 @@ using test::version_block;
 using utils::Bytes;
 constexpr auto M = [](MessageId message_id) { return id_of(message_id); };
 
+std::optional<std::size_t> slot_of_seat(const std::optional<Seat>& seat) {
+  return seat ? std::optional(seat->slot) : std::nullopt;
+}
+
 TEST(LobbyHost, SixSlotsAtMostAndOnlyInTheLobby) {
   Lobby lobby;
   const auto from = [](std::size_t n) { return address(198, 51, 100, static_cast<std::uint8_t>(1 + n)); };
@@ -475,10 +479,10 @@ std::size_t guesses_answered(Lobby& lobby, std::int64_t ms, const std::function<
 TEST(LobbyHost, GuessingSlowsTheWholeGameFromLoopbackAndFromEveryAddress) {
   LobbySettings settings = test::plain_settings();
   settings.password = "sesame";
-  // Each guess holds its slot while its password is held: the six slots
-  // make at most so many guesses a minute, whatever the addresses.
-  const auto most_in = [](std::int64_t ms) { return static_cast<std::size_t>(kGuestSlots * ms / kHeldPasswordMs); };
-  // From the relay: every guess comes from 127.0.0.1. Without a hold: 180 a
+  // Once the game is guessed at, one password is checked each interval at
+  // most, whatever the slots and addresses.
+  const auto most_in = [](std::int64_t ms) { return kGameGuesses + static_cast<std::size_t>(ms / kCheckIntervalMs); };
+  // From the relay: every guess comes from 127.0.0.1. Without turns: 180 a
   // minute.
   Lobby relayed(settings);
   const std::size_t in_a_minute = guesses_answered(relayed, 60'000, [](std::size_t) { return address(127, 0, 0, 1); });
@@ -491,30 +495,48 @@ TEST(LobbyHost, GuessingSlowsTheWholeGameFromLoopbackAndFromEveryAddress) {
   });
   EXPECT_LE(in_an_hour, most_in(3'600'000));
 
-  // A guesser that hangs up before the answer learns nothing: the password
-  // is checked only when its wait is over, the right one too; and the wait
-  // is short, the same for every password however many were guessed.
+  // The passwords wait for their turns in the order they came, the right
+  // one too; a guesser that hangs up before its turn learns nothing and
+  // takes no turn, and a password waiting for its turn holds its slot.
   for (std::size_t slot = 0; slot < kGuestSlots; ++slot) relayed.host.connection_ended(slot);
   relayed.service();
-  const std::size_t honest = relayed.connect(address(127, 0, 0, 1));
-  relayed.send(honest, make_join_request("Ann", "extern", version_block(500)));
-  relayed.take(honest);
-  relayed.send(honest, make_password("sesame"));
-  EXPECT_TRUE(relayed.take(honest).empty());
-  relayed.now += kHeldPasswordMs - 1;
+  relayed.now += kCheckIntervalMs;
+  const auto asked = [&](std::string_view name) {
+    const std::size_t slot = relayed.connect(address(127, 0, 0, 1));
+    relayed.send(slot, make_join_request(name, "extern", version_block(500)));
+    relayed.take(slot);
+    return slot;
+  };
+  const std::size_t eve = asked("Eve");
+  const std::size_t bob = asked("Bob");
+  const std::size_t ann = asked("Ann");
+  for (const char* name : {"Cid", "Dan", "Fay"}) asked(name);
+  relayed.send(eve, make_password("guess"));
+  EXPECT_EQ(relayed.host.slot(eve).answer_due, relayed.now + kWrongPasswordDelayMs) << "checked at once";
+  relayed.send(bob, make_password("sesame"));
+  relayed.send(ann, make_password("sesame"));
+  EXPECT_TRUE(relayed.take(bob).empty());
+  EXPECT_TRUE(relayed.take(ann).empty());
+  relayed.host.connection_ended(bob);
+  relayed.now += kCheckIntervalMs - 1;
+  EXPECT_EQ(slot_of_seat(relayed.host.accept_joiner(address(127, 0, 0, 1), relayed.now)), eve)
+      << "only the wrong guess gives way: the held ones wait for the host";
+  EXPECT_EQ(relayed.host.accept_joiner(address(127, 0, 0, 1), relayed.now), std::nullopt);
   relayed.service();
-  EXPECT_TRUE(relayed.take(honest).empty());
-  EXPECT_EQ(relayed.host.slot(honest).state, SlotState::password_asked);
+  EXPECT_TRUE(relayed.take(ann).empty());
+  EXPECT_EQ(relayed.host.slot(ann).state, SlotState::password_asked);
   relayed.now += 1;
   relayed.service();
-  EXPECT_EQ(relayed.ids(honest), std::vector<std::uint16_t>{M(MessageId::details_asked)});
-  EXPECT_EQ(relayed.host.slot(honest).state, SlotState::accepted);
+  EXPECT_EQ(relayed.ids(ann), std::vector<std::uint16_t>{M(MessageId::details_asked)});
+  EXPECT_EQ(relayed.host.slot(ann).state, SlotState::accepted);
+  EXPECT_EQ(relayed.host.slot(bob).state, SlotState::free);
 }
 
-TEST(LobbyHost, AGuestThatSentItsJoinTakesTheSlotOfOneThatHasnt) {
+TEST(LobbyHost, AJoinerTakesTheSlotOfAGuestThatOwesItsAnswersTooLong) {
   Lobby lobby;
   const std::uint32_t relay = address(127, 0, 0, 1);
-  // Six slots: two silent, one with a byte of a frame, three joining.
+  // Six slots: two silent, one with a byte of a frame, three that sent their
+  // join at once and owe their details since.
   std::array<std::size_t, kGuestSlots> slots{};
   for (std::size_t i = 0; i < kGuestSlots; ++i) {
     slots[i] = lobby.connect(relay);
@@ -524,21 +546,34 @@ TEST(LobbyHost, AGuestThatSentItsJoinTakesTheSlotOfOneThatHasnt) {
   for (const std::size_t i : {3, 4, 5}) lobby.send(slots[i], make_join_request("Guest" + std::to_string(i), "extern", version_block(500)));
   lobby.drain();
   EXPECT_EQ(lobby.host.accept_guest(relay, lobby.now), std::nullopt);
-  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), std::nullopt) << "their joins may still be on their way";
+  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), std::nullopt) << "their answers may still be on their way";
   lobby.now += kGiveWayAfterMs;
   // The silent ones give way, the longest waiting first, then the one that
-  // sent a byte; never a guest that sent its join.
-  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), slots[1]);
+  // sent a byte, then those that owe their details, longest first; each is
+  // closed without a word.
+  const auto first = lobby.host.accept_joiner(relay, lobby.now);
+  EXPECT_EQ(first, (Seat{slots[1], {}}));
   EXPECT_EQ(lobby.host.slot(slots[1]).state, SlotState::connected);
   EXPECT_FALSE(lobby.host.slot(slots[1]).heard) << "a fresh slot";
   lobby.send(slots[1], make_join_request("Ann", "extern", version_block(500)));
   EXPECT_EQ(lobby.ids(slots[1]), std::vector<std::uint16_t>{M(MessageId::details_asked)});
-  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), slots[2]);
-  lobby.send(slots[2], make_join_request("Bob", "extern", version_block(500)));
-  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), slots[0]);
-  lobby.send(slots[0], make_join_request("Cid", "extern", version_block(500)));
+  EXPECT_EQ(slot_of_seat(lobby.host.accept_joiner(relay, lobby.now)), slots[2]);
+  EXPECT_EQ(slot_of_seat(lobby.host.accept_joiner(relay, lobby.now)), slots[0]);
+  for (const std::size_t i : {3, 4, 5}) {
+    const auto seat = lobby.host.accept_joiner(relay, lobby.now);
+    EXPECT_EQ(seat, (Seat{slots[i], {}})) << i;
+    lobby.send(slots[i], make_join_request("Joiner" + std::to_string(i), "extern", version_block(500)));
+  }
+  // Every slot now holds a joiner that came just now.
   EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), std::nullopt);
-  for (std::size_t slot = 0; slot < kGuestSlots; ++slot) EXPECT_EQ(lobby.host.slot(slot).state, SlotState::accepted) << slot;
+  lobby.now += kGiveWayAfterMs - 1;
+  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), std::nullopt);
+  // A guest that answered in time is in the lobby and never gives way.
+  lobby.send(slots[1], make_join_details("Ann", {}, 1, "", 0));
+  EXPECT_EQ(lobby.host.slot(slots[1]).state, SlotState::in_lobby);
+  lobby.now += 1;
+  for (std::size_t n = 0; n < kGuestSlots - 1; ++n) EXPECT_NE(slot_of_seat(lobby.host.accept_joiner(relay, lobby.now)), slots[1]);
+  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), std::nullopt);
 
   // One address off loopback still holds two joining slots at most.
   Lobby other;
@@ -546,9 +581,9 @@ TEST(LobbyHost, AGuestThatSentItsJoinTakesTheSlotOfOneThatHasnt) {
   for (std::size_t i = 0; i < kGuestSlots; ++i) other.connect(address(198, 51, 100, static_cast<std::uint8_t>(i)));
   other.now += kGiveWayAfterMs;
   for (const char* name : {"Ann", "Bob"}) {
-    const auto slot = other.host.accept_joiner(one, other.now);
-    ASSERT_TRUE(slot);
-    other.send(*slot, make_join_request(name, "extern", version_block(500)));
+    const auto seat = other.host.accept_joiner(one, other.now);
+    ASSERT_TRUE(seat);
+    other.send(seat->slot, make_join_request(name, "extern", version_block(500)));
   }
   EXPECT_EQ(other.host.accept_joiner(one, other.now), std::nullopt);
   // And past the lobby nobody is taken.
@@ -560,6 +595,71 @@ TEST(LobbyHost, AGuestThatSentItsJoinTakesTheSlotOfOneThatHasnt) {
   other.send(0, make_ready(1, 1));
   ASSERT_TRUE(other.host.start_match(1));
   EXPECT_EQ(other.host.accept_joiner(one, other.now), std::nullopt);
+}
+
+TEST(LobbyHost, AGuestAskedForThePasswordGivesWayOnceItHasOwedItsAnswersTooLong) {
+  LobbySettings settings = test::plain_settings();
+  settings.password = "sesame";
+  Lobby lobby(settings);
+  const std::uint32_t relay = address(127, 0, 0, 1);
+  const auto asked = [&](std::size_t slot, std::string_view name) {
+    lobby.send(slot, make_join_request(name, "extern", version_block(500)));
+    EXPECT_EQ(lobby.ids(slot), std::vector<std::uint16_t>{M(MessageId::password_asked)});
+    return slot;
+  };
+  const auto joiner = [&](std::string_view name) {
+    const auto seat = lobby.host.accept_joiner(relay, lobby.now);
+    if (seat) asked(seat->slot, name);
+    return seat;
+  };
+  // Six asked for the password: four say nothing, one guesses wrong, and one
+  // is typing it.
+  std::vector<std::size_t> silent;
+  for (const char* name : {"Ann", "Bob", "Cid", "Dan"}) {
+    silent.push_back(asked(lobby.connect(relay), name));
+    lobby.now += 100;
+  }
+  const std::int64_t asked_at = lobby.now;
+  const std::size_t guesser = asked(lobby.connect(relay), "Eve");
+  const std::size_t typist = asked(lobby.connect(relay), "Fay");
+  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), std::nullopt) << "nobody has owed long, nobody guessed";
+
+  // The wrong guess is only waiting to be told: it gives way at once, told
+  // now what it would have been told a little later.
+  lobby.send(guesser, make_password("guess"));
+  EXPECT_TRUE(lobby.take(guesser).empty());
+  const auto told = joiner("Gus");
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->slot, guesser);
+  session::FramedStream farewell;
+  ASSERT_TRUE(farewell.append(told->farewell));
+  const auto word = farewell.read_frame(session::kLobbyFrameMaximum);
+  ASSERT_TRUE(word);
+  EXPECT_EQ(test::id_of_message(*word), M(MessageId::wrong_password));
+
+  // Those silent at the question give way once they have owed their answers
+  // for the whole while since they came, the longest owing first, each
+  // closed without a word.
+  lobby.now = asked_at - 400 + kGiveWayAfterMs - 1;
+  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), std::nullopt);
+  lobby.now += 1;
+  EXPECT_EQ(joiner("Hal"), (Seat{silent[0], {}}));
+  lobby.now += 100;
+  EXPECT_EQ(joiner("Ida"), (Seat{silent[1], {}}));
+  // The typist answers: the host answers at once, and it owes its details
+  // for what is left of its while, which it sends at once.
+  lobby.send(typist, make_password("sesame"));
+  EXPECT_EQ(lobby.ids(typist), std::vector<std::uint16_t>{M(MessageId::details_asked)});
+  lobby.now += 200;
+  EXPECT_EQ(joiner("Jan"), (Seat{silent[2], {}}));
+  EXPECT_EQ(joiner("Kim"), (Seat{silent[3], {}}));
+  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), std::nullopt) << "the typist has owed 1.9 s";
+  lobby.send(typist, make_join_details("Fay", {}, 1, "", 0));
+  EXPECT_EQ(lobby.host.slot(typist).state, SlotState::in_lobby);
+  // Later the joiners that took the slots owe too long in turn, Gus first.
+  lobby.now = asked_at + kGiveWayAfterMs;
+  EXPECT_EQ(slot_of_seat(lobby.host.accept_joiner(relay, lobby.now)), guesser);
+  EXPECT_EQ(lobby.host.accept_joiner(relay, lobby.now), std::nullopt);
 }
 
 TEST(LobbyHost, AJoinWithoutASlotIsToldTheGameIsFull) {
