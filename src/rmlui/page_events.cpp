@@ -154,6 +154,8 @@ void PageEvents::ProcessEvent(Rml::Event& event) {
     if (is_text_field(target)) caret_ = target->GetObserverPtr();
   } else if (type == "blur") {
     if (const std::string* shows = shows_attribute(target, "blur-shows")) pending_shows_.push_back(*shows);
+  } else if (pointer_still_ && (type == "mouseover" || type == "mouseout")) {
+    // A pointer that didn't move moves no focus, whatever moved under it.
   } else if (type == "mouseover") {
     Rml::Element* stop = navigation_stop(target);
     if (stop != nullptr && !is_text_field(stop)) focus_quietly(stop);

@@ -70,6 +70,28 @@ TEST_F(PageEventsTest, ASteppingRowsClickStepsByTheSideOfItsValue) {
   }
 }
 
+// The pointer told again where it stands, after the page moved under it:
+// the hover follows what lies there now, the focus stays where the keys
+// put it. The pointer's next move takes the focus again.
+TEST_F(PageEventsTest, AStillPointerMovesNoFocusWhenThePageMovesUnderIt) {
+  ASSERT_TRUE(kit.load("p", "under_pointer.rml"));
+  kit.frame();
+  const auto box = *kit.ui().element_box("p", "middle");
+  const float x = static_cast<float>(box.x + box.width / 2);
+  const float y = static_cast<float>(box.y + box.height / 2);
+  kit.move_to(x, y);
+  EXPECT_EQ(kit.ui().focused_id("p"), "middle");
+  kit.press(UiKey::down);
+  ASSERT_EQ(kit.ui().focused_id("p"), "bottom");
+  kit.ui().set_class("shifted", true);
+  kit.frame();
+  kit.move_to(x, y);
+  EXPECT_TRUE(kit.element("top")->IsPseudoClassSet("hover"));
+  EXPECT_EQ(kit.ui().focused_id("p"), "bottom");
+  kit.move_to(x + 1, y);
+  EXPECT_EQ(kit.ui().focused_id("p"), "top");
+}
+
 TEST_F(PageEventsTest, SoundNamesAreTheFourOfTheTable) {
   EXPECT_EQ(rmlui::sound_named("click"), UiSound::click);
   EXPECT_EQ(rmlui::sound_named("refused"), UiSound::refused);

@@ -450,6 +450,44 @@ TEST_F(PellivarWindow, TheFolderDialogGoesWithTheProgram) {
   EXPECT_TRUE(dialog_ended) << "the folder dialog stays after the program";
 }
 
+// A window manager's full screen left with the pointer resting in the
+// window: what lies under the pointer moves, and SDL tells the pointer's
+// place again, unmoved. The focus stays on Full screen, where the keys put
+// it: the next Enter takes the window back to full screen, and the renderer
+// row that came under the pointer changes nothing.
+TEST_F(PellivarWindow, AStillPointerMovesNoFocusWhenTheWindowLeavesFullScreen) {
+  std::string openbox;
+  for (const char* folder : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+    if (fs::exists(fs::path(folder) / "openbox")) openbox = (fs::path(folder) / "openbox").string();
+  }
+  if (openbox.empty()) GTEST_SKIP() << "no window manager: scripts/setup.sh installs openbox";
+  use_program_pages();
+  write_settings("[window]\nfullscreen = true\n");
+  // The pointer rests in the screen's middle, in the window once it shows.
+  const XServerHold held;
+  ASSERT_TRUE(x_put_pointer("", 0, 960, 540));
+  ChildProcess manager(openbox, {"--sm-disable"});
+  // The window manager takes the screen before the window maps.
+  ASSERT_TRUE(wait_while_progress([&] { return x_window_manager_running() || !manager.running(); },
+                                  [&] { return manager.output().size(); }))
+      << manager.output();
+  ASSERT_TRUE(manager.running()) << manager.output();
+  const pid_t pid = start();
+  ASSERT_TRUE(steady_picture(pid)) << log();
+  ASSERT_TRUE(logged("] window fullscreen\n")) << log();
+  // The settings tab, its Display section, which opens on Full screen.
+  ASSERT_TRUE(keys(pid, {"Next", "Next", "e", "Return"}));
+  ASSERT_TRUE(logged("] window left fullscreen\n")) << log();
+  ASSERT_TRUE(keys(pid, {"Return"}));
+  EXPECT_TRUE(wait_while_progress(
+      [&] { return count("] window fullscreen\n") >= 2 || count("] the worlds drawn by") > 0; },
+      [&] { return log().size(); }))
+      << log();
+  EXPECT_EQ(count("] the worlds drawn by"), 0u) << log();
+  EXPECT_EQ(count("] window fullscreen\n"), 2u) << log();
+  end(pid);
+}
+
 // Jump given Fire's Space on the Controls section by keys: Fire lost its
 // key, and the swap gives it Jump's two keys before, Enter and Keypad Enter.
 // The focus stays on Fire's row, so that Down reaches the row below it,
