@@ -312,6 +312,13 @@ TEST_P(PageLint, UsesOnlyTheInterfaceFacesAndMakesEveryActionANavigationStop) {
     for (Rml::Element* at = &e; at != nullptr && !stop; at = at->GetParentNode()) {
       stop = at->GetComputedValues().tab_index() == Rml::Style::TabIndex::Auto;
     }
+    // A hint button acts on the focused control, which it never takes the
+    // focus from.
+    if (e.HasAttribute("extra") || e.HasAttribute("alternate") || e.HasAttribute("menu")) {
+      EXPECT_FALSE(stop) << document.file << ": the hint button '" << text_attribute(e, "action")
+                         << "' is a navigation stop";
+      return;
+    }
     EXPECT_TRUE(stop) << document.file << ": <" << e.GetTagName() << " id='" << e.GetId() << "' action='"
                       << text_attribute(e, "action") << "'> is no navigation stop";
   });
