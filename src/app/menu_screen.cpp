@@ -228,6 +228,14 @@ void MenuScreen::follow_focus(pvr::rmlui::UI& ui) {
   light_weapon(ui);
   set_welcome_typing(ui);
   remember_tab_focus(ui);
+  if (!ui.text_focused()) before_typing_ = focused_id(ui);
+}
+
+void MenuScreen::end_typing(pvr::rmlui::UI& ui) {
+  if (before_typing_.empty() || !focus(ui, before_typing_)) {
+    if (!focus(ui, "tab-settings")) return;
+  }
+  queue_sound(UiSound::soft_click);
 }
 
 bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) {
@@ -245,6 +253,12 @@ bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) 
   // first once their pages are there.
   if (back && place_.current == MenuPage::lobby && focused_id(ui) == "lobby-say") {
     if (done) leave_chat(ui);
+    return true;
+  }
+  // A settings field's way back ends its typing, as the chat line's does;
+  // the next one leaves the page.
+  if (back && ui.text_focused() && tab_of(place_.current) == MenuTab::settings) {
+    if (done) end_typing(ui);
     return true;
   }
   if (key != nullptr) {

@@ -220,5 +220,24 @@ INSTANTIATE_TEST_SUITE_P(
                       HintPage{"lobby", {"game:join", "join:host", "host:open"}}),
     [](const ::testing::TestParamInfo<HintPage>& info) { return std::string(info.param.name); });
 
+class GeneralSettingsTest : public PageHintsTest {};
+
+// Down from the game's folder reaches YOUR NAME, whose field then types;
+// Escape there ends the typing, the focus back on the folder's row, and the
+// next Escape leaves Settings.
+TEST_F(GeneralSettingsTest, DownReachesTheNameAndEscapeEndsItsTyping) {
+  ASSERT_NO_FATAL_FAILURE(open_page({"settings_general", {"tab:settings"}}));
+  ASSERT_EQ(running().ui().focused_id("menu"), "game-folder");
+  tap(SDL_SCANCODE_DOWN);
+  EXPECT_EQ(running().ui().focused_id("menu"), "player-name");
+  EXPECT_TRUE(running().ui().text_focused());
+  tap(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(menu_page(), MenuPage::settings_general);
+  EXPECT_EQ(running().ui().focused_id("menu"), "game-folder");
+  EXPECT_FALSE(running().ui().text_focused());
+  tap(SDL_SCANCODE_ESCAPE);
+  EXPECT_NE(menu_page(), MenuPage::settings_general);
+}
+
 }  // namespace
 }  // namespace pvr::app
