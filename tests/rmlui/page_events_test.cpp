@@ -70,6 +70,23 @@ TEST_F(PageEventsTest, ASteppingRowsClickStepsByTheSideOfItsValue) {
   }
 }
 
+// A switch shows its value with no arrows beside it: a click anywhere on
+// it, its label too, takes its action.
+TEST_F(PageEventsTest, ASwitchTakesAClickAnywhereOnIt) {
+  ASSERT_TRUE(kit.load("s", "stepping_row.rml"));
+  kit.frame();
+  forget();
+  const auto box = [&](std::string_view id) { return *kit.ui().element_box("s", id); };
+  const auto middle_y = static_cast<float>(box("switch").y + box("switch").height / 2);
+  for (const float x : {static_cast<float>(box("switch-label").x) + 5,
+                        static_cast<float>(box("switch-value").x + box("switch-value").width / 2)}) {
+    SCOPED_TRACE(x);
+    kit.click_at(x, middle_y);
+    EXPECT_EQ(actions(), Actions{"switch:on"});
+    forget();
+  }
+}
+
 // The pointer told again where it stands, after the page moved under it:
 // the hover follows what lies there now, the focus stays where the keys
 // put it. The pointer's next move takes the focus again.
