@@ -136,6 +136,12 @@ MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
     if (lobby_.map_window) set_lobby_map_window(false, ui);
     if (lobby_.remove_question) set_remove_question(std::nullopt, ui);
   }
+  // The teams of a game left are no other game's: the next lobby starts
+  // with none, and its focus with the place that adds the first.
+  if (lobby_is_open(place_) && !lobby_is_open(moved)) {
+    lobby_.rows.clear();
+    lobby_.own_team.clear();
+  }
   // A lobby page opened afresh follows its chat to the newest line again.
   if (now == MenuPage::lobby && now != old) {
     lobby_.chat_count = 0;

@@ -149,8 +149,10 @@ class MenuScreen {
   void set_leave_question(bool shown, pvr::rmlui::UI& ui);
   void set_remove_question(std::optional<std::string> player, pvr::rmlui::UI& ui);
   void set_lobby_map_window(bool open, pvr::rmlui::UI& ui);
-  /// The lobby took a team added from Add a team (its row), or refused it.
-  void lobby_team_added(std::optional<std::uint64_t> row, pvr::rmlui::UI& ui);
+  /// The lobby took a team added from Add a team (its row), or refused it;
+  /// the team's name tells the player's own team when the lobby's rows
+  /// show it.
+  void lobby_team_added(std::optional<std::uint64_t> row, pvr::rmlui::UI& ui, std::string_view team_name = {});
   /// Leaves the lobby page when it shows (a joined game ended).
   void go_back_from_lobby(pvr::rmlui::UI& ui);
   /// The player kept by the question to send a player away, taken out.
