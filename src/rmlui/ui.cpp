@@ -162,6 +162,9 @@ struct UI::Impl {
   std::vector<ShownValue> shown;
   /// Where the last pointer move or button put the pointer; none before one.
   std::optional<Rml::Vector2i> pointer_at;
+  /// The last pointer move told the pointer's place again: the hover there
+  /// moved no focus.
+  bool hover_unfollowed = false;
 };
 
 void UI::Impl::close_page(std::string_view name) {
@@ -258,8 +261,16 @@ bool UI::Impl::pass(const controls::UiInput& event) {
     // changes under it: the hover follows what lies there now, the focus
     // stays where the keys left it.
     const Rml::Vector2i at{pointer_pixel(move->x), pointer_pixel(move->y)};
-    events.set_pointer_still(pointer_at == at);
+    const bool still = pointer_at == at;
     pointer_at = at;
+    if (!still && hover_unfollowed) {
+      // The pointer moves again over what came under it: the hover starts
+      // afresh there, and the focus follows it as any move's does.
+      events.set_pointer_still(true);
+      context->ProcessMouseLeave();
+    }
+    hover_unfollowed = still;
+    events.set_pointer_still(still);
     const bool consumed = !context->ProcessMouseMove(at.x, at.y, modifier_bits(move->shift, move->ctrl, move->alt));
     events.set_pointer_still(false);
     return consumed;
