@@ -150,9 +150,9 @@ rmlui::ModelContents controls_fields(const controls::ActionBindings& bindings,
       {"asked_held", asked_row != nullptr && asked_row->takes_modifiers()},
       {"asked_name", asked_row != nullptr ? std::string(asked_row->label) : std::string()},
       {"taken_note", taken ? taken_note(*taken) : std::string()},
-      {"swap_offer", taken && !taken->swap.empty() ? fmt::format("GIVE {} {}", upper(rows[taken->row].label),
-                                                        upper(taken->swap_text))
-                                          : std::string()},
+      {"swap_offer", taken && !taken->swap.empty()
+                         ? fmt::format("GIVE {} {}", upper(rows[taken->row].label), upper(taken->swap_text))
+                         : std::string()},
   };
   for (std::size_t g = 0; g < kGroups.size(); ++g) fields[std::string(kGroups[g])] = std::move(groups[g]);
   return fields;
