@@ -152,7 +152,7 @@ bool route_online_action(std::string_view action, const OnlineGames& games, Onli
     const SavedTeams& saved = needs.menu->match_setup().saved;
     if (*index < saved.teams.size()) {
       const auto row = games.active().add_team(order_at(saved.order, *index), saved.teams[*index], ui);
-      needs.menu->lobby_team_added(row, ui);
+      needs.menu->lobby_team_added(row, ui, team_name_text(saved.teams[*index]));
     }
     return true;
   }

@@ -32,6 +32,15 @@ struct PasswordState {
 /// asked with a time left.
 std::optional<std::int64_t> password_seconds(const PasswordState& state);
 
+/// Where the focus on a team place goes when the lobby's teams change: it
+/// follows the player's own place. On the place that adds a team it goes
+/// to the player's team just added (named `own_team`) once the rows show
+/// it, else to where that place is now; on a team, to that team's place, or
+/// to the place that adds one when the team is gone. None when the focus
+/// stays (it is on no team place, or the place didn't move).
+std::optional<std::string> own_place_focus(std::string_view focused, const std::vector<LobbyTeamRow>& before,
+                                           const std::vector<LobbyTeamRow>& after, std::string_view own_team = {});
+
 /// The hosted game's map as the lobby shows it: its name, its number and
 /// its map file.
 struct LobbyMap {
@@ -61,6 +70,8 @@ struct MenuLobby {
   /// The map the menu made for the hosted game, for the use_edited_map command.
   std::optional<utils::Bytes> edited_map;
   std::vector<LobbyTeamRow> rows;
+  /// The name of the team the player added last, until the rows show it.
+  std::string own_team;
   /// The chat's lines as last followed: their number and the newest.
   std::size_t chat_count = 0;
   std::optional<rmlui::ModelRow> chat_last;

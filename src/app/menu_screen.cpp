@@ -136,6 +136,12 @@ MenuCommand MenuScreen::navigate(MenuAction action, pvr::rmlui::UI& ui) {
     if (lobby_.map_window) set_lobby_map_window(false, ui);
     if (lobby_.remove_question) set_remove_question(std::nullopt, ui);
   }
+  // The teams of a game left are no other game's: the next lobby starts
+  // with none, and its focus with the place that adds the first.
+  if (lobby_is_open(place_) && !lobby_is_open(moved)) {
+    lobby_.rows.clear();
+    lobby_.own_team.clear();
+  }
   // A lobby page opened afresh follows its chat to the newest line again.
   if (now == MenuPage::lobby && now != old) {
     lobby_.chat_count = 0;
@@ -228,6 +234,14 @@ void MenuScreen::follow_focus(pvr::rmlui::UI& ui) {
   light_weapon(ui);
   set_welcome_typing(ui);
   remember_tab_focus(ui);
+  if (!ui.text_focused()) before_typing_ = focused_id(ui);
+}
+
+void MenuScreen::end_typing(pvr::rmlui::UI& ui) {
+  if (before_typing_.empty() || !focus(ui, before_typing_)) {
+    if (!focus(ui, "tab-settings")) return;
+  }
+  queue_sound(UiSound::soft_click);
 }
 
 bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) {
@@ -245,6 +259,12 @@ bool MenuScreen::input(const pvr::controls::UiInput& input, pvr::rmlui::UI& ui) 
   // first once their pages are there.
   if (back && place_.current == MenuPage::lobby && focused_id(ui) == "lobby-say") {
     if (done) leave_chat(ui);
+    return true;
+  }
+  // A settings field's way back ends its typing, as the chat line's does;
+  // the next one leaves the page.
+  if (back && ui.text_focused() && tab_of(place_.current) == MenuTab::settings) {
+    if (done) end_typing(ui);
     return true;
   }
   if (key != nullptr) {

@@ -92,7 +92,8 @@ class MenuScreen {
   /// hints when it changed.
   void set_welcome_typing(pvr::rmlui::UI& ui);
   /// The updates that follow the focus each turn: the lit weapon, the
-  /// welcome page's typing and the tab's remembered focus.
+  /// welcome page's typing, the tab's remembered focus and the stop the
+  /// focus left for a text field.
   void follow_focus(pvr::rmlui::UI& ui);
   bool focus(pvr::rmlui::UI& ui, std::string_view id) const { return ui.focus(kMenuPageName, id); }
   std::string focused_id(const pvr::rmlui::UI& ui) const { return ui.focused_id(kMenuPageName); }
@@ -148,8 +149,10 @@ class MenuScreen {
   void set_leave_question(bool shown, pvr::rmlui::UI& ui);
   void set_remove_question(std::optional<std::string> player, pvr::rmlui::UI& ui);
   void set_lobby_map_window(bool open, pvr::rmlui::UI& ui);
-  /// The lobby took a team added from Add a team (its row), or refused it.
-  void lobby_team_added(std::optional<std::uint64_t> row, pvr::rmlui::UI& ui);
+  /// The lobby took a team added from Add a team (its row), or refused it;
+  /// the team's name tells the player's own team when the lobby's rows
+  /// show it.
+  void lobby_team_added(std::optional<std::uint64_t> row, pvr::rmlui::UI& ui, std::string_view team_name = {});
   /// Leaves the lobby page when it shows (a joined game ended).
   void go_back_from_lobby(pvr::rmlui::UI& ui);
   /// The player kept by the question to send a player away, taken out.
@@ -368,6 +371,9 @@ class MenuScreen {
   std::vector<std::string> lobby_team_names() const;
   /// Match setup's fields, shown before its document opens.
   void show_match_page(pvr::rmlui::UI& ui) const;
+  /// Escape in a text field of the settings pages ends its typing: the
+  /// focus goes back to the stop it came from, else to the page's tab.
+  void end_typing(pvr::rmlui::UI& ui);
   /// The keys Match setup takes first: its windows' ring and the way out of
   /// a match in progress; true when one took the key.
   bool match_key_action(MenuAction action, pvr::rmlui::UI& ui);
@@ -386,6 +392,9 @@ class MenuScreen {
   MenuMaps maps_;
   /// A text field of the welcome page had the focus when last shown.
   bool welcome_typing_ = false;
+  /// The last element focused on the page that wasn't a text field: where
+  /// the focus goes back when a settings field's typing ends.
+  std::string before_typing_;
 };
 
 }  // namespace pvr::app

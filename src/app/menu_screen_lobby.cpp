@@ -27,8 +27,17 @@ bool MenuScreen::lobby_focus(pvr::rmlui::UI& ui, std::string_view id) {
 
 void MenuScreen::set_lobby_rows(std::vector<LobbyTeamRow> rows, pvr::rmlui::UI& ui) {
   if (rows == lobby_.rows) return;
+  // Teams that come and go move the places under the focus: it follows the
+  // player's own place.
+  std::optional<std::string> follow;
+  if (place_.current == MenuPage::lobby) follow = own_place_focus(focused_id(ui), lobby_.rows, rows, lobby_.own_team);
+  // The player's team added last is known once the rows show it.
+  if (std::ranges::find(rows, lobby_.own_team, &LobbyTeamRow::team_name) != rows.end()) lobby_.own_team.clear();
   lobby_.rows = std::move(rows);
   if (place_.current == MenuPage::add_team && lobby_is_open(place_)) refresh_add_team_rows(ui);
+  if (!follow) return;
+  ui.update();
+  lobby_focus(ui, *follow);
 }
 
 std::vector<std::string> MenuScreen::lobby_team_names() const {
@@ -142,12 +151,13 @@ void MenuScreen::set_lobby_map_window(bool open, pvr::rmlui::UI& ui) {
   lobby_focus(ui, open ? "lobby-new-map" : "match-map");
 }
 
-void MenuScreen::lobby_team_added(std::optional<std::uint64_t> row, pvr::rmlui::UI& ui) {
+void MenuScreen::lobby_team_added(std::optional<std::uint64_t> row, pvr::rmlui::UI& ui, std::string_view team_name) {
   if (place_.current != MenuPage::add_team || !lobby_is_open(place_)) return;
   if (!row) {
     queue_sound(UiSound::refused);
     return;
   }
+  lobby_.own_team = std::string(team_name);
   navigate({0, MenuActionKind::back}, ui);
   ui.update();
   if (!focus(ui, team_row_id(*row))) spdlog::warn("the lobby's new team takes no focus");

@@ -285,8 +285,16 @@ void RunningApp::swap_taken_input() {
     return;
   }
   const auto rows = pvr::controls::control_rows();
-  spdlog::info("controls swapped: {} takes {}", rows[input_taken_->row].label, input_taken_->swap_text);
+  const InputTaken taken = *input_taken_;
+  spdlog::info("controls swapped: {} takes {}", rows[taken.row].label, taken.swap_text);
   change_controls(swapped);
+  // The swap's button goes with the offer: the focus stays on the row the
+  // swap changed.
+  auto* menu = std::get_if<MenuScreen>(&screen_);
+  if (menu == nullptr) return;
+  ui_.update();
+  const std::string cell = control_cell_id(taken.row, taken.column);
+  if (!menu->focus(ui_, cell)) spdlog::warn("the Controls section's {} takes no focus", cell);
 }
 
 void RunningApp::reset_settings() {

@@ -388,7 +388,13 @@ bool row_has_binding(const ActionBindings& bindings, std::size_t row, ControlCol
   return std::ranges::any_of(list, [&](const Binding& b) { return in_column(b.code, column) && overlaps(b, wanted); });
 }
 
-bool bind_row(ActionBindings& bindings, std::size_t row, ControlColumn column, InputCode code, HeldModifiers held) {
+namespace {
+
+/// Binds a captured input to every action of the row's column, taking it
+/// from the rows of the same group: in place of the column's inputs, or
+/// after them when `added`.
+bool bind_input(ActionBindings& bindings, std::size_t row, ControlColumn column, InputCode code, HeldModifiers held,
+                bool added) {
   // 1-2: rows, columns and devices that can't take the input.
   if (row >= control_row_count) return false;
   const ControlRow& r = kRows[row];
@@ -426,21 +432,47 @@ bool bind_row(ActionBindings& bindings, std::size_t row, ControlColumn column, I
     }
   }
 
-  // 8-9: one input per column, and aim_hold in step with aiming.
+  // 8-9: one input per column (or one more, added), and aim_hold in step
+  // with aiming.
   for (const Action action : actions) {
+    const auto held_list = bindings.bindings(action);
+    const bool keys = column == ControlColumn::keys;
+    // The other column's inputs stay as they are; the column's own stay
+    // only when the input is added, which the row then holds once.
     std::vector<Binding> list;
-    if (column == ControlColumn::keys) {
+    const auto keep_own = [&] {
+      if (!added) return;
+      for (const Binding& own : of_column(held_list, keys)) {
+        if (own != b) list.push_back(own);
+      }
+    };
+    if (keys) {
+      keep_own();
       list.push_back(b);
-      const auto pad = of_column(bindings.bindings(action), false);
+      const auto pad = of_column(held_list, false);
       list.insert(list.end(), pad.begin(), pad.end());
     } else {
-      list = of_column(bindings.bindings(action), true);
+      list = of_column(held_list, true);
+      keep_own();
       list.push_back(b);
     }
     bindings.set_bindings(action, std::move(list));
   }
   sync_aim_hold(bindings);
   return true;
+}
+
+}  // namespace
+
+bool bind_row(ActionBindings& bindings, std::size_t row, ControlColumn column, InputCode code, HeldModifiers held) {
+  return bind_input(bindings, row, column, code, held, false);
+}
+
+bool add_row_binding(ActionBindings& bindings, std::size_t row, ControlColumn column, InputCode code,
+                     HeldModifiers held) {
+  // The stick row's gamepad column holds one stick.
+  if (row < control_row_count && kRows[row].stick_row && column == ControlColumn::pad) return false;
+  return bind_input(bindings, row, column, code, held, true);
 }
 
 }  // namespace pvr::controls

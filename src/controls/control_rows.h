@@ -82,5 +82,11 @@ bool row_has_binding(const ActionBindings& bindings, std::size_t row, ControlCol
 /// from the rows of the same group; false, with nothing changed, when the
 /// row refuses it.
 bool bind_row(ActionBindings& bindings, std::size_t row, ControlColumn column, InputCode code, HeldModifiers held);
+/// Gives the row the input after those its column has, taking it from the
+/// rows of the same group as bind_row does; false, with nothing changed,
+/// when the row refuses it (the stick row's gamepad column, which holds one
+/// stick, takes none this way).
+bool add_row_binding(ActionBindings& bindings, std::size_t row, ControlColumn column, InputCode code,
+                     HeldModifiers held);
 
 }  // namespace pvr::controls

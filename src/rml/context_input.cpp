@@ -98,27 +98,40 @@ Rectanglef border_rect(const Element& e) {
 
 /// The stop nearest in a direction (0 up, 1 right, 2 down, 3 left): one
 /// whose box lies past the centre of the box navigated from, scored by the
-/// gap along the direction and twice the offset across it.
+/// gap along the direction and twice the offset across it. A box that lies
+/// across from the one navigated from (their spans across the direction
+/// overlap) counts no offset: a narrow field below a wide row is straight
+/// below it, wherever it stands in the row's width; between boxes of the
+/// same score the smaller offset goes first.
 Element* nearest_in_direction(Element& from, const std::vector<Element*>& stops, int direction) {
   const Rectanglef a = border_rect(from);
   const Vector2f ac{(a.Left() + a.Right()) / 2, (a.Top() + a.Bottom()) / 2};
   Element* best = nullptr;
   float best_score = std::numeric_limits<float>::max();
+  float best_offset = std::numeric_limits<float>::max();
   for (Element* e : stops) {
     if (e == &from) continue;
     const Rectanglef b = border_rect(*e);
     const Vector2f bc{(b.Left() + b.Right()) / 2, (b.Top() + b.Bottom()) / 2};
     float gap = 0.0f;
     float across = 0.0f;
+    bool lined_up = false;
     switch (direction) {
       case 0: if (!(b.Bottom() <= ac.y)) continue; gap = a.Top() - b.Bottom(); across = bc.x - ac.x; break;
       case 1: if (!(b.Left() >= ac.x)) continue; gap = b.Left() - a.Right(); across = bc.y - ac.y; break;
       case 2: if (!(b.Top() >= ac.y)) continue; gap = b.Top() - a.Bottom(); across = bc.x - ac.x; break;
       default: if (!(b.Right() <= ac.x)) continue; gap = a.Left() - b.Right(); across = bc.y - ac.y; break;
     }
-    const float score = std::max(gap, 0.0f) + 2.0f * std::abs(across);
-    if (score < best_score) {
+    if (direction == 0 || direction == 2) {
+      lined_up = b.Left() < a.Right() && a.Left() < b.Right();
+    } else {
+      lined_up = b.Top() < a.Bottom() && a.Top() < b.Bottom();
+    }
+    const float offset = std::abs(across);
+    const float score = std::max(gap, 0.0f) + (lined_up ? 0.0f : 2.0f * offset);
+    if (score < best_score || (score == best_score && offset < best_offset)) {
       best_score = score;
+      best_offset = offset;
       best = e;
     }
   }

@@ -60,6 +60,20 @@ Rml::Element* stepping_row(Rml::Element* target) {
   return nullptr;
 }
 
+/// Whether an element inside the row carries an action of its own: the
+/// arrows a stepped value shows on its two sides.
+bool has_arrows(Rml::Element* row) {
+  for (int i = 0; i < row->GetNumChildren(); ++i) {
+    Rml::Element* child = row->GetChild(i);
+    if (text_attribute(child, "action") != nullptr || has_arrows(child)) return true;
+  }
+  return false;
+}
+
+/// A stepping row that shows its value with no arrows beside it: a switch
+/// between two states, which a click anywhere on it turns.
+bool is_switch(Rml::Element* row) { return row->QuerySelector(".value") != nullptr && !has_arrows(row); }
+
 /// Where a pointer's click landed across the page, in pixels; none for a
 /// click the keys made.
 std::optional<float> click_x(const Rml::Event& event) {
@@ -154,6 +168,8 @@ void PageEvents::ProcessEvent(Rml::Event& event) {
     if (is_text_field(target)) caret_ = target->GetObserverPtr();
   } else if (type == "blur") {
     if (const std::string* shows = shows_attribute(target, "blur-shows")) pending_shows_.push_back(*shows);
+  } else if (pointer_still_ && (type == "mouseover" || type == "mouseout")) {
+    // A pointer that didn't move moves no focus, whatever moved under it.
   } else if (type == "mouseover") {
     Rml::Element* stop = navigation_stop(target);
     if (stop != nullptr && !is_text_field(stop)) focus_quietly(stop);
@@ -220,8 +236,9 @@ void PageEvents::on_click(Rml::Element* target, std::optional<float> pointer_x) 
   std::string action = *text_attribute(with_action, "action");
   // A row that steps a value both ways takes a pointer's click by its two
   // sides of the value's middle: left of it steps as the left arrow does,
-  // right of it as the right one, wherever on that side the click lands.
-  if (Rml::Element* row = stepping_row(target); row != nullptr && pointer_x) {
+  // right of it as the right one, wherever on that side the click lands. A
+  // switch has no sides: a click anywhere on it takes its action.
+  if (Rml::Element* row = stepping_row(target); row != nullptr && pointer_x && !is_switch(row)) {
     Rml::Element* value = row->QuerySelector(".value");
     const Rml::Element* middle_of = value != nullptr ? value : row;
     const float middle = middle_of->GetAbsoluteLeft() + middle_of->GetBox().GetSize(Rml::BoxArea::Border).x / 2;

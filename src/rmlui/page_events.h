@@ -51,6 +51,9 @@ class PageEvents final : public Rml::EventListener {
   /// no others) and applies the pending "focus-shows" and "blur-shows" to
   /// the models, noting each value set in the log.
   void follow_up(Rml::Element* focused, Models& models, std::vector<ShownValue>& log);
+  /// While set, hovering moves no focus: the pointer stands where it stood,
+  /// and what lies under it moved (the window changed its size or place).
+  void set_pointer_still(bool still) { pointer_still_ = still; }
   /// Moves a remembered text field's caret to the end of its text.
   void caret_step();
   void remember_caret(Rml::Element* focused);
@@ -85,6 +88,7 @@ class PageEvents final : public Rml::EventListener {
   Rml::ObserverPtr<Rml::Element> armed_focus_;
   std::size_t armed_sounds_ = 0;
   bool armed_ = false;
+  bool pointer_still_ = false;
   Rml::ObserverPtr<Rml::Element> caret_;
 };
 

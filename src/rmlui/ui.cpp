@@ -160,6 +160,11 @@ struct UI::Impl {
   std::set<std::string, std::less<>> classes;
   Models models;
   std::vector<ShownValue> shown;
+  /// Where the last pointer move or button put the pointer; none before one.
+  std::optional<Rml::Vector2i> pointer_at;
+  /// The last pointer move told the pointer's place again: the hover there
+  /// moved no focus.
+  bool hover_unfollowed = false;
 };
 
 void UI::Impl::close_page(std::string_view name) {
@@ -252,13 +257,29 @@ bool UI::Impl::pass(const controls::UiInput& event) {
   }
   if (const auto* text = std::get_if<in::Text>(&event)) return !context->ProcessTextInput(text->text);
   if (const auto* move = std::get_if<in::PointerMove>(&event)) {
-    return !context->ProcessMouseMove(pointer_pixel(move->x), pointer_pixel(move->y),
-                                      modifier_bits(move->shift, move->ctrl, move->alt));
+    // The platform tells the pointer again where it was when the window
+    // changes under it: the hover follows what lies there now, the focus
+    // stays where the keys left it.
+    const Rml::Vector2i at{pointer_pixel(move->x), pointer_pixel(move->y)};
+    const bool still = pointer_at == at;
+    pointer_at = at;
+    if (!still && hover_unfollowed) {
+      // The pointer moves again over what came under it: the hover starts
+      // afresh there, and the focus follows it as any move's does.
+      events.set_pointer_still(true);
+      context->ProcessMouseLeave();
+    }
+    hover_unfollowed = still;
+    events.set_pointer_still(still);
+    const bool consumed = !context->ProcessMouseMove(at.x, at.y, modifier_bits(move->shift, move->ctrl, move->alt));
+    events.set_pointer_still(false);
+    return consumed;
   }
   if (const auto* button = std::get_if<in::PointerButton>(&event)) {
     const int bits = modifier_bits(button->shift, button->ctrl, button->alt);
     const int index = button->button <= 4 ? button->button : 0;
-    context->ProcessMouseMove(pointer_pixel(button->x), pointer_pixel(button->y), bits);
+    pointer_at = Rml::Vector2i{pointer_pixel(button->x), pointer_pixel(button->y)};
+    context->ProcessMouseMove(pointer_at->x, pointer_at->y, bits);
     return button->down ? !context->ProcessMouseButtonDown(index, bits) : !context->ProcessMouseButtonUp(index, bits);
   }
   if (const auto* wheel = std::get_if<in::Wheel>(&event)) {

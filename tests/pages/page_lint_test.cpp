@@ -124,7 +124,8 @@ const std::vector<Needs>& needs() {
                        "=data-attr-max:full_volume", "=data-attr-step:volume_step"})},
       {"pages/settings-controls.rml",
        settings_needs({"settings:controls:reset", "=data-attr-action:row.keys_action",
-                       "=data-attr-action:row.pad_action", "{asked_name}", "{row.keys}", "{row.pad}"})},
+                       "=data-attr-action:row.pad_action", "=data-attr-id:row.keys_id", "=data-attr-id:row.pad_id",
+                       "{asked_name}", "{row.keys}", "{row.pad}"})},
       {"pages/welcome.rml",
        {"#use-folder", "#choose-folder", "welcome:use-folder", "settings:game-folder", "{card_title}", "{folder}",
         "{choose_label}", "{missed}"}},
@@ -310,6 +311,13 @@ TEST_P(PageLint, UsesOnlyTheInterfaceFacesAndMakesEveryActionANavigationStop) {
     bool stop = false;
     for (Rml::Element* at = &e; at != nullptr && !stop; at = at->GetParentNode()) {
       stop = at->GetComputedValues().tab_index() == Rml::Style::TabIndex::Auto;
+    }
+    // A hint button acts on the focused control, which it never takes the
+    // focus from.
+    if (e.HasAttribute("extra") || e.HasAttribute("alternate") || e.HasAttribute("menu")) {
+      EXPECT_FALSE(stop) << document.file << ": the hint button '" << text_attribute(e, "action")
+                         << "' is a navigation stop";
+      return;
     }
     EXPECT_TRUE(stop) << document.file << ": <" << e.GetTagName() << " id='" << e.GetId() << "' action='"
                       << text_attribute(e, "action") << "'> is no navigation stop";

@@ -175,6 +175,20 @@ TEST_F(EventsTest, SpatialNavigationObeysNavProperties) {
   EXPECT_TRUE(system.logged("nowhere"));
 }
 
+// A narrow field at the left of a wide row's width lies straight below it:
+// the arrows reach it before a row of the same width farther off.
+TEST_F(EventsTest, SpatialNavigationTakesABoxAcrossFromItBeforeOneFartherOff) {
+  show_body(kButtons + std::string("#wide, #low { width: 600px; } #narrow { margin-top: 10px; } "
+                                   "#low { margin-top: 40px; } button { nav-up: auto; nav-down: auto; }"),
+            "<button id='wide'/><button id='narrow'/><button id='low'/>");
+  const std::pair<const char*, KeyIdentifier> moves[] = {{"wide", Rml::Input::KI_DOWN}, {"low", Rml::Input::KI_UP}};
+  for (const auto& [from, k] : moves) {
+    ASSERT_TRUE(context->GetDocument(0)->GetElementById(from)->Focus());
+    key(k);
+    EXPECT_EQ(focused(), "narrow") << from;
+  }
+}
+
 TEST_F(EventsTest, PointerHoversPressesClicksAndSetsTheCursor) {
   struct Cursors : LogSystem {
     void SetMouseCursor(const Rml::String& name) override { names.push_back(name); }

@@ -70,6 +70,45 @@ TEST_F(PageEventsTest, ASteppingRowsClickStepsByTheSideOfItsValue) {
   }
 }
 
+// A switch shows its value with no arrows beside it: a click anywhere on
+// it, its label too, takes its action.
+TEST_F(PageEventsTest, ASwitchTakesAClickAnywhereOnIt) {
+  ASSERT_TRUE(kit.load("s", "stepping_row.rml"));
+  kit.frame();
+  forget();
+  const auto box = [&](std::string_view id) { return *kit.ui().element_box("s", id); };
+  const auto middle_y = static_cast<float>(box("switch").y + box("switch").height / 2);
+  for (const float x : {static_cast<float>(box("switch-label").x) + 5,
+                        static_cast<float>(box("switch-value").x + box("switch-value").width / 2)}) {
+    SCOPED_TRACE(x);
+    kit.click_at(x, middle_y);
+    EXPECT_EQ(actions(), Actions{"switch:on"});
+    forget();
+  }
+}
+
+// The pointer told again where it stands, after the page moved under it:
+// the hover follows what lies there now, the focus stays where the keys
+// put it. The pointer's next move takes the focus again.
+TEST_F(PageEventsTest, AStillPointerMovesNoFocusWhenThePageMovesUnderIt) {
+  ASSERT_TRUE(kit.load("p", "under_pointer.rml"));
+  kit.frame();
+  const auto box = *kit.ui().element_box("p", "middle");
+  const float x = static_cast<float>(box.x + box.width / 2);
+  const float y = static_cast<float>(box.y + box.height / 2);
+  kit.move_to(x, y);
+  EXPECT_EQ(kit.ui().focused_id("p"), "middle");
+  kit.press(UiKey::down);
+  ASSERT_EQ(kit.ui().focused_id("p"), "bottom");
+  kit.ui().set_class("shifted", true);
+  kit.frame();
+  kit.move_to(x, y);
+  EXPECT_TRUE(kit.element("top")->IsPseudoClassSet("hover"));
+  EXPECT_EQ(kit.ui().focused_id("p"), "bottom");
+  kit.move_to(x + 1, y);
+  EXPECT_EQ(kit.ui().focused_id("p"), "top");
+}
+
 TEST_F(PageEventsTest, SoundNamesAreTheFourOfTheTable) {
   EXPECT_EQ(rmlui::sound_named("click"), UiSound::click);
   EXPECT_EQ(rmlui::sound_named("refused"), UiSound::refused);

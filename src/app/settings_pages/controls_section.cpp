@@ -65,6 +65,10 @@ std::string control_action(std::uint64_t row, std::uint8_t column) {
   return fmt::format("{}{}:{}", kControlsAction, row, column == 0 ? "keys" : "pad");
 }
 
+std::string control_cell_id(std::uint64_t row, std::uint8_t column) {
+  return fmt::format("control-{}-{}", row, column == 0 ? "keys" : "pad");
+}
+
 std::optional<InputTaken> input_taken(const controls::ActionBindings& before, const controls::ActionBindings& after,
                                       const ControlsAsked& asked) {
   const auto rows = controls::control_rows();
@@ -74,18 +78,20 @@ std::optional<InputTaken> input_taken(const controls::ActionBindings& before, co
     if (n == asked.row || rows[n].actions(column).empty()) continue;
     const std::string now = controls::row_text(after, n, column);
     if (now == controls::row_text(before, n, column)) continue;
-    InputTaken taken{n, asked.column, asked.row, controls::row_text(after, asked.row, column), now, std::nullopt, {}};
-    // The row given the input had one of its own before: the other may take it.
+    InputTaken taken{n, asked.column, asked.row, controls::row_text(after, asked.row, column), now, {}, {}};
+    // The row given the input had inputs of its own before: the other may
+    // take them all.
     const auto actions = rows[asked.row].actions(column);
     if (!rows[asked.row].stick_row || asked.column == 0) {
       for (const auto& binding : before.bindings(actions.front())) {
-        if (!in_column(binding.code, asked.column)) continue;
-        taken.swap = binding;
-        // The one input the other row is given, as a cell shows it.
-        const auto down = [](controls::ModifierState state) { return state == controls::ModifierState::down; };
-        taken.swap_text = fmt::format("{}{}{}{}", down(binding.ctrl) ? "Ctrl+" : "", down(binding.shift) ? "Shift+" : "",
-                                      down(binding.alt) ? "Alt+" : "", controls::display_name(binding.code));
-        break;
+        if (in_column(binding.code, asked.column)) taken.swap.push_back(binding);
+      }
+      // The inputs the other row is given, as a cell shows them.
+      const auto down = [](controls::ModifierState state) { return state == controls::ModifierState::down; };
+      for (const controls::Binding& binding : taken.swap) {
+        taken.swap_text += fmt::format("{}{}{}{}{}", taken.swap_text.empty() ? "" : " / ",
+                                       down(binding.ctrl) ? "Ctrl+" : "", down(binding.shift) ? "Shift+" : "",
+                                       down(binding.alt) ? "Alt+" : "", controls::display_name(binding.code));
       }
     }
     return taken;
@@ -94,12 +100,17 @@ std::optional<InputTaken> input_taken(const controls::ActionBindings& before, co
 }
 
 bool swap_taken_input(controls::ActionBindings& bindings, const InputTaken& taken) {
-  if (!taken.swap) return false;
+  if (taken.swap.empty()) return false;
   const auto down = [](controls::ModifierState state) { return state == controls::ModifierState::down; };
-  const controls::HeldModifiers held{down(taken.swap->shift), down(taken.swap->ctrl), down(taken.swap->alt)};
+  const auto column = static_cast<ControlColumn>(taken.column);
   controls::ActionBindings changed = bindings;
-  if (!controls::bind_row(changed, taken.row, static_cast<ControlColumn>(taken.column), taken.swap->code, held)) {
-    return false;
+  // The first in place of what the row has, the others after it.
+  for (std::size_t i = 0; i < taken.swap.size(); ++i) {
+    const controls::Binding& input = taken.swap[i];
+    const controls::HeldModifiers held{down(input.shift), down(input.ctrl), down(input.alt)};
+    const bool given = i == 0 ? controls::bind_row(changed, taken.row, column, input.code, held)
+                              : controls::add_row_binding(changed, taken.row, column, input.code, held);
+    if (!given) return false;
   }
   bindings = std::move(changed);
   return true;
@@ -126,6 +137,8 @@ rmlui::ModelContents controls_fields(const controls::ActionBindings& bindings,
          {"pad", std::move(pad_text)},
          {"keys_action", control_action(n, 0)},
          {"pad_action", control_action(n, 1)},
+         {"keys_id", control_cell_id(n, 0)},
+         {"pad_id", control_cell_id(n, 1)},
          {"keys_asked", keys_asked},
          {"pad_asked", pad_asked}});
   }
@@ -137,9 +150,9 @@ rmlui::ModelContents controls_fields(const controls::ActionBindings& bindings,
       {"asked_held", asked_row != nullptr && asked_row->takes_modifiers()},
       {"asked_name", asked_row != nullptr ? std::string(asked_row->label) : std::string()},
       {"taken_note", taken ? taken_note(*taken) : std::string()},
-      {"swap_offer", taken && taken->swap ? fmt::format("GIVE {} {}", upper(rows[taken->row].label),
-                                                        upper(taken->swap_text))
-                                          : std::string()},
+      {"swap_offer", taken && !taken->swap.empty()
+                         ? fmt::format("GIVE {} {}", upper(rows[taken->row].label), upper(taken->swap_text))
+                         : std::string()},
   };
   for (std::size_t g = 0; g < kGroups.size(); ++g) fields[std::string(kGroups[g])] = std::move(groups[g]);
   return fields;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "controls/actions.h"
 #include "rmlui/ui.h"
@@ -35,8 +36,9 @@ struct InputTaken {
   std::uint64_t bound_row = 0;  ///< the row given it
   std::string input;  ///< what the row given it shows now
   std::string now;    ///< what the row that lost it shows now
-  /// The input the row given it had before, which the other can take.
-  std::optional<controls::Binding> swap;
+  /// The inputs of the column the row given it had before, which the other
+  /// can take: all of them, so that a swap drops none.
+  std::vector<controls::Binding> swap;
   std::string swap_text;
   friend bool operator==(const InputTaken&, const InputTaken&) = default;
 };
@@ -45,8 +47,9 @@ struct InputTaken {
 /// when the binding took nothing from another row.
 std::optional<InputTaken> input_taken(const controls::ActionBindings& before, const controls::ActionBindings& after,
                                       const ControlsAsked& asked);
-/// The row that lost the input is given the other row's input before (and
-/// takes it from that row); false, with nothing changed, when it refuses it.
+/// The row that lost the input is given the other row's inputs before, in
+/// their order (and takes them from that row); false, with nothing changed,
+/// when it refuses one.
 bool swap_taken_input(controls::ActionBindings& bindings, const InputTaken& taken);
 
 /// The group rows, the prompt's flags, the asked row's name, and what a
@@ -62,6 +65,8 @@ void show_controls_section(rmlui::UI& ui, const controls::ActionBindings& bindin
 /// "settings:controls:{row}:keys" or ":pad"; empty for a cell that can't be
 /// re-bound.
 std::string control_action(std::uint64_t row, std::uint8_t column);
+/// The element id of a row's cell: "control-{row}-keys" or "-pad".
+std::string control_cell_id(std::uint64_t row, std::uint8_t column);
 /// The cell an action asks for; none for anything else, the reset included.
 std::optional<ControlsAsked> parse_controls_action(std::string_view action);
 bool is_controls_reset(std::string_view action);

@@ -29,6 +29,46 @@ TEST(PasswordSeconds, RoundUpAndNeedAnAskedPasswordWithATime) {
   }
 }
 
+// The focus on a team place follows the player's own place as teams come
+// and go: the place that adds a team, the team it is on, or the player's
+// team just added once it shows.
+TEST(OwnPlaceFocus, FollowsThePlaceThatAddsATeamAndTheTeamItIsOn) {
+  using Rows = std::vector<app::LobbyTeamRow>;
+  const auto team = [](const char* name, std::uint64_t number) {
+    app::LobbyTeamRow row;
+    row.team_name = name;
+    row.team_number = number;
+    return row;
+  };
+  const Rows none;
+  const Rows one = {team("Owls", 1)};
+  const Rows two = {team("Owls", 1), team("Kettles", 2)};
+  const Rows kettles = {team("Kettles", 2)};
+  const Rows six = {team("a", 1), team("b", 2), team("c", 3), team("d", 4), team("e", 5), team("f", 6)};
+  struct Case {
+    const char* focused;
+    const Rows* before;
+    const Rows* after;
+    const char* own;
+    std::optional<std::string> to;
+  };
+  const Case cases[] = {
+      {"team-0", &none, &one, "", "team-1"},          // another's team takes the place that adds one
+      {"team-2", &two, &one, "", "team-1"},           // a game left: its teams are another game's
+      {"team-1", &one, &two, "Kettles", std::nullopt},  // the player's own team took the place
+      {"team-0", &none, &two, "Kettles", "team-1"},   // the own team, once shown behind another's
+      {"team-1", &two, &kettles, "", "team-0"},       // the team the focus is on moved up
+      {"team-0", &one, &kettles, "", "team-1"},       // that team went: the place that adds one
+      {"team-4", &two, &one, "", std::nullopt},       // an empty place isn't the player's
+      {"lobby-ready", &none, &one, "", std::nullopt},  // off the places
+      {"team-5", &six, &six, "", std::nullopt},       // the last place holds it once all six fill
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::own_place_focus(c.focused, *c.before, *c.after, c.own), c.to)
+        << c.focused << " with " << c.before->size() << " then " << c.after->size();
+  }
+}
+
 class MenuLobby : public MenuOnKit {};
 
 TEST_F(MenuLobby, ThePasswordCountdownTicksEachSecondLessAndTheFocusFollowsThePassword) {

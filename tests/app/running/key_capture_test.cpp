@@ -94,7 +94,8 @@ TEST_F(KeyCaptureAppTest, EscapeGivesUpWithoutLeavingTheSection) {
 }
 
 // F given to Jump while it is Fire's: the section says Fire lost it, and
-// the swap gives Fire Jump's old key; the section's own button shows.
+// the swap gives Fire Jump's old keys, both; the section's own button
+// shows, and once it goes with the swap the focus is on Fire's keys.
 TEST_F(KeyCaptureAppTest, AKeyTakenFromAnotherRowIsToldAndSwapped) {
   const auto text = [&](const char* name) {
     const auto* value = running().ui().model_value("settings", name);
@@ -112,10 +113,12 @@ TEST_F(KeyCaptureAppTest, AKeyTakenFromAnotherRowIsToldAndSwapped) {
   press(SDL_SCANCODE_F);
   EXPECT_EQ(bound(Action::fire), "Gamepad.South");
   EXPECT_EQ(text("taken_note"), "F was Fire's: Fire has no key now.");
-  EXPECT_EQ(text("swap_offer"), "GIVE FIRE ENTER");
+  EXPECT_EQ(text("swap_offer"), "GIVE FIRE ENTER / KEYPAD ENTER");
   EXPECT_TRUE(running().ui().element_box("menu", "controls-swap").has_value());
+  ASSERT_TRUE(running().ui().focus("menu", "controls-swap"));
   running().route_page_action("settings:controls:swap");
-  EXPECT_EQ(bound(Action::fire), "Return, Gamepad.South");
+  EXPECT_EQ(bound(Action::fire), "Return, KpEnter, Gamepad.South");
+  EXPECT_EQ(running().ui().focused_id("menu"), "control-6-keys");
   EXPECT_EQ(bound(Action::jump), "F, Gamepad.East");
   EXPECT_EQ(text("taken_note"), "");
   EXPECT_TRUE(running().take_settings_changed());

@@ -157,7 +157,7 @@ TEST_F(MenuMovesTest, WithAModalPageOpenEscapeGoesToTheInterface) {
   EXPECT_EQ(page(), MenuPage::game);
 }
 
-TEST_F(MenuMovesTest, ATextFieldTypesQAndEButEscapeThereStillGoesBack) {
+TEST_F(MenuMovesTest, ATextFieldTypesQAndEAndEscapeThereEndsTheTypingBeforeItGoesBack) {
   start_app(start());
   page_up();
   ASSERT_EQ(page(), MenuPage::settings_general);
@@ -176,6 +176,9 @@ TEST_F(MenuMovesTest, ATextFieldTypesQAndEButEscapeThereStillGoesBack) {
   }
   // The field's change reaches the settings with both letters typed.
   EXPECT_EQ(running().settings().player_name, "qe") << log.text();
+  escape();
+  EXPECT_EQ(page(), MenuPage::settings_general);
+  EXPECT_FALSE(running().ui().text_focused());
   escape();
   EXPECT_EQ(page(), MenuPage::game);
 }

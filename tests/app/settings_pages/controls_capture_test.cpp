@@ -100,16 +100,17 @@ TEST(ControlsSectionTest, AnInputTakenFromAnotherRowIsToldWithASwap) {
   EXPECT_EQ(taken->row, kFire);
   EXPECT_EQ(taken->bound_row, kJump);
   EXPECT_EQ(taken->input, "F");
-  // Jump had Enter and Keypad Enter: Fire is offered the first.
+  // Jump had Enter and Keypad Enter: Fire is offered both, and the swap
+  // drops neither.
   EXPECT_EQ(jump_before, "Enter / Keypad Enter");
-  EXPECT_EQ(taken->swap_text, "Enter");
+  EXPECT_EQ(taken->swap_text, "Enter / Keypad Enter");
   const auto fields = controls_fields(jump_on_f, std::nullopt, taken);
   EXPECT_EQ(std::get<std::string>(fields.at("taken_note")), "F was Fire's: Fire has no key now.");
-  EXPECT_EQ(std::get<std::string>(fields.at("swap_offer")), "GIVE FIRE ENTER");
+  EXPECT_EQ(std::get<std::string>(fields.at("swap_offer")), "GIVE FIRE ENTER / KEYPAD ENTER");
 
   controls::ActionBindings swapped = jump_on_f;
   ASSERT_TRUE(swap_taken_input(swapped, *taken));
-  EXPECT_EQ(controls::row_text(swapped, kFire, keys), "Enter");
+  EXPECT_EQ(controls::row_text(swapped, kFire, keys), "Enter / Keypad Enter");
   EXPECT_EQ(controls::row_text(swapped, kJump, keys), "F");
 
   // Nothing is told of a binding that took nothing, nor shown without one.

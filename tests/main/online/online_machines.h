@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -47,7 +49,7 @@ inline constexpr const char* kTitle = "PELLIVAR";
 inline constexpr int kSkipGo = 57;
 /// The model values every machine prints as they change.
 inline const std::vector<std::string> kWatched = {
-    "join.rows",        "join.status",   "host.name",      "lobby.rows",         "lobby.left_places",
+    "join.rows",        "join.status",   "host.name",      "host.wormnat2",      "lobby.rows",         "lobby.left_places",
     "lobby.right_places", "lobby.ready_on", "lobby.ready_takes", "lobby.start_on", "lobby.start_shows", "lobby.title",
     "lobby.banner_title", "lobby.banner_line", "lobby.banner_score", "lobby.banner_score_note", "lobby.match_note", "lobby.back_shows",
     "lobby.back_on",    "saved.rows",    "saved.lit",     "toast.heading"};
@@ -133,6 +135,14 @@ class Machine {
     return found;
   }
   std::string focus() { return last("focus ").value_or(""); }
+  /// The focused element's box in the window, as last printed: x, y, width
+  /// and height; none before one.
+  std::optional<std::array<int, 4>> focused_box() {
+    const auto at = last("focused at ");
+    std::array<int, 4> box{};
+    if (!at || std::sscanf(at->c_str(), "%d %d %d %d", &box[0], &box[1], &box[2], &box[3]) != 4) return std::nullopt;
+    return box;
+  }
   /// The match's turn as last printed: "{player} {weapon}" or "none"; none
   /// before the first match.
   std::optional<std::string> turn() { return last("turn "); }

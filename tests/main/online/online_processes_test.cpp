@@ -12,6 +12,7 @@
 /// The machines and their steps are in online_machines.h.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <regex>
@@ -141,6 +142,91 @@ TEST_F(OnlineProcesses, AGameHostedInAWormnetRoomThroughWormnat2IsJoinedPlayedAn
   // The game's Close reaches the directory once its round started.
   EXPECT_TRUE(wait_in_match([&] { return directory.count("Game.asp?Cmd=Close") >= 1; })) << requests();
   EXPECT_TRUE(wait_in_match([&] { return directory.games("AnythingGoes").empty(); })) << requests();
+  for (Machine* machine : machines_) EXPECT_EQ(machine->process().stop(), 0) << machine->output();
+}
+
+// Hosting in a WormNET room, a click on the label of Through the WormNAT2
+// proxy turns the switch either way. In the lobby the guest's focus follows
+// its own place: the place that adds a team moves down as the host's team
+// arrives, and holds the guest's team once added. The guest leaves and
+// joins again: its focus is on the place that adds a team in the game it
+// joined, not where the last game's teams ended.
+TEST_F(OnlineProcesses, TheProxySwitchTakesAClickOnItsLabelAndTheGuestsFocusFollowsItsOwnPlace) {
+  if (!IrcDaemon::find(IrcDaemon::Kind::ngircd)) GTEST_SKIP() << IrcDaemon::missing_text(IrcDaemon::Kind::ngircd);
+  online::StandinServers standins;
+  ASSERT_TRUE(standins.daemon.started()) << standins.daemon.log();
+  const std::vector<std::string> servers = standins.options();
+  Machine host("alba");
+  Machine guest("brix");
+  machines_ = {&host, &guest};
+  for (Machine* machine : machines_) ASSERT_TRUE(machine->has_display()) << "Xvfb didn't start";
+  host.start(servers);
+  ASSERT_NO_FATAL_FAILURE(open_join_page(host));
+  std::optional<std::size_t> room;
+  ASSERT_TRUE(wait([&] { return (room = row_with(host.model("join.rows"), "title=\"#AnythingGoes\"")).has_value(); }))
+      << host.output();
+  ASSERT_TRUE(tab_to(host, "join-row-" + std::to_string(*room))) << host.output();
+  ASSERT_TRUE(key(host, "Return"));
+  ASSERT_TRUE(wait([&] { return host.focus() == "host-name" || !host.process().running(); })) << host.output();
+
+  // The switch focused by the keys shows where it lies; the pointer clicks
+  // a little in from its left end, on its label, twice.
+  ASSERT_TRUE(tab_to(host, "host-wormnat2")) << host.output();
+  std::optional<std::array<int, 4>> box;
+  ASSERT_TRUE(wait([&] { return (box = host.focused_box()).has_value(); })) << host.output();
+  ASSERT_TRUE(host.put_pointer((*box)[0] + 10, (*box)[1] + (*box)[3] / 2));
+  for (const char* wanted : {"false", "true"}) {
+    SCOPED_TRACE(std::string("a click on the label turns the switch ") + wanted);
+    ASSERT_TRUE(host.button(true));
+    ASSERT_TRUE(host.button(false));
+    EXPECT_TRUE(wait([&] { return host.model("host.wormnat2") == wanted || !host.process().running(); }))
+        << host.output();
+  }
+  ASSERT_TRUE(tab_to(host, "host-name")) << host.output();
+  ASSERT_TRUE(type(host, "duel")) << host.output();
+  ASSERT_TRUE(tab_to(host, "host-open")) << host.output();
+  ASSERT_TRUE(key(host, "Return"));
+  ASSERT_TRUE(logged(host, "] the game duel is open ")) << host.output();
+  // The host's pointer goes off the lists.
+  ASSERT_TRUE(host.put_pointer(-1, -1));
+
+  // The guest joins the game in the room with its pointer off the window.
+  const auto join = [&] {
+    std::optional<std::size_t> game;
+    ASSERT_TRUE(wait([&] { return (game = row_with(guest.model("join.rows"), "name=\"duel\"")).has_value(); }))
+        << guest.output();
+    ASSERT_TRUE(tab_to(guest, "join-row-" + std::to_string(*game))) << guest.output();
+    ASSERT_TRUE(key(guest, "Return"));
+    ASSERT_TRUE(wait([&] { return guest.focus().starts_with("team-") || !guest.process().running(); }))
+        << guest.output();
+  };
+  // The guest's focus is on the place that adds a team once the lobby shows
+  // that many teams placed.
+  const auto focus_on_own_place = [&](std::size_t teams) {
+    return wait([&] {
+      return (placed_teams(guest) == teams && add_place(guest) == guest.focus()) || !guest.process().running();
+    }) && guest.focus() == "team-" + std::to_string(teams);
+  };
+  std::vector<std::string> options = servers;
+  guest.start(options);
+  ASSERT_NO_FATAL_FAILURE(open_join_page(guest));
+  ASSERT_TRUE(guest.put_pointer(-1, -1));
+  ASSERT_NO_FATAL_FAILURE(join());
+  EXPECT_TRUE(focus_on_own_place(0)) << guest.output();
+  ASSERT_NO_FATAL_FAILURE(add_team_by_keys(host, 0));
+  EXPECT_TRUE(focus_on_own_place(1)) << guest.output();
+  // The guest's Return adds its team where its focus is; the focus is on
+  // that team once the lobby shows it.
+  ASSERT_NO_FATAL_FAILURE(add_team_by_keys(guest, 1));
+  EXPECT_TRUE(wait([&] { return placed_teams(guest) == 2 || !guest.process().running(); })) << guest.output();
+  EXPECT_EQ(guest.focus(), "team-1") << guest.output();
+
+  // Escape leaves the lobby and the game; the game keeps the host's team.
+  ASSERT_TRUE(key(guest, "Escape"));
+  ASSERT_TRUE(logged(guest, "] leaving the game duel\n")) << guest.output();
+  ASSERT_TRUE(wait([&] { return placed_teams(host) == 1 || !host.process().running(); })) << host.output();
+  ASSERT_NO_FATAL_FAILURE(join());
+  EXPECT_TRUE(focus_on_own_place(1)) << guest.output();
   for (Machine* machine : machines_) EXPECT_EQ(machine->process().stop(), 0) << machine->output();
 }
 

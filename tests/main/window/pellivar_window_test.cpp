@@ -35,6 +35,7 @@
 #include "standin/standin_folder.h"
 #include "support/offline_round.h"
 #include "support/built_paths.h"
+#include "support/child_process.h"
 #include "support/dialog_ways.h"
 #include "support/private_x_server.h"
 #include "support/progress_wait.h"
@@ -266,6 +267,34 @@ class PellivarWindow : public ::testing::Test {
     EXPECT_EQ(wait_for_end(pid), 0) << log();
   }
 
+  /// The times the log holds the text.
+  std::size_t count(const std::string& text) const {
+    const std::string all = log();
+    std::size_t found = 0;
+    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++found;
+    return found;
+  }
+  /// Presses the keys one at a time, each once the program has logged it
+  /// (a key's release is logged even where a page took its press).
+  bool keys(pid_t pid, std::initializer_list<const char*> names) {
+    for (const char* key : names) {
+      const std::size_t before = count("] key ");
+      if (!x_press_key("PELLIVAR", pid, key) ||
+          !wait_while_progress([&] { return count("] key ") > before; }, [&] { return log().size(); })) {
+        ADD_FAILURE() << key << "\n" << log();
+        return false;
+      }
+    }
+    return true;
+  }
+  /// The settings file the program wrote.
+  std::string saved_settings() const { return read_text(home.path() / "data" / "tandrel" / "pellivar" / "settings.toml"); }
+  void write_settings(const std::string& text) {
+    const fs::path data = home.path() / "data" / "tandrel" / "pellivar";
+    fs::create_directories(data);
+    std::ofstream(data / "settings.toml") << text;
+  }
+
   PrivateXServer x_server{1920, 1080};
   TempDir program;
   TempDir home;
@@ -419,6 +448,72 @@ TEST_F(PellivarWindow, TheFolderDialogGoesWithTheProgram) {
   }
   prctl(PR_SET_CHILD_SUBREAPER, 0);
   EXPECT_TRUE(dialog_ended) << "the folder dialog stays after the program";
+}
+
+// A window manager's full screen left with the pointer resting in the
+// window: what lies under the pointer moves, and SDL tells the pointer's
+// place again, unmoved. The focus stays on Full screen, where the keys put
+// it: the next Enter takes the window back to full screen, and the renderer
+// row that came under the pointer changes nothing.
+TEST_F(PellivarWindow, AStillPointerMovesNoFocusWhenTheWindowLeavesFullScreen) {
+  std::string openbox;
+  for (const char* folder : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+    if (fs::exists(fs::path(folder) / "openbox")) openbox = (fs::path(folder) / "openbox").string();
+  }
+  if (openbox.empty()) GTEST_SKIP() << "no window manager: scripts/setup.sh installs openbox";
+  use_program_pages();
+  write_settings("[window]\nfullscreen = true\n");
+  // The pointer rests in the screen's middle, in the window once it shows.
+  const XServerHold held;
+  ASSERT_TRUE(x_put_pointer("", 0, 960, 540));
+  ChildProcess manager(openbox, {"--sm-disable"});
+  // The window manager takes the screen before the window maps.
+  ASSERT_TRUE(wait_while_progress([&] { return x_window_manager_running() || !manager.running(); },
+                                  [&] { return manager.output().size(); }))
+      << manager.output();
+  ASSERT_TRUE(manager.running()) << manager.output();
+  const pid_t pid = start();
+  ASSERT_TRUE(steady_picture(pid)) << log();
+  ASSERT_TRUE(logged("] window fullscreen\n")) << log();
+  // The settings tab, its Display section, which opens on Full screen.
+  ASSERT_TRUE(keys(pid, {"Next", "Next", "e", "Return"}));
+  ASSERT_TRUE(logged("] window left fullscreen\n")) << log();
+  ASSERT_TRUE(keys(pid, {"Return"}));
+  EXPECT_TRUE(wait_while_progress(
+      [&] { return count("] window fullscreen\n") >= 2 || count("] the worlds drawn by") > 0; },
+      [&] { return log().size(); }))
+      << log();
+  EXPECT_EQ(count("] the worlds drawn by"), 0u) << log();
+  EXPECT_EQ(count("] window fullscreen\n"), 2u) << log();
+  end(pid);
+}
+
+// Jump given Fire's Space on the Controls section by keys: Fire lost its
+// key, and the swap gives it Jump's two keys before, Enter and Keypad Enter.
+// The focus stays on Fire's row, so that Down reaches the row below it,
+// Next worm, whose key Return then asks for.
+TEST_F(PellivarWindow, TheSwapOnControlsGivesEveryKeyAndKeepsTheFocusOnTheRowItChanged) {
+  use_program_pages();
+  // The pointer stays off the window, where no page has a control.
+  const XServerHold held;
+  ASSERT_TRUE(x_put_pointer("", 0, -1, -1));
+  const pid_t pid = start();
+  ASSERT_TRUE(steady_picture(pid)) << log();
+  // The settings tab; its fifth section, Controls, opens on Walk left's
+  // keys; Down to Jump's, whose key becomes Space. Its gamepad cell, then
+  // the swap the section offers beside them.
+  ASSERT_TRUE(keys(pid, {"Next", "Next", "e", "e", "e", "e", "Down", "Down", "Down", "Down", "Return", "space"}));
+  ASSERT_TRUE(logged("] Jump takes Space from Fire\n")) << log();
+  ASSERT_TRUE(keys(pid, {"Right", "Right", "Return"}));
+  ASSERT_TRUE(logged("] controls swapped: Fire takes Enter / Keypad Enter\n")) << log();
+  ASSERT_TRUE(keys(pid, {"Down", "Return", "k"}));
+  ASSERT_TRUE(logged("] controls changed\n")) << log();
+  end(pid);
+  // The file keeps every key given, and nothing was put back.
+  const std::string saved = saved_settings();
+  EXPECT_NE(saved.find("fire = \"Return, KpEnter, Gamepad.South\"\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("jump = \"Space, Gamepad.East\"\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("next_worm = \"K, Gamepad.LeftShoulder\"\n"), std::string::npos) << saved;
 }
 
 TEST_F(PellivarWindow, WithoutAGameFolderOrASteamCopyItOpensOnTheWelcomePage) {

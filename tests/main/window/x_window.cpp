@@ -226,4 +226,26 @@ bool x_button(const std::string& title, pid_t pid, bool down) {
   return sent;
 }
 
+bool x_window_manager_running() {
+  ::Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  bool running = false;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check != None) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+      running = format == 32 && count == 1;
+      XFree(data);
+    }
+  }
+  XCloseDisplay(display);
+  return running;
+}
+
 }  // namespace pvr::test

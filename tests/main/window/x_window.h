@@ -44,6 +44,10 @@ bool x_move_pointer(const std::string& title, pid_t pid, int dx, int dy, bool cl
 /// The pointer's first button pressed alone (`down`) or released alone.
 bool x_button(const std::string& title, pid_t pid, bool down);
 
+/// Whether a window manager runs on the display: it names its window on the
+/// root window (_NET_SUPPORTING_WM_CHECK).
+bool x_window_manager_running();
+
 /// A connection to the X server held open while it lives: a server run
 /// without -noreset starts afresh once its last client has gone, and puts
 /// the pointer back in the middle of the screen.

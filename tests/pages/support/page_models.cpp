@@ -33,6 +33,8 @@ Rows control_rows(std::initializer_list<std::pair<const char*, const char*>> nam
                     {"pad", n % 3 == 0 ? "Left stick" : (n % 3 == 1 ? "A" : "")},
                     {"keys_action", fixed ? std::string() : fmt::format("settings:controls:{}:keys", n)},
                     {"pad_action", fmt::format("settings:controls:{}:pad", n)},
+                    {"keys_id", fmt::format("control-{}-keys", n)},
+                    {"pad_id", fmt::format("control-{}-pad", n)},
                     {"keys_asked", false},
                     {"pad_asked", false}});
     ++n;

@@ -12,7 +12,9 @@
 /// - "model {model}.{value} = {value}" whenever a watched model value
 ///   changed (a text in double quotes, a list of rows as
 ///   [{field=value, ...}, ...]);
-/// - "focus {id}" whenever the menu page's focus moved;
+/// - "focus {id}" whenever the menu page's focus moved, and "focused at {x}
+///   {y} {width} {height}" whenever the focused element's box (window
+///   pixels) changed;
 /// - "lan port {port}" once a hosted game listens on the local network;
 /// - "match menu {level}" whenever, in a shown match, the match's menu
 ///   changed: 0 closed, 1 open, 2 asking yes or no before an item;
@@ -174,6 +176,12 @@ class WatchedApp {
     const std::string focus = running.ui().focused_id(pvr::app::kMenuPageName);
     if (focus != focus_) print_line("focus " + focus);
     focus_ = focus;
+    const auto box = running.ui().focused_box();
+    const std::string at = box ? std::to_string(box->x) + " " + std::to_string(box->y) + " " +
+                                     std::to_string(box->width) + " " + std::to_string(box->height)
+                               : std::string();
+    if (at != focus_box_ && !at.empty()) print_line("focused at " + at);
+    focus_box_ = at;
     const auto* lobby = running.host_game().lobby();
     const auto lan = lobby != nullptr ? lobby->sockets().lan_endpoint() : std::nullopt;
     const std::uint16_t port = lan ? lan->port : 0;
@@ -196,6 +204,7 @@ class WatchedApp {
   std::vector<std::string> watched_;
   std::map<std::string, std::string> shown_;
   std::string focus_ = "-";
+  std::string focus_box_;
   std::uint16_t lan_port_ = 0;
   bool turns_ = false;
   std::string turn_;
