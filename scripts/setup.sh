@@ -25,6 +25,8 @@ packages=(
   # what SDL shows message boxes and folder dialogs through, where it is
   # installed: the tests run the program with it and without it
   zenity
+  # a window manager, for the tests of the window as a desktop frames it
+  openbox
 )
 
 # The SDL versions the program is built and tested with: SDL3 3.2.10 or a

@@ -39,6 +39,7 @@
 #include "support/private_x_server.h"
 #include "support/progress_wait.h"
 #include "support/temp_dir.h"
+#include "support/window_manager.h"
 
 namespace pvr::test {
 namespace {
@@ -323,6 +324,41 @@ TEST_F(PellivarWindow, ShowsItsPageOverTheSkyAndStopsOnAQuit) {
     ASSERT_TRUE(std::regex_search(rest, found, std::regex("\\] " + line + "\n"))) << line << " in\n" << text;
     from += static_cast<std::size_t>(found.position(0) + found.length(0));
   }
+}
+
+// With a window manager the whole window, its title bar and borders too,
+// lies on a screen the size of the window the settings ask for or smaller;
+// the size saved in the settings stays as it was.
+TEST_F(PellivarWindow, WithAWindowManagerItsWholeFrameLiesOnTheScreen) {
+  if (!WindowManager::installed()) GTEST_SKIP() << "no openbox to frame the window: scripts/setup.sh installs it";
+  const fs::path data = home.path() / "data" / "tandrel" / "pellivar";
+  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " screen");
+    PrivateXServer screen(width, height);
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb didn't start";
+    setenv("DISPLAY", screen.name().c_str(), 1);
+    WindowManager manager;
+    ASSERT_TRUE(manager.started());
+    ASSERT_TRUE(x_window_manager_frames()) << "openbox frames no window";
+    fs::create_directories(data);
+    std::ofstream(data / "settings.toml") << "[window]\nwidth = 1280\nheight = 720\n";
+    fs::remove(log_path());
+    const pid_t pid = start();
+    const auto picture = steady_picture(pid);
+    ASSERT_TRUE(picture.has_value()) << log();
+    const auto frame = x_window_frame("PELLIVAR", pid);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_GT(frame->height, picture->height) << "the window manager drew no title bar";
+    EXPECT_GE(frame->x, 0);
+    EXPECT_GE(frame->y, 0);
+    EXPECT_LE(frame->x + frame->width, width);
+    EXPECT_LE(frame->y + frame->height, height);
+    end(pid);
+    const std::string saved = read_text(data / "settings.toml");
+    EXPECT_NE(saved.find("width = 1280\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("height = 720\n"), std::string::npos) << saved;
+  }
+  setenv("DISPLAY", x_server.name().c_str(), 1);
 }
 
 TEST_F(PellivarWindow, ACloseRequestEndsTheProgram) {
