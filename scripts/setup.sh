@@ -25,7 +25,8 @@ packages=(
   # what SDL shows message boxes and folder dialogs through, where it is
   # installed: the tests run the program with it and without it
   zenity
-  # a window manager, whose full screen the window tests leave and enter
+  # a window manager, for the tests of the window as a desktop frames it
+  # (its frame, its full screen left and entered)
   openbox
 )
 

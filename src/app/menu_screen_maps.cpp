@@ -163,7 +163,8 @@ void MenuScreen::map_name_taken(pvr::rmlui::UI& ui) {
 
 void MenuScreen::map_saved(pvr::rmlui::UI& ui) {
   if (!maps_.files.open || maps_.files.mode != FilesWindowMode::save) return;
-  maps_.files.close_keeping_name(maps_.files.typed);
+  // The name checked and saved under, as a load of that file names it.
+  maps_.files.close_keeping_name(file_display_name(maps_.files.chosen));
   show_map_files(ui, maps_.files);
   ui.update();
   focus_map_editor("save-map", ui);

@@ -195,7 +195,7 @@ void RunningApp::load_chosen_map() {
   if (!loaded->warnings.empty()) {
     toast_.show(ui_, {"This map has a fault", shown, toast_reason(loaded->warnings.front())});
   }
-  menu->map_loaded(std::move(loaded->editor), shown, ui_);
+  menu->map_loaded(std::move(loaded->editor), map_name_of_file(files.chosen), ui_);
 }
 
 void RunningApp::save_edited_map() {

@@ -336,7 +336,11 @@ std::expected<void, std::string> UI::load_font(const std::filesystem::path& path
   if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in.is_open() || bytes.empty()) return std::unexpected(fmt::format("no font in {}", utf8_of(path)));
   impl_->fonts.push_back(std::move(bytes));
-  if (!Rml::LoadFontFace(impl_->fonts.back(), "", Rml::Style::FontStyle::Normal)) {
+  // Every face lends its letters to the others: a name in a script the
+  // heading face lacks (a Greek or Cyrillic room) is drawn from the first
+  // other face that has them, never as empty boxes.
+  if (!Rml::LoadFontFace(impl_->fonts.back(), "", Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Auto,
+                         true)) {
     impl_->fonts.pop_back();
     return std::unexpected(fmt::format("RmlUi can't read the font in {}", utf8_of(path)));
   }

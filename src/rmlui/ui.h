@@ -69,7 +69,8 @@ class UI {
   ~UI();
 
   /// Reads a font file and hands it to the toolkit, which reads it from the
-  /// UI's memory. Errors: "no font in {}" (missing or empty), "RmlUi can't
+  /// UI's memory; the face is also a fallback of every other face loaded,
+  /// for the letters they lack. Errors: "no font in {}" (missing or empty), "RmlUi can't
   /// read the font in {}".
   std::expected<void, std::string> load_font(const std::filesystem::path& path);
 

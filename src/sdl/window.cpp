@@ -19,6 +19,27 @@ std::expected<void, std::string> check_call(bool ok) {
 
 SDL_WindowFlags flags_of(const Window& window) { return SDL_GetWindowFlags(window.get()); }
 
+Borders borders_of(SDL_Window* window) {
+  Borders borders;
+  if (!SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right)) {
+    borders = Borders{};
+  }
+  return borders;
+}
+
+/// The window with the frame a window manager draws around it; none when
+/// there is no frame (no window manager, or one not known yet).
+std::optional<Rect> frame_of(SDL_Window* window) {
+  const Borders b = borders_of(window);
+  if (b.top == 0 && b.left == 0 && b.bottom == 0 && b.right == 0) return std::nullopt;
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  if (!SDL_GetWindowPosition(window, &x, &y) || !SDL_GetWindowSize(window, &w, &h)) return std::nullopt;
+  return Rect{x - b.left, y - b.top, w + b.left + b.right, h + b.top + b.bottom};
+}
+
 }  // namespace
 
 Window::~Window() {
@@ -69,7 +90,24 @@ std::expected<Window, std::string> create_window(const std::string& title, std::
 std::expected<void, std::string> set_least_window_size(const Window& window, PixelSize size) {
   return check_call(SDL_SetWindowMinimumSize(window.get(), size.width, size.height));
 }
-std::expected<void, std::string> show_window(const Window& window) { return check_call(SDL_ShowWindow(window.get())); }
+std::expected<void, std::string> show_window(const Window& window) {
+  SDL_Window* w = window.get();
+  if (auto shown = check_call(SDL_ShowWindow(w)); !shown) return shown;
+  // A window manager frames the window as it shows, and only then are the
+  // frame's borders known: a window placed before (centred on its screen,
+  // fitted into it) may have its title bar off the screen. A framed window
+  // is fitted again, its frame counted; one that can't be stays as it is.
+  SDL_SyncWindow(w);
+  const SDL_DisplayID display = SDL_GetDisplayForWindow(w);
+  if ((flags_of(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0 && display != 0 && frame_of(w)) {
+    (void)fit_window_to_display(window, display);
+  }
+  // The sizes the fits gave the window are the screen's doing, not the
+  // player's: they aren't told as resizes, so the size the player chose
+  // stays the one kept.
+  SDL_FlushEvent(SDL_EVENT_WINDOW_RESIZED);
+  return {};
+}
 std::expected<void, std::string> hide_window(const Window& window) { return check_call(SDL_HideWindow(window.get())); }
 std::expected<void, std::string> minimise_window(const Window& window) {
   return check_call(SDL_MinimizeWindow(window.get()));
@@ -195,19 +233,44 @@ Rect fit_window_rect(const Rect& usable, PixelSize window, const Borders& border
 std::expected<void, std::string> fit_window_to_display(const Window& window, std::uint32_t display) {
   SDL_Rect usable{};
   if (!SDL_GetDisplayUsableBounds(display, &usable)) return std::unexpected(error_text());
+  SDL_Window* w = window.get();
   int w0 = 0;
   int h0 = 0;
-  if (!SDL_GetWindowSize(window.get(), &w0, &h0)) return std::unexpected(error_text());
-  Borders borders;
-  if (!SDL_GetWindowBordersSize(window.get(), &borders.top, &borders.left, &borders.bottom, &borders.right)) {
-    borders = Borders{};
-  }
+  if (!SDL_GetWindowSize(w, &w0, &h0)) return std::unexpected(error_text());
+  const Borders borders = borders_of(w);
   const Rect fitted = fit_window_rect({usable.x, usable.y, usable.w, usable.h}, {w0, h0}, borders);
   if (fitted.w != w0 || fitted.h != h0) {
-    if (!SDL_SetWindowSize(window.get(), fitted.w, fitted.h)) return std::unexpected(error_text());
+    // A screen too small for the window's least size with its frame takes
+    // the window as large as it can hold.
+    int least_w = 0;
+    int least_h = 0;
+    if (SDL_GetWindowMinimumSize(w, &least_w, &least_h) && (least_w > fitted.w || least_h > fitted.h)) {
+      if (!SDL_SetWindowMinimumSize(w, std::min(least_w, fitted.w), std::min(least_h, fitted.h))) {
+        return std::unexpected(error_text());
+      }
+    }
+    if (!SDL_SetWindowSize(w, fitted.w, fitted.h)) return std::unexpected(error_text());
   }
-  if (!SDL_SetWindowPosition(window.get(), fitted.x, fitted.y)) return std::unexpected(error_text());
-  SDL_SyncWindow(window.get());
+  // A framed window steps aside first, then moves to where it was fitted,
+  // and again where the window manager put it elsewhere: the window manager
+  // may still carry out a move asked before it framed the window (SDL's own,
+  // as the window shows), and may take a move of the frame to the spot where
+  // the window itself stands for a confused program's and leave it undone
+  // (openbox does). The step aside is a move of its own, done after those.
+  const bool framed = borders.top != 0 || borders.left != 0 || borders.bottom != 0 || borders.right != 0;
+  if (framed) {
+    if (!SDL_SetWindowPosition(w, fitted.x + 1, fitted.y + 1)) return std::unexpected(error_text());
+    SDL_SyncWindow(w);
+  }
+  for (int tries = 0; tries < (framed ? 2 : 1); ++tries) {
+    if (!SDL_SetWindowPosition(w, fitted.x, fitted.y)) return std::unexpected(error_text());
+    SDL_SyncWindow(w);
+    int x0 = 0;
+    int y0 = 0;
+    if (!framed || !SDL_GetWindowPosition(w, &x0, &y0) || (x0 == fitted.x && y0 == fitted.y)) break;
+    if (!SDL_SetWindowPosition(w, fitted.x + 1, fitted.y + 1)) return std::unexpected(error_text());
+    SDL_SyncWindow(w);
+  }
   return {};
 }
 

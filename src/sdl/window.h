@@ -49,6 +49,10 @@ std::expected<Window, std::string> create_window(const std::string& title, std::
 /// The least size the window can be made, in window units; the system
 /// window's size is raised to it when smaller.
 std::expected<void, std::string> set_least_window_size(const Window& window, PixelSize size);
+/// Shows the window; once a window manager has framed it, a frame that
+/// doesn't lie on the window's screen is fitted into the screen's usable
+/// area (fit_window_to_display). The fits' resizes are not reported as
+/// events: the size chosen for the window stays the one kept.
 std::expected<void, std::string> show_window(const Window& window);
 std::expected<void, std::string> hide_window(const Window& window);
 std::expected<void, std::string> minimise_window(const Window& window);
@@ -90,6 +94,9 @@ ScreenChoice window_screen(const Window& window);
 /// and maximized for the move and taking them up again after it.
 std::expected<ScreenChoice, std::string> move_to_screen(const Window& window, const std::string& name);
 std::expected<void, std::string> move_to_display(const Window& window, std::uint32_t display);
+/// Fits the window, its window manager's frame counted, into the usable area
+/// of the display: shrunk when larger (its least size lowered where the area
+/// can't hold it) and centred.
 std::expected<void, std::string> fit_window_to_display(const Window& window, std::uint32_t display);
 
 /// A rectangle: position and size.

@@ -182,9 +182,7 @@ void FilesWindow::forget_map_name() {
 void FilesWindow::finish_picture() {
   if (picture_step != 2) return;
   // The map made of the picture is named after it, without its kind.
-  const std::string shown = file_display_name(chosen);
-  const auto dot = shown.rfind('.');
-  map_name = dot == std::string::npos || dot == 0 ? shown : shown.substr(0, dot);
+  map_name = map_name_of_file(chosen);
   typed = map_name;
   open = false;
   picture_step = 0;
@@ -228,6 +226,12 @@ std::optional<std::uint64_t> parse_saved_map_id(std::string_view text) {
 std::string file_display_name(std::string_view name) {
   if (auto utf8 = filesystem::utf8_from_system_text(name)) return *utf8;
   return std::string(name);
+}
+
+std::string map_name_of_file(std::string_view file_name) {
+  const std::string shown = file_display_name(file_name);
+  const auto dot = shown.rfind('.');
+  return dot == std::string::npos || dot == 0 ? shown : shown.substr(0, dot);
 }
 
 std::string_view map_name_note(FileNameError problem) {

@@ -107,6 +107,10 @@ std::string saved_map_element_id(std::uint64_t row);
 std::optional<std::uint64_t> parse_saved_map_id(std::string_view text);
 /// A name of the system code page in UTF-8, or unchanged when it doesn't convert.
 std::string file_display_name(std::string_view name);
+/// The map a file holds as the editor names it: the file's name in UTF-8
+/// without its kind ("Circle.PNG" is the map Circle), as a map saved under
+/// that name is named.
+std::string map_name_of_file(std::string_view file_name);
 /// The note of a refused map name.
 std::string_view map_name_note(filesystem::FileNameError problem);
 std::string map_files_note(const FilesWindow& window);

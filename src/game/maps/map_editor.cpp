@@ -59,7 +59,10 @@ MapEditor::MapEditor(const MapChoice& choice) {
   if (!png) return;
   auto picture = assets::read_png_map(*png, editor_png_options());
   if (!picture) return;
-  adopt_level(picture->level);
+  // The picture map's own level, its shares too: an editor opened again on
+  // the map it made shows the values that map was made with.
+  level_ = picture->level;
+  if (level_.water_level > kMaxWaterLevel) level_.water_level = 0;
   picture_ = std::move(*picture);
   encode_picture(picture_->warnings.empty() ? *png : utils::ByteView{});
   refresh();

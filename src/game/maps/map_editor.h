@@ -31,8 +31,9 @@ assets::PngReadOptions editor_png_options();
 class MapEditor {
  public:
   /// Starts from a choice: a seeded map file's level, a picture map file's
-  /// picture with its level, another choice's level, or the level of random
-  /// seed 0 when the choice has none.
+  /// picture with its level (its objects and bridges shares included),
+  /// another choice's level, or the level of random seed 0 when the choice
+  /// has none.
   explicit MapEditor(const MapChoice& choice);
 
   const assets::LevelInfo& level() const { return level_; }

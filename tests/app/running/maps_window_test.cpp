@@ -255,7 +255,7 @@ TEST_F(MapsWindowTest, TheEditorImportsAPictureSavesItAndLoadsItBack) {
   }));
   press(saved_map_element_id(static_cast<std::uint64_t>(found - entries.begin())));
   EXPECT_FALSE(files().open);
-  EXPECT_EQ(files().typed, "HillsImported.PNG");
+  EXPECT_EQ(files().typed, "HillsImported");
   EXPECT_EQ(focused(), "load-map");
   ASSERT_TRUE(menu().maps().editor->picture().has_value());
 }
@@ -556,7 +556,7 @@ TEST_F(MapsWindowTest, TheEditorOpenedAgainNamesTheMapInUse) {
   start_app();
   open_editor();
   load_saved("Stand-in hills.lev");
-  EXPECT_EQ(name_line(), "Stand-in hills.lev");
+  EXPECT_EQ(name_line(), "Stand-in hills");
   act("mapedit:use");
   ASSERT_EQ(menu().page(), MenuPage::match_setup);
   const auto reopened = [&](const std::string& line, const std::string& typed) {
@@ -568,13 +568,62 @@ TEST_F(MapsWindowTest, TheEditorOpenedAgainNamesTheMapInUse) {
     EXPECT_EQ(files().typed, typed);
     act("mapfiles:cancel");
   };
-  reopened("Stand-in hills.lev", "Stand-in hills.lev");
+  reopened("Stand-in hills", "Stand-in hills");
 
   act("mapedit:roll");
   EXPECT_EQ(name_line(), "A new map, not saved yet");
   act("mapedit:use");
   ASSERT_EQ(menu().page(), MenuPage::match_setup);
   reopened("A new map, not saved yet", "");
+}
+
+// The editor opened again on the picture map it gave Match setup, loaded or
+// imported, shows that map's own values and name: the shares it had (not
+// those of random seed 0's land) and the name without the file's kind, the
+// name a save under it gives too.
+TEST_F(MapsWindowTest, TheEditorOpenedAgainOnItsPictureMapShowsItsValuesAndName) {
+  write_file(saved("Circle.PNG"), picture_map_png());
+  const auto editor_values = [&] {
+    std::string values;
+    for (const char* field : {"shape", "theme", "bridges", "objects", "border"}) {
+      const auto* shown = running().ui().model_value(kMapEditModel, field);
+      values += std::string(field) + "=" + (shown != nullptr ? std::get<std::string>(*shown) : "(none)") + " ";
+    }
+    return values;
+  };
+  const auto used_and_reopened = [&](const std::string& name) {
+    const assets::LevelInfo level = menu().maps().editor->level();
+    const std::string values = editor_values();
+    EXPECT_EQ(name_line(), name);
+    act("mapedit:use");
+    ASSERT_EQ(menu().page(), MenuPage::match_setup);
+    act("match:map-editor");
+    ASSERT_EQ(menu().page(), MenuPage::map_editor);
+    ASSERT_TRUE(menu().maps().editor->picture().has_value());
+    EXPECT_EQ(menu().maps().editor->level(), level) << name;
+    EXPECT_EQ(editor_values(), values) << name;
+    EXPECT_EQ(name_line(), name);
+  };
+  start_app();
+  open_editor();
+  // Shares of the editor's own, which a picture taken keeps.
+  act("mapedit:bridges:up");
+  act("mapedit:objects:down");
+  act("mapedit:objects:down");
+  load_saved("Circle.PNG");
+  used_and_reopened("Circle");
+  act("mapfiles:save-as");
+  act("mapfiles:save: Circle.png");
+  ASSERT_TRUE(files().name_taken);
+  act("mapfiles:save");
+  ASSERT_FALSE(files().open);
+  EXPECT_EQ(name_line(), "Circle");
+  press("import-map");
+  enter();
+  turn();
+  enter();
+  turn();
+  used_and_reopened("Hills");
 }
 
 // A menu made again, after a round or on a new game folder, keeps the map's
@@ -589,7 +638,7 @@ TEST_F(MapsWindowTest, AMenuMadeAgainKeepsTheMapsName) {
   ASSERT_TRUE(again) << again.error();
   again->run_action("match:map-editor", running().ui());
   ASSERT_EQ(again->page(), MenuPage::map_editor);
-  EXPECT_EQ(again->maps().files.map_name, "Stand-in hills.lev");
+  EXPECT_EQ(again->maps().files.map_name, "Stand-in hills");
 }
 
 TEST_F(MapsWindowTest, AnUnplayablePictureIsntOfferedForSaving) {

@@ -64,9 +64,12 @@ TEST(MapEditor, StartsFromAPictureMapFileWithItsPictureAndOwnShares) {
   const MapEditor editor(MapChoice{file});
   ASSERT_TRUE(editor.picture().has_value());
   EXPECT_EQ(editor.picture()->pixels, source.picture()->pixels);
-  // A picture map file has no seeded level, so the shares are random seed 0's.
-  EXPECT_EQ(editor.level().objects_percent, level_of_random_seed_0().objects_percent);
+  // The file's own level, shares and all: opened again on the map it made,
+  // the editor stands for that same map.
+  EXPECT_EQ(editor.level().objects_percent, 44u);
+  EXPECT_EQ(editor.level().bridges_percent, 55u);
   EXPECT_EQ(editor.level().border, source.level().border);
+  EXPECT_EQ(editor.choice(), source.choice());
 }
 
 TEST(MapEditor, SetGeneratedClampsTheShapeCode) {

@@ -40,6 +40,7 @@
 #include "support/private_x_server.h"
 #include "support/progress_wait.h"
 #include "support/temp_dir.h"
+#include "support/window_manager.h"
 
 namespace pvr::test {
 namespace {
@@ -354,6 +355,41 @@ TEST_F(PellivarWindow, ShowsItsPageOverTheSkyAndStopsOnAQuit) {
   }
 }
 
+// With a window manager the whole window, its title bar and borders too,
+// lies on a screen the size of the window the settings ask for or smaller;
+// the size saved in the settings stays as it was.
+TEST_F(PellivarWindow, WithAWindowManagerItsWholeFrameLiesOnTheScreen) {
+  if (!WindowManager::installed()) GTEST_SKIP() << "no openbox to frame the window: scripts/setup.sh installs it";
+  const fs::path data = home.path() / "data" / "tandrel" / "pellivar";
+  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " screen");
+    PrivateXServer screen(width, height);
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb didn't start";
+    setenv("DISPLAY", screen.name().c_str(), 1);
+    WindowManager manager;
+    ASSERT_TRUE(manager.started());
+    ASSERT_TRUE(x_window_manager_frames()) << "openbox frames no window";
+    fs::create_directories(data);
+    std::ofstream(data / "settings.toml") << "[window]\nwidth = 1280\nheight = 720\n";
+    fs::remove(log_path());
+    const pid_t pid = start();
+    const auto picture = steady_picture(pid);
+    ASSERT_TRUE(picture.has_value()) << log();
+    const auto frame = x_window_frame("PELLIVAR", pid);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_GT(frame->height, picture->height) << "the window manager drew no title bar";
+    EXPECT_GE(frame->x, 0);
+    EXPECT_GE(frame->y, 0);
+    EXPECT_LE(frame->x + frame->width, width);
+    EXPECT_LE(frame->y + frame->height, height);
+    end(pid);
+    const std::string saved = read_text(data / "settings.toml");
+    EXPECT_NE(saved.find("width = 1280\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("height = 720\n"), std::string::npos) << saved;
+  }
+  setenv("DISPLAY", x_server.name().c_str(), 1);
+}
+
 TEST_F(PellivarWindow, ACloseRequestEndsTheProgram) {
   const pid_t pid = start();
   ASSERT_TRUE(steady_picture(pid).has_value()) << log();
@@ -456,10 +492,7 @@ TEST_F(PellivarWindow, TheFolderDialogGoesWithTheProgram) {
 // it: the next Enter takes the window back to full screen, and the renderer
 // row that came under the pointer changes nothing.
 TEST_F(PellivarWindow, AStillPointerMovesNoFocusWhenTheWindowLeavesFullScreen) {
-  std::string openbox;
-  for (const char* folder : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    if (fs::exists(fs::path(folder) / "openbox")) openbox = (fs::path(folder) / "openbox").string();
-  }
+  const std::string openbox = WindowManager::program();
   if (openbox.empty()) GTEST_SKIP() << "no window manager: scripts/setup.sh installs openbox";
   use_program_pages();
   write_settings("[window]\nfullscreen = true\n");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "main/window/x_window.h"
+#include "support/progress_wait.h"
 
 namespace pvr::test {
 
@@ -211,6 +212,49 @@ bool x_put_pointer(const std::string& title, pid_t pid, int x, int y) {
   const bool moved = XTestFakeMotionEvent(display, DefaultScreen(display), screen_x, screen_y, CurrentTime) != 0;
   XSync(display, False);
   return moved;
+}
+
+bool x_window_manager_frames() {
+  Connection x;
+  if (x.display == nullptr) return false;
+  const ::Window root_window = DefaultRootWindow(x.display);
+  const ::Window window = XCreateSimpleWindow(x.display, root_window, 0, 0, 16, 16, 0, 0, 0);
+  XMapWindow(x.display, window);
+  XSync(x.display, False);
+  const bool framed = eventually([&] {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x.display, window, &root, &parent, &children, &count) == 0) return false;
+    if (children != nullptr) XFree(children);
+    return parent != root;
+  });
+  XDestroyWindow(x.display, window);
+  XSync(x.display, False);
+  return framed;
+}
+
+std::optional<XRect> x_window_frame(const std::string& title, pid_t pid) {
+  Connection x;
+  if (x.display == nullptr) return std::nullopt;
+  const ::Window root_window = DefaultRootWindow(x.display);
+  ::Window top = find_named(x.display, root_window, title, pid);
+  if (top == 0) return std::nullopt;
+  for (;;) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x.display, top, &root, &parent, &children, &count) == 0) return std::nullopt;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) break;
+    top = parent;
+  }
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(x.display, top, &attributes) == 0) return std::nullopt;
+  const int border = attributes.border_width;
+  return XRect{attributes.x, attributes.y, attributes.width + 2 * border, attributes.height + 2 * border};
 }
 
 XServerHold::XServerHold() : display_(XOpenDisplay(nullptr)) {}

@@ -47,6 +47,22 @@ bool x_button(const std::string& title, pid_t pid, bool down);
 /// Whether a window manager runs on the display: it names its window on the
 /// root window (_NET_SUPPORTING_WM_CHECK).
 bool x_window_manager_running();
+/// A rectangle on the screen, in pixels.
+struct XRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+/// Whether a window manager frames the windows the X server shows: a window
+/// of the test's own, shown, is taken into a frame (waits while that may
+/// still come).
+bool x_window_manager_frames();
+/// The window of that title and process with all a window manager draws
+/// around it: the window's own top-level ancestor, a child of the root
+/// window; the window itself without a window manager.
+std::optional<XRect> x_window_frame(const std::string& title, pid_t pid);
 
 /// A connection to the X server held open while it lives: a server run
 /// without -noreset starts afresh once its last client has gone, and puts

@@ -7,9 +7,10 @@
 /// each other, or when a text's colour has less contrast than 4.5 : 1 (3 : 1
 /// for a control that is off) against what is drawn behind it, over the
 /// darkest and the lightest sky the menu shows and the white of its clouds,
-/// when a label is cut with an ellipsis or a button's label wraps, or when
-/// a control is cut off where nothing scrolls (a box that scrolls shows its
-/// bar). Each page also opens with a control focused, and every control
+/// when a label or any other of the page's own words is cut with an
+/// ellipsis or a button's label wraps, when texts of two boxes touch on a
+/// line, or when a control is cut off where nothing scrolls (a box that
+/// scrolls shows its bar) or in the question the focus is in. Each page also opens with a control focused, and every control
 /// shows its focus, its texts still readable on the focused colours.
 #include <gtest/gtest.h>
 
@@ -17,8 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string>
@@ -27,6 +30,7 @@
 
 #include "pages/support/page_kit.h"
 #include "pages/support/page_models.h"
+#include "rml/context.h"
 #include "rml/element_document.h"
 #include "rml/element_state.h"
 #include "rml/layout/layout.h"
@@ -166,7 +170,13 @@ std::vector<Variant> variants() {
        {}},
       {"map-window", MenuPage::match_setup, {}, {"map-window"}},
       {"team-open", MenuPage::match_setup, {{"match", "team_open", true}, {"match", "open_name", std::string("Wormington Hedgehogs XI")}}, {"team-open"}},
-      {"save-scheme", MenuPage::match_setup, {{"match", "scheme_window", std::string("save")}, {"match", "save_name", std::string("My scheme")}}, {}},
+      // The save box as SAVE AS… opens it, the name field focused.
+      {"save-scheme", MenuPage::match_setup,
+       {{"match", "scheme_window", std::string("save")},
+        {"match", "save_name", std::string("My scheme")},
+        {"match", "save_note", std::string("It goes in the game's Schemes folder, where Vizid Ezezaridev finds it too.")},
+        {"match", "save_button", std::string("SAVE")}},
+       {}, "scheme-name"},
       // The stand-in's own values beside the crowded ones: the longest
       // built-in scheme name is one word that can't wrap.
       {"builtin-scheme", MenuPage::match_setup, {{"match", "scheme_name", std::string("Intermediate")}}, {}, "scheme",
@@ -174,6 +184,14 @@ std::vector<Variant> variants() {
       {"options", MenuPage::map_editor,
        {{"mapedit", "files_window", std::string()}, {"mapedit", "shape", std::string("Cavern 4")}}, {}, "map-shape",
        {"Cavern 4", "Construction"}},
+      // Opened from Match setup, or back from an import: the map's theme
+      // and places beside the title, its name below.
+      {"opened", MenuPage::map_editor,
+       {{"mapedit", "files_window", std::string()},
+        {"mapedit", "map_theme", std::string("Snow")},
+        {"mapedit", "map_places", std::string("32 worm places")},
+        {"mapedit", "map_name", std::string("Hills")}},
+       {}, "import-map"},
       {"import", MenuPage::map_editor,
        {{"mapedit", "files_window", std::string("import")},
         {"mapedit", "files_kinds",
@@ -199,6 +217,13 @@ std::vector<Variant> variants() {
         {"mapedit", "files_back", std::string("Back to the list")}},
        {}, "map-delete-cancel"},
       {"typed-folder", MenuPage::settings_general, {{"settings", "type_folder", true}}, {}, "folder-path"},
+      // A fresh start: no folder chosen, no name typed.
+      {"fresh-start", MenuPage::settings_general,
+       {{"settings", "game_folder", std::string()},
+        {"settings", "has_game_folder", false},
+        {"settings", "player_name", std::string()},
+        {"settings", "wormnet_name", std::string()}},
+       {}, "reset"},
       {"key-taken", MenuPage::settings_controls,
        {{"settings", "taken_note", std::string("F was Fire's: Fire has no key now.")},
         {"settings", "swap_offer", std::string("GIVE FIRE ENTER")}},
@@ -248,18 +273,80 @@ std::string case_name(const Case& c) {
   return name;
 }
 
+// A text as the page's markup writes it: its runs of white space as one
+// space, none at its ends.
+std::string collapsed(std::string_view text) {
+  std::string out;
+  bool space = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+/// The texts a page document writes itself, between its tags, without a
+/// model's value in them: the page's own words, which it shows whole.
+std::set<std::string> page_written_texts(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::set<std::string> texts;
+  for (std::size_t at = source.find('>'); at != std::string::npos; at = source.find('>', at + 1)) {
+    const std::size_t end = source.find('<', at + 1);
+    if (end == std::string::npos) break;
+    std::string text = collapsed(std::string_view(source).substr(at + 1, end - at - 1));
+    for (const auto& [entity, letter] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&quot;", "\""},
+                                         std::pair{"&apos;", "'"}, std::pair{"&amp;", "&"}}) {
+      for (auto found = text.find(entity); found != std::string::npos; found = text.find(entity, found + 1)) {
+        text.replace(found, std::string_view(entity).size(), letter);
+      }
+    }
+    if (!text.empty() && text.find("{{") == std::string::npos) texts.insert(std::move(text));
+  }
+  return texts;
+}
+
+// Texts of two boxes side by side keep this far apart, in pixels at the
+// interface's scale (a space of the smallest type): less reads as one run
+// of words.
+constexpr float kTextGap = 4.0f;
+
 class Checker {
  public:
   /// With `only`, just the contrast of the texts inside that element.
   /// Texts in `whole` are held whole wherever they stand, as labels are.
   explicit Checker(Rml::ElementDocument& document, Rect viewport, const Rml::Element* only = nullptr,
-                   std::set<std::string> whole = {})
-      : viewport_(viewport), only_(only), whole_(std::move(whole)) {
+                   std::set<std::string> whole = {}, float scale = 1.0f)
+      : viewport_(viewport), only_(only), whole_(std::move(whole)), scale_(scale) {
     walk(document, viewport, kSkiesBelow());
     if (only_ != nullptr) findings = std::move(contrast_findings_);
     else findings.insert(findings.end(), contrast_findings_.begin(), contrast_findings_.end());
   }
   std::vector<std::string> findings;
+
+  /// Texts of different boxes neither lie over each other nor touch on a
+  /// line: each stands apart from its neighbours.
+  void check_texts() {
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+      for (std::size_t j = i + 1; j < texts_.size(); ++j) {
+        const ShownText& a = texts_[i];
+        const ShownText& b = texts_[j];
+        if (a.container == b.container || a.goes_on || b.goes_on) continue;
+        const float across = std::min(a.line.y1, b.line.y1) - std::max(a.line.y0, b.line.y0);
+        if (across < std::min(a.line.y1 - a.line.y0, b.line.y1 - b.line.y0) / 2.0f) continue;
+        const float gap = std::max(a.line.x0, b.line.x0) - std::min(a.line.x1, b.line.x1);
+        if (gap < kTextGap * scale_ - kSlack) {
+          findings.push_back(fmt::format("{} {} and {} {} stand {:.1f} px apart on a line", describe(*a.node), show(a.line),
+                                         describe(*b.node), show(b.line), std::max(gap, 0.0f)));
+        }
+      }
+    }
+  }
 
   void check_controls() {
     for (std::size_t i = 0; i < controls_.size(); ++i) {
@@ -277,6 +364,13 @@ class Checker {
  private:
   using Backdrops = std::vector<Rgb>;
   static Backdrops kSkiesBelow() { return {std::begin(kSkies), std::end(kSkies)}; }
+
+  // Whether the focus is in the question.
+  static bool asked(const Rml::Element& question) {
+    const Rml::Context* context = question.GetContext();
+    const Rml::Element* focused = context != nullptr ? context->GetFocusElement() : nullptr;
+    return focused != nullptr && contains(question, *focused);
+  }
 
   static bool contains(const Rml::Element& outer, const Rml::Element& inner) {
     for (const Rml::Element* e = inner.GetParentNode(); e != nullptr; e = e->GetParentNode()) {
@@ -314,6 +408,11 @@ class Checker {
       if (cut && scrolling_ == 0) {
         findings.push_back(fmt::format("{} {} is cut off to {} with no sign that anything scrolls", describe(element),
                                        show(whole), show(r)));
+      } else if (cut && !questions_.empty() && asked(*questions_.back())) {
+        // The question being answered shows its answers beside the focus,
+        // scrolling or not.
+        findings.push_back(fmt::format("{} {} of the question the focus is in is cut off to {}", describe(element),
+                                       show(whole), show(r)));
       }
     }
     Rect inner = clip;
@@ -322,6 +421,8 @@ class Checker {
     const bool scrolls = (s.overflow_y == Overflow::Auto || s.overflow_y == Overflow::Scroll) && !is_text(element) &&
                          element.GetScrollHeight() > element.GetClientHeight() + 1.0f;
     scrolling_ += scrolls ? 1 : 0;
+    const bool question = (" " + element.GetClassNames() + " ").find(" question ") != std::string::npos;
+    if (question) questions_.push_back(&element);
     // Its bar is drawn in the strip along its right, inside its border.
     if (scrolls) {
       const Rect border = area(element, Rml::BoxArea::Border);
@@ -356,6 +457,7 @@ class Checker {
       walk(child, inner, below);
     }
     scrolling_ -= scrolls ? 1 : 0;
+    if (question) questions_.pop_back();
     if (scrolls) bars_.pop_back();
   }
 
@@ -396,7 +498,8 @@ class Checker {
     const auto& s = node.GetComputedValues();
     bool drawn = false;
     const auto& fragments = node.state().node.fragments;
-    if (is_label(node) || whole_.contains(static_cast<const Rml::ElementText&>(node).GetText())) {
+    const std::string& words = static_cast<const Rml::ElementText&>(node).GetText();
+    if (is_label(node) || whole_.contains(collapsed(words))) {
       const bool cut = std::any_of(fragments.begin(), fragments.end(), [](const auto& f) { return f.ellipsis; });
       if (cut) findings.push_back(fmt::format("{} is cut with an ellipsis", describe(node)));
       if (holder(node).GetTagName() == "button" && text_lines(node).size() > 1) {
@@ -421,6 +524,13 @@ class Checker {
         }
       }
       drawn = drawn || !line.intersect(clip).empty();
+      const Rect visible = shown_line.intersect(clip);
+      if (!visible.empty() && s.visibility == Rml::Style::Visibility::Visible && node.state().opacity > 0.0f) {
+        // A text that begins with a comma goes on the words before it.
+        const std::string words_shown = collapsed(words);
+        texts_.push_back({&node, &container_of(node), visible,
+                          !words_shown.empty() && (words_shown.front() == ',' || words_shown.front() == '.')});
+      }
     }
     if (!drawn || s.visibility != Rml::Style::Visibility::Visible) return;
     const float opacity = node.state().opacity;
@@ -436,12 +546,31 @@ class Checker {
     }
   }
 
+  // The box whose lines a text runs in: past the inline boxes around it.
+  static const Rml::Element& container_of(const Rml::Element& text) {
+    const Rml::Element* e = text.GetParentNode();
+    while (e->GetParentNode() != nullptr && e->GetComputedValues().display() == Rml::Style::Display::Inline) {
+      e = e->GetParentNode();
+    }
+    return *e;
+  }
+
+  struct ShownText {
+    const Rml::Element* node;
+    const Rml::Element* container;
+    Rect line;  ///< the part of a line that shows
+    bool goes_on = false;  ///< the text runs on from the one before it
+  };
+
   Rect viewport_;
+  std::vector<ShownText> texts_;
   std::vector<std::pair<Rml::Element*, Rect>> controls_;
   int scrolling_ = 0;  ///< how many boxes around the one walked scroll
+  std::vector<const Rml::Element*> questions_;  ///< the questions around the one walked
   std::vector<Rect> bars_;  ///< the strips their bars are drawn in
   const Rml::Element* only_ = nullptr;
   std::set<std::string> whole_;
+  float scale_ = 1.0f;
   std::vector<std::string> contrast_findings_;
 };
 
@@ -482,8 +611,12 @@ TEST_P(PageLayout, HoldsAtThisSize) {
   }
   ASSERT_NE(document, nullptr);
   const Rect viewport{0, 0, static_cast<float>(c.size.width), static_cast<float>(c.size.height)};
-  Checker checker(*document, viewport, nullptr, c.variant != nullptr ? c.variant->whole : std::set<std::string>{});
+  // The page's own words and the variant's names stay whole.
+  std::set<std::string> whole = page_written_texts(base_folder() / c.document.file);
+  if (c.variant != nullptr) whole.insert(c.variant->whole.begin(), c.variant->whole.end());
+  Checker checker(*document, viewport, nullptr, std::move(whole), c.size.scale);
   checker.check_controls();
+  checker.check_texts();
   std::string all;
   for (const auto& finding : checker.findings) all += "\n  " + finding;
   if (still_failing().contains(case_name(c))) {
