@@ -186,7 +186,7 @@ function(pvr_test_program target)
 endfunction()
 
 # pvr_test(NAME [DEPS targets...] [LABELS labels...] [ENVIRONMENT NAME=VALUE...] [LONG] [GPU] [SHARDS n]
-#          [OPTIMISED])
+#          [OPTIMISED] [SLOW_CASES patterns...])
 # Makes the test program test_NAME from every .cpp file of the calling
 # directory and registers it with CTest. Tests that need a display, or must
 # run alone, say so with LABELS. A LONG test takes far more time than the
@@ -201,12 +201,21 @@ endfunction()
 # tests, so that a parallel run spreads them. An OPTIMISED test is one whose
 # results the optimiser could change, or too slow for the sanitizers: it
 # carries the label optimised, which the optimised build's run of
-# scripts/test.sh selects. A build that links the sanitizer build's test
-# code (PVR_TEST_CODE_FROM) is that run's: it registers and builds only the
-# OPTIMISED tests (the others' programs stay defined, out of its default
-# target, for what the directories add to them).
+# scripts/test.sh selects; the sanitizer build runs it short
+# (PVR_TEST_LENGTH=short: its long loops shortened, its longest cases
+# skipped, tests/support/test_length.h). A build that links the sanitizer
+# build's test code (PVR_TEST_CODE_FROM) is that run's: it registers and builds only the
+# OPTIMISED tests and the SLOW_CASES below (the others' programs stay
+# defined, out of its default target, for what the directories add to them).
+# SLOW_CASES are the cases of the program (GoogleTest's patterns, Suite.Case
+# or Suite.Prefix*) that take several times as long as the others: the
+# sanitizer build leaves them out, and an optimised build runs them, with the
+# label optimised: of an OPTIMISED test, with the rest; of another, alone
+# where it links the sanitizer build's test code (which ran the rest), with
+# the rest where it doesn't. A pattern that matches no case leaves nothing
+# out.
 function(pvr_test name)
-  cmake_parse_arguments(T "LONG;GPU;OPTIMISED" "SHARDS" "DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "LONG;GPU;OPTIMISED" "SHARDS" "DEPS;LABELS;ENVIRONMENT;SLOW_CASES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -219,11 +228,18 @@ function(pvr_test name)
   if(TARGET pvr_test_headers)
     target_precompile_headers(test_${name} REUSE_FROM pvr_test_headers)
   endif()
-  if(PVR_TEST_CODE_FROM AND NOT T_OPTIMISED)
+  if(PVR_TEST_CODE_FROM AND NOT T_OPTIMISED AND NOT T_SLOW_CASES)
     set_target_properties(test_${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     return()
   endif()
-  if(T_OPTIMISED)
+  list(JOIN T_SLOW_CASES ":" slow_cases)
+  set(filter "")
+  if(T_SLOW_CASES AND PVR_SANITIZE)
+    set(filter "GTEST_FILTER=-${slow_cases}")
+  elseif(T_SLOW_CASES AND PVR_TEST_CODE_FROM AND NOT T_OPTIMISED)
+    set(filter "GTEST_FILTER=${slow_cases}")
+  endif()
+  if(T_OPTIMISED OR (T_SLOW_CASES AND NOT PVR_SANITIZE))
     list(APPEND T_LABELS optimised)
   endif()
   set(tests ${name})
@@ -243,6 +259,14 @@ function(pvr_test name)
     endif()
     if(T_ENVIRONMENT)
       set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${T_ENVIRONMENT})
+    endif()
+    if(filter)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${filter}")
+    endif()
+    # The optimised build runs an OPTIMISED test whole; the sanitizer build
+    # runs it short (tests/support/test_length.h).
+    if(T_OPTIMISED AND PVR_SANITIZE)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT PVR_TEST_LENGTH=short)
     endif()
     if(T_LABELS)
       set_tests_properties(${test} PROPERTIES LABELS "${T_LABELS}")

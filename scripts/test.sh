@@ -8,7 +8,8 @@
 # the tests whose results the optimiser could change (the
 # simulation's, the match engine's and its recordings', the land's, the CPU's
 # pictures and the tools' replays: the label optimised, given in their
-# directories) and those of programs playing online, too slow for the
+# directories; the sanitizer build runs them short) and those of programs
+# playing online, and the slowest cases of the other tests, too slow for the
 # sanitizers: the tests' own code, compiled without optimisation in both
 # builds, is compiled once, in the sanitizer build, and the optimised build
 # makes only those tests' programs, linking it with their optimised
@@ -40,18 +41,22 @@ stop_later_builds() {
 }
 trap stop_later_builds EXIT
 
+# Runs the command on a virtual display, unless there is one already.
+with_display() {
+  if [ -z "${DISPLAY:-}" ]; then
+    # -noreset: the server would otherwise reset whenever its last client
+    # leaves, and a test that starts the video again at that moment finds no
+    # display.
+    xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -screen 1 1280x1024x24" "$@"
+  else
+    "$@"
+  fi
+}
+
 echo "test: the sanitizer build's tests"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-if [ -z "${DISPLAY:-}" ]; then
-  # -noreset: the server would otherwise reset whenever its last client
-  # leaves, and a test that starts the video again at that moment finds no
-  # display.
-  xvfb-run -a -s "-noreset -screen 0 1920x1080x24 -screen 1 1280x1024x24" \
-    ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "$@"
-else
-  ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "$@"
-fi
+with_display ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "$@"
 
 echo "test: the ThreadSanitizer and optimised builds"
 if ! wait "$later_builds"; then
@@ -66,4 +71,4 @@ echo "test: the sound's and the match loader's threads under ThreadSanitizer"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$root/build/tsan" --output-on-failure -R '^(sound|game_loader)$'
 
 echo "test: the optimised build's tests"
-ctest --test-dir "$root/build/bench" --output-on-failure -j "$jobs" -L optimised "$@"
+with_display ctest --test-dir "$root/build/bench" --output-on-failure -j "$jobs" -L optimised "$@"

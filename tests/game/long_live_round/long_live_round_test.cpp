@@ -20,6 +20,7 @@
 #include "sim/core/message_kinds.h"
 #include "support/keyed_round.h"
 #include "support/standin_game.h"
+#include "support/test_length.h"
 
 namespace pvr::game {
 namespace {
@@ -160,8 +161,9 @@ class LongLiveRound : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(LongLiveRound, ASeededPlayersRoundsReplayAgreeingOnEverySyncCheck) {
   const std::uint32_t first_seed = GetParam();
-  constexpr std::uint32_t kMostFramesARound = 40000;
-  constexpr std::uint64_t kFrames = 150000;
+  // The short run plays each player's first round, up to its frame bound.
+  const std::uint32_t kMostFramesARound = test::whole_or_short<std::uint32_t>(40000, 12000);
+  const std::uint64_t kFrames = test::whole_or_short<std::uint64_t>(150000, 12000);
   std::uint64_t frames = 0;
   std::uint64_t checks = 0;
   std::uint64_t replays = 0;
@@ -206,6 +208,8 @@ TEST_P(LongLiveRound, ASeededPlayersRoundsReplayAgreeingOnEverySyncCheck) {
       EXPECT_EQ(replay->frame, last_frame) << "the replay ends on the live round's frame";
     }
   }
+  // What the player reached in the whole run; a short one reaches a part.
+  if (test::short_run()) return;
   std::string unpicked;
   for (const std::int32_t weapon : offered) {
     if (!picked.contains(weapon)) unpicked += " " + std::to_string(weapon);
