@@ -359,15 +359,16 @@ TEST_F(PellivarWindow, ShowsItsPageOverTheSkyAndStopsOnAQuit) {
 // lies on a screen the size of the window the settings ask for or smaller;
 // the size saved in the settings stays as it was.
 TEST_F(PellivarWindow, WithAWindowManagerItsWholeFrameLiesOnTheScreen) {
-  if (!WindowManager::installed()) GTEST_SKIP() << "no openbox to frame the window: scripts/setup.sh installs it";
+  const std::string openbox = window_manager_program();
+  if (openbox.empty()) GTEST_SKIP() << "no openbox to frame the window: scripts/setup.sh installs it";
   const fs::path data = home.path() / "data" / "tandrel" / "pellivar";
   for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 720}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " screen");
     PrivateXServer screen(width, height);
     ASSERT_FALSE(screen.name().empty()) << "Xvfb didn't start";
     setenv("DISPLAY", screen.name().c_str(), 1);
-    WindowManager manager;
-    ASSERT_TRUE(manager.started());
+    ChildProcess manager(openbox, {"--sm-disable"});
+    ASSERT_TRUE(manager.running()) << manager.output();
     ASSERT_TRUE(x_window_manager_frames()) << "openbox frames no window";
     fs::create_directories(data);
     std::ofstream(data / "settings.toml") << "[window]\nwidth = 1280\nheight = 720\n";
@@ -492,7 +493,7 @@ TEST_F(PellivarWindow, TheFolderDialogGoesWithTheProgram) {
 // it: the next Enter takes the window back to full screen, and the renderer
 // row that came under the pointer changes nothing.
 TEST_F(PellivarWindow, AStillPointerMovesNoFocusWhenTheWindowLeavesFullScreen) {
-  const std::string openbox = WindowManager::program();
+  const std::string openbox = window_manager_program();
   if (openbox.empty()) GTEST_SKIP() << "no window manager: scripts/setup.sh installs openbox";
   use_program_pages();
   write_settings("[window]\nfullscreen = true\n");
