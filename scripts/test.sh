@@ -4,7 +4,8 @@
 # sound's tests (an audio thread mixing while the main thread drives) with
 # ThreadSanitizer and everything
 # optimised (the benchmarks' build, warnings as errors as in every build);
-# then it runs the sound's tests under ThreadSanitizer, and in the optimised build
+# once they are built it runs, beside the sanitizer build's last tests, the
+# sound's tests under ThreadSanitizer, and in the optimised build
 # the tests whose results the optimiser could change (the
 # simulation's, the match engine's and its recordings', the land's, the CPU's
 # pictures and the tools' replays: the label optimised, given in their
@@ -24,23 +25,6 @@ jobs=$(nproc)
 echo "test: the sanitizer build"
 "$root/scripts/build.sh" test
 
-# The ThreadSanitizer and optimised builds compile while the sanitizer
-# build's tests run, at a lower priority: the tests wait on other processes,
-# X servers and sockets for much of their time, and the compilers take what
-# they leave. Their output is shown once the tests are over.
-later_builds_log="$root/build/later-builds.log"
-mkdir -p "$root/build"
-# In a session of their own, so that a stop takes the compilers with them.
-setsid nice -n 10 bash -c 'set -e
-  "$1/scripts/build.sh" tsan
-  PVR_TEST_CODE_FROM="$1/build/test" "$1/scripts/build.sh" bench' later-builds "$root" \
-  >"$later_builds_log" 2>&1 &
-later_builds=$!
-stop_later_builds() {
-  kill -- -"$later_builds" 2>/dev/null || true
-}
-trap stop_later_builds EXIT
-
 # Runs the command on a virtual display, unless there is one already.
 with_display() {
   if [ -z "${DISPLAY:-}" ]; then
@@ -53,22 +37,48 @@ with_display() {
   fi
 }
 
-echo "test: the sanitizer build's tests"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+# The ThreadSanitizer and optimised builds compile while the sanitizer
+# build's tests run, at a lower priority: the tests wait on other processes,
+# X servers and sockets for much of their time, and the compilers take what
+# they leave. Their tests follow as soon as they are built, beside the
+# sanitizer build's last ones, whose waits they fill in turn. The optimised
+# build's run takes three tests at a time or more: the three shares of the
+# online matches wait on their machines' play more than they compute. What
+# these stages print is shown once the sanitizer build's tests are over.
+later_stages() {
+  nice -n 10 "$root/scripts/build.sh" tsan
+  PVR_TEST_CODE_FROM="$root/build/test" nice -n 10 "$root/scripts/build.sh" bench
+  echo "test: the sound's and the match loader's threads under ThreadSanitizer"
+  TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} nice -n 10 \
+    ctest --test-dir "$root/build/tsan" --output-on-failure -R '^(sound|game_loader)$'
+  echo "test: the optimised build's tests"
+  with_display nice -n 10 ctest --test-dir "$root/build/bench" --output-on-failure \
+    -j "$(( jobs < 3 ? 3 : jobs ))" -L optimised "$@"
+}
+later_log="$root/build/later-stages.log"
+mkdir -p "$root/build"
+# In a process group of their own, so that a stop takes the compilers and
+# the tests with them.
+set -m
+( set -e; later_stages "$@" ) </dev/null >"$later_log" 2>&1 &
+later=$!
+set +m
+stop_later_stages() {
+  kill -- -"$later" 2>/dev/null || true
+}
+trap stop_later_stages EXIT
+
+echo "test: the sanitizer build's tests"
 with_display ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "$@"
 
-echo "test: the ThreadSanitizer and optimised builds"
-if ! wait "$later_builds"; then
-  cat "$later_builds_log"
-  echo "test: the ThreadSanitizer or the optimised build failed" >&2
+echo "test: the ThreadSanitizer and optimised builds and their tests"
+if ! wait "$later"; then
+  cat "$later_log"
+  echo "test: the ThreadSanitizer or the optimised build, or one of their tests, failed" >&2
   exit 1
 fi
 trap - EXIT
-cat "$later_builds_log"
-
-echo "test: the sound's and the match loader's threads under ThreadSanitizer"
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$root/build/tsan" --output-on-failure -R '^(sound|game_loader)$'
-
-echo "test: the optimised build's tests"
-with_display ctest --test-dir "$root/build/bench" --output-on-failure -j "$jobs" -L optimised "$@"
+cat "$later_log"
