@@ -1,10 +1,11 @@
 /// @file test_length.h How long a long test runs: whole, or shortened.
 /// A test of the label optimised runs whole in the optimised build, and its
 /// program runs in the sanitizer build too, where everything is several
-/// times slower: there CTest hands it PVR_TEST_LENGTH=short (pvr_test), its
-/// long loops run a part of their length and its longest cases not at all,
-/// so that the sanitizers still check the code the test goes through
-/// without a clean build's tests taking most of an hour on two cores.
+/// times slower: there CTest hands it PVR_TEST_LENGTH=short (pvr_test) and
+/// its long loops run a part of their length (its slowest cases, its
+/// SLOW_CASES, it leaves out), so that the sanitizers still check the code
+/// the test goes through without a clean build's tests taking most of an
+/// hour on two cores.
 #pragma once
 
 #include <cstdlib>
@@ -26,9 +27,3 @@ T whole_or_short(T whole, T shortened) {
 
 }  // namespace pvr::test
 
-/// The first line of a case so long that only the whole run plays it: a
-/// short run skips it, saying where it runs.
-#define PVR_WHOLE_RUN_ONLY()                                                                   \
-  do {                                                                                         \
-    if (::pvr::test::short_run()) GTEST_SKIP() << "runs whole in the optimised build only";   \
-  } while (false)
