@@ -321,6 +321,15 @@ class OnlineProcesses : public ::testing::Test {
     return std::nullopt;
   }
 
+  /// Whether the lobby's place of that id is empty or holds another
+  /// player's team.
+  static bool empty_or_others_at(Machine& machine, const std::string& id) {
+    for (const std::string& fields : lobby_places(machine)) {
+      if (fields.contains("id=\"" + id + "\"")) return fields.contains("filled=false") || fields.contains("about=\"team\"");
+    }
+    return false;
+  }
+
   /// The teams placed in the machine's lobby.
   static std::size_t placed_teams(Machine& machine) {
     return static_cast<std::size_t>(std::ranges::count_if(
@@ -335,6 +344,14 @@ class OnlineProcesses : public ::testing::Test {
     SCOPED_TRACE(machine.name() + " adds a team");
     std::optional<std::string> place;
     ASSERT_TRUE(wait([&] { return (place = add_place(machine)).has_value(); })) << machine.output();
+    // A focus on an empty place, or on another player's team, was on the
+    // place that adds one, which it follows as other machines' teams arrive,
+    // a frame after the lobby shows them: it is waited for there, where a Tab
+    // pressed meanwhile would go on from the place the focus moves to.
+    const std::string at = machine.focus();
+    if (at.starts_with("team-") && at != *place && empty_or_others_at(machine, at)) {
+      ASSERT_TRUE(wait([&] { return machine.focus() == *place; })) << machine.output();
+    }
     ASSERT_TRUE(tab_to(machine, *place)) << machine.output();
     ASSERT_TRUE(key(machine, "Return"));
     // The add-team page lists the saved teams with the first one focused.
