@@ -237,16 +237,18 @@ class ReboundControlTest : public StandinAppTest {
   void TearDown() override { app.reset(); }
   RunningApp& running() { return running_of(app); }
   /// One turn of main's loop, 20 ms after the last.
-  void turn() {
+  void turn(bool draw = true) {
     now_ms += 20;
     app->handle_events();
     app->update(now_ms);
-    (void)app->draw();
+    if (draw) (void)app->draw();
   }
   /// Turns until the test holds; false when the turns run out first (the
-  /// bound only stops a broken program).
+  /// bound only stops a broken program). Only one turn in four draws, as
+  /// when the program's frames fall behind: the test waits on the match, and
+  /// the software renderer takes most of a turn's time.
   bool turns_until(const std::function<bool()>& done, std::uint64_t most = 20000) {
-    for (std::uint64_t i = 0; i < most && !done(); ++i) turn();
+    for (std::uint64_t i = 0; i < most && !done(); ++i) turn(i % 4 == 3);
     return done();
   }
   const MatchScreen* match() { return std::get_if<MatchScreen>(&running().screen()); }

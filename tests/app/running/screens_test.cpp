@@ -52,18 +52,21 @@ class ScreensTest : public StandinAppTest {
   MenuScreen* menu() { return std::get_if<MenuScreen>(&running().screen()) ? &menu_of() : nullptr; }
   MenuScreen& menu_of() { return const_cast<MenuScreen&>(std::get<MenuScreen>(running().screen())); }
 
-  /// One turn of main's loop, 20 ms after the last.
-  void turn() {
+  /// One turn of main's loop, 20 ms after the last; `draw` false leaves
+  /// its frame out.
+  void turn(bool draw = true) {
     now_ms += 20;
     app->handle_events();
     app->update(now_ms);
-    if (drawing) (void)app->draw();
+    if (drawing && draw) (void)app->draw();
   }
   /// Turns until the test holds; false when the turns run out first (the
   /// bound only stops a broken program: every wait ends on what it waits
-  /// for).
+  /// for). Only one turn in four draws, as when the program's frames fall
+  /// behind: the test waits on the match and its screens, and the software
+  /// renderer takes most of a turn's time.
   bool turns_until(const std::function<bool()>& done, std::uint64_t most = 20000) {
-    for (std::uint64_t i = 0; i < most && !done(); ++i) turn();
+    for (std::uint64_t i = 0; i < most && !done(); ++i) turn(i % 4 == 3);
     return done();
   }
   bool on_match() { return std::holds_alternative<MatchScreen>(running().screen()); }
