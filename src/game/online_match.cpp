@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "game/loading/match_loading.h"
+#include "game/loading/sim_resources.h"
 #include "game/match.h"
 #include "match_engine/engine/game_simulation.h"
 #include "match_engine/recordings/recording_map.h"
