@@ -29,13 +29,16 @@ endif()
 # - in the sanitizer build it keeps AddressSanitizer's checks of every load
 #   and store but not UndefinedBehaviorSanitizer's nor the checks of uses
 #   after a scope: a quarter of a batch's compile time, and they find nothing
-#   in assertions and fixture writing that the libraries' own checks don't.
+#   in assertions and fixture writing that the libraries' own checks don't;
+# - nor its line tables (-g0), a sixth of the rest: a report's frames in the
+#   libraries keep their lines, the tests' own frames keep their function
+#   names, and a failed assertion says its file and line in any case.
 macro(pvr_test_code_options)
   if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     add_compile_options(-O0)
   endif()
   if(PVR_SANITIZE)
-    add_compile_options(-fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
+    add_compile_options(-fno-sanitize=undefined -fno-sanitize-address-use-after-scope -g0)
   endif()
 endmacro()
 

@@ -12,9 +12,10 @@ namespace pvr::test {
 inline constexpr std::chrono::seconds kStallLimit{60};
 
 /// Calls `done` until it gives true, then gives true. `progress` measures
-/// how far things got (bytes moved, say): while it changes the calls follow
-/// one another at once, while it stays they are a millisecond apart, and once
-/// it has stayed for kStallLimit the wait gives false.
+/// how far things got (bytes moved, say; a window's picture): the calls are
+/// a millisecond apart, and once it has stayed for kStallLimit the wait
+/// gives false. The pause holds while things move too: a wait that watches
+/// other processes would otherwise take the processor time they need.
 template <typename Done, typename Progress>
 bool wait_while_progress(Done done, Progress progress) {
   auto last = progress();
@@ -23,9 +24,9 @@ bool wait_while_progress(Done done, Progress progress) {
     if (auto now = progress(); now != last) {
       last = now;
       since = std::chrono::steady_clock::now();
-      continue;
+    } else if (std::chrono::steady_clock::now() - since > kStallLimit) {
+      return false;
     }
-    if (std::chrono::steady_clock::now() - since > kStallLimit) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;

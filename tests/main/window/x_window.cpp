@@ -7,6 +7,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -115,10 +117,21 @@ std::optional<XPicture> x_window_picture(const std::string& title, pid_t pid) {
   picture.width = attributes.width;
   picture.height = attributes.height;
   if (image->depth >= 24) {
-    picture.pixels.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    const std::size_t width = static_cast<std::size_t>(picture.width);
+    picture.pixels.resize(width * static_cast<std::size_t>(picture.height));
+    // The usual layout, four bytes a pixel in this machine's order, is read
+    // a row at a time: the tests take pictures while they wait, over and
+    // over, and a call a pixel took most of their time.
+    const bool own_order = image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
     for (int y = 0; y < picture.height; ++y) {
-      for (int x = 0; x < picture.width; ++x) {
-        picture.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+      std::uint32_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * width;
+      if (image->bits_per_pixel == 32 && own_order) {
+        std::memcpy(row, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line, width * 4);
+        for (std::size_t x = 0; x < width; ++x) row[x] &= 0xFFFFFF;
+      } else {
+        for (int x = 0; x < picture.width; ++x) {
+          row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+        }
       }
     }
   }
