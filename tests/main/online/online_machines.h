@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -194,14 +195,20 @@ class Machine {
     return x_move_pointer(kTitle, process_->pid(), dx, dy, click);
   }
   /// The window's picture, sampled coarsely: what changes while a match
-  /// plays and logs nothing.
+  /// plays and logs nothing. It is taken again once 20 ms have passed, and
+  /// the last one given till then: the window changes once a frame, and the
+  /// waits look at every machine's over and over, each look a copy of a
+  /// whole picture.
   std::string picture_sample() {
+    const auto now = std::chrono::steady_clock::now();
+    if (sampled_at_ && now - *sampled_at_ < std::chrono::milliseconds(20)) return sample_;
+    sampled_at_ = now;
     setenv("DISPLAY", x_.name().c_str(), 1);
     const auto picture = x_window_picture(kTitle, process_->pid());
-    if (!picture || picture->pixels.empty()) return {};
-    std::string sample;
-    for (std::size_t at = 0; at < picture->pixels.size(); at += 997) sample += std::to_string(picture->pixels[at]) + ",";
-    return sample;
+    sample_.clear();
+    if (!picture) return sample_;
+    for (std::size_t at = 0; at < picture->pixels.size(); at += 997) sample_ += std::to_string(picture->pixels[at]) + ",";
+    return sample_;
   }
 
   /// The machine's online recordings ("[Online]", "[Online Round 2]" and so on).
@@ -222,6 +229,8 @@ class Machine {
   TempDir home_;
   TempDir game_;
   std::unique_ptr<ChildProcess> process_;
+  std::optional<std::chrono::steady_clock::time_point> sampled_at_;
+  std::string sample_;
 };
 
 class OnlineProcesses : public ::testing::Test {
