@@ -31,6 +31,7 @@
 #include "app/overlays/match_mark.h"
 #include "app/overlays/overlay_page.h"
 #include "app/overlays/toast.h"
+#include "app/quit_flow/quit_flow.h"
 #include "app/replays_state.h"
 #include "app/scheme_state.h"
 #include "app/team_editor/team_files.h"
@@ -108,7 +109,7 @@ class RunningApp {
   /// The deadline to sleep until; none while V-sync paces the frames.
   std::optional<std::uint64_t> next_frame_time(std::uint64_t now_ns);
   const pvr::startup::Settings& settings() const { return settings_; }
-  const std::optional<std::string>& exit_error() const { return exit_error_; }
+  const std::optional<std::string>& exit_error() const { return quit_.exit_error(); }
 
   /// One event, as the turn hands it on.
   void handle_window_event(const pvr::sdl::Event& event);
@@ -251,12 +252,13 @@ class RunningApp {
   // The events.
   bool route(const pvr::controls::UiInput& input);
   bool route_all(const std::vector<pvr::controls::UiInput>& inputs);
-  /// A quit or close request from the window: a live match asks first.
-  void on_close_request(const char* line);
+  /// A quit from the window, a signal or the menu, carried through the
+  /// quit flow's steps.
+  void request_quit(QuitRequest request);
+  void follow_quit(QuitStep step);
   /// Whether a key event is one the pages don't get (keys_kept_from_pages_);
   /// a release ends the key's keeping.
   bool kept_from_pages(const pvr::sdl::events::Key& event);
-  void on_quit(const char* line);
   void on_key(const pvr::sdl::events::Key& event);
   void on_mouse_button(const pvr::sdl::events::MouseButton& event);
   void on_pad_button(const pvr::sdl::events::GamepadButton& event);
@@ -434,9 +436,9 @@ class RunningApp {
   bool mouse_held_ = false;
   bool text_input_on_ = false;
   FramePacer frame_clock_;
-  bool running_ = true;
+  /// The run flag, the quit's question and the exit error.
+  QuitFlow quit_;
   bool stopped_ = false;
-  std::optional<std::string> exit_error_;
   pvr::startup::AppSources sources_;
   AppSchemes schemes_;
   AppReplays replays_;

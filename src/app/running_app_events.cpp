@@ -19,10 +19,9 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
       [this](const auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, ev::Quit>) {
-          // A signal's or the system's quit isn't asked about.
-          on_quit("quit requested");
+          request_quit(QuitRequest::signal);
         } else if constexpr (std::is_same_v<E, ev::CloseRequested>) {
-          on_close_request("window close requested");
+          request_quit(QuitRequest::close);
         } else if constexpr (std::is_same_v<E, ev::Resized>) {
           // A maximised or fullscreen window keeps the size it had before.
           spdlog::debug("window resized to {}x{}", e.width, e.height);
@@ -91,10 +90,7 @@ void RunningApp::run_command(MenuCommand command) {
   // the match are carried out here as their subjects come.
   switch (command) {
     case MenuCommand::none: break;
-    case MenuCommand::quit:
-      spdlog::info("quit from the menu");
-      running_ = false;
-      break;
+    case MenuCommand::quit: request_quit(QuitRequest::menu); break;
     case MenuCommand::choose_game_folder: choose_game_folder(); break;
     case MenuCommand::fullscreen_on: set_fullscreen(true); break;
     case MenuCommand::fullscreen_off: set_fullscreen(false); break;
@@ -139,28 +135,25 @@ void RunningApp::set_fullscreen(bool on) {
   }
 }
 
-void RunningApp::on_close_request(const char* line) {
-  // A live match asks first, as its menu's quit does; everywhere else the
-  // request quits, as the menu's QUIT does.
-  if (auto* match = std::get_if<MatchScreen>(&screen_); match != nullptr && match->match().ask_to_quit()) {
-    spdlog::info("{}: the match asks whether to quit", line);
-    return;
-  }
-  on_quit(line);
+void RunningApp::request_quit(QuitRequest request) {
+  follow_quit(quit_.request(request, std::holds_alternative<MatchScreen>(screen_)));
 }
 
-void RunningApp::on_quit(const char* line) {
-  // The round being played is saved, and the look its keys left kept,
-  // before the run flag goes.
-  spdlog::info("{}", line);
+void RunningApp::follow_quit(QuitStep step) {
+  if (step == QuitStep::ask) {
+    auto* match = std::get_if<MatchScreen>(&screen_);
+    step = quit_.asked(match != nullptr && match->match().ask_to_quit());
+  }
+  if (step != QuitStep::quit) return;
+  // The round being played is saved, and the look its keys left kept, as
+  // the run ends.
   keep_match_look();
-  // An online round is ended first, so that its lobby game hears of it.
+  // An online round is ended, so that its lobby game hears of it.
   if (lobby_menu_ && std::holds_alternative<MatchScreen>(screen_)) {
     end_online_round();
   } else {
     save_round_recording();
   }
-  running_ = false;
 }
 
 void RunningApp::note_input_device(std::optional<bool> uses_pad) {
