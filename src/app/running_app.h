@@ -31,6 +31,7 @@
 #include "app/overlays/match_mark.h"
 #include "app/overlays/overlay_page.h"
 #include "app/overlays/toast.h"
+#include "app/page_keys/page_keys.h"
 #include "app/quit_flow/quit_flow.h"
 #include "app/replays_state.h"
 #include "app/scheme_state.h"
@@ -256,9 +257,6 @@ class RunningApp {
   /// quit flow's steps.
   void request_quit(QuitRequest request);
   void follow_quit(QuitStep step);
-  /// Whether a key event is one the pages don't get (keys_kept_from_pages_);
-  /// a release ends the key's keeping.
-  bool kept_from_pages(const pvr::sdl::events::Key& event);
   void on_key(const pvr::sdl::events::Key& event);
   void on_mouse_button(const pvr::sdl::events::MouseButton& event);
   void on_pad_button(const pvr::sdl::events::GamepadButton& event);
@@ -380,7 +378,6 @@ class RunningApp {
   // claim outlive the interface and the screens that draw with them.
   pvr::sdl::VideoSubsystem video_;
   pvr::sdl::Gamepads gamepads_;
-  pvr::sdl::KeyPresses key_presses_;
   pvr::sdl::Window window_;
   pvr::sdl::GpuDevice gpu_;
   std::string gpu_driver_;
@@ -427,10 +424,7 @@ class RunningApp {
   std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError> builtin_schemes_;
   AppSound sound_;
   pvr::controls::KeyState app_input_;
-  /// By scancode: keys held as a match's screen was left. Their repeats and
-  /// releases reach no page: the key that ended a round never starts the
-  /// next; a press after the release does.
-  std::array<bool, 512> keys_kept_from_pages_{};
+  PageKeys page_keys_;
   /// By library map name: the number the map was last given.
   std::map<std::string, std::uint32_t, std::less<>> library_numbers_;
   bool mouse_held_ = false;

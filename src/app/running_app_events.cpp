@@ -51,11 +51,11 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
           sound_.set_focused(false);
           // A chord's modifiers released elsewhere are never reported.
           key_capture_.forget_modifiers();
-          key_presses_.forget();
+          page_keys_.forget_press();
         } else if constexpr (std::is_same_v<E, ev::ScreensChanged>) {
           on_screen_change();
         } else if constexpr (std::is_same_v<E, ev::Key>) {
-          for (const ev::Key& key : key_presses_.mend(e)) on_key(key);
+          for (const ev::Key& key : page_keys_.mend(e)) on_key(key);
         } else if constexpr (std::is_same_v<E, ev::Text>) {
           const bool taken = route_all(pvr::controls::ui_inputs_of_text(e));
           if (!taken && !ui_.takes_input()) pvr::controls::log_text_event(app_input_, e);
@@ -185,20 +185,12 @@ void RunningApp::on_key(const ev::Key& event) {
   // field may take a password.
   const bool text_before = ui_.text_focused();
   app_input_.text_field_focused = text_before;
-  if (kept_from_pages(event)) {
+  if (page_keys_.kept(event)) {
     pvr::controls::log_key_event(app_input_, event);
     return;
   }
   const bool taken = route_all(pvr::controls::ui_inputs_of_key(event)) || ui_.takes_input() || text_before;
   if (!event.down || !taken) pvr::controls::log_key_event(app_input_, event);
-}
-
-bool RunningApp::kept_from_pages(const ev::Key& event) {
-  if (event.scancode >= keys_kept_from_pages_.size()) return false;
-  bool& kept = keys_kept_from_pages_[event.scancode];
-  if (!kept) return false;
-  if (!event.down) kept = false;
-  return true;
 }
 
 void RunningApp::on_mouse_button(const ev::MouseButton& event) {

@@ -222,9 +222,7 @@ void RunningApp::leave_match() {
   menu_entrance_ = menu_enters(*match);
   // The keys still held from the match reach no page until released, and
   // a question the match put for the window goes with it.
-  for (std::size_t code = 0; code < app_input_.scancodes.size(); ++code) {
-    if (app_input_.scancodes[code]) keys_kept_from_pages_[code] = true;
-  }
+  page_keys_.keep_held(app_input_.scancodes);
   quit_.match_left();
   if (lobby_menu_) return end_online_round();
   auto saved = save_round_recording();
