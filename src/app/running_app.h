@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "app/app_sound.h"
 #include "app/frame_pacing.h"
 #include "app/lens/lens.h"
+#include "app/library_numbers/library_numbers.h"
 #include "app/loading_screen.h"
 #include "app/match_screen/match_screen.h"
 #include "app/offline_match.h"
@@ -173,11 +173,6 @@ class RunningApp {
   /// Shows the preview of the map the menu's page wants, building it when
   /// it isn't built; nothing when the page wants what it was last shown.
   void build_map_model();
-  /// A library map's number: a random value advanced by its hole table.
-  /// A new number for a library map, kept as the map's number.
-  std::uint32_t library_map_number(std::string_view name);
-  /// The number a library map was last given, else a new one.
-  std::uint32_t kept_library_number(std::string_view name);
   /// Map commands 18 to 22: the saved maps or pictures listed for the map
   /// files window, and the chosen saved map loaded, saved or deleted.
   void show_saved_maps();
@@ -425,8 +420,7 @@ class RunningApp {
   AppSound sound_;
   pvr::controls::KeyState app_input_;
   PageKeys page_keys_;
-  /// By library map name: the number the map was last given.
-  std::map<std::string, std::uint32_t, std::less<>> library_numbers_;
+  LibraryNumbers library_numbers_;
   bool mouse_held_ = false;
   bool text_input_on_ = false;
   FramePacer frame_clock_;
