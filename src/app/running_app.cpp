@@ -284,6 +284,8 @@ std::expected<RunningApp, std::string> RunningApp::create(pvr::startup::AppStart
   return app;
 }
 
-bool RunningApp::running() const { return running_ || host_game_.alive() || joined_game_.alive() || joined_game_.is_closing(); }
+bool RunningApp::running() const {
+  return quit_.running() || host_game_.alive() || joined_game_.alive() || joined_game_.is_closing();
+}
 
 }  // namespace pvr::app

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "app/app_sound.h"
 #include "app/frame_pacing.h"
 #include "app/lens/lens.h"
+#include "app/library_numbers/library_numbers.h"
 #include "app/loading_screen.h"
 #include "app/match_screen/match_screen.h"
 #include "app/offline_match.h"
@@ -31,6 +31,8 @@
 #include "app/overlays/match_mark.h"
 #include "app/overlays/overlay_page.h"
 #include "app/overlays/toast.h"
+#include "app/page_keys/page_keys.h"
+#include "app/quit_flow/quit_flow.h"
 #include "app/replays_state.h"
 #include "app/scheme_state.h"
 #include "app/team_editor/team_files.h"
@@ -108,7 +110,7 @@ class RunningApp {
   /// The deadline to sleep until; none while V-sync paces the frames.
   std::optional<std::uint64_t> next_frame_time(std::uint64_t now_ns);
   const pvr::startup::Settings& settings() const { return settings_; }
-  const std::optional<std::string>& exit_error() const { return exit_error_; }
+  const std::optional<std::string>& exit_error() const { return quit_.exit_error(); }
 
   /// One event, as the turn hands it on.
   void handle_window_event(const pvr::sdl::Event& event);
@@ -171,11 +173,6 @@ class RunningApp {
   /// Shows the preview of the map the menu's page wants, building it when
   /// it isn't built; nothing when the page wants what it was last shown.
   void build_map_model();
-  /// A library map's number: a random value advanced by its hole table.
-  /// A new number for a library map, kept as the map's number.
-  std::uint32_t library_map_number(std::string_view name);
-  /// The number a library map was last given, else a new one.
-  std::uint32_t kept_library_number(std::string_view name);
   /// Map commands 18 to 22: the saved maps or pictures listed for the map
   /// files window, and the chosen saved map loaded, saved or deleted.
   void show_saved_maps();
@@ -251,12 +248,10 @@ class RunningApp {
   // The events.
   bool route(const pvr::controls::UiInput& input);
   bool route_all(const std::vector<pvr::controls::UiInput>& inputs);
-  /// A quit or close request from the window: a live match asks first.
-  void on_close_request(const char* line);
-  /// Whether a key event is one the pages don't get (keys_kept_from_pages_);
-  /// a release ends the key's keeping.
-  bool kept_from_pages(const pvr::sdl::events::Key& event);
-  void on_quit(const char* line);
+  /// A quit from the window, a signal or the menu, carried through the
+  /// quit flow's steps.
+  void request_quit(QuitRequest request);
+  void follow_quit(QuitStep step);
   void on_key(const pvr::sdl::events::Key& event);
   void on_mouse_button(const pvr::sdl::events::MouseButton& event);
   void on_pad_button(const pvr::sdl::events::GamepadButton& event);
@@ -378,7 +373,6 @@ class RunningApp {
   // claim outlive the interface and the screens that draw with them.
   pvr::sdl::VideoSubsystem video_;
   pvr::sdl::Gamepads gamepads_;
-  pvr::sdl::KeyPresses key_presses_;
   pvr::sdl::Window window_;
   pvr::sdl::GpuDevice gpu_;
   std::string gpu_driver_;
@@ -425,18 +419,14 @@ class RunningApp {
   std::expected<pvr::assets::BuiltinSchemes, pvr::assets::BuiltinSchemesError> builtin_schemes_;
   AppSound sound_;
   pvr::controls::KeyState app_input_;
-  /// By scancode: keys held as a match's screen was left. Their repeats and
-  /// releases reach no page: the key that ended a round never starts the
-  /// next; a press after the release does.
-  std::array<bool, 512> keys_kept_from_pages_{};
-  /// By library map name: the number the map was last given.
-  std::map<std::string, std::uint32_t, std::less<>> library_numbers_;
+  PageKeys page_keys_;
+  LibraryNumbers library_numbers_;
   bool mouse_held_ = false;
   bool text_input_on_ = false;
   FramePacer frame_clock_;
-  bool running_ = true;
+  /// The run flag, the quit's question and the exit error.
+  QuitFlow quit_;
   bool stopped_ = false;
-  std::optional<std::string> exit_error_;
   pvr::startup::AppSources sources_;
   AppSchemes schemes_;
   AppReplays replays_;

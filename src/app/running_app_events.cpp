@@ -19,10 +19,9 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
       [this](const auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, ev::Quit>) {
-          // A signal's or the system's quit isn't asked about.
-          on_quit("quit requested");
+          request_quit(QuitRequest::signal);
         } else if constexpr (std::is_same_v<E, ev::CloseRequested>) {
-          on_close_request("window close requested");
+          request_quit(QuitRequest::close);
         } else if constexpr (std::is_same_v<E, ev::Resized>) {
           // A maximised or fullscreen window keeps the size it had before.
           spdlog::debug("window resized to {}x{}", e.width, e.height);
@@ -52,11 +51,11 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
           sound_.set_focused(false);
           // A chord's modifiers released elsewhere are never reported.
           key_capture_.forget_modifiers();
-          key_presses_.forget();
+          page_keys_.forget_press();
         } else if constexpr (std::is_same_v<E, ev::ScreensChanged>) {
           on_screen_change();
         } else if constexpr (std::is_same_v<E, ev::Key>) {
-          for (const ev::Key& key : key_presses_.mend(e)) on_key(key);
+          for (const ev::Key& key : page_keys_.mend(e)) on_key(key);
         } else if constexpr (std::is_same_v<E, ev::Text>) {
           const bool taken = route_all(pvr::controls::ui_inputs_of_text(e));
           if (!taken && !ui_.takes_input()) pvr::controls::log_text_event(app_input_, e);
@@ -91,10 +90,7 @@ void RunningApp::run_command(MenuCommand command) {
   // the match are carried out here as their subjects come.
   switch (command) {
     case MenuCommand::none: break;
-    case MenuCommand::quit:
-      spdlog::info("quit from the menu");
-      running_ = false;
-      break;
+    case MenuCommand::quit: request_quit(QuitRequest::menu); break;
     case MenuCommand::choose_game_folder: choose_game_folder(); break;
     case MenuCommand::fullscreen_on: set_fullscreen(true); break;
     case MenuCommand::fullscreen_off: set_fullscreen(false); break;
@@ -139,28 +135,25 @@ void RunningApp::set_fullscreen(bool on) {
   }
 }
 
-void RunningApp::on_close_request(const char* line) {
-  // A live match asks first, as its menu's quit does; everywhere else the
-  // request quits, as the menu's QUIT does.
-  if (auto* match = std::get_if<MatchScreen>(&screen_); match != nullptr && match->match().ask_to_quit()) {
-    spdlog::info("{}: the match asks whether to quit", line);
-    return;
-  }
-  on_quit(line);
+void RunningApp::request_quit(QuitRequest request) {
+  follow_quit(quit_.request(request, std::holds_alternative<MatchScreen>(screen_)));
 }
 
-void RunningApp::on_quit(const char* line) {
-  // The round being played is saved, and the look its keys left kept,
-  // before the run flag goes.
-  spdlog::info("{}", line);
+void RunningApp::follow_quit(QuitStep step) {
+  if (step == QuitStep::ask) {
+    auto* match = std::get_if<MatchScreen>(&screen_);
+    step = quit_.asked(match != nullptr && match->match().ask_to_quit());
+  }
+  if (step != QuitStep::quit) return;
+  // The round being played is saved, and the look its keys left kept, as
+  // the run ends.
   keep_match_look();
-  // An online round is ended first, so that its lobby game hears of it.
+  // An online round is ended, so that its lobby game hears of it.
   if (lobby_menu_ && std::holds_alternative<MatchScreen>(screen_)) {
     end_online_round();
   } else {
     save_round_recording();
   }
-  running_ = false;
 }
 
 void RunningApp::note_input_device(std::optional<bool> uses_pad) {
@@ -192,20 +185,12 @@ void RunningApp::on_key(const ev::Key& event) {
   // field may take a password.
   const bool text_before = ui_.text_focused();
   app_input_.text_field_focused = text_before;
-  if (kept_from_pages(event)) {
+  if (page_keys_.kept(event)) {
     pvr::controls::log_key_event(app_input_, event);
     return;
   }
   const bool taken = route_all(pvr::controls::ui_inputs_of_key(event)) || ui_.takes_input() || text_before;
   if (!event.down || !taken) pvr::controls::log_key_event(app_input_, event);
-}
-
-bool RunningApp::kept_from_pages(const ev::Key& event) {
-  if (event.scancode >= keys_kept_from_pages_.size()) return false;
-  bool& kept = keys_kept_from_pages_[event.scancode];
-  if (!kept) return false;
-  if (!event.down) kept = false;
-  return true;
 }
 
 void RunningApp::on_mouse_button(const ev::MouseButton& event) {

@@ -66,10 +66,10 @@ void RunningApp::update_lobby_games(std::uint64_t now_ms) {
   auto* menu = std::get_if<MenuScreen>(&screen_);
   // A stopping application closes its lobbies. The lobby is wanted while
   // its page shows and while its online round loads or plays.
-  const bool lobby_active = running_ && menu != nullptr && lobby_is_open(menu->place());
+  const bool lobby_active = quit_.running() && menu != nullptr && lobby_is_open(menu->place());
   const auto* loading = std::get_if<LoadingScreen>(&screen_);
   const bool round_shown = lobby_menu_.has_value() || (loading != nullptr && loading_origin_.online_round);
-  const bool keep_open = lobby_active || (running_ && round_shown);
+  const bool keep_open = lobby_active || (quit_.running() && round_shown);
   if (auto told = host_game_.update(ui_, keep_open, now_ms)) toast_.show(ui_, *told);
   if (auto told = joined_game_.update(ui_, keep_open, now_ms)) {
     // The joined game ended: the list of games is read again and the menu

@@ -13,7 +13,6 @@
 #include "app/match_setup/match_page.h"
 #include "app/menu_places/menu_place.h"
 #include "app/running_app.h"
-#include "assets/maps/files/map_file.h"
 #include "assets/pictures/import.h"
 #include "filesystem/game_folder.h"
 #include "game/maps/saved_maps.h"
@@ -61,7 +60,10 @@ bool RunningApp::run_map_command(MenuCommand command) {
       // Whether the lobby is open is noted before the pick moves the menu back.
       const bool lobby = lobby_is_open(menu->place());
       std::optional<std::int32_t> number;
-      if (auto name = menu->chosen_library_map()) number = static_cast<std::int32_t>(library_map_number(*name));
+      if (auto name = menu->chosen_library_map()) {
+        const filesystem::GameFolder folder(game_folder_);
+        number = static_cast<std::int32_t>(library_numbers_.renew(folder, *name, random_value()));
+      }
       const auto choice = menu->take_library_pick(number, ui_);
       // In the lobby the hosted game plays on it.
       if (choice && lobby) host_game_.choose_library_map(choice->name, static_cast<std::uint32_t>(choice->number), ui_);
@@ -117,20 +119,6 @@ void RunningApp::update_map_previews() {
   }
 }
 
-std::uint32_t RunningApp::library_map_number(std::string_view name) {
-  const std::uint32_t value = random_value();
-  const std::uint32_t number = assets::read_library_map_number(filesystem::GameFolder(game_folder_), name, value);
-  library_numbers_.insert_or_assign(std::string(name), number);
-  return number;
-}
-
-std::uint32_t RunningApp::kept_library_number(std::string_view name) {
-  // A map lit again keeps the number it was given first: its preview is
-  // not built again.
-  if (const auto kept = library_numbers_.find(name); kept != library_numbers_.end()) return kept->second;
-  return library_map_number(name);
-}
-
 void RunningApp::take_library_shown(const std::vector<pvr::rmlui::ShownValue>& shown) {
   std::optional<std::optional<std::uint64_t>> lit;
   for (const auto& value : shown) {
@@ -139,7 +127,12 @@ void RunningApp::take_library_shown(const std::vector<pvr::rmlui::ShownValue>& s
   auto* menu = std::get_if<MenuScreen>(&screen_);
   if (menu == nullptr || !lit || !*lit || menu->page() != MenuPage::map_library) return;
   std::optional<std::int32_t> number;
-  if (auto name = menu->library_choice(**lit)) number = static_cast<std::int32_t>(kept_library_number(*name));
+  // A map lit again keeps the number it was given first: its preview is
+  // not built again.
+  if (auto name = menu->library_choice(**lit)) {
+    number = static_cast<std::int32_t>(
+        library_numbers_.kept(filesystem::GameFolder(game_folder_), *name, [this] { return random_value(); }));
+  }
   menu->set_library_choice(**lit, number);
   build_map_model();
 }

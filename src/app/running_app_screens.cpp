@@ -103,7 +103,7 @@ std::optional<LensOpening> RunningApp::match_enters(LoadingScreen& loading) {
 }
 
 std::optional<LensClosing> RunningApp::menu_enters(MatchScreen& match) {
-  if (!settings_.modern_loading || cpu_backend() || minimised() || stopped_ || !running_) return std::nullopt;
+  if (!settings_.modern_loading || cpu_backend() || minimised() || stopped_ || !quit_.running()) return std::nullopt;
   const auto* lens = make_lens();
   const auto size = gpu_window_.pixel_size();
   if (lens == nullptr || !size) return std::nullopt;
@@ -220,10 +220,10 @@ void RunningApp::leave_match() {
   auto* match = std::get_if<MatchScreen>(&screen_);
   if (match == nullptr) return;
   menu_entrance_ = menu_enters(*match);
-  // The keys still held from the match reach no page until released.
-  for (std::size_t code = 0; code < app_input_.scancodes.size(); ++code) {
-    if (app_input_.scancodes[code]) keys_kept_from_pages_[code] = true;
-  }
+  // The keys still held from the match reach no page until released, and
+  // a question the match put for the window goes with it.
+  page_keys_.keep_held(app_input_.scancodes);
+  quit_.match_left();
   if (lobby_menu_) return end_online_round();
   auto saved = save_round_recording();
   std::optional<RoundSummary> summary;
@@ -244,11 +244,7 @@ void RunningApp::leave_match() {
   if (summary && !summary->match_over && offline_match_) start.choices.map = offline_match_->choices.map;
   start.summary = std::move(summary);
   auto menu = MenuScreen::create(ui_, base_folder_, std::move(start));
-  if (!menu) {
-    running_ = false;
-    exit_error_ = fmt::format("the menu doesn't show again: {}", menu.error());
-    return;
-  }
+  if (!menu) return quit_.fail(fmt::format("the menu doesn't show again: {}", menu.error()));
   screen_.emplace<MenuScreen>(std::move(*menu));
   remake_menu_backdrop();
   spdlog::info("the menu shows again on the {} tab", live ? "game" : "replays");
@@ -350,9 +346,7 @@ void RunningApp::end_online_round() {
   screen_.emplace<MenuScreen>(std::move(menu));
   auto& shown = std::get<MenuScreen>(screen_);
   if (auto opened = shown.open_current_page(ui_); !opened) {
-    running_ = false;
-    exit_error_ = fmt::format("the menu doesn't show again: {}", opened.error());
-    return;
+    return quit_.fail(fmt::format("the menu doesn't show again: {}", opened.error()));
   }
   if (told) {
     toast_.show(ui_, *told);

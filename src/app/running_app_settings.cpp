@@ -435,11 +435,7 @@ void RunningApp::take_chosen_folder(const std::filesystem::path& folder) {
 void RunningApp::rebuild_menu() {
   save_menu_state();
   auto menu = MenuScreen::create(ui_, base_folder_, MenuStart{MenuTab::game, false, menu_choices_, std::nullopt});
-  if (!menu) {
-    running_ = false;
-    exit_error_ = fmt::format("the menu doesn't show: {}", menu.error());
-    return;
-  }
+  if (!menu) return quit_.fail(fmt::format("the menu doesn't show: {}", menu.error()));
   welcome_.reset();
   screen_.emplace<MenuScreen>(std::move(*menu));
   // The new menu stands on the game folder's sky and stage and plays with

@@ -21,7 +21,7 @@ bool RunningApp::busy() const {
 }
 
 void RunningApp::handle_events() {
-  if (!running_) return stop();
+  if (!quit_.running()) return stop();
   // The picture work the map files window asked for last turn, after the
   // frame that says so was drawn.
   run_map_request();
@@ -44,10 +44,10 @@ void RunningApp::handle_events() {
   while (event) {
     handle_window_event(*event);
     handle_page_events();
-    if (!running_) return stop();
+    if (!quit_.running()) return stop();
     event = pvr::sdl::poll_event(gamepads_);
   }
-  if (!running_) return stop();
+  if (!quit_.running()) return stop();
   // A held pad direction repeats into the pages while they take all input.
   if (ui_.takes_input()) {
     if (auto repeated = pad_navigator_.repeat(now_ms_)) ui_.input(*repeated);
@@ -171,7 +171,7 @@ void RunningApp::update(std::uint64_t now_ms) {
   update_replay_maps();
   // Stopping: an online round still loading is taken at once, and the
   // round set aside for is ended, so that its lobby game hears of it.
-  if (!running_) {
+  if (!quit_.running()) {
     if (loading_origin_.online_round && std::holds_alternative<LoadingScreen>(screen_)) take_loaded_match(true);
     if (lobby_menu_) end_online_round();
   }
@@ -204,7 +204,8 @@ void RunningApp::update(std::uint64_t now_ms) {
       }
     }
     if (const auto volume = match->match().take_volume_change()) change_volume(2, *volume);
-    if (match->match().take_quit_answer() == true) on_quit("the window closes on the match's yes");
+    // The match's answer to the question a window's close made it ask.
+    if (quit_.question_shown()) follow_quit(quit_.answered(match->match().take_quit_answer()));
   }
 }
 
