@@ -7,9 +7,7 @@
 ///   and the broadcast each on port 0, and the queries of the games to join
 ///   go to the local-network port given (a host's, as it printed it);
 /// - the game port is 0, and the look-up of this machine's own addresses
-///   gives loopback addresses only, so that nothing lists a real address;
-/// - it draws at most 15 frames a second: several of it play side by side
-///   on software rendering, which would otherwise take every processor.
+///   gives loopback addresses only, so that nothing lists a real address.
 /// It prints, on stdout beside the console log:
 /// - "model {model}.{value} = {value}" whenever a watched model value
 ///   changed (a text in double quotes, a list of rows as
@@ -37,7 +35,6 @@
 #include <SDL3/SDL_main.h>
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +45,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/frame_pacing.h"
 #include "app/menu_screen.h"
 #include "app/running_app.h"
 #include "controls/match_input/match_input.h"
@@ -163,13 +159,7 @@ class WatchedApp {
   void handle_events() { app_.handle_events(); }
   bool take_settings_changed() { return app_.take_settings_changed(); }
   std::expected<void, std::string> draw() { return app_.draw(); }
-  /// The application's own frame deadline, or the player's 15 a second
-  /// when that is later.
-  std::optional<std::uint64_t> next_frame_time(std::uint64_t now_ns) {
-    const std::uint64_t own = pacer_.next(now_ns, kFramePeriodNs);
-    const auto app = app_.next_frame_time(now_ns);
-    return app ? std::max(*app, own) : own;
-  }
+  std::optional<std::uint64_t> next_frame_time(std::uint64_t now_ns) { return app_.next_frame_time(now_ns); }
   std::optional<std::string> exit_error() const { return app_.exit_error(); }
 
   void update(std::uint64_t now_ms) {
@@ -210,10 +200,7 @@ class WatchedApp {
   }
 
  private:
-  static constexpr std::uint64_t kFramePeriodNs = 1'000'000'000 / 15;
-
   pvr::app::App& app_;
-  pvr::app::FramePacer pacer_;
   std::vector<std::string> watched_;
   std::map<std::string, std::string> shown_;
   std::string focus_ = "-";
