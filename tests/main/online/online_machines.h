@@ -24,6 +24,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "main/window/x_window.h"
@@ -572,15 +573,29 @@ class OnlineProcesses : public ::testing::Test {
         << host.output();
   }
 
+  /// Whether a "turn" line the machine printed after the first `from`
+  /// characters of its output says the turn's countdown ran out.
+  static bool counted_down(Machine& machine, std::size_t from) {
+    const std::string_view text = machine.output();
+    for (std::size_t at = text.find("\nturn ", from == 0 ? 0 : from - 1); at != std::string_view::npos;
+         at = text.find("\nturn ", at + 1)) {
+      const std::string_view line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+      if (line.find(", ready 0,") != std::string_view::npos) return true;
+    }
+    return false;
+  }
+
   /// The host starts the round once every player is ready, and its match
   /// shows and moves on every machine.
   void start_round(Machine& host) {
     SCOPED_TRACE("the host starts a round");
     std::vector<std::size_t> starts;
     std::vector<std::size_t> shown;
+    std::vector<std::size_t> written_before;
     for (Machine* machine : machines_) {
       starts.push_back(machine->count("] a round of the online match starts"));
       shown.push_back(machine->count("] match: drop shadow "));
+      written_before.push_back(machine->output().size());
     }
     ASSERT_TRUE(wait([&] { return host.model("lobby.start_on") == "true"; })) << host.output();
     ASSERT_TRUE(tab_to(host, "lobby-start")) << host.output();
@@ -593,11 +608,21 @@ class OnlineProcesses : public ::testing::Test {
       ASSERT_TRUE(wait([&] { return machine.count("] match: drop shadow ") > shown[m] || !machine.process().running(); }))
           << machine.output();
     }
-    for (Machine* machine : machines_) {
-      for (int frame = 0; frame < 3; ++frame) {
-        const std::string before = machine->picture_sample();
-        ASSERT_TRUE(wait_in_match([&] { return machine->picture_sample() != before; })) << machine->output();
-      }
+    // The match moves: three new pictures, or, where the machine prints its
+    // turns, this round's first countdown run out. A still scene draws the
+    // same picture over and over, and on a slow machine the match's entrance
+    // may be over before the wait begins.
+    for (std::size_t m = 0; m < machines_.size(); ++m) {
+      Machine& machine = *machines_[m];
+      int pictures = 0;
+      std::string last = machine.picture_sample();
+      ASSERT_TRUE(wait_in_match([&] {
+        if (std::string now = machine.picture_sample(); now != last) {
+          last = std::move(now);
+          ++pictures;
+        }
+        return pictures >= 3 || counted_down(machine, written_before[m]);
+      })) << machine.output();
     }
   }
 
