@@ -138,8 +138,13 @@ class Machine {
   }
   std::string focus() { return last("focus ").value_or(""); }
   /// The focused element's box in the window, as last printed: x, y, width
-  /// and height; none before one.
+  /// and height; none before one, and none while the focus last printed
+  /// came after it (its own box follows it).
   std::optional<std::array<int, 4>> focused_box() {
+    const std::string& text = output();
+    const std::size_t box_line = text.rfind("\nfocused at ");
+    const std::size_t focus_line = text.rfind("\nfocus ");
+    if (box_line == std::string::npos || (focus_line != std::string::npos && focus_line > box_line)) return std::nullopt;
     const auto at = last("focused at ");
     std::array<int, 4> box{};
     if (!at || std::sscanf(at->c_str(), "%d %d %d %d", &box[0], &box[1], &box[2], &box[3]) != 4) return std::nullopt;
