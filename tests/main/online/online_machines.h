@@ -24,7 +24,6 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "main/window/x_window.h"
@@ -578,29 +577,17 @@ class OnlineProcesses : public ::testing::Test {
         << host.output();
   }
 
-  /// Whether a "turn" line the machine printed after the first `from`
-  /// characters of its output says the turn's countdown ran out.
-  static bool counted_down(Machine& machine, std::size_t from) {
-    const std::string_view text = machine.output();
-    for (std::size_t at = text.find("\nturn ", from == 0 ? 0 : from - 1); at != std::string_view::npos;
-         at = text.find("\nturn ", at + 1)) {
-      const std::string_view line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
-      if (line.find(", ready 0,") != std::string_view::npos) return true;
-    }
-    return false;
-  }
-
   /// The host starts the round once every player is ready, and its match
   /// shows and moves on every machine.
   void start_round(Machine& host) {
     SCOPED_TRACE("the host starts a round");
     std::vector<std::size_t> starts;
     std::vector<std::size_t> shown;
-    std::vector<std::size_t> written_before;
+    std::vector<std::size_t> counted_down;
     for (Machine* machine : machines_) {
       starts.push_back(machine->count("] a round of the online match starts"));
       shown.push_back(machine->count("] match: drop shadow "));
-      written_before.push_back(machine->output().size());
+      counted_down.push_back(machine->count(", ready 0,"));
     }
     ASSERT_TRUE(wait([&] { return host.model("lobby.start_on") == "true"; })) << host.output();
     ASSERT_TRUE(tab_to(host, "lobby-start")) << host.output();
@@ -626,7 +613,7 @@ class OnlineProcesses : public ::testing::Test {
           last = std::move(now);
           ++pictures;
         }
-        return pictures >= 3 || counted_down(machine, written_before[m]);
+        return pictures >= 3 || machine.count(", ready 0,") > counted_down[m];
       })) << machine.output();
     }
   }
