@@ -126,27 +126,38 @@ class Machine {
     return process_ ? process_->output() : none;
   }
 
-  /// The last line of the output that starts with the prefix, without it.
-  std::optional<std::string> last(const std::string& prefix) {
+  /// A whole line of the output: where it starts, and its text after a
+  /// prefix.
+  struct Line {
+    std::size_t at = 0;
+    std::string text;
+  };
+  /// The last whole line of the output that starts with the prefix.
+  std::optional<Line> last_line(const std::string& prefix) {
     const std::string& text = output();
-    std::optional<std::string> found;
+    std::optional<Line> found;
     for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-      if (text.compare(at, prefix.size(), prefix) == 0) found = text.substr(at + prefix.size(), end - at - prefix.size());
+      if (text.compare(at, prefix.size(), prefix) == 0)
+        found = Line{at, text.substr(at + prefix.size(), end - at - prefix.size())};
     }
     return found;
+  }
+  /// The last whole line of the output that starts with the prefix, without it.
+  std::optional<std::string> last(const std::string& prefix) {
+    auto line = last_line(prefix);
+    if (!line) return std::nullopt;
+    return std::move(line->text);
   }
   std::string focus() { return last("focus ").value_or(""); }
   /// The focused element's box in the window, as last printed: x, y, width
   /// and height; none before one, and none while the focus last printed
   /// came after it (its own box follows it).
   std::optional<std::array<int, 4>> focused_box() {
-    const std::string& text = output();
-    const std::size_t box_line = text.rfind("\nfocused at ");
-    const std::size_t focus_line = text.rfind("\nfocus ");
-    if (box_line == std::string::npos || (focus_line != std::string::npos && focus_line > box_line)) return std::nullopt;
-    const auto at = last("focused at ");
+    const auto at = last_line("focused at ");
+    const auto focus = last_line("focus ");
+    if (!at || (focus && focus->at > at->at)) return std::nullopt;
     std::array<int, 4> box{};
-    if (!at || std::sscanf(at->c_str(), "%d %d %d %d", &box[0], &box[1], &box[2], &box[3]) != 4) return std::nullopt;
+    if (std::sscanf(at->text.c_str(), "%d %d %d %d", &box[0], &box[1], &box[2], &box[3]) != 4) return std::nullopt;
     return box;
   }
   /// The match's turn as last printed: "{player} {weapon}" or "none"; none
