@@ -448,6 +448,25 @@ class OnlineProcesses : public ::testing::Test {
     ASSERT_TRUE(wait([&] { return machine.model("lobby.ready_on") == "true"; })) << machine.output();
   }
 
+  /// Waits until the match on the machine's screen moves: three new
+  /// pictures, or, where the machine prints its turns, a turn's countdown
+  /// run out since the match was shown. A still scene draws the same picture
+  /// over and over, and on a slow machine the match's entrance may be over
+  /// before the wait begins.
+  void match_moves(Machine& machine) {
+    const std::size_t shown = machine.output().rfind("] match: drop shadow ");
+    ASSERT_NE(shown, std::string::npos) << machine.output();
+    int pictures = 0;
+    std::string last = machine.picture_sample();
+    ASSERT_TRUE(wait_in_match([&] {
+      if (std::string now = machine.picture_sample(); now != last) {
+        last = std::move(now);
+        ++pictures;
+      }
+      return pictures >= 3 || machine.output().find(", ready 0,", shown) != std::string::npos;
+    })) << machine.output();
+  }
+
   /// Holds a key (or the pointer's button, for a null key) over two frames
   /// of the match, as a player's finger does: the match reads its keys and
   /// buttons as held at its frames, and a press let go before the frame is
@@ -484,11 +503,7 @@ class OnlineProcesses : public ::testing::Test {
     constexpr int kBoardHeight = 256;
     // The match screen is up and its picture moves.
     ASSERT_TRUE(logged(machine, "] match: drop shadow ")) << machine.output();
-    std::string before;
-    for (int frame = 0; frame < 3; ++frame) {
-      before = machine.picture_sample();
-      ASSERT_TRUE(wait_in_match([&] { return machine.picture_sample() != before; }));
-    }
+    ASSERT_NO_FATAL_FAILURE(match_moves(machine));
     ASSERT_NO_FATAL_FAILURE(hold(machine, "Escape"));
     ASSERT_TRUE(wait_in_match([&] { return machine.match_menu() != "0" || !machine.process().running(); }));
     ASSERT_EQ(machine.match_menu(), "1") << machine.output();
@@ -594,11 +609,9 @@ class OnlineProcesses : public ::testing::Test {
     SCOPED_TRACE("the host starts a round");
     std::vector<std::size_t> starts;
     std::vector<std::size_t> shown;
-    std::vector<std::size_t> counted_down;
     for (Machine* machine : machines_) {
       starts.push_back(machine->count("] a round of the online match starts"));
       shown.push_back(machine->count("] match: drop shadow "));
-      counted_down.push_back(machine->count(", ready 0,"));
     }
     ASSERT_TRUE(wait([&] { return host.model("lobby.start_on") == "true"; })) << host.output();
     ASSERT_TRUE(tab_to(host, "lobby-start")) << host.output();
@@ -611,22 +624,7 @@ class OnlineProcesses : public ::testing::Test {
       ASSERT_TRUE(wait([&] { return machine.count("] match: drop shadow ") > shown[m] || !machine.process().running(); }))
           << machine.output();
     }
-    // The match moves: three new pictures, or, where the machine prints its
-    // turns, this round's first countdown run out. A still scene draws the
-    // same picture over and over, and on a slow machine the match's entrance
-    // may be over before the wait begins.
-    for (std::size_t m = 0; m < machines_.size(); ++m) {
-      Machine& machine = *machines_[m];
-      int pictures = 0;
-      std::string last = machine.picture_sample();
-      ASSERT_TRUE(wait_in_match([&] {
-        if (std::string now = machine.picture_sample(); now != last) {
-          last = std::move(now);
-          ++pictures;
-        }
-        return pictures >= 3 || machine.count(", ready 0,") > counted_down[m];
-      })) << machine.output();
-    }
+    for (Machine* machine : machines_) ASSERT_NO_FATAL_FAILURE(match_moves(*machine));
   }
 
   /// The host opens the game, the guests join it in turn, the host takes a
