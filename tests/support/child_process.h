@@ -61,6 +61,16 @@ class ChildProcess {
 
   pid_t pid() const { return pid_; }
   bool running() const { return pid_ > 0 && !exit_code_; }
+  /// The exit code (128 + the signal for a killed one) once its end was
+  /// seen; none while it runs.
+  std::optional<int> exit_code() const { return exit_code_; }
+  /// Takes the program's end if it has come: a wait on a program that died
+  /// sees it at once.
+  void reap() {
+    if (!running()) return;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) exit_code_ = code_of(status);
+  }
 
   /// Reads what has come; everything so far.
   const std::string& output() {
@@ -146,12 +156,6 @@ class ChildProcess {
     return sum;
   }
   static int code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
-  void reap() {
-    if (!running()) return;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) exit_code_ = code_of(status);
-  }
-
   pid_t pid_ = -1;
   int read_fd_ = -1;
   std::optional<int> exit_code_;

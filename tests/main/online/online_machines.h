@@ -8,8 +8,10 @@
 /// Each process is pvr-online-player: the application as main starts it,
 /// with a start record of loopback addresses only, printing the model values
 /// the test watches, the menu's focus, the hosted game's local-network port,
-/// the match's turn and its menu. Every wait ends on progress: the programs'
-/// output, or a window's picture that changed.
+/// the match's steps, its turn and its menu. Every wait ends on the
+/// programs' own progress, what they print: a match's steps, a lobby's
+/// values, the lines they log. A wait that sees none for a long while gives
+/// up and says which machines stopped and what each printed last.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +25,8 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <source_location>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,10 @@ inline constexpr const char* kTitle = "PELLIVAR";
 /// The weapon of the F12 key's group that skips the go: fired, the turn
 /// ends at once.
 inline constexpr int kSkipGo = 57;
+/// The most steps a match takes before its program logs a key pressed in
+/// its window: it takes the key at its next turn, which takes a few steps
+/// at most.
+inline constexpr std::uint64_t kKeySteps = 1000;
 /// The model values every machine prints as they change.
 inline const std::vector<std::string> kWatched = {
     "join.rows",        "join.status",   "host.name",      "host.wormnat2",      "lobby.rows",         "lobby.left_places",
@@ -120,6 +128,13 @@ class Machine {
   }
 
   ChildProcess& process() { return *process_; }
+  /// Whether the process still runs; its end is taken as soon as it comes.
+  bool running() {
+    if (!process_) return false;
+    process_->output();
+    process_->reap();
+    return process_->running();
+  }
   /// Everything the process wrote; empty before it starts.
   const std::string& output() {
     static const std::string none;
@@ -135,12 +150,15 @@ class Machine {
   /// The last whole line of the output that starts with the prefix.
   std::optional<Line> last_line(const std::string& prefix) {
     const std::string& text = output();
-    std::optional<Line> found;
-    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-      if (text.compare(at, prefix.size(), prefix) == 0)
-        found = Line{at, text.substr(at + prefix.size(), end - at - prefix.size())};
+    const Scan& found = scan("\n" + prefix);
+    std::size_t at = 0;
+    if (found.last) {
+      at = *found.last + 1;
+    } else if (text.compare(0, prefix.size(), prefix) != 0 || text.find('\n') == std::string::npos) {
+      return std::nullopt;
     }
-    return found;
+    const std::size_t end = text.find('\n', at);
+    return Line{at, text.substr(at + prefix.size(), end - at - prefix.size())};
   }
   /// The last whole line of the output that starts with the prefix, without it.
   std::optional<std::string> last(const std::string& prefix) {
@@ -165,11 +183,22 @@ class Machine {
   std::optional<std::string> turn() { return last("turn "); }
   /// The machine's player in the session of its last round.
   std::optional<int> player() {
-    const std::string& text = output();
     const std::string mark = " of an online match starts, for player ";
-    const auto at = text.rfind(mark);
-    if (at == std::string::npos) return std::nullopt;
-    return std::atoi(text.c_str() + at + mark.size());
+    const auto at = last_at(mark);
+    if (!at) return std::nullopt;
+    return std::atoi(output().c_str() + *at + mark.size());
+  }
+  /// The steps the match on screen took, as last printed; none before the
+  /// first match's first step. Where that line starts in the output.
+  std::optional<Line> step_line() { return last_line("match step "); }
+  std::uint64_t steps() {
+    const auto line = step_line();
+    return line ? std::strtoull(line->text.c_str(), nullptr, 10) : 0;
+  }
+  /// Whether the match screen was left after that place of the output.
+  bool left_match_after(std::size_t at) {
+    const auto left = last_line("match left");
+    return left && left->at > at;
   }
   /// The watched value as last printed; empty before.
   std::string model(const std::string& value) { return last("model " + value + " = ").value_or(""); }
@@ -179,11 +208,32 @@ class Machine {
   /// The shown match's chat line as last printed ("open 1, idle 1, 0
   /// characters"); empty before.
   std::string chat() { return last("chat ").value_or(""); }
-  std::size_t count(const std::string& text) {
-    const std::string& all = output();
-    std::size_t found = 0;
-    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++found;
-    return found;
+  /// How often the text stands in the output's whole lines.
+  std::size_t count(const std::string& text) { return scan(text).found; }
+  /// Whether it stands there.
+  bool printed(const std::string& text) { return count(text) > 0; }
+  /// Where it stands last; none where it doesn't.
+  std::optional<std::size_t> last_at(const std::string& text) { return scan(text).last; }
+
+  /// The machine's last lines for a failure's message: the match's steps
+  /// left out (the last is told once), each line cut to a few hundred
+  /// characters.
+  std::string tail(std::size_t lines = 40) {
+    const std::string& text = output();
+    std::vector<std::string> kept;
+    std::size_t end = text.size();
+    while (end > 0 && kept.size() < lines) {
+      const std::size_t start = text.rfind('\n', end - 1);
+      const std::size_t from = start == std::string::npos ? 0 : start + 1;
+      std::string line = text.substr(from, end - from);
+      end = start == std::string::npos ? 0 : start;
+      if (line.empty() || line.starts_with("match step ")) continue;
+      if (line.size() > 400) line = line.substr(0, 400) + "...";
+      kept.push_back(std::move(line));
+    }
+    std::string all;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) all += "  " + *it + "\n";
+    return all;
   }
 
   /// Presses and releases a key in the machine's window.
@@ -210,23 +260,6 @@ class Machine {
     setenv("DISPLAY", x_.name().c_str(), 1);
     return x_move_pointer(kTitle, process_->pid(), dx, dy, click);
   }
-  /// The window's picture, sampled coarsely: what changes while a match
-  /// plays and logs nothing. It is taken again once 20 ms have passed, and
-  /// the last one given till then: the window changes once a frame, and the
-  /// waits look at every machine's over and over, each look a copy of a
-  /// whole picture.
-  std::string picture_sample() {
-    const auto now = std::chrono::steady_clock::now();
-    if (sampled_at_ && now - *sampled_at_ < std::chrono::milliseconds(20)) return sample_;
-    sampled_at_ = now;
-    setenv("DISPLAY", x_.name().c_str(), 1);
-    const auto picture = x_window_picture(kTitle, process_->pid());
-    sample_.clear();
-    if (!picture) return sample_;
-    for (std::size_t at = 0; at < picture->pixels.size(); at += 997) sample_ += std::to_string(picture->pixels[at]) + ",";
-    return sample_;
-  }
-
   /// The machine's online recordings ("[Online]", "[Online Round 2]" and so on).
   std::vector<fs::path> recordings() const {
     std::vector<fs::path> found;
@@ -245,34 +278,87 @@ class Machine {
   TempDir home_;
   TempDir game_;
   std::unique_ptr<ChildProcess> process_;
-  std::optional<std::chrono::steady_clock::time_point> sampled_at_;
-  std::string sample_;
+
+  /// What is known of a text's places in the output's whole lines: the
+  /// output only grows, so each look reads only what came since the last.
+  struct Scan {
+    std::size_t from = 0;
+    std::size_t found = 0;
+    std::optional<std::size_t> last;
+  };
+  std::map<std::string, Scan> scans_;
+
+  const Scan& scan(const std::string& wanted) {
+    Scan& known = scans_[wanted];
+    const std::string& text = output();
+    const std::size_t newline = text.rfind('\n');
+    if (newline == std::string::npos) return known;
+    const std::size_t whole = newline + 1;
+    for (std::size_t at = text.find(wanted, known.from); at != std::string::npos && at + wanted.size() <= whole;
+         at = text.find(wanted, at + 1)) {
+      ++known.found;
+      known.last = at;
+      known.from = at + 1;
+    }
+    if (whole >= wanted.size()) known.from = std::max(known.from, whole - wanted.size() + 1);
+    return known;
+  }
 };
 
 class OnlineProcesses : public ::testing::Test {
  protected:
-  /// All the machines' output: the progress of every wait.
-  std::size_t written() {
-    std::size_t sum = 0;
-    for (Machine* machine : machines_) sum += machine->output().size();
-    return sum;
-  }
+  /// Waits until `done` gives true, on the machines' progress: what each
+  /// prints (a match prints its steps as it takes them). Gives false once
+  /// no machine has printed anything for the stall limit, and says then
+  /// what every machine printed last and how long ago.
   template <typename Done>
-  bool wait(Done done) {
-    return wait_while_progress(done, [&] { return written(); });
+  bool wait(Done done, std::source_location where = std::source_location::current()) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::size_t> sizes(machines_.size(), 0);
+    std::vector<Clock::time_point> moved(machines_.size(), Clock::now());
+    Clock::time_point last = Clock::now();
+    while (!done()) {
+      const Clock::time_point now = Clock::now();
+      for (std::size_t m = 0; m < machines_.size(); ++m) {
+        const std::size_t size = machines_[m]->output().size();
+        if (size == sizes[m]) continue;
+        sizes[m] = size;
+        moved[m] = last = now;
+      }
+      if (now - last > kStallLimit) {
+        std::string ages;
+        for (std::size_t m = 0; m < machines_.size(); ++m) {
+          const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - moved[m]).count();
+          ages += " " + machines_[m]->name() + " " + std::to_string(seconds) + " s ago;";
+        }
+        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+            << "the wait here saw no machine print anything for " << kStallLimit.count()
+            << " s, and what it waited for didn't come; each machine last printed" << ages << "\n"
+            << report();
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
-  /// A wait through a match, which logs little: the windows' pictures move.
-  template <typename Done>
-  bool wait_in_match(Done done) {
-    return wait_while_progress(done, [&] {
-      std::string progress = std::to_string(written());
-      for (Machine* machine : machines_) progress += machine->picture_sample();
-      return progress;
-    });
+  /// Waits until the machine logged the line, or ended.
+  bool logged(Machine& machine, const std::string& line,
+              std::source_location where = std::source_location::current()) {
+    return wait([&] { return machine.printed(line) || !machine.running(); }, where) &&
+           machine.printed(line);
   }
-  bool logged(Machine& machine, const std::string& line) {
-    return wait([&] { return machine.output().find(line) != std::string::npos || !machine.process().running(); }) &&
-           machine.output().find(line) != std::string::npos;
+  /// Every machine's state and last lines, for a failure's message.
+  std::string report() {
+    std::string all;
+    for (Machine* machine : machines_) {
+      const bool running = machine->running();
+      const auto code = machine->process().exit_code();
+      all += "--- " + machine->name() + " (" +
+             (running ? std::string("running") : "ended with " + std::to_string(code.value_or(-1))) +
+             "), match step " + std::to_string(machine->steps()) + ", focus \"" + machine->focus() + "\"\n";
+      all += machine->tail();
+    }
+    return all;
   }
 
   /// Presses a key and waits until the program took it: a key it logs, or
@@ -285,7 +371,7 @@ class OnlineProcesses : public ::testing::Test {
     if (!machine.press(name)) return false;
     return wait([&] {
       return machine.count("] key ") > ups || machine.focus() != focus || machine.count("\nmodel ") > models ||
-             !machine.process().running();
+             !machine.running();
     });
   }
   /// Tab until the element of that id has the focus.
@@ -294,7 +380,7 @@ class OnlineProcesses : public ::testing::Test {
       if (machine.focus() == id) return true;
       const std::string before = machine.focus();
       if (!machine.press("Tab")) return false;
-      if (!wait([&] { return machine.focus() != before || !machine.process().running(); })) return false;
+      if (!wait([&] { return machine.focus() != before || !machine.running(); })) return false;
     }
     return machine.focus() == id;
   }
@@ -368,23 +454,23 @@ class OnlineProcesses : public ::testing::Test {
   void add_team(Machine& machine, int saved_row) {
     SCOPED_TRACE(machine.name() + " adds a team");
     std::optional<std::string> place;
-    ASSERT_TRUE(wait([&] { return (place = add_place(machine)).has_value(); })) << machine.output();
+    ASSERT_TRUE(wait([&] { return (place = add_place(machine)).has_value(); })) << report();
     // A focus on an empty place, or on another player's team, was on the
     // place that adds one, which it follows as other machines' teams arrive,
     // a frame after the lobby shows them: it is waited for there, where a Tab
     // pressed meanwhile would go on from the place the focus moves to.
     const std::string at = machine.focus();
     if (at.starts_with("team-") && at != *place && empty_or_others_at(machine, at)) {
-      ASSERT_TRUE(wait([&] { return machine.focus() == *place; })) << machine.output();
+      ASSERT_TRUE(wait([&] { return machine.focus() == *place; })) << report();
     }
-    ASSERT_TRUE(tab_to(machine, *place)) << machine.output();
+    ASSERT_TRUE(tab_to(machine, *place)) << report();
     ASSERT_TRUE(key(machine, "Return"));
     // The add-team page lists the saved teams with the first one focused.
-    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("saved-"); })) << machine.output();
-    ASSERT_TRUE(tab_to(machine, "saved-" + std::to_string(saved_row))) << machine.output();
+    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("saved-"); })) << report();
+    ASSERT_TRUE(tab_to(machine, "saved-" + std::to_string(saved_row))) << report();
     const std::size_t teams = machine.count("] the team ");
     ASSERT_TRUE(key(machine, "Return"));
-    ASSERT_TRUE(wait([&] { return machine.count("] the team ") > teams; })) << machine.output();
+    ASSERT_TRUE(wait([&] { return machine.count("] the team ") > teams; })) << report();
   }
 
   /// Add a team by its keys alone with the pointer in the window's corner,
@@ -395,20 +481,20 @@ class OnlineProcesses : public ::testing::Test {
     SCOPED_TRACE(machine.name() + " adds a team by keys");
     ASSERT_TRUE(machine.put_pointer(-1, -1));
     std::optional<std::string> place;
-    ASSERT_TRUE(wait([&] { return (place = add_place(machine)).has_value(); })) << machine.output();
+    ASSERT_TRUE(wait([&] { return (place = add_place(machine)).has_value(); })) << report();
     const auto down_to = [&](const std::string& id) {
       for (int presses = 0; presses < 6 && machine.focus() != id; ++presses) {
         if (!key(machine, "Down")) return false;
       }
       return machine.focus() == id;
     };
-    ASSERT_TRUE(down_to(*place)) << machine.output();
+    ASSERT_TRUE(down_to(*place)) << report();
     ASSERT_TRUE(key(machine, "Return"));
-    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("saved-"); })) << machine.output();
-    ASSERT_TRUE(down_to("saved-" + std::to_string(saved_row))) << machine.output();
+    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("saved-"); })) << report();
+    ASSERT_TRUE(down_to("saved-" + std::to_string(saved_row))) << report();
     const std::size_t teams = machine.count("] the team ");
     ASSERT_TRUE(key(machine, "Return"));
-    ASSERT_TRUE(wait([&] { return machine.count("] the team ") > teams; })) << machine.output();
+    ASSERT_TRUE(wait([&] { return machine.count("] the team ") > teams; })) << report();
   }
 
   /// Escape in the host's lobby with a guest in asks before it closes the
@@ -418,75 +504,107 @@ class OnlineProcesses : public ::testing::Test {
     SCOPED_TRACE("Escape in the host's lobby");
     const std::string before = host.focus();
     ASSERT_TRUE(key(host, "Escape"));
-    ASSERT_TRUE(wait([&] { return host.focus() == "lobby-leave-stay"; })) << host.output();
+    ASSERT_TRUE(wait([&] { return host.focus() == "lobby-leave-stay"; })) << report();
     ASSERT_TRUE(key(host, "Return"));
-    ASSERT_TRUE(wait([&] { return host.focus() != "lobby-leave-stay"; })) << host.output();
+    ASSERT_TRUE(wait([&] { return host.focus() != "lobby-leave-stay"; })) << report();
     EXPECT_EQ(host.focus(), before);
-    EXPECT_EQ(host.output().find("] the game duel closes"), std::string::npos) << host.output();
+    EXPECT_EQ(host.output().find("] the game duel closes"), std::string::npos) << report();
     EXPECT_NE(host.model("lobby.rows").find(guest.name()), std::string::npos) << host.model("lobby.rows");
-    EXPECT_EQ(guest.output().find("] out of the game"), std::string::npos) << guest.output();
+    EXPECT_EQ(guest.output().find("] out of the game"), std::string::npos) << report();
   }
 
   /// The host's map window: a new random map in place of the library map
   /// the game opened with.
   void new_random_map(Machine& host) {
     SCOPED_TRACE("a new random map");
-    ASSERT_TRUE(tab_to(host, "match-map")) << host.output();
+    ASSERT_TRUE(tab_to(host, "match-map")) << report();
     ASSERT_TRUE(key(host, "Return"));
-    ASSERT_TRUE(wait([&] { return host.focus() == "lobby-new-map"; })) << host.output();
+    ASSERT_TRUE(wait([&] { return host.focus() == "lobby-new-map"; })) << report();
     const std::size_t maps = host.count("] the game duel plays on ");
     ASSERT_TRUE(key(host, "Return"));
-    ASSERT_TRUE(wait([&] { return host.count("] the game duel plays on ") > maps; })) << host.output();
+    ASSERT_TRUE(wait([&] { return host.count("] the game duel plays on ") > maps; })) << report();
   }
 
   void ready(Machine& machine) {
     SCOPED_TRACE(machine.name() + " gets ready");
     // After a round, Ready takes a press once every player is back.
-    ASSERT_TRUE(wait([&] { return machine.model("lobby.ready_takes") == "true"; })) << machine.output();
-    ASSERT_TRUE(tab_to(machine, "lobby-ready")) << machine.output();
+    ASSERT_TRUE(wait([&] { return machine.model("lobby.ready_takes") == "true"; })) << report();
+    ASSERT_TRUE(tab_to(machine, "lobby-ready")) << report();
     ASSERT_TRUE(key(machine, "Return"));
-    ASSERT_TRUE(wait([&] { return machine.model("lobby.ready_on") == "true"; })) << machine.output();
+    ASSERT_TRUE(wait([&] { return machine.model("lobby.ready_on") == "true"; })) << report();
   }
 
-  /// Waits until the match on the machine's screen moves: three new
-  /// pictures, or, where the machine prints its turns, a turn's countdown
-  /// run out since the match was shown. A still scene draws the same picture
-  /// over and over, and on a slow machine the match's entrance may be over
-  /// before the wait begins.
+  /// Waits until the match on the machine's screen moves: its first steps
+  /// taken since it was shown. An online round's match steps only once
+  /// every machine has loaded it.
   void match_moves(Machine& machine) {
-    const std::size_t shown = machine.output().rfind("] match: drop shadow ");
-    ASSERT_NE(shown, std::string::npos) << machine.output();
-    int pictures = 0;
-    std::string last = machine.picture_sample();
-    ASSERT_TRUE(wait_in_match([&] {
-      if (std::string now = machine.picture_sample(); now != last) {
-        last = std::move(now);
-        ++pictures;
-      }
-      return pictures >= 3 || machine.output().find(", ready 0,", shown) != std::string::npos;
-    })) << machine.output();
+    SCOPED_TRACE(machine.name() + "'s match moves");
+    const auto shown = machine.last_at("] match: drop shadow ");
+    ASSERT_TRUE(shown) << report();
+    ASSERT_TRUE(wait([&] {
+      const auto line = machine.step_line();
+      return (line && line->at > *shown && machine.steps() >= 3) || !machine.running();
+    })) << report();
+    ASSERT_TRUE(machine.running()) << report();
   }
 
-  /// Holds a key (or the pointer's button, for a null key) over two frames
-  /// of the match, as a player's finger does: the match reads its keys and
-  /// buttons as held at its frames, and a press let go before the frame is
-  /// not seen.
+  /// The name the program logs a key by, for X's name of it.
+  static std::string logged_name(const char* key) {
+    static const std::map<std::string, std::string> names = {
+        {"space", "Space"}, {"Next", "PageDown"}, {"Prior", "PageUp"}, {"BackSpace", "Backspace"}};
+    const auto found = names.find(key);
+    return found != names.end() ? found->second : std::string(key);
+  }
+
+  /// Holds a key (or the pointer's first button, for a null key) over two
+  /// steps of the match, as a player's finger does: the match reads its keys
+  /// and buttons as held at its turns and steps. The press is let go once
+  /// the program logged it and its match took two steps since (or left the
+  /// match screen), and the hold ends once the program logged the release:
+  /// a press that followed a release the program hadn't taken yet would be
+  /// taken as the key's repeat, the release with it. The program takes a
+  /// key at the turn after it came: a match that took kKeySteps steps
+  /// without logging it has lost it.
   void hold(Machine& machine, const char* key) {
+    const std::string name = key ? "key " + logged_name(key) : std::string("button Mouse.Left");
+    SCOPED_TRACE(machine.name() + " holds " + name);
     const auto press = [&](bool down) { return key ? machine.key_event(key, down) : machine.button(down); };
+    const auto logs = [&](const std::string& what) {
+      const std::string line = "] " + name + " " + what + "\n";
+      const std::size_t before = machine.count(line);
+      const std::uint64_t from = machine.steps();
+      std::uint64_t steps = 0;
+      const bool done = wait([&] {
+        if (machine.count(line) <= before) return !machine.running() || machine.steps() > from + kKeySteps;
+        steps = machine.steps();
+        return true;
+      });
+      EXPECT_GT(machine.count(line), before) << "the program didn't log the " << what << "\n" << report();
+      return done && machine.count(line) > before ? std::optional(steps) : std::nullopt;
+    };
+    const std::size_t from = machine.output().size();
     ASSERT_TRUE(press(true));
-    for (int frame = 0; frame < 2; ++frame) {
-      const std::string before = machine.picture_sample();
-      ASSERT_TRUE(wait_in_match([&] { return machine.picture_sample() != before || !machine.process().running(); }));
-    }
+    const auto down = logs("down");
+    ASSERT_TRUE(down);
+    ASSERT_TRUE(wait([&] { return machine.steps() >= *down + 2 || machine.left_match_after(from) || !machine.running(); }))
+        << report();
     ASSERT_TRUE(press(false));
+    ASSERT_TRUE(logs("up"));
   }
 
-  /// A click of the pointer's first button held over two frames, and a
-  /// frame after its release: what the click did is printed by then.
+  /// A click of the pointer's first button held over two steps, and a step
+  /// taken after its release was logged (the player prints a turn's other
+  /// values before its steps), or the menu's change: what the click did is
+  /// printed by then.
   void click(Machine& machine) {
+    const std::string menu = machine.match_menu();
+    const std::size_t from = machine.output().size();
     ASSERT_NO_FATAL_FAILURE(hold(machine, nullptr));
-    const std::string before = machine.picture_sample();
-    ASSERT_TRUE(wait_in_match([&] { return machine.picture_sample() != before || !machine.process().running(); }));
+    const std::uint64_t steps = machine.steps();
+    ASSERT_TRUE(wait([&] {
+      return machine.steps() > steps || machine.match_menu() != menu || machine.left_match_after(from) ||
+             !machine.running();
+    })) << report();
   }
 
   /// Leaves the round by the match's menu: Escape opens it, and its items
@@ -501,25 +619,25 @@ class OnlineProcesses : public ::testing::Test {
   void quit_round(Machine& machine) {
     SCOPED_TRACE(machine.name() + " quits the round");
     constexpr int kBoardHeight = 256;
-    // The match screen is up and its picture moves.
-    ASSERT_TRUE(logged(machine, "] match: drop shadow ")) << machine.output();
+    // The match screen is up and its match steps.
+    ASSERT_TRUE(logged(machine, "] match: drop shadow ")) << report();
     ASSERT_NO_FATAL_FAILURE(match_moves(machine));
     ASSERT_NO_FATAL_FAILURE(hold(machine, "Escape"));
-    ASSERT_TRUE(wait_in_match([&] { return machine.match_menu() != "0" || !machine.process().running(); }));
-    ASSERT_EQ(machine.match_menu(), "1") << machine.output();
+    ASSERT_TRUE(wait([&] { return machine.match_menu() != "0" || !machine.running(); }));
+    ASSERT_EQ(machine.match_menu(), "1") << report();
     ASSERT_TRUE(machine.move_pointer(0, 4000, false));
     for (int height = 0; machine.match_menu() == "1"; ++height) {
-      ASSERT_LT(height, kBoardHeight) << "no click of the menu board asked a question\n" << machine.output();
+      ASSERT_LT(height, kBoardHeight) << "no click of the menu board asked a question\n" << report();
       ASSERT_TRUE(machine.move_pointer(0, -1, false));
       ASSERT_NO_FATAL_FAILURE(click(machine));
     }
-    ASSERT_EQ(machine.match_menu(), "2") << machine.output();
+    ASSERT_EQ(machine.match_menu(), "2") << report();
     for (const int dx : {0, -8}) {
       ASSERT_TRUE(machine.move_pointer(dx, 0, false));
       ASSERT_NO_FATAL_FAILURE(click(machine));
       if (machine.match_menu() != "2") break;
     }
-    EXPECT_EQ(machine.match_menu(), "0") << "the question's yes wasn't taken\n" << machine.output();
+    EXPECT_EQ(machine.match_menu(), "0") << "the question's yes wasn't taken\n" << report();
   }
 
   /// A recording plays through pvr-replay to its end with no parting.
@@ -533,7 +651,7 @@ class OnlineProcesses : public ::testing::Test {
 
   void expect_replayed(Machine& machine) {
     const auto recordings = machine.recordings();
-    ASSERT_EQ(recordings.size(), 1u) << machine.output();
+    ASSERT_EQ(recordings.size(), 1u) << report();
     expect_replays(machine, recordings.front());
   }
 
@@ -542,12 +660,12 @@ class OnlineProcesses : public ::testing::Test {
   /// before it opens, so a Tab pressed before it would move the focus on
   /// from that row.
   void open_join_page(Machine& machine) {
-    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("kind-") || !machine.process().running(); }))
-        << machine.output();
-    ASSERT_TRUE(tab_to(machine, "kind-wormnet")) << machine.output();
+    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("kind-") || !machine.running(); }))
+        << report();
+    ASSERT_TRUE(tab_to(machine, "kind-wormnet")) << report();
     ASSERT_TRUE(key(machine, "Return"));
-    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("join-row-") || !machine.process().running(); }))
-        << machine.output();
+    ASSERT_TRUE(wait([&] { return machine.focus().starts_with("join-row-") || !machine.running(); }))
+        << report();
   }
 
   /// The host opens a game from the menus, on the local network or in the
@@ -562,23 +680,23 @@ class OnlineProcesses : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(open_join_page(host));
     std::optional<std::size_t> header;
     ASSERT_TRUE(wait([&] { return (header = row_with(host.model("join.rows"), "title=\"" + room + "\"")).has_value(); }))
-        << host.output();
-    ASSERT_TRUE(tab_to(host, "join-row-" + std::to_string(*header))) << host.output();
+        << report();
+    ASSERT_TRUE(tab_to(host, "join-row-" + std::to_string(*header))) << report();
     ASSERT_TRUE(key(host, "Return"));
-    ASSERT_TRUE(wait([&] { return host.focus() == "host-name" || !host.process().running(); })) << host.output();
+    ASSERT_TRUE(wait([&] { return host.focus() == "host-name" || !host.running(); })) << report();
     // The name box holds the player's game name: a name typed in its place,
     // then the page's OPEN THE GAME.
-    ASSERT_TRUE(type(host, "duel")) << host.output();
-    ASSERT_TRUE(tab_to(host, "host-open")) << host.output();
+    ASSERT_TRUE(type(host, "duel")) << report();
+    ASSERT_TRUE(tab_to(host, "host-open")) << report();
     ASSERT_TRUE(key(host, "Return"));
     guest_options = servers;
     if (room == "Local network") {
       const auto lan_port = host.process().wait_for_line("^lan port (\\d+)$");
-      ASSERT_TRUE(lan_port) << host.output();
-      EXPECT_TRUE(logged(host, "] the game duel is open on the local network\n")) << host.output();
+      ASSERT_TRUE(lan_port) << report();
+      EXPECT_TRUE(logged(host, "] the game duel is open on the local network\n")) << report();
       guest_options.insert(guest_options.end(), {"--lan-port", (*lan_port)[1]});
     } else {
-      ASSERT_TRUE(logged(host, "] the game duel is open ")) << host.output();
+      ASSERT_TRUE(logged(host, "] the game duel is open ")) << report();
     }
   }
 
@@ -593,14 +711,14 @@ class OnlineProcesses : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(open_join_page(guest));
     std::optional<std::size_t> game;
     ASSERT_TRUE(wait([&] { return (game = row_with(guest.model("join.rows"), "name=\"duel\"")).has_value(); }))
-        << guest.output();
-    ASSERT_TRUE(tab_to(guest, "join-row-" + std::to_string(*game))) << guest.output();
+        << report();
+    ASSERT_TRUE(tab_to(guest, "join-row-" + std::to_string(*game))) << report();
     ASSERT_TRUE(key(guest, "Return"));
-    ASSERT_TRUE(logged(guest, "] joining the game ")) << guest.output();
+    ASSERT_TRUE(logged(guest, "] joining the game ")) << report();
     EXPECT_NE(guest.output().find("] joining the game duel of " + host.name() + " at 127.0.0.1:"), std::string::npos)
-        << guest.output();
+        << report();
     ASSERT_TRUE(wait([&] { return host.model("lobby.rows").find(guest.name()) != std::string::npos; }))
-        << host.output();
+        << report();
   }
 
   /// The host starts the round once every player is ready, and its match
@@ -613,16 +731,16 @@ class OnlineProcesses : public ::testing::Test {
       starts.push_back(machine->count("] a round of the online match starts"));
       shown.push_back(machine->count("] match: drop shadow "));
     }
-    ASSERT_TRUE(wait([&] { return host.model("lobby.start_on") == "true"; })) << host.output();
-    ASSERT_TRUE(tab_to(host, "lobby-start")) << host.output();
+    ASSERT_TRUE(wait([&] { return host.model("lobby.start_on") == "true"; })) << report();
+    ASSERT_TRUE(tab_to(host, "lobby-start")) << report();
     ASSERT_TRUE(key(host, "Return"));
     for (std::size_t m = 0; m < machines_.size(); ++m) {
       Machine& machine = *machines_[m];
       ASSERT_TRUE(wait([&] {
-        return machine.count("] a round of the online match starts") > starts[m] || !machine.process().running();
-      })) << machine.output();
-      ASSERT_TRUE(wait([&] { return machine.count("] match: drop shadow ") > shown[m] || !machine.process().running(); }))
-          << machine.output();
+        return machine.count("] a round of the online match starts") > starts[m] || !machine.running();
+      })) << report();
+      ASSERT_TRUE(wait([&] { return machine.count("] match: drop shadow ") > shown[m] || !machine.running(); }))
+          << report();
     }
     for (Machine* machine : machines_) ASSERT_NO_FATAL_FAILURE(match_moves(*machine));
   }
@@ -646,8 +764,8 @@ class OnlineProcesses : public ::testing::Test {
     for (std::size_t m = 0; m < machines_.size(); ++m) {
       ASSERT_NO_FATAL_FAILURE(add_team(*machines_[m], static_cast<int>(m)));
       for (Machine* machine : machines_) {
-        ASSERT_TRUE(wait([&] { return placed_teams(*machine) > m || !machine->process().running(); }))
-            << machine->output();
+        ASSERT_TRUE(wait([&] { return placed_teams(*machine) > m || !machine->running(); }))
+            << report();
       }
     }
     for (Machine* guest : guests) ASSERT_NO_FATAL_FAILURE(ready(*guest));

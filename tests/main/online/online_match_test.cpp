@@ -60,16 +60,6 @@ class OnlineMatch : public online::OnlineProcesses {
   // The machines print their matches' turns.
   OnlineMatch() { player_options_ = {"--turns"}; }
 
-  /// The ends of the machines' outputs, for a failure's message.
-  std::string tails() {
-    std::string all;
-    for (Machine* machine : machines_) {
-      const std::string& output = machine->output();
-      all += "--- " + machine->name() + "\n" + output.substr(output.size() > 6000 ? output.size() - 6000 : 0);
-    }
-    return all;
-  }
-
   /// Counts of a round's end in the machines' logs.
   std::vector<std::size_t> rounds_counted() {
     std::vector<std::size_t> counts;
@@ -102,7 +92,7 @@ class OnlineMatch : public online::OnlineProcesses {
     std::string pressed_in;
     std::set<const Machine*> worm_taken;
     for (int steps = 0; !counted(); ++steps) {
-      ASSERT_LT(steps, 500) << turns() << "\n" << tails();
+      ASSERT_LT(steps, 500) << turns() << "\n" << report();
       bool acted = false;
       for (Machine* machine : machines_) {
         const auto turn = machine->turn();
@@ -124,14 +114,14 @@ class OnlineMatch : public online::OnlineProcesses {
         const std::string key = machine->name() + " " + std::to_string(weapon);
         if (key != pressed_in) presses = 0;
         pressed_in = key;
-        ASSERT_LT(++presses, 40) << *turn << "\n" << tails();
+        ASSERT_LT(++presses, 40) << *turn << "\n" << report();
         ASSERT_NO_FATAL_FAILURE(hold(*machine, weapon == wanted ? "space" : "F12"));
         acted = true;
       }
       if (!acted) {
         pressed_in.clear();
         const std::string shown = turns();
-        ASSERT_TRUE(wait_in_match([&] { return turns() != shown || counted(); })) << shown;
+        ASSERT_TRUE(wait([&] { return turns() != shown || counted(); })) << shown;
       }
     }
   }
@@ -142,9 +132,9 @@ class OnlineMatch : public online::OnlineProcesses {
     for (Machine* machine : machines_) {
       SCOPED_TRACE(machine->name() + "'s banner of round " + std::to_string(round));
       const std::string title = match_over ? "\"Match over\"" : "\"Round " + std::to_string(round) + " over\"";
-      ASSERT_TRUE(wait([&] { return machine->model("lobby.title") == title; })) << machine->output();
+      ASSERT_TRUE(wait([&] { return machine->model("lobby.title") == title; })) << report();
       ASSERT_TRUE(wait([&] { return machine->model("lobby.banner_score") == "\"" + score + "\""; }))
-          << machine->output();
+          << report();
       // The banner's values come one after another in the output.
       const std::string won = match_over ? " won the match\"" : " won round " + std::to_string(round) + "\"";
       EXPECT_TRUE(wait([&] { return machine->model("lobby.banner_title").ends_with(won); }))
@@ -179,7 +169,7 @@ class OnlineMatch : public online::OnlineProcesses {
   void expect_recordings(Machine& machine, std::size_t rounds) {
     SCOPED_TRACE(machine.name() + "'s recordings");
     const auto recordings = machine.recordings();
-    ASSERT_EQ(recordings.size(), rounds) << machine.output();
+    ASSERT_EQ(recordings.size(), rounds) << report();
     std::vector<std::string> names;
     for (const fs::path& recording : recordings) names.push_back(recording.filename().string());
     std::sort(names.begin(), names.end());
@@ -212,11 +202,11 @@ class OnlineMatch : public online::OnlineProcesses {
   void leave_game(Machine& guest) {
     SCOPED_TRACE(guest.name() + " leaves");
     ASSERT_TRUE(key(guest, "Escape"));
-    ASSERT_TRUE(wait([&] { return guest.focus() == "lobby-leave-stay"; })) << guest.output();
+    ASSERT_TRUE(wait([&] { return guest.focus() == "lobby-leave-stay"; })) << report();
     ASSERT_TRUE(key(guest, "Tab"));
-    ASSERT_TRUE(wait([&] { return guest.focus() != "lobby-leave-stay"; })) << guest.output();
+    ASSERT_TRUE(wait([&] { return guest.focus() != "lobby-leave-stay"; })) << report();
     ASSERT_TRUE(key(guest, "Return"));
-    ASSERT_TRUE(logged(guest, "] leaving the game duel\n")) << guest.output();
+    ASSERT_TRUE(logged(guest, "] leaving the game duel\n")) << report();
   }
 
   /// The fields of the first row of a list value that holds the text.
@@ -232,15 +222,15 @@ class OnlineMatch : public online::OnlineProcesses {
   void back_to_lobby(Machine& host) {
     SCOPED_TRACE("back to the lobby");
     // Once the match is over the start button takes everyone back.
-    ASSERT_TRUE(wait([&] { return host.model("lobby.start_on") == "true"; })) << host.output();
-    ASSERT_TRUE(tab_to(host, "lobby-start")) << host.output();
+    ASSERT_TRUE(wait([&] { return host.model("lobby.start_on") == "true"; })) << report();
+    ASSERT_TRUE(tab_to(host, "lobby-start")) << report();
     ASSERT_TRUE(key(host, "Return"));
-    ASSERT_TRUE(logged(host, "] the game duel goes back to the lobby\n")) << host.output();
+    ASSERT_TRUE(logged(host, "] the game duel goes back to the lobby\n")) << report();
     // The teams stay in their places with no wins counted.
     static const std::regex counted(R"(wins="[^"]|pip_\d="won")");
     for (Machine* machine : machines_) {
       SCOPED_TRACE(machine->name() + "'s lobby");
-      ASSERT_TRUE(wait([&] { return machine->model("lobby.title") != "\"Match over\""; })) << machine->output();
+      ASSERT_TRUE(wait([&] { return machine->model("lobby.title") != "\"Match over\""; })) << report();
       ASSERT_TRUE(wait([&] {
         const std::string places = machine->model("lobby.left_places");
         return !std::regex_search(places, counted) && places.find("name=\"" + kTeams[0] + "\"") != std::string::npos;
@@ -345,7 +335,7 @@ TEST_F(OnlineMatch, AGuestLeavesAndAnotherIsKilledBetweenRoundsAndTheLastRoundPl
   EXPECT_FALSE(std::regex_search(cole.output().substr(left_at), std::regex(R"(model toast\.heading = "[^"])")))
       << cole.output().substr(left_at);
   for (std::size_t m = 0; m < all.size(); ++m) {
-    if (all[m]->process().running()) all[m]->process().stop();
+    if (all[m]->running()) all[m]->process().stop();
     const bool stayed = m < 2;
     ASSERT_NO_FATAL_FAILURE(expect_recordings(*all[m], stayed ? 3 : 2));
     if (stayed) {

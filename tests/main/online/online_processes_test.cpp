@@ -47,20 +47,20 @@ TEST_F(OnlineProcesses, ALocalNetworkGameIsHostedAndJoinedFromTheMenusAndItsRoun
   ASSERT_NO_FATAL_FAILURE(join_game(host, guest, guest_options));
   // The guest's lobby shows the host's team before the guest looks for the
   // place that adds one.
-  ASSERT_TRUE(wait([&] { return placed_teams(guest) == 1 || !guest.process().running(); })) << guest.output();
+  ASSERT_TRUE(wait([&] { return placed_teams(guest) == 1 || !guest.running(); })) << report();
   ASSERT_NO_FATAL_FAILURE(add_team_by_keys(guest, 1));
   ASSERT_NO_FATAL_FAILURE(escape_asks_and_stay_keeps(host, guest));
   ASSERT_NO_FATAL_FAILURE(new_random_map(host));
   ASSERT_NO_FATAL_FAILURE(ready(guest));
   ASSERT_NO_FATAL_FAILURE(ready(host));
   ASSERT_NO_FATAL_FAILURE(start_round(host));
-  EXPECT_TRUE(logged(host, "] the first round of an online match starts, for player 0 of 2\n")) << host.output();
-  EXPECT_TRUE(logged(guest, "] the first round of an online match starts, for player 1 of 2\n")) << guest.output();
+  EXPECT_TRUE(logged(host, "] the first round of an online match starts, for player 0 of 2\n")) << report();
+  EXPECT_TRUE(logged(guest, "] the first round of an online match starts, for player 1 of 2\n")) << report();
 
   // Each machine's chat line opened by itself and idles.
   const std::string idle = "open 1, idle 1, 0 characters";
   for (Machine* machine : machines_) {
-    EXPECT_TRUE(wait_in_match([&] { return machine->chat() == idle; })) << machine->output();
+    EXPECT_TRUE(wait([&] { return machine->chat() == idle; })) << report();
   }
   // The weapon of the machine whose turn is on, none when it's no machine's.
   const auto own_weapon = [](Machine& machine) -> std::optional<int> {
@@ -83,14 +83,14 @@ TEST_F(OnlineProcesses, ALocalNetworkGameIsHostedAndJoinedFromTheMenusAndItsRoun
   Machine* mover = nullptr;
   std::set<const Machine*> aimed;
   for (int presses = 0; mover == nullptr; ++presses) {
-    ASSERT_LT(presses, 80) << host.output() << guest.output();
+    ASSERT_LT(presses, 80) << report();
     Machine* in_turn = nullptr;
-    ASSERT_TRUE(wait_in_match([&] {
+    ASSERT_TRUE(wait([&] {
       for (Machine* machine : machines_) {
         if (may_act(*machine)) in_turn = machine;
       }
       return in_turn != nullptr;
-    })) << host.output() << guest.output();
+    })) << report();
     // Its first key is an arrow, which the worm takes: the chat line that
     // opened by itself gives up its place with nothing typed.
     if (!aimed.contains(in_turn)) {
@@ -103,18 +103,18 @@ TEST_F(OnlineProcesses, ALocalNetworkGameIsHostedAndJoinedFromTheMenusAndItsRoun
       continue;
     }
     ASSERT_NO_FATAL_FAILURE(hold(*in_turn, "space"));
-    ASSERT_TRUE(wait_in_match([&] { return own_weapon(*in_turn) != kSkipGo; })) << in_turn->output();
+    ASSERT_TRUE(wait([&] { return own_weapon(*in_turn) != kSkipGo; })) << report();
     mover = in_turn;
   }
   // No key of the turns went into a chat line.
   static const std::regex typed(R"((^|\n)chat [^\n]*, [1-9]\d* characters)");
-  for (Machine* machine : machines_) EXPECT_FALSE(std::regex_search(machine->output(), typed)) << machine->output();
+  for (Machine* machine : machines_) EXPECT_FALSE(std::regex_search(machine->output(), typed)) << report();
   // PageDown opens the line for typing, and a letter goes into it.
   ASSERT_NO_FATAL_FAILURE(hold(*mover, "Next"));
-  EXPECT_TRUE(wait_in_match([&] { return mover->chat() == "open 1, idle 0, 0 characters"; })) << mover->output();
+  EXPECT_TRUE(wait([&] { return mover->chat() == "open 1, idle 0, 0 characters"; })) << report();
   ASSERT_TRUE(mover->press("a"));
-  EXPECT_TRUE(wait_in_match([&] { return mover->chat() == "open 1, idle 0, 1 characters"; })) << mover->output();
-  for (Machine* machine : machines_) EXPECT_EQ(machine->output().find("[warning]"), std::string::npos) << machine->output();
+  EXPECT_TRUE(wait([&] { return mover->chat() == "open 1, idle 0, 1 characters"; })) << report();
+  for (Machine* machine : machines_) EXPECT_EQ(machine->output().find("[warning]"), std::string::npos) << report();
 }
 
 TEST_F(OnlineProcesses, AGameHostedInAWormnetRoomThroughWormnat2IsJoinedPlayedAndClosed) {
@@ -137,12 +137,12 @@ TEST_F(OnlineProcesses, AGameHostedInAWormnetRoomThroughWormnat2IsJoinedPlayedAn
   const std::string proxied = "127.0.0.1:" + std::to_string(proxy.public_port());
   EXPECT_EQ(directory.count("Game.asp?Cmd=Create&Name=duel&HostIP=" + proxied + "&Nick=alba&Chan=AnythingGoes"), 1)
       << requests();
-  EXPECT_NE(guest.output().find("] joining the game duel of alba at " + proxied), std::string::npos) << guest.output();
-  EXPECT_TRUE(logged(host, "] the game duel opens in #AnythingGoes")) << host.output();
+  EXPECT_NE(guest.output().find("] joining the game duel of alba at " + proxied), std::string::npos) << report();
+  EXPECT_TRUE(logged(host, "] the game duel opens in #AnythingGoes")) << report();
   // The game's Close reaches the directory once its round started.
-  EXPECT_TRUE(wait_in_match([&] { return directory.count("Game.asp?Cmd=Close") >= 1; })) << requests();
-  EXPECT_TRUE(wait_in_match([&] { return directory.games("AnythingGoes").empty(); })) << requests();
-  for (Machine* machine : machines_) EXPECT_EQ(machine->process().stop(), 0) << machine->output();
+  EXPECT_TRUE(wait([&] { return directory.count("Game.asp?Cmd=Close") >= 1; })) << requests();
+  EXPECT_TRUE(wait([&] { return directory.games("AnythingGoes").empty(); })) << requests();
+  for (Machine* machine : machines_) EXPECT_EQ(machine->process().stop(), 0) << report();
 }
 
 // Hosting in a WormNET room, a click on the label of Through the WormNAT2
@@ -164,29 +164,29 @@ TEST_F(OnlineProcesses, TheProxySwitchTakesAClickOnItsLabelAndTheGuestsFocusFoll
   ASSERT_NO_FATAL_FAILURE(open_join_page(host));
   std::optional<std::size_t> room;
   ASSERT_TRUE(wait([&] { return (room = row_with(host.model("join.rows"), "title=\"#AnythingGoes\"")).has_value(); }))
-      << host.output();
-  ASSERT_TRUE(tab_to(host, "join-row-" + std::to_string(*room))) << host.output();
+      << report();
+  ASSERT_TRUE(tab_to(host, "join-row-" + std::to_string(*room))) << report();
   ASSERT_TRUE(key(host, "Return"));
-  ASSERT_TRUE(wait([&] { return host.focus() == "host-name" || !host.process().running(); })) << host.output();
+  ASSERT_TRUE(wait([&] { return host.focus() == "host-name" || !host.running(); })) << report();
 
   // The switch focused by the keys shows where it lies; the pointer clicks
   // a little in from its left end, on its label, twice.
-  ASSERT_TRUE(tab_to(host, "host-wormnat2")) << host.output();
+  ASSERT_TRUE(tab_to(host, "host-wormnat2")) << report();
   std::optional<std::array<int, 4>> box;
-  ASSERT_TRUE(wait([&] { return (box = host.focused_box()).has_value(); })) << host.output();
+  ASSERT_TRUE(wait([&] { return (box = host.focused_box()).has_value(); })) << report();
   ASSERT_TRUE(host.put_pointer((*box)[0] + 10, (*box)[1] + (*box)[3] / 2));
   for (const char* wanted : {"false", "true"}) {
     SCOPED_TRACE(std::string("a click on the label turns the switch ") + wanted);
     ASSERT_TRUE(host.button(true));
     ASSERT_TRUE(host.button(false));
-    EXPECT_TRUE(wait([&] { return host.model("host.wormnat2") == wanted || !host.process().running(); }))
-        << host.output();
+    EXPECT_TRUE(wait([&] { return host.model("host.wormnat2") == wanted || !host.running(); }))
+        << report();
   }
-  ASSERT_TRUE(tab_to(host, "host-name")) << host.output();
-  ASSERT_TRUE(type(host, "duel")) << host.output();
-  ASSERT_TRUE(tab_to(host, "host-open")) << host.output();
+  ASSERT_TRUE(tab_to(host, "host-name")) << report();
+  ASSERT_TRUE(type(host, "duel")) << report();
+  ASSERT_TRUE(tab_to(host, "host-open")) << report();
   ASSERT_TRUE(key(host, "Return"));
-  ASSERT_TRUE(logged(host, "] the game duel is open ")) << host.output();
+  ASSERT_TRUE(logged(host, "] the game duel is open ")) << report();
   // The host's pointer goes off the lists.
   ASSERT_TRUE(host.put_pointer(-1, -1));
 
@@ -194,17 +194,17 @@ TEST_F(OnlineProcesses, TheProxySwitchTakesAClickOnItsLabelAndTheGuestsFocusFoll
   const auto join = [&] {
     std::optional<std::size_t> game;
     ASSERT_TRUE(wait([&] { return (game = row_with(guest.model("join.rows"), "name=\"duel\"")).has_value(); }))
-        << guest.output();
-    ASSERT_TRUE(tab_to(guest, "join-row-" + std::to_string(*game))) << guest.output();
+        << report();
+    ASSERT_TRUE(tab_to(guest, "join-row-" + std::to_string(*game))) << report();
     ASSERT_TRUE(key(guest, "Return"));
-    ASSERT_TRUE(wait([&] { return guest.focus().starts_with("team-") || !guest.process().running(); }))
-        << guest.output();
+    ASSERT_TRUE(wait([&] { return guest.focus().starts_with("team-") || !guest.running(); }))
+        << report();
   };
   // The guest's focus is on the place that adds a team once the lobby shows
   // that many teams placed.
   const auto focus_on_own_place = [&](std::size_t teams) {
     return wait([&] {
-      return (placed_teams(guest) == teams && add_place(guest) == guest.focus()) || !guest.process().running();
+      return (placed_teams(guest) == teams && add_place(guest) == guest.focus()) || !guest.running();
     }) && guest.focus() == "team-" + std::to_string(teams);
   };
   std::vector<std::string> options = servers;
@@ -212,22 +212,22 @@ TEST_F(OnlineProcesses, TheProxySwitchTakesAClickOnItsLabelAndTheGuestsFocusFoll
   ASSERT_NO_FATAL_FAILURE(open_join_page(guest));
   ASSERT_TRUE(guest.put_pointer(-1, -1));
   ASSERT_NO_FATAL_FAILURE(join());
-  EXPECT_TRUE(focus_on_own_place(0)) << guest.output();
+  EXPECT_TRUE(focus_on_own_place(0)) << report();
   ASSERT_NO_FATAL_FAILURE(add_team_by_keys(host, 0));
-  EXPECT_TRUE(focus_on_own_place(1)) << guest.output();
+  EXPECT_TRUE(focus_on_own_place(1)) << report();
   // The guest's Return adds its team where its focus is; the focus is on
   // that team once the lobby shows it.
   ASSERT_NO_FATAL_FAILURE(add_team_by_keys(guest, 1));
-  EXPECT_TRUE(wait([&] { return placed_teams(guest) == 2 || !guest.process().running(); })) << guest.output();
-  EXPECT_EQ(guest.focus(), "team-1") << guest.output();
+  EXPECT_TRUE(wait([&] { return placed_teams(guest) == 2 || !guest.running(); })) << report();
+  EXPECT_EQ(guest.focus(), "team-1") << report();
 
   // Escape leaves the lobby and the game; the game keeps the host's team.
   ASSERT_TRUE(key(guest, "Escape"));
-  ASSERT_TRUE(logged(guest, "] leaving the game duel\n")) << guest.output();
-  ASSERT_TRUE(wait([&] { return placed_teams(host) == 1 || !host.process().running(); })) << host.output();
+  ASSERT_TRUE(logged(guest, "] leaving the game duel\n")) << report();
+  ASSERT_TRUE(wait([&] { return placed_teams(host) == 1 || !host.running(); })) << report();
   ASSERT_NO_FATAL_FAILURE(join());
-  EXPECT_TRUE(focus_on_own_place(1)) << guest.output();
-  for (Machine* machine : machines_) EXPECT_EQ(machine->process().stop(), 0) << machine->output();
+  EXPECT_TRUE(focus_on_own_place(1)) << report();
+  for (Machine* machine : machines_) EXPECT_EQ(machine->process().stop(), 0) << report();
 }
 
 // The guest's Quit ends the round for both. The host's round is counted
@@ -239,14 +239,14 @@ TEST_F(OnlineProcesses, TheGuestQuitsTheRoundFromTheMatchMenuTheHostIsBackInTheL
   ASSERT_NO_FATAL_FAILURE(play_a_round(host, guest));
   ASSERT_NO_FATAL_FAILURE(quit_round(guest));
   // The round's end plays out on both screens, which log little meanwhile.
-  ASSERT_TRUE(wait_in_match([&] { return host.count("] a round of the game ") > 0; }))
-      << host.output() << guest.output();
-  ASSERT_TRUE(logged(host, "] a round of the game duel is played\n")) << host.output() << guest.output();
-  ASSERT_TRUE(wait([&] { return host.model("lobby.title") == "\"Round 1 over\""; })) << host.output();
-  ASSERT_TRUE(logged(guest, "] a round of the game duel didn't end: this player quit it\n")) << guest.output();
-  EXPECT_TRUE(logged(guest, "] out of the game duel: You quit the match.\n")) << guest.output();
+  ASSERT_TRUE(wait([&] { return host.count("] a round of the game ") > 0; }))
+      << report();
+  ASSERT_TRUE(logged(host, "] a round of the game duel is played\n")) << report();
+  ASSERT_TRUE(wait([&] { return host.model("lobby.title") == "\"Round 1 over\""; })) << report();
+  ASSERT_TRUE(logged(guest, "] a round of the game duel didn't end: this player quit it\n")) << report();
+  EXPECT_TRUE(logged(guest, "] out of the game duel: You quit the match.\n")) << report();
   // The stay's end shows as a toast.
-  EXPECT_TRUE(wait([&] { return guest.model("toast.heading").size() > 2; })) << guest.output();
+  EXPECT_TRUE(wait([&] { return guest.model("toast.heading").size() > 2; })) << report();
   for (Machine* machine : machines_) {
     machine->process().stop();
     ASSERT_NO_FATAL_FAILURE(expect_replayed(*machine));

@@ -18,6 +18,10 @@
 /// - "lan port {port}" once a hosted game listens on the local network;
 /// - "match menu {level}" whenever, in a shown match, the match's menu
 ///   changed: 0 closed, 1 open, 2 asking yes or no before an item;
+/// - "match step {n}" whenever the shown match's count of steps taken
+///   changed, after the turn's other lines, and "match left" when the match
+///   screen gave way to another: the match's own progress, which a driver
+///   waits on (a key held over two steps is seen held by the match);
 /// - with --turns, "chat open {0|1}, idle {0|1}, {n} characters" whenever,
 ///   in a shown live match, its chat line opened, closed, woke or its text
 ///   changed length (idle: opened by itself, taking no key until its open
@@ -190,13 +194,20 @@ class WatchedApp {
     const std::string menu = menu_text(running);
     if (menu != menu_ && !menu.empty()) print_line("match menu " + menu);
     menu_ = menu;
-    if (!turns_) return;
-    const std::string turn = turn_text(running);
-    if (turn != turn_ && !turn.empty()) print_line("turn " + turn);
-    turn_ = turn;
-    const std::string chat = chat_text(running);
-    if (chat != chat_ && !chat.empty()) print_line("chat " + chat);
-    chat_ = chat;
+    if (turns_) {
+      const std::string turn = turn_text(running);
+      if (turn != turn_ && !turn.empty()) print_line("turn " + turn);
+      turn_ = turn;
+      const std::string chat = chat_text(running);
+      if (chat != chat_ && !chat.empty()) print_line("chat " + chat);
+      chat_ = chat;
+    }
+    // Last: a driver that sees a step printed has seen what the turn
+    // before it changed.
+    const std::optional<std::uint64_t> steps = steps_of(running);
+    if (steps && steps != steps_) print_line("match step " + std::to_string(*steps));
+    if (!steps && steps_) print_line("match left");
+    steps_ = steps;
   }
 
  private:
@@ -210,6 +221,14 @@ class WatchedApp {
   std::string turn_;
   std::string menu_;
   std::string chat_;
+  std::optional<std::uint64_t> steps_;
+
+  /// The steps the shown match took; none off the match screen.
+  static std::optional<std::uint64_t> steps_of(pvr::app::RunningApp& running) {
+    auto* screen = std::get_if<pvr::app::MatchScreen>(&running.screen());
+    if (screen == nullptr) return std::nullopt;
+    return screen->match().playing().steps;
+  }
 
   /// The shown match's menu level, empty off the match screen.
   static std::string menu_text(pvr::app::RunningApp& running) {
