@@ -162,6 +162,7 @@ std::uint64_t Engine::take_step(std::span<const InputMessage> messages, StepOpti
   }
   options.no_tick = 0;
   const bool recording = options_.record && state_.status.sync_replaying == 0;
+  if (!replay_step && state_.status.sync_replaying == 0) ++recorded_steps_;
   StepListener listener(options_.observer, recording ? &recorded_ : nullptr, session());
   const std::uint32_t frame = state_.frame_block.frame;
   const std::uint64_t consumed = simulation_->step_frame(state_, messages, options, &listener);
