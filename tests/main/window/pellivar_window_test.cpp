@@ -522,6 +522,40 @@ TEST_F(PellivarWindow, AStillPointerMovesNoFocusWhenTheWindowLeavesFullScreen) {
   end(pid);
 }
 
+// Full screen left by the settings, on a screen of the window's size and on
+// a smaller one: the window manager gives the frame back where the window
+// stood, and the whole frame, its title bar too, lies on the screen again.
+TEST_F(PellivarWindow, LeavingFullScreenPutsTheWholeFrameOnTheScreen) {
+  const std::string openbox = window_manager_program();
+  if (openbox.empty()) GTEST_SKIP() << "no window manager: scripts/setup.sh installs openbox";
+  use_program_pages();
+  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " screen");
+    PrivateXServer screen(width, height);
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb didn't start";
+    setenv("DISPLAY", screen.name().c_str(), 1);
+    ChildProcess manager(openbox, {"--sm-disable"});
+    ASSERT_TRUE(manager.running()) << manager.output();
+    ASSERT_TRUE(x_window_manager_frames()) << "openbox frames no window";
+    write_settings("[window]\nwidth = 1280\nheight = 720\nfullscreen = true\n");
+    fs::remove(log_path());
+    const pid_t pid = start();
+    ASSERT_TRUE(steady_picture(pid)) << log();
+    ASSERT_TRUE(logged("] window fullscreen\n")) << log();
+    // The settings tab, its Display section, which opens on Full screen.
+    ASSERT_TRUE(keys(pid, {"Next", "Next", "e", "Return"}));
+    ASSERT_TRUE(logged("] window left fullscreen\n")) << log();
+    const auto frame = x_window_frame("PELLIVAR", pid);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_GE(frame->x, 0);
+    EXPECT_GE(frame->y, 0);
+    EXPECT_LE(frame->x + frame->width, width);
+    EXPECT_LE(frame->y + frame->height, height);
+    end(pid);
+  }
+  setenv("DISPLAY", x_server.name().c_str(), 1);
+}
+
 // Jump given Fire's Space on the Controls section by keys: Fire lost its
 // key, and the swap gives it Jump's two keys before, Enter and Keypad Enter.
 // The focus stays on Fire's row, so that Down reaches the row below it,
