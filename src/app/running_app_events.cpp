@@ -33,15 +33,19 @@ void RunningApp::handle_window_event(const pvr::sdl::Event& event) {
           spdlog::info("window maximized");
           settings_.maximized = true;
         } else if constexpr (std::is_same_v<E, ev::Restored>) {
-          spdlog::info("window restored");
           if (!settings_.fullscreen) settings_.maximized = false;
+          pvr::sdl::fit_framed_window(window_);
+          spdlog::info("window restored");
         } else if constexpr (std::is_same_v<E, ev::EnteredFullscreen>) {
           spdlog::info("window fullscreen");
           settings_.fullscreen = true;
           show_settings_now();
         } else if constexpr (std::is_same_v<E, ev::LeftFullscreen>) {
-          spdlog::info("window left fullscreen");
           settings_.fullscreen = false;
+          // The window manager gives the frame back where the window stood
+          // before it was framed: the frame is fitted again, as it shows.
+          pvr::sdl::fit_framed_window(window_);
+          spdlog::info("window left fullscreen");
           show_settings_now();
         } else if constexpr (std::is_same_v<E, ev::FocusGained>) {
           focused_ = true;

@@ -350,7 +350,9 @@ std::uint64_t Match::Playing::due_frames(controls::KeyState& keys) {
     steps += n;
     if (!stop_at_notes(*this) && engine.round_end().phase() == 5) {
       end = {0, true};
-      spdlog::info("the round ended at step {}", steps);
+      // The recording's step: an instant replay's steps are shown, not
+      // taken, and every machine of an online round takes the same ones.
+      spdlog::info("the round ended at step {}", engine.recorded_steps());
     }
     ++frames;
     if (wall_now() - start > budget || frames >= due) break;

@@ -223,6 +223,39 @@ void PageEvents::on_keydown(Rml::Event& event, Rml::Element* target) {
   }
 }
 
+bool PageEvents::hint_acts(Rml::Element* hint, Rml::Element* focused) {
+  const std::string* on = text_attribute(hint, "acts-on");
+  if (on == nullptr || on->empty()) return true;
+  Rml::Element* stop = navigation_stop(focused);
+  return stop != nullptr && stop->IsClassSet(*on);
+}
+
+bool PageEvents::show_acting_hints(Rml::Element& document, Rml::Element* focused) {
+  if (focused != nullptr && focused->GetOwnerDocument() != &document) focused = nullptr;
+  // As on_keydown: Left and Right step a value on a stop of its own that
+  // names a step their way, and move a slider; elsewhere they move the
+  // focus or do nothing.
+  const auto steps = [focused](const char* side) {
+    const std::string* step = text_attribute(focused, side);
+    return step != nullptr && !step->empty();
+  };
+  const bool stepping = focused != nullptr && navigation_stop(focused) == focused &&
+                        (steps("step-left") || steps("step-right") || is_range_slider(focused));
+  bool changed = false;
+  const auto show = [&changed](Rml::Element* hint, bool acts) {
+    if (hint->IsClassSet("unused") == !acts) return;
+    hint->SetClass("unused", !acts);
+    changed = true;
+  };
+  Rml::ElementList hints;
+  document.QuerySelectorAll(hints, "[step-hint]");
+  for (Rml::Element* hint : hints) show(hint, stepping);
+  hints.clear();
+  document.QuerySelectorAll(hints, "[acts-on]");
+  for (Rml::Element* hint : hints) show(hint, focused != nullptr && hint_acts(hint, focused));
+  return changed;
+}
+
 void PageEvents::on_click(Rml::Element* target, std::optional<float> pointer_x) {
   for (Rml::Element* e = target; e != nullptr; e = e->GetParentNode()) {
     if (is_range_slider(e)) return;
@@ -355,6 +388,7 @@ void HintKeys::ProcessEvent(Rml::Event& event) {
   Rml::Element* button = target->GetOwnerDocument()->QuerySelector(hint);
   if (button == nullptr || !button->IsVisible(true)) return;
   if (is_text_field(target) && !button->HasAttribute("in-field")) return;
+  if (!PageEvents::hint_acts(button, target)) return;
   const std::string* action = text_attribute(button, "action");
   if (action == nullptr || action->empty()) return;
   events_.queue_action(*action);

@@ -54,6 +54,16 @@ class PageEvents final : public Rml::EventListener {
   /// While set, hovering moves no focus: the pointer stands where it stood,
   /// and what lies under it moved (the window changed its size or place).
   void set_pointer_still(bool still) { pointer_still_ = still; }
+  /// Shows the document's hints only where their keys act on the focus: a
+  /// "step-hint" (Left and Right change a value) while the focused control
+  /// steps a value, read from the same "step-left" and "step-right" that
+  /// carry the keys out; a hint with "acts-on" while the focused control
+  /// carries that class (as the hint keys ask, hint_acts). The others take
+  /// the class "unused". True when a hint was shown or hidden.
+  static bool show_acting_hints(Rml::Element& document, Rml::Element* focused);
+  /// Whether a hint's keys act on the focused element: a hint with
+  /// "acts-on" only on a control of that class.
+  static bool hint_acts(Rml::Element* hint, Rml::Element* focused);
   /// Moves a remembered text field's caret to the end of its text.
   void caret_step();
   void remember_caret(Rml::Element* focused);

@@ -134,10 +134,13 @@ struct UI::Impl {
   void follow_up() { events.follow_up(focused(), models, shown); }
   void update() {
     context->Update();
+    bool changed = false;
+    for (auto& [page_name, page] : pages) changed = PageEvents::show_acting_hints(*page.document, focused()) || changed;
     if (events.check_focus_shows(focused())) {
       follow_up();
-      context->Update();
+      changed = true;
     }
+    if (changed) context->Update();
     events.caret_step();
   }
   void close_page(std::string_view name);

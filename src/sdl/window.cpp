@@ -97,6 +97,11 @@ std::expected<void, std::string> show_window(const Window& window) {
   // frame's borders known: a window placed before (centred on its screen,
   // fitted into it) may have its title bar off the screen. A framed window
   // is fitted again, its frame counted; one that can't be stays as it is.
+  fit_framed_window(window);
+  return {};
+}
+void fit_framed_window(const Window& window) {
+  SDL_Window* w = window.get();
   SDL_SyncWindow(w);
   const SDL_DisplayID display = SDL_GetDisplayForWindow(w);
   if ((flags_of(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0 && display != 0 && frame_of(w)) {
@@ -106,7 +111,6 @@ std::expected<void, std::string> show_window(const Window& window) {
   // player's: they aren't told as resizes, so the size the player chose
   // stays the one kept.
   SDL_FlushEvent(SDL_EVENT_WINDOW_RESIZED);
-  return {};
 }
 std::expected<void, std::string> hide_window(const Window& window) { return check_call(SDL_HideWindow(window.get())); }
 std::expected<void, std::string> minimise_window(const Window& window) {

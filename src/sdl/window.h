@@ -54,6 +54,11 @@ std::expected<void, std::string> set_least_window_size(const Window& window, Pix
 /// area (fit_window_to_display). The fits' resizes are not reported as
 /// events: the size chosen for the window stays the one kept.
 std::expected<void, std::string> show_window(const Window& window);
+/// Fits a framed window that is neither fullscreen nor maximized into its
+/// screen's usable area, as showing it does; called again after every change
+/// of the window's mode, since the window manager puts the frame back where
+/// the window stood before the frame was counted.
+void fit_framed_window(const Window& window);
 std::expected<void, std::string> hide_window(const Window& window);
 std::expected<void, std::string> minimise_window(const Window& window);
 /// Switches fullscreen on or off and waits for the window to take its new

@@ -731,6 +731,7 @@ TEST(LiveInstantReplay, PlaysTheTurnAgainFromTheRealSnapshot) {
 
   p.engine.ask_instant_replay();
   const sim::MatchState before_replay = p.engine.state();
+  const std::uint64_t recorded_before = p.engine.recorded_steps();
   match->step(now += 20, keys);
   EXPECT_EQ(p.engine.state().status.sync_replaying, 1);
   EXPECT_LE(p.engine.state().frame_block.frame, snapshot_frame + 1) << "the state is the snapshot's again";
@@ -757,8 +758,20 @@ TEST(LiveInstantReplay, PlaysTheTurnAgainFromTheRealSnapshot) {
   EXPECT_EQ(p.engine.state().frame_block.frame, before_replay.frame_block.frame);
   EXPECT_EQ(sim::state_checksum(p.engine.state()), sim::state_checksum(before_replay))
       << "the round goes on from the state the replay found";
+  EXPECT_EQ(p.engine.recorded_steps(), recorded_before) << "the replay's steps are shown, not recorded";
+  EXPECT_GT(p.steps, recorded_before);
   for (int i = 0; i < 20; ++i) match->step(now += 20, keys);
   EXPECT_FALSE(match->end().ended);
+
+  // The round's end is told at the recording's step, which a replay of the
+  // saved recording reaches too.
+  test::LogCapture log;
+  while (!match->end().ended && p.steps < 200'000u) match->step(now += 20, keys);
+  ASSERT_TRUE(match->end().ended);
+  EXPECT_TRUE(log.has("info|the round ended at step " + std::to_string(p.engine.recorded_steps()))) << log.text();
+  const auto ticks = std::count_if(p.engine.recorded().begin(), p.engine.recorded().end(),
+                                   [](const sim::InputMessage& m) { return m.kind == kinds::kFrameTick; });
+  EXPECT_EQ(static_cast<std::uint64_t>(ticks), p.engine.recorded_steps());
 }
 
 }  // namespace

@@ -305,6 +305,32 @@ TEST_F(PageEventsTest, HintKeysUseTheHintButtonsAndInFieldOnlyInAField) {
   EXPECT_TRUE(kit.ui().text_focused());
 }
 
+// A hint shows only where its keys act on the focus, read from what carries
+// the keys out: Left Right where the focus steps a value, a hint button
+// with "acts-on" (and its key) only on a control of that class.
+TEST_F(PageEventsTest, AHintShowsAndActsOnlyWhereItsKeysActOnTheFocus) {
+  ASSERT_TRUE(kit.load("h", "acting_hints.rml"));
+  kit.frame();
+  forget();
+  const auto shown = [&](std::string_view id) { return kit.element(id)->IsVisible(true); };
+  struct Case {
+    const char* focus;
+    bool steps;
+    bool names;
+  };
+  for (const Case& c : {Case{"plain", false, false}, Case{"stepper", true, false}, Case{"off-stepper", false, false},
+                        Case{"slider", true, false}, Case{"named", false, true}, Case{"other", false, false}}) {
+    SCOPED_TRACE(c.focus);
+    ASSERT_TRUE(kit.ui().focus("h", c.focus));
+    kit.frame();
+    forget();
+    EXPECT_EQ(shown("step-hint"), c.steps);
+    EXPECT_EQ(shown("name-hint"), c.names);
+    kit.press(UiKey::f5);
+    EXPECT_EQ(actions(), c.names ? Actions{"hint:name"} : Actions{});
+  }
+}
+
 TEST_F(PageEventsTest, HoverMovesTheFocusAndAnArrowBringsBackWhatThePointerTook) {
   ASSERT_TRUE(kit.hover("b", "second"));
   EXPECT_EQ(kit.ui().focused_id("b"), "second");

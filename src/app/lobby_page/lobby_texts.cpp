@@ -199,15 +199,16 @@ std::vector<RoundTeam> lobby_round_teams(const LobbyView& view) {
   return teams;
 }
 
-LeaveTexts leave_dialog_texts(bool hosting, bool match_over) {
+LeaveTexts leave_dialog_texts(bool hosting, bool match_over, std::uint64_t players) {
   if (hosting) {
     return {"Close the game?",
             match_over ? "Every player leaves the game." : "The match ends here, and every player leaves the game.",
             "CLOSE THE GAME"};
   }
-  return {"Leave the game?",
-          match_over ? "The others go back to the lobby without you." : "The match plays on without you.",
-          "LEAVE THE GAME"};
+  // Of two players, the host is left with no one to play the match with.
+  const char* goes_on =
+      players > 2 ? "The match plays on without you." : "The match ends here: the host has no one left to play.";
+  return {"Leave the game?", match_over ? "The others go back to the lobby without you." : goes_on, "LEAVE THE GAME"};
 }
 
 ModelContents round_fields(const LobbyView& view) {
@@ -218,7 +219,7 @@ ModelContents round_fields(const LobbyView& view) {
     // Closing a lobby that guests are in sends them away: the host's way
     // back asks first, in the words of a match that is over.
     if (view.hosting() && view.players.size() > 1) {
-      LeaveTexts leave = leave_dialog_texts(true, true);
+      LeaveTexts leave = leave_dialog_texts(true, true, view.players.size());
       fields.emplace("leave_title", std::move(leave.title));
       fields.emplace("leave_line", std::move(leave.line));
       fields.emplace("leave_text", std::move(leave.text));
@@ -232,7 +233,7 @@ ModelContents round_fields(const LobbyView& view) {
     fields.emplace(kBannerWonField, false);
     return fields;
   }
-  LeaveTexts leave = leave_dialog_texts(view.hosting(), b->match_over);
+  LeaveTexts leave = leave_dialog_texts(view.hosting(), b->match_over, view.players.size());
   fields.emplace("leave_title", std::move(leave.title));
   fields.emplace("leave_line", std::move(leave.line));
   fields.emplace("leave_text", std::move(leave.text));
@@ -529,7 +530,11 @@ rmlui::ModelRow lobby_team_row(std::uint64_t index, const LobbyTeamRow* team, co
   row.emplace("id", team_row_id(index));
   row.emplace("filled", team != nullptr);
   row.emplace("add", add);
-  row.emplace("about", std::string(add ? "add-team" : between ? "round-team" : own ? "own-team" : "team"));
+  // Between the rounds of a match teams are locked; once it is over they
+  // open again in the lobby.
+  const bool over = between && view.round_break->match_over;
+  row.emplace("about",
+              std::string(add ? "add-team" : over ? "over-team" : between ? "round-team" : own ? "own-team" : "team"));
   row.emplace("open", editing && *host->open_team == index);
   std::string action;
   if (add) {

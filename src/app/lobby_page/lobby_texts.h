@@ -61,7 +61,8 @@ struct LeaveTexts {
   std::string line;
   std::string text;
 };
-LeaveTexts leave_dialog_texts(bool hosting, bool match_over);
+/// `players` counts every player of the game, this machine's own too.
+LeaveTexts leave_dialog_texts(bool hosting, bool match_over, std::uint64_t players);
 /// The start and back buttons' eight fields: the host's between rounds with
 /// a break, else those of the lobby phase.
 rmlui::ModelContents start_button_fields(const std::optional<RoundBreak>& round_break,

@@ -300,7 +300,13 @@ rmlui::ModelContents map_files_fields(const FilesWindow& window) {
   fields.emplace("files_place", std::move(place));
   fields.emplace("files_rows", std::move(rows));
   fields.emplace("files_empty", count == 0);
-  fields.emplace("files_last", count > 0 ? "#" + saved_map_element_id(count - 1) : std::string("none"));
+  // Up from the way out reaches the last control the window shows above it:
+  // the list's last row, or the last answer of the window's question.
+  std::string last = count > 0 ? "#" + saved_map_element_id(count - 1) : std::string("none");
+  if (fitting) last = "#map-fit-centre";
+  if (deleting) last = "#map-delete-file";
+  if (saving) last = "#map-save";
+  fields.emplace("files_last", std::move(last));
   fields.emplace("files_name", window.typed);
   fields.emplace("files_note", saving ? map_files_note(window) : std::string());
   fields.emplace("files_refused", saving && (window.name_refused || window.name_taken));

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -78,7 +79,13 @@ std::optional<InputTaken> input_taken(const controls::ActionBindings& before, co
     if (n == asked.row || rows[n].actions(column).empty()) continue;
     const std::string now = controls::row_text(after, n, column);
     if (now == controls::row_text(before, n, column)) continue;
-    InputTaken taken{n, asked.column, asked.row, controls::row_text(after, asked.row, column), now, {}, {}};
+    InputTaken taken{n, asked.column, asked.row, controls::row_text(after, asked.row, column), now, {}, {}, {}};
+    const auto kept = after.bindings(rows[n].actions(column).front());
+    for (const auto& binding : before.bindings(rows[n].actions(column).front())) {
+      if (in_column(binding.code, asked.column) && std::ranges::find(kept, binding) == kept.end()) {
+        taken.lost.push_back(binding);
+      }
+    }
     // The row given the input had inputs of its own before: the other may
     // take them all.
     const auto actions = rows[asked.row].actions(column);
@@ -104,13 +111,27 @@ bool swap_taken_input(controls::ActionBindings& bindings, const InputTaken& take
   const auto down = [](controls::ModifierState state) { return state == controls::ModifierState::down; };
   const auto column = static_cast<ControlColumn>(taken.column);
   controls::ActionBindings changed = bindings;
-  // The first in place of what the row has, the others after it.
+  // The row keeps the inputs of the column it still has (Jump that lost
+  // Enter to Fire keeps Keypad Enter) and takes the others' after them; a
+  // row left with none takes the first in place of none.
+  const auto actions = controls::control_rows()[taken.row].actions(column);
+  bool holds_one = false;
+  for (const controls::Binding& own : bindings.bindings(actions.front())) {
+    holds_one = holds_one || in_column(own.code, taken.column);
+  }
   for (std::size_t i = 0; i < taken.swap.size(); ++i) {
     const controls::Binding& input = taken.swap[i];
     const controls::HeldModifiers held{down(input.shift), down(input.ctrl), down(input.alt)};
-    const bool given = i == 0 ? controls::bind_row(changed, taken.row, column, input.code, held)
-                              : controls::add_row_binding(changed, taken.row, column, input.code, held);
+    const bool given = i == 0 && !holds_one ? controls::bind_row(changed, taken.row, column, input.code, held)
+                                            : controls::add_row_binding(changed, taken.row, column, input.code, held);
     if (!given) return false;
+  }
+  // The row given the input keeps what the other lost with it.
+  const auto bound = controls::control_rows()[taken.bound_row].actions(column);
+  for (const controls::Binding& input : taken.lost) {
+    if (std::ranges::find(changed.bindings(bound.front()), input) != changed.bindings(bound.front()).end()) continue;
+    const controls::HeldModifiers held{down(input.shift), down(input.ctrl), down(input.alt)};
+    if (!controls::add_row_binding(changed, taken.bound_row, column, input.code, held)) return false;
   }
   bindings = std::move(changed);
   return true;

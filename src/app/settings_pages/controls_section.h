@@ -40,6 +40,9 @@ struct InputTaken {
   /// can take: all of them, so that a swap drops none.
   std::vector<controls::Binding> swap;
   std::string swap_text;
+  /// The inputs of the column the row that lost one had and lost: the input
+  /// given and those that share its key (Keypad Enter goes with Enter).
+  std::vector<controls::Binding> lost;
   friend bool operator==(const InputTaken&, const InputTaken&) = default;
 };
 
@@ -48,8 +51,10 @@ struct InputTaken {
 std::optional<InputTaken> input_taken(const controls::ActionBindings& before, const controls::ActionBindings& after,
                                       const ControlsAsked& asked);
 /// The row that lost the input is given the other row's inputs before, in
-/// their order (and takes them from that row); false, with nothing changed,
-/// when it refuses one.
+/// their order (and takes them from that row), after those it still has;
+/// the row given the input keeps every input the other lost, so that no
+/// input of the two is dropped. False, with nothing changed, when a row
+/// refuses one.
 bool swap_taken_input(controls::ActionBindings& bindings, const InputTaken& taken);
 
 /// The group rows, the prompt's flags, the asked row's name, and what a

@@ -162,6 +162,7 @@ std::uint64_t Engine::take_step(std::span<const InputMessage> messages, StepOpti
   }
   options.no_tick = 0;
   const bool recording = options_.record && state_.status.sync_replaying == 0;
+  if (!replay_step && state_.status.sync_replaying == 0) ++recorded_steps_;
   StepListener listener(options_.observer, recording ? &recorded_ : nullptr, session());
   const std::uint32_t frame = state_.frame_block.frame;
   const std::uint64_t consumed = simulation_->step_frame(state_, messages, options, &listener);
@@ -268,7 +269,10 @@ MenuEntries Engine::menu_entries() {
   if (status.round_over) return {};
   const SettingsFacts facts = simulation_->settings_facts(state_);
   const bool free = !status.pending && !message_58_wanted_;
-  return {free && facts.menu_flags[0] == 0 && facts.menu_flags[2] == 0, free && facts.menu_flags[1] == 0};
+  // A network match can't be drawn (draw_round refuses it): the menu
+  // doesn't offer what it can't do.
+  return {free && facts.menu_flags[0] == 0 && facts.menu_flags[2] == 0,
+          free && facts.menu_flags[1] == 0 && !online_with_session()};
 }
 
 bool Engine::request_message_58() {
@@ -279,11 +283,12 @@ bool Engine::request_message_58() {
 }
 
 bool Engine::draw_round() {
-  if (menu_barred() || !menu_entries().draw) return false;
+  if (menu_barred()) return false;
   if (online_with_session()) {
     note_fidelity("a network match's draw");
     return false;
   }
+  if (!menu_entries().draw) return false;
   round_end_.draw();
   simulation_->post_message_117(state_, options_.observer);
   menu_level_ = 0;

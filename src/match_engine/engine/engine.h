@@ -279,6 +279,9 @@ class Engine {
   /// The heard queue, or null in the other modes.
   const HeardQueue* heard_queue() const { return std::get_if<HeardQueue>(&mode_); }
   bool replay_requested() const { return replay_requested_; }
+  /// The steps the round's recording holds: every step taken but those of
+  /// an instant replay, which shows steps again without taking them anew.
+  std::uint64_t recorded_steps() const { return recorded_steps_; }
   bool sync_pending() const { return sync_pending_; }
   std::uint32_t sync_frame() const { return sync_frame_; }
   std::uint32_t sync_checksum() const { return sync_checksum_; }
@@ -412,6 +415,7 @@ class Engine {
   bool quit_here_ = false;
   bool message_58_wanted_ = false;
   std::vector<pvr::sim::InputMessage> recorded_;
+  std::uint64_t recorded_steps_ = 0;
   bool replay_requested_ = false;
   std::array<PlayerClock, pvr::sim::kPlayerCount> players_{};
   bool send_start_checksum_ = true;

@@ -149,6 +149,20 @@ TEST(LobbyTexts, RoundBreaks) {
   }
 
   const auto over = fields_of(match_over_scene());
+  // Once the match is over its teams aren't told to stay until it is.
+  for (const char* side : {"left_places", "right_places"}) {
+    for (const ModelRow& row : rows(over, side)) {
+      if (cell(row, "filled") == "true") {
+        EXPECT_EQ(cell(row, "about"), "over-team") << side;
+      }
+    }
+  }
+  const auto locked = fields_of(round_break_scene());
+  for (const ModelRow& row : rows(locked, "left_places")) {
+    if (cell(row, "filled") == "true") {
+      EXPECT_EQ(cell(row, "about"), "round-team");
+    }
+  }
   for (const ModelRow& row : rows(over, "rows")) EXPECT_EQ(cell(row, "state"), "Back") << cell(row, "nick");
   EXPECT_EQ(text(over, "start_text"), "BACK TO THE LOBBY");
   EXPECT_TRUE(flag(over, "start_long"));
@@ -170,6 +184,27 @@ TEST(LobbyTexts, RoundBreaks) {
   EXPECT_EQ(text(with_guest, "leave_line"), "Every player leaves the game.");
   EXPECT_EQ(text(with_guest, "leave_text"), "CLOSE THE GAME");
   EXPECT_EQ(text(with_guest, "lock_line"), "");
+}
+
+// The leave question says what leaving does: a guest's match plays on
+// only where the host keeps someone to play it with.
+TEST(LobbyTexts, TheLeaveQuestionSaysWhatLeavingDoes) {
+  struct Case {
+    bool hosting;
+    bool match_over;
+    std::uint64_t players;
+    std::string_view line;
+  };
+  const std::vector<Case> cases{
+      {false, false, 3, "The match plays on without you."},
+      {false, false, 2, "The match ends here: the host has no one left to play."},
+      {false, true, 2, "The others go back to the lobby without you."},
+      {true, false, 2, "The match ends here, and every player leaves the game."},
+      {true, true, 3, "Every player leaves the game."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::leave_dialog_texts(c.hosting, c.match_over, c.players).line, c.line) << c.players;
+  }
 }
 
 TEST(LobbyTexts, Rows) {

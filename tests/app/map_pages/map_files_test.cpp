@@ -306,6 +306,8 @@ TEST(MapFiles, PictureSizesAskHowToFit) {
     EXPECT_EQ(text(fields, "files_title"), "Fit the picture to the map");
     EXPECT_EQ(text(fields, "files_place"), "User \\ Import \\ a.bmp");
     EXPECT_EQ(text(fields, "files_back"), "Cancel");
+    // The list of pictures is gone: Up from Cancel reaches the last answer.
+    EXPECT_EQ(text(fields, "files_last"), "#map-fit-centre");
     FilesWindow cancelled = window;
     cancelled.act(parsed("mapfiles:cancel"));
     EXPECT_FALSE(cancelled.open);

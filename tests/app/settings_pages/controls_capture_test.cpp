@@ -113,6 +113,31 @@ TEST(ControlsSectionTest, AnInputTakenFromAnotherRowIsToldWithASwap) {
   EXPECT_EQ(controls::row_text(swapped, kFire, keys), "Enter / Keypad Enter");
   EXPECT_EQ(controls::row_text(swapped, kJump, keys), "F");
 
+  // Fire given Enter the other way: Enter takes Keypad Enter, which shares
+  // its key, from Jump too. The swap gives Jump Space and keeps Keypad Enter
+  // with Fire, so that every key of both rows is still bound.
+  controls::ActionBindings fire_on_enter = controls::default_bindings();
+  ASSERT_TRUE(controls::bind_row(fire_on_enter, kFire, keys, scancode(40), {}));
+  const auto enter_taken = input_taken(controls::default_bindings(), fire_on_enter, {kFire, 0});
+  ASSERT_TRUE(enter_taken);
+  EXPECT_EQ(enter_taken->row, kJump);
+  EXPECT_EQ(enter_taken->swap_text, "Space");
+  ASSERT_TRUE(swap_taken_input(fire_on_enter, *enter_taken));
+  EXPECT_EQ(controls::row_text(fire_on_enter, kFire, keys), "Enter / Keypad Enter");
+  EXPECT_EQ(controls::row_text(fire_on_enter, kJump, keys), "Space");
+
+  // A row left with an input of its own keeps it beside the swapped ones.
+  controls::ActionBindings two_keys = controls::default_bindings();
+  ASSERT_TRUE(controls::bind_row(two_keys, kJump, keys, kF, {}));
+  ASSERT_TRUE(controls::add_row_binding(two_keys, kJump, keys, scancode(10), {}));
+  controls::ActionBindings fire_on_g = two_keys;
+  ASSERT_TRUE(controls::bind_row(fire_on_g, kFire, keys, scancode(10), {}));
+  const auto g_taken = input_taken(two_keys, fire_on_g, {kFire, 0});
+  ASSERT_TRUE(g_taken);
+  ASSERT_TRUE(swap_taken_input(fire_on_g, *g_taken));
+  EXPECT_EQ(controls::row_text(fire_on_g, kFire, keys), "G");
+  EXPECT_EQ(controls::row_text(fire_on_g, kJump, keys), "F / Space");
+
   // Nothing is told of a binding that took nothing, nor shown without one.
   controls::ActionBindings free_key = controls::default_bindings();
   ASSERT_TRUE(controls::bind_row(free_key, kJump, keys, scancode(10), {}));

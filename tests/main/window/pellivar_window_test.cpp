@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
@@ -289,6 +290,37 @@ class PellivarWindow : public ::testing::Test {
     return true;
   }
   /// The settings file the program wrote.
+  /// Runs the body on a screen of 640 x 480 and on one of 1280 x 720, each
+  /// of its own with openbox framing its windows; the fixture's screen is
+  /// the display again after. Skips without openbox.
+  void on_framed_screens(const std::function<void(int width, int height)>& body) {
+    const std::string openbox = window_manager_program();
+    if (openbox.empty()) GTEST_SKIP() << "no openbox to frame the window: scripts/setup.sh installs it";
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 720}}) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " screen");
+      PrivateXServer screen(width, height);
+      ASSERT_FALSE(screen.name().empty()) << "Xvfb didn't start";
+      setenv("DISPLAY", screen.name().c_str(), 1);
+      ChildProcess manager(openbox, {"--sm-disable"});
+      ASSERT_TRUE(manager.running()) << manager.output();
+      ASSERT_TRUE(x_window_manager_frames()) << "openbox frames no window";
+      fs::remove(log_path());
+      body(width, height);
+    }
+    setenv("DISPLAY", x_server.name().c_str(), 1);
+  }
+  /// The program's whole frame, its title bar and borders too, lies on the
+  /// screen; the frame, or none when the window has none.
+  std::optional<XRect> expect_frame_on_screen(pid_t pid, int width, int height) {
+    const auto frame = x_window_frame("PELLIVAR", pid);
+    EXPECT_TRUE(frame.has_value());
+    if (!frame) return std::nullopt;
+    EXPECT_GE(frame->x, 0);
+    EXPECT_GE(frame->y, 0);
+    EXPECT_LE(frame->x + frame->width, width);
+    EXPECT_LE(frame->y + frame->height, height);
+    return frame;
+  }
   std::string saved_settings() const { return read_text(home.path() / "data" / "tandrel" / "pellivar" / "settings.toml"); }
   void write_settings(const std::string& text) {
     const fs::path data = home.path() / "data" / "tandrel" / "pellivar";
@@ -359,36 +391,22 @@ TEST_F(PellivarWindow, ShowsItsPageOverTheSkyAndStopsOnAQuit) {
 // lies on a screen the size of the window the settings ask for or smaller;
 // the size saved in the settings stays as it was.
 TEST_F(PellivarWindow, WithAWindowManagerItsWholeFrameLiesOnTheScreen) {
-  const std::string openbox = window_manager_program();
-  if (openbox.empty()) GTEST_SKIP() << "no openbox to frame the window: scripts/setup.sh installs it";
   const fs::path data = home.path() / "data" / "tandrel" / "pellivar";
-  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 720}}) {
-    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " screen");
-    PrivateXServer screen(width, height);
-    ASSERT_FALSE(screen.name().empty()) << "Xvfb didn't start";
-    setenv("DISPLAY", screen.name().c_str(), 1);
-    ChildProcess manager(openbox, {"--sm-disable"});
-    ASSERT_TRUE(manager.running()) << manager.output();
-    ASSERT_TRUE(x_window_manager_frames()) << "openbox frames no window";
+  on_framed_screens([&](int width, int height) {
     fs::create_directories(data);
     std::ofstream(data / "settings.toml") << "[window]\nwidth = 1280\nheight = 720\n";
-    fs::remove(log_path());
     const pid_t pid = start();
     const auto picture = steady_picture(pid);
     ASSERT_TRUE(picture.has_value()) << log();
-    const auto frame = x_window_frame("PELLIVAR", pid);
-    ASSERT_TRUE(frame.has_value());
-    EXPECT_GT(frame->height, picture->height) << "the window manager drew no title bar";
-    EXPECT_GE(frame->x, 0);
-    EXPECT_GE(frame->y, 0);
-    EXPECT_LE(frame->x + frame->width, width);
-    EXPECT_LE(frame->y + frame->height, height);
+    const auto frame = expect_frame_on_screen(pid, width, height);
+    if (frame) {
+      EXPECT_GT(frame->height, picture->height) << "the window manager drew no title bar";
+    }
     end(pid);
     const std::string saved = read_text(data / "settings.toml");
     EXPECT_NE(saved.find("width = 1280\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("height = 720\n"), std::string::npos) << saved;
-  }
-  setenv("DISPLAY", x_server.name().c_str(), 1);
+  });
 }
 
 TEST_F(PellivarWindow, ACloseRequestEndsTheProgram) {
@@ -520,6 +538,24 @@ TEST_F(PellivarWindow, AStillPointerMovesNoFocusWhenTheWindowLeavesFullScreen) {
   EXPECT_EQ(count("] the worlds drawn by"), 0u) << log();
   EXPECT_EQ(count("] window fullscreen\n"), 2u) << log();
   end(pid);
+}
+
+// Full screen left by the settings, on a screen of the window's size and on
+// a smaller one: the window manager gives the frame back where the window
+// stood, and the whole frame, its title bar too, lies on the screen again.
+TEST_F(PellivarWindow, LeavingFullScreenPutsTheWholeFrameOnTheScreen) {
+  use_program_pages();
+  on_framed_screens([&](int width, int height) {
+    write_settings("[window]\nwidth = 1280\nheight = 720\nfullscreen = true\n");
+    const pid_t pid = start();
+    ASSERT_TRUE(steady_picture(pid)) << log();
+    ASSERT_TRUE(logged("] window fullscreen\n")) << log();
+    // The settings tab, its Display section, which opens on Full screen.
+    ASSERT_TRUE(keys(pid, {"Next", "Next", "e", "Return"}));
+    ASSERT_TRUE(logged("] window left fullscreen\n")) << log();
+    expect_frame_on_screen(pid, width, height);
+    end(pid);
+  });
 }
 
 // Jump given Fire's Space on the Controls section by keys: Fire lost its

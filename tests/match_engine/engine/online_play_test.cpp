@@ -489,6 +489,19 @@ TEST(OnlinePlay, AQuitGoesToTheOtherMachines) {
   EXPECT_EQ(round.guest.simulation.quits, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 1}}));
 }
 
+// A network match can't be drawn: its menu offers the first entry and the
+// quit, not the draw, on every machine.
+TEST(OnlinePlay, TheMenuOffersNoDraw) {
+  Round round(true);
+  round.frames(2);
+  for (Engine* engine : {round.host.engine.get(), round.guest.engine.get()}) {
+    EXPECT_EQ(engine->menu_entries(), (MenuEntries{true, false}));
+    ASSERT_TRUE(engine->open_menu());
+    EXPECT_FALSE(engine->draw_round());
+    EXPECT_EQ(engine->round_end().reason(), 0);
+  }
+}
+
 TEST(OnlinePlay, AGuestFloodingTheHostIsDroppedAndTheGuestInPlayIsHeardWhole) {
   namespace session = pvr::protocol::session;
   session::MessageQueue move{pvr::protocol::wagame::to_recorded_message({kCursorKind, 0, {1, 0xBAD, 0}, 12})};
