@@ -214,6 +214,15 @@ class Machine {
   bool printed(const std::string& text) { return count(text) > 0; }
   /// Where it stands last; none where it doesn't.
   std::optional<std::size_t> last_at(const std::string& text) { return scan(text).last; }
+  /// The last whole line that holds it; empty where none does.
+  std::string line_with(const std::string& text) {
+    const auto at = last_at(text);
+    if (!at) return {};
+    const std::string& all = output();
+    const std::size_t start = all.rfind('\n', *at);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return all.substr(from, all.find('\n', *at) - from);
+  }
 
   /// The machine's last lines for a failure's message: the match's steps
   /// left out (the last is told once), each line cut to a few hundred

@@ -108,13 +108,16 @@ TEST_F(OnlineProcesses, ALocalNetworkGameIsHostedAndJoinedFromTheMenusAndItsRoun
   }
   // No key of the turns went into a chat line.
   static const std::regex typed(R"((^|\n)chat [^\n]*, [1-9]\d* characters)");
-  for (Machine* machine : machines_) EXPECT_FALSE(std::regex_search(machine->output(), typed)) << report();
+  for (Machine* machine : machines_) {
+    std::smatch line;
+    EXPECT_FALSE(std::regex_search(machine->output(), line, typed)) << machine->name() << ": " << line.str();
+  }
   // PageDown opens the line for typing, and a letter goes into it.
   ASSERT_NO_FATAL_FAILURE(hold(*mover, "Next"));
   EXPECT_TRUE(wait([&] { return mover->chat() == "open 1, idle 0, 0 characters"; })) << report();
   ASSERT_TRUE(mover->press("a"));
   EXPECT_TRUE(wait([&] { return mover->chat() == "open 1, idle 0, 1 characters"; })) << report();
-  for (Machine* machine : machines_) EXPECT_EQ(machine->output().find("[warning]"), std::string::npos) << report();
+  for (Machine* machine : machines_) EXPECT_FALSE(machine->printed("[warning]")) << machine->line_with("[warning]");
 }
 
 TEST_F(OnlineProcesses, AGameHostedInAWormnetRoomThroughWormnat2IsJoinedPlayedAndClosed) {
