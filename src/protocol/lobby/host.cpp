@@ -497,7 +497,8 @@ void Host::answer_password(std::size_t slot, const std::optional<std::string>& g
     return;
   }
   // The answer waits, so that a connection can't guess at line speed.
-  guest.answer_due = now + kWrongPasswordDelayMs;
+  const bool guessed_at = game_guesses_.size() >= kGameGuesses;
+  guest.answer_due = now + (guessed_at ? kGuessedWrongDelayMs : kWrongPasswordDelayMs);
   note_refusal(slot, RefusalKind::wrong_password, guest.name);
   note_wrong_password(guest.address, now);
   if (game_guesses_.size() >= kMaxGameGuessRecords) game_guesses_.pop_front();

@@ -57,6 +57,11 @@ inline constexpr std::int64_t kGiveWayAfterMs = 2'000;
 inline constexpr std::size_t kMaxJoiningPerAddress = 2;
 /// The answer to a wrong password waits this long.
 inline constexpr std::int64_t kWrongPasswordDelayMs = 2'000;
+/// Once the game is guessed at (below), this long: a guesser then spends
+/// its time waiting to be told rather than in the queue of passwords to
+/// check, so that the queue a guest who knows the password finds stays
+/// short. The checks' pace, not this wait, bounds the guessing.
+inline constexpr std::int64_t kGuessedWrongDelayMs = 5'000;
 /// This many wrong passwords from one address within kPasswordWindowMs lock
 /// the address's join requests out for kPasswordLockMs (loopback excepted:
 /// every relayed guest shares its address).

@@ -512,7 +512,7 @@ TEST(LobbyHost, GuessingSlowsTheWholeGameFromLoopbackAndFromEveryAddress) {
   const std::size_t ann = asked("Ann");
   for (const char* name : {"Cid", "Dan", "Fay"}) asked(name);
   relayed.send(eve, make_password("guess"));
-  EXPECT_EQ(relayed.host.slot(eve).answer_due, relayed.now + kWrongPasswordDelayMs) << "checked at once";
+  EXPECT_EQ(relayed.host.slot(eve).answer_due, relayed.now + kGuessedWrongDelayMs) << "checked at once";
   relayed.send(bob, make_password("sesame"));
   relayed.send(ann, make_password("sesame"));
   EXPECT_TRUE(relayed.take(bob).empty());
@@ -673,7 +673,7 @@ TEST(LobbyHost, AnExchangesPasswordWaitsForItsTurnWithTheSlotsAndLeavingForfeits
   joins.lobby.now += 1;
   joins.lobby.service();
   EXPECT_EQ(joins.ids(anna), std::vector<std::uint16_t>{M(MessageId::details_asked)});
-  joins.lobby.now += kWrongPasswordDelayMs;
+  joins.lobby.now += kGuessedWrongDelayMs;
   joins.lobby.service();
   EXPECT_EQ(joins.ids(eve), (std::vector<std::uint16_t>{M(MessageId::password_asked), M(MessageId::wrong_password)}));
   EXPECT_TRUE(joins.lobby.host.exchange_over(eve));
