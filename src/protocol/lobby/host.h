@@ -2,16 +2,20 @@
 /// hosted game before, between and after its rounds, as its guests and the
 /// host's own player see it.
 ///
-/// The Host owns no socket and reads no clock. Its owner hands each new
-/// connection to accept_guest, feeds what it reads into receive, writes out
-/// what take_outgoing gives after every turn, calls service at most every
+/// The Host owns no socket and reads no clock. Its owner opens a join
+/// exchange for each new connection (open_exchange; accept_guest seats one
+/// in a slot at once instead), feeds what it reads into receive_exchange
+/// until take_seated names the connection's slot and into receive after,
+/// writes out what take_exchange_outgoing and take_outgoing give after
+/// every turn, calls service at most every
 /// 10 ms and ask_answers every 2000 ms while answers are pending, and turns
 /// the host player's actions into calls. Every call that may act on time
 /// takes the owner's "now" (milliseconds of the main loop's clock). The
 /// owner closes a connection whose slot is free or gone once its outgoing
 /// bytes are written. Main thread only.
 ///
-/// What a guest can make it hold is bounded: 6 slots, 7 players, 6 places,
+/// What a guest can make it hold is bounded: 6 slots, kMaxExchanges join
+/// exchanges of kMaxExchangeBytes each, 7 players, 6 places,
 /// 100 chat lines, 100 refusals, one copy of the map for the pieces, the
 /// framed stream's own bound per slot (a slot whose stream lost bytes is
 /// gone) and kMaxOutgoing queued bytes per slot (past it the slot is gone).
