@@ -211,7 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
               }
               case 2: {
-                const std::size_t n = std::min<std::size_t>(next(), size - at);
+                const std::size_t wanted = next();
+                const std::size_t n = std::min(wanted, size - at);
                 host.receive_exchange(which, ByteView(reinterpret_cast<const std::byte*>(data + at), n), now);
                 at += n;
                 break;
