@@ -2,14 +2,18 @@
 /// six idle guests against the floor of polling six connections; six guests
 /// flooding chat through it against the floor of reading and framing the
 /// same bytes, with what it holds; a 300,000-byte own map paced to six of
-/// our Guests against the pacing floor; and the round's links once the
-/// guests have drained.
+/// our Guests against the pacing floor; the round's links once the guests
+/// have drained; and, on the wall clock, how long a guest who knows the
+/// password takes to reach the lobby beside strangers who join and fall
+/// silent or guess, with the rate the guessers are told.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
+
 #include <thread>
 #include <vector>
 
@@ -275,5 +279,140 @@ void HostedLobbyLinksOnTheFirstCheck(benchmark::State& state) {
   state.counters["first_check_ms"] = static_cast<double>(pvr::wormnet::RoundLinks::kCheckIntervalMs);
 }
 BENCHMARK(HostedLobbyLinksOnTheFirstCheck)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// A local-network game on loopback with a password.
+struct PasswordHost {
+  PasswordHost() : observer(*pvr::network::open_datagram({0x7FFFFFFF, 0})), lobby(options(observer), schemes, now) {
+    lobby.tick(now);
+  }
+  static pvr::wormnet::HostingOptions options(const pvr::network::Socket& observer) {
+    pvr::wormnet::HostingOptions options = BenchHost::options(observer);
+    options.settings.password = "secret";
+    return options;
+  }
+  pvr::network::Socket observer;
+  pvr::protocol::lobby::test::FixedSchemes schemes;
+  std::int64_t now = 1000;
+  pvr::wormnet::HostedLobby lobby;
+};
+
+/// Strangers on the wall clock, each coming again as soon as it is dropped
+/// or told: silent ones connect from one of `addresses` loopback addresses,
+/// send their join request and then nothing; guessers are our Guests with a
+/// wrong password.
+struct Strangers {
+  Strangers(PasswordHost& host, std::size_t count, std::size_t addresses, bool guessing)
+      : host(host), addresses(addresses), guessing(guessing) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (guessing) {
+        guessers.push_back(guesser());
+      } else {
+        silent.push_back(joiner());
+      }
+    }
+  }
+  Connection joiner() {
+    const auto source = static_cast<std::uint32_t>(0x7F000101 + made++ % addresses);
+    const pvr::network::os::Handle handle = pvr::network::os::open_socket(false);
+    pvr::network::os::bind_socket(handle, {source, 0});
+    pvr::network::os::connect_socket(handle, {kLoopback, host.lobby.sockets().port()});
+    pvr::test::eventually(
+        [&] { return pvr::network::os::connect_status(handle) != pvr::network::IoStatus::would_block; });
+    Connection connection{pvr::network::Socket(handle)};
+    connection.send(pvr::protocol::session::make_frame(
+        1, pvr::protocol::lobby::make_join_request("Stranger", "extern", version_500())));
+    return connection;
+  }
+  std::unique_ptr<pvr::test::LoopbackGuest> guesser() {
+    pvr::protocol::lobby::GuestJoin join = pvr::test::guest_join("Eve" + std::to_string(made));
+    join.password = "guess" + std::to_string(made++);
+    return std::make_unique<pvr::test::LoopbackGuest>(std::move(join), host.schemes, host.lobby.sockets().port(), host.now);
+  }
+  void turn(std::int64_t now) {
+    for (Connection& connection : silent) {
+      const auto connection_state = connection.poll();
+      connection.take_received();
+      if (pvr::network::ended(connection_state)) connection = joiner();
+    }
+    for (auto& stranger : guessers) {
+      stranger->pump(now);
+      if (stranger->guest.state() != pvr::protocol::lobby::GuestState::closed) continue;
+      if (stranger->guest.reason() == pvr::protocol::lobby::CloseReason::wrong_password) ++told;
+      stranger = guesser();
+    }
+  }
+  PasswordHost& host;
+  std::size_t addresses;
+  bool guessing;
+  std::vector<Connection> silent;
+  std::vector<std::unique_ptr<pvr::test::LoopbackGuest>> guessers;
+  std::size_t made = 0;
+  std::size_t told = 0;
+};
+
+/// Args: strangers, their loopback addresses, guessing (1) or silent (0).
+/// On the wall clock, the host ticking about once a millisecond.
+void HostedLobbyGuestBesideStrangers(benchmark::State& state) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 8192) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const auto addresses = static_cast<std::size_t>(state.range(1));
+  const bool guessing = state.range(2) != 0;
+  double slowest_ms = 0;
+  double told_per_minute = 0;
+  for (auto _ : state) {
+    PasswordHost host;
+    Strangers strangers(host, count, addresses, guessing);
+    const std::int64_t offset = host.now - clock_ms();
+    const auto turn = [&] {
+      host.now = clock_ms() + offset;
+      host.lobby.tick(host.now);
+      strangers.turn(host.now);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    // Ten seconds of the crowd first, well past the start of the guessing
+    // bound.
+    const std::int64_t warm = clock_ms();
+    while (clock_ms() - warm < 10'000) turn();
+    const std::size_t told_before = strangers.told;
+    const std::int64_t measured = clock_ms();
+    for (const char* name : {"Anna", "Bert", "Cara"}) {
+      pvr::protocol::lobby::GuestJoin join = pvr::test::guest_join(name);
+      join.password = "secret";
+      pvr::test::LoopbackGuest guest(std::move(join), host.schemes, host.lobby.sockets().port(), host.now);
+      const std::int64_t start = clock_ms();
+      while (clock_ms() - start < 60'000 && guest.guest.state() != pvr::protocol::lobby::GuestState::lobby &&
+             guest.guest.state() != pvr::protocol::lobby::GuestState::closed) {
+        turn();
+        guest.pump(host.now);
+      }
+      if (guest.guest.state() != pvr::protocol::lobby::GuestState::lobby) state.SkipWithError("a guest didn't get in");
+      slowest_ms = std::max(slowest_ms, static_cast<double>(clock_ms() - start));
+      guest.guest.leave();
+      for (int i = 0; i < 50; ++i) {
+        turn();
+        guest.pump(host.now);
+      }
+    }
+    told_per_minute = static_cast<double>(strangers.told - told_before) * 60'000.0 /
+                      static_cast<double>(std::max<std::int64_t>(1, clock_ms() - measured));
+  }
+  state.counters["slowest_guest_ms"] = slowest_ms;
+  if (guessing) {
+    state.counters["told_wrong_per_minute"] = told_per_minute;
+    state.counters["bound_per_minute"] = 60'000.0 / static_cast<double>(pvr::protocol::lobby::kCheckIntervalMs);
+  }
+}
+BENCHMARK(HostedLobbyGuestBesideStrangers)
+    ->Args({14, 1, 0})
+    ->Args({80, 1, 0})
+    ->Args({500, 1, 0})
+    ->Args({80, 40, 0})
+    ->Args({14, 1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

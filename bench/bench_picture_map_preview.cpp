@@ -10,8 +10,9 @@
 /// the whole programs that play a match on the map, each a process of its
 /// own whose peak is its own: a guest (pvr-online join) that receives the
 /// map from a host (pvr-online host --map) on loopback and plays its round,
-/// and pvr-replay playing the guest's recording of that round; both beside
-/// the same on the host's drawn map (a normal game), and against the land
+/// and pvr-replay playing the guest's recording of that round, once as it
+/// is and once drawing it (a picture every 100 frames); each beside the
+/// same on the host's drawn map (a normal game), and against the land
 /// file's size.
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -353,12 +354,25 @@ void BM_HugePictureMapGuestAndReplayPeaks(benchmark::State& state) {
       state.SkipWithError(("the recording didn't replay: " + replay.output()).c_str());
       return;
     }
+    // The same recording drawn: every 100th frame written as a picture.
+    Measured drawn(PVR_REPLAY_PROGRAM,
+                   {round->recording.string(), "--game-dir", round->game.string(), "--frames",
+                    (dir.path() / "frames").string(), "--every", "100"},
+                   dir.path() / "drawn.log");
+    const Measured::End drawn_end = drawn.wait_end();
+    if (drawn_end.code != 0) {
+      state.SkipWithError(("the recording wasn't drawn: " + drawn.output()).c_str());
+      return;
+    }
     state.counters["guest_peak_mb"] = round->peak_mb;
     state.counters["replay_peak_mb"] = end.peak_mb;
+    state.counters["drawn_peak_mb"] = drawn_end.peak_mb;
+    state.counters["drawing_mb"] = drawn_end.peak_mb - end.peak_mb;
     if (huge_map) {
       state.counters["land_file_mb"] = kLandFileMb;
       state.counters["guest_per_land"] = round->peak_mb / kLandFileMb;
       state.counters["replay_per_land"] = end.peak_mb / kLandFileMb;
+      state.counters["drawn_per_land"] = drawn_end.peak_mb / kLandFileMb;
     }
   }
 }

@@ -1,9 +1,11 @@
 /// @file fuzz_lobby_host.cpp The lobby host fed by six hostile guests: the
 /// input is a list of commands (a frame of peer bytes or a well-formed
 /// message for a slot, raw bytes, services, answers asked, host actions,
-/// steps of "now", outgoing bytes taken). After each command: at most 7
-/// players, valid slot states, bounded outgoing bytes, and a private chat
-/// line only ever queued for its recipient.
+/// steps of "now", outgoing bytes taken), and by join exchanges beside the
+/// slots (opened, fed messages or raw bytes, ended, seated). After each
+/// command: at most 7 players, valid slot states, bounded outgoing bytes,
+/// kMaxExchanges exchanges at most, a seated exchange only in a slot, and a
+/// private chat line only ever queued for its recipient.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Host host(settings, schemes);
   std::int64_t now = 0;
   std::size_t at = 1;
+  std::vector<std::size_t> exchanges;
   const auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
   while (at < size) {
     const std::uint8_t c = next();
@@ -146,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 4: (void)host.ask_answers(); break;
       case 5: {
         const std::uint8_t arg = next();
-        switch ((c >> 3) % 16) {
+        switch ((c >> 3) % 17) {
           case 0: {
             const std::uint32_t from = arg & 1 ? 0x0100007F : 0x0A6433C6u + arg;
             if ((arg & 2) == 0) {
@@ -190,6 +193,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             LobbyMap map;
             map.data.assign(std::size_t{arg} * 97, std::byte{2});
             host.set_map(map);
+            break;
+          }
+          case 16: {
+            // A join exchange beside the slots.
+            const std::size_t which = exchanges.empty() ? 0 : exchanges[(arg >> 2) % exchanges.size()];
+            switch (arg & 3) {
+              case 0:
+                if (const auto opened = host.open_exchange(arg & 16 ? 0x0100007F : 0x0A6433C6u + (arg >> 5), now)) {
+                  if (opened->gave_way) std::erase(exchanges, *opened->gave_way);
+                  exchanges.push_back(opened->id);
+                }
+                break;
+              case 1: {
+                const Message message = canned(next(), slot, host);
+                host.receive_exchange(which, pvr::protocol::session::make_frame(1, message), now);
+                break;
+              }
+              case 2: {
+                const std::size_t wanted = next();
+                const std::size_t n = std::min(wanted, size - at);
+                host.receive_exchange(which, ByteView(reinterpret_cast<const std::byte*>(data + at), n), now);
+                at += n;
+                break;
+              }
+              default:
+                if (arg & 4) {
+                  host.end_exchange(which);
+                  std::erase(exchanges, which);
+                }
+                check(host.take_exchange_outgoing(which).size() <= kMaxOutgoing);
+                break;
+            }
+            for (const SeatedExchange& seated : host.take_seated()) {
+              check(seated.slot < kGuestSlots);
+              std::erase(exchanges, seated.id);
+            }
+            check(host.exchange_count() <= kMaxExchanges);
             break;
           }
           default: host.step_handicap(arg % 7, 1); break;

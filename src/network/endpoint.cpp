@@ -35,6 +35,10 @@ bool is_private_address(std::uint32_t address) {
   return (address >> 24) == 10 || (address >> 20) == 0xAC1 || (address >> 16) == 0xC0A8 || (address >> 16) == 0xA9FE;
 }
 
+bool is_unjoinable_address(std::uint32_t address) {
+  return address == 0 || (address >> 28) == 0xE || address == 0xFFFFFFFF;
+}
+
 std::optional<std::uint32_t> first_public_address(std::span<const std::uint32_t> addresses) {
   for (const std::uint32_t address : addresses) {
     if (!is_private_address(address) && (address >> 24) != 127) return address;

@@ -25,6 +25,9 @@ std::optional<std::uint32_t> read_ipv4(std::string_view text);
 
 /// 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16 or 169.254.0.0/16 (host byte order).
 bool is_private_address(std::uint32_t address);
+/// An address no guest can connect to: unspecified (0.0.0.0), multicast
+/// (224.0.0.0/4) or the broadcast 255.255.255.255 (host byte order).
+bool is_unjoinable_address(std::uint32_t address);
 /// The first address that is neither private nor in 127.0.0.0/8.
 std::optional<std::uint32_t> first_public_address(std::span<const std::uint32_t> addresses);
 

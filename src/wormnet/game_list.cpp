@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include <spdlog/spdlog.h>
+
+#include "network/endpoint.h"
 #include "wormnet/game_text.h"
 
 namespace pvr::wormnet {
@@ -29,6 +32,13 @@ RoomRow room_row_of(const Channel& channel) {
     // A port that would wrap to another one leaves the game out.
     const auto port = entry.port();
     if (!port) continue;
+    // An address no one can connect to (a host that announced its unbound
+    // or a group address) is no game to join.
+    if (const auto address = network::read_ipv4(entry.host_address());
+        address && network::is_unjoinable_address(*address)) {
+      spdlog::info("the game list leaves out a game at {}: no guest can reach that address", network::ipv4_text(*address));
+      continue;
+    }
     room.games.push_back(GameRow{utf8_text(entry.name), utf8_text(entry.host), room.name, room.topic,
                                  entry.country_code().value_or(std::string{}), entry.password != 0, false,
                                  std::string(entry.host_address()), *port, entry.game_id});

@@ -23,10 +23,6 @@ using protocol::lobby::SlotState;
 constexpr std::size_t kMaxSaid = 500;
 constexpr std::size_t kMaxPlayerIndex = 12;
 
-// A connection waits for a slot as long as a joining slot would wait for it.
-static_assert(network::WaitingConnections::kUnreadyWaitMs == protocol::lobby::kSilentJoinWaitMs);
-static_assert(network::WaitingConnections::kReadyWaitMs == protocol::lobby::kJoinWaitMs);
-
 /// The password in the game's text, or false when it can't be carried: a
 /// password changed on its way would let others in.
 bool prepare_password(HostingOptions& options) {
@@ -107,6 +103,7 @@ void HostedLobby::tick(std::int64_t now) {
   report_pending(now);
   end_overfull_guests();
   close_gone_guests(now);
+  close_over_exchanges(now);
   if (host_->phase() == HostPhase::playing) links_.tick(*host_, connections_, options_.listing.has_value(), now);
   finish_closing(now);
 }
@@ -117,60 +114,88 @@ void HostedLobby::end_slot(std::size_t slot) {
 }
 
 void HostedLobby::accept_guests(std::int64_t now) {
-  // Those who came first are seated first.
-  seat_waiting(now);
+  if (host_->phase() != HostPhase::lobby) {
+    // Past the lobby no one joins: the connections close without a word.
+    for (const Joining& joining : joining_) host_->end_exchange(joining.exchange);
+    joining_.clear();
+  } else {
+    pump_joining(now);
+  }
   for (int taken = 0; taken < kAcceptsPerTick; ++taken) {
-    auto joining = sockets_.accept();
-    if (!joining) return;
-    const auto slot = host_->accept_guest(std::byteswap(joining->address), now);
-    if (slot && *slot < kGuestSlots) {
-      connections_[*slot] = std::move(joining->connection);
+    auto accepted = sockets_.accept();
+    if (!accepted) break;
+    // One the Host doesn't take (past the lobby, or its address has its
+    // share of joins) goes out of scope here: closed without a word.
+    const auto opened = host_->open_exchange(std::byteswap(accepted->address), now);
+    if (!opened) continue;
+    if (opened->gave_way) {
+      std::erase_if(joining_, [&](const Joining& joining) { return joining.exchange == *opened->gave_way; });
+    }
+    // A guest sends its request as soon as it is connected: it has mostly
+    // come by now, and is answered in this tick.
+    if (pump_joining(accepted->connection, opened->id, now) || host_->exchange(opened->id) == nullptr) {
+      joining_.push_back({opened->id, std::move(accepted->connection)});
+    } else {
+      host_->end_exchange(opened->id);
+    }
+  }
+  seat_settled(now);
+}
+
+void HostedLobby::pump_joining(std::int64_t now) {
+  for (auto joining = joining_.begin(); joining != joining_.end();) {
+    // One that ended after its details took a slot is left to the slot, whose
+    // poll sees the end.
+    if (pump_joining(joining->connection, joining->exchange, now) || host_->exchange(joining->exchange) == nullptr) {
+      ++joining;
       continue;
     }
-    // Past the lobby the connection goes out of scope here: closed without a
-    // word. In it, the connection waits for a slot, or is closed at once
-    // when it can't.
-    if (host_->phase() == HostPhase::lobby) waiting_.add(std::move(joining->connection), joining->address, now);
+    host_->end_exchange(joining->exchange);
+    joining = joining_.erase(joining);
   }
 }
 
-void HostedLobby::seat_waiting(std::int64_t now) {
-  if (host_->phase() != HostPhase::lobby) {
-    waiting_.clear();
-    return;
-  }
-  waiting_.poll(now);
-  waiting_.offer([&](network::WaitingConnections::Waiting& waiting) { return seat(waiting, now); });
+bool HostedLobby::pump_joining(network::Connection& connection, std::size_t id, std::int64_t now) {
+  const network::ConnectionState state = connection.poll();
+  const utils::Bytes received = connection.take_received();
+  if (!received.empty()) host_->receive_exchange(id, received, now);
+  return !network::ended(state);
 }
 
-bool HostedLobby::seat(network::WaitingConnections::Waiting& waiting, std::int64_t now) {
-  const std::uint32_t address = std::byteswap(waiting.address);
-  if (!waiting.ready) {
-    // One that hasn't sent its join takes only a slot that is free.
-    const auto slot = host_->accept_guest(address, now);
-    if (!slot || *slot >= kGuestSlots) return false;
-    connections_[*slot] = std::move(waiting.connection);
-    if (!waiting.received.empty()) host_->receive(*slot, waiting.received, now);
-    return true;
+void HostedLobby::seat_settled(std::int64_t now) {
+  for (const protocol::lobby::SeatedExchange& seated : host_->take_seated()) {
+    const auto joining = std::find_if(joining_.begin(), joining_.end(),
+                                      [&](const Joining& j) { return j.exchange == seated.id; });
+    if (joining == joining_.end()) {
+      host_->connection_ended(seated.slot);
+      continue;
+    }
+    if (auto& former = connections_[seated.slot]) closing_.add(std::move(*former), now);
+    connections_[seated.slot] = std::move(joining->connection);
+    joining_.erase(joining);
   }
-  if (host_->full()) {
-    waiting.connection.send(host_->refuse_seatless(address, waiting.received));
-    closing_.add(std::move(waiting.connection), now);
-    return true;
+}
+
+void HostedLobby::close_over_exchanges(std::int64_t now) {
+  for (auto joining = joining_.begin(); joining != joining_.end();) {
+    if (!host_->exchange_over(joining->exchange)) {
+      ++joining;
+      continue;
+    }
+    // Refused or timed out: it reads its last word, if it has one, and goes.
+    host_->end_exchange(joining->exchange);
+    closing_.add(std::move(joining->connection), now);
+    joining = joining_.erase(joining);
   }
-  auto seat = host_->accept_joiner(address, now);
-  if (!seat || seat->slot >= kGuestSlots) return false;
-  if (auto& former = connections_[seat->slot]) {
-    // The guest that gave way reads its last word, if it has one, and goes.
-    if (!seat->farewell.empty()) former->send(seat->farewell);
-    closing_.add(std::move(*former), now);
-  }
-  connections_[seat->slot] = std::move(waiting.connection);
-  host_->receive(seat->slot, waiting.received, now);
-  return true;
 }
 
 void HostedLobby::send_outgoing() {
+  for (Joining& joining : joining_) {
+    const utils::Bytes bytes = host_->take_exchange_outgoing(joining.exchange);
+    if (bytes.empty()) continue;
+    joining.connection.send(bytes);
+    joining.connection.poll();
+  }
   for (std::size_t slot = 0; slot < kGuestSlots; ++slot) {
     const utils::Bytes bytes = host_->take_outgoing(slot);
     auto& connection = connections_[slot];
@@ -188,6 +213,7 @@ void HostedLobby::report_pending(std::int64_t now) {
     if (connections_[slot]) pending[slot] = static_cast<std::size_t>(connections_[slot]->unsent());
   }
   host_->service(pending, now);
+  seat_settled(now);
   send_outgoing();
 }
 
@@ -216,7 +242,7 @@ void HostedLobby::close() {
   last_result_ = {};
   host_.reset();
   for (auto& connection : connections_) connection.reset();
-  waiting_.clear();
+  joining_.clear();
   closing_.clear();
   sockets_.close();
   closed_ = true;

@@ -17,7 +17,6 @@
 #include "game/round/round_outcome.h"
 #include "network/closing_connections.h"
 #include "network/connection.h"
-#include "network/waiting_connections.h"
 #include "protocol/lobby/host.h"
 #include "wormnet/host_sockets.h"
 #include "wormnet/round_links.h"
@@ -60,13 +59,12 @@ class HostedLobby {
   /// oldest is. A peer that never reads can't hold the host's descriptors.
   static constexpr std::int64_t kClosingWaitMs = network::ClosingConnections::kWaitMs;
   static constexpr std::size_t kMaxClosing = network::ClosingConnections::kMost;
-  /// Connections that found no free slot in the lobby wait, within the
-  /// bounds of network::WaitingConnections. One that has sent its join takes,
-  /// in the order they came, the first slot that frees or the slot of a
-  /// joining guest that has fallen silent or guessed wrong
-  /// (Host::accept_joiner); it is told the game is full only when every
-  /// player's place is taken.
-  static constexpr std::size_t kMaxWaiting = network::WaitingConnections::kMost;
+  /// Every connection taken in the lobby runs its join exchange at once,
+  /// beside the slots (Host::open_exchange), and takes a slot only once its
+  /// details are right; it is told the game is full only when every
+  /// player's place is taken. At most this many join at once: past it the
+  /// oldest that owes an answer is closed for the new one.
+  static constexpr std::size_t kMaxJoining = protocol::lobby::kMaxExchanges;
 
   HostedLobby(HostingOptions options, const protocol::lobby::SchemeSource& schemes, std::int64_t now);
 
@@ -104,8 +102,8 @@ class HostedLobby {
   const GuestConnections& connections() const { return connections_; }
   /// Connections still closing.
   std::size_t closing_count() const { return closing_.size(); }
-  /// Connections waiting for a slot.
-  std::size_t waiting_count() const { return waiting_.size(); }
+  /// Connections in their join exchange, without a slot yet.
+  std::size_t joining_count() const { return joining_.size(); }
   std::uint32_t rounds_played() const { return rounds_played_; }
   const RoundResult& last_result() const { return last_result_; }
   const HostingOptions& options() const { return options_; }
@@ -113,7 +111,12 @@ class HostedLobby {
  private:
   void make_host();
   void accept_guests(std::int64_t now);
-  void seat_waiting(std::int64_t now);
+  void pump_joining(std::int64_t now);
+  /// Polls a joining connection and hands the Host what came; false when
+  /// the connection ended.
+  bool pump_joining(network::Connection& connection, std::size_t id, std::int64_t now);
+  void seat_settled(std::int64_t now);
+  void close_over_exchanges(std::int64_t now);
   void send_outgoing();
   void report_pending(std::int64_t now);
   void close_gone_guests(std::int64_t now);
@@ -129,10 +132,12 @@ class HostedLobby {
   std::optional<protocol::lobby::Host> host_;
   GuestConnections connections_;
   network::ClosingConnections closing_;
-  /// A slot for a waiting connection, or the answer that there is none;
-  /// true when the connection no longer waits.
-  bool seat(network::WaitingConnections::Waiting& waiting, std::int64_t now);
-  network::WaitingConnections waiting_{protocol::lobby::holds_join_request};
+  struct Joining {
+    std::size_t exchange = 0;
+    network::Connection connection;
+  };
+  /// In the order they came; as many as the Host's exchanges.
+  std::deque<Joining> joining_;
   std::int64_t next_report_ = 0;
   std::int64_t heartbeat_ = 0;
   RoundLinks links_;

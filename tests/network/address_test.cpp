@@ -24,6 +24,16 @@ TEST(Address, PrivateRangesEndExactlyAtTheirEdges) {
   }
 }
 
+TEST(Address, UnjoinableAddressesAreTheUnspecifiedMulticastAndBroadcastOnes) {
+  for (const std::string_view address : {"0.0.0.0", "224.0.0.1", "239.255.255.255", "255.255.255.255"}) {
+    EXPECT_TRUE(is_unjoinable_address(ip(address))) << address;
+  }
+  for (const std::string_view address : {"0.0.0.1", "223.255.255.255", "240.0.0.0", "255.255.255.254", "127.0.0.1",
+                                          "10.1.2.3", "203.0.113.5"}) {
+    EXPECT_FALSE(is_unjoinable_address(ip(address))) << address;
+  }
+}
+
 TEST(Address, TheFirstPublicAddressSkipsPrivateAndLoopbackOnes) {
   const std::vector<std::uint32_t> mixed = {ip("127.0.0.1"), ip("192.168.1.2"), ip("203.0.113.5"), ip("198.51.100.1")};
   EXPECT_EQ(first_public_address(mixed), ip("203.0.113.5"));

@@ -7,6 +7,7 @@
 #include "wormnet/hosted_lobby.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -204,7 +205,10 @@ TEST(HostedLobby, LocalGameTakesSixGuestsAndTellsTheSeventhItIsFull) {
     return seventh.guest.state() == GuestState::closed;
   }));
   EXPECT_EQ(seventh.guest.reason(), CloseReason::full);
-  EXPECT_EQ(seventh.ids, std::vector<std::uint16_t>{protocol::lobby::id_of(MessageId::game_full)});
+  // Its exchange ran beside the others', and its details found every place
+  // taken.
+  EXPECT_EQ(seventh.ids, (std::vector<std::uint16_t>{protocol::lobby::id_of(MessageId::details_asked),
+                                                     protocol::lobby::id_of(MessageId::game_full)}));
   EXPECT_EQ(fixture.lobby.host()->players()[7].present(), false);
   const std::vector<RefusalRow> refusals = fixture.lobby.take_refusals();
   ASSERT_EQ(refusals.size(), 1u);
@@ -225,10 +229,23 @@ TEST(HostedLobby, LocalGameTakesSixGuestsAndTellsTheSeventhItIsFull) {
   ASSERT_TRUE(fixture.run_until([&] { return !fixture.guests[1]->guest.chat().empty(); }));
 }
 
-TEST(HostedLobby, AFloodOfConnectionsIsTakenSixteenATick) {
+/// Raises this process's descriptor limit to `wanted` where the hard limit
+/// lets it; false when it can't.
+bool descriptors_for(rlim_t wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur >= wanted) return true;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return false;
+  limit.rlim_cur = wanted;
+  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+TEST(HostedLobby, AFloodOfConnectionsIsTakenSixteenATickAndTheOldestGiveWay) {
+  // Both ends of every connection are in this process.
+  if (!descriptors_for(4 * HostedLobby::kMaxJoining + 256)) GTEST_SKIP() << "too few descriptors to flood the host";
   HostedFixture fixture;
-  // More than the slots and the places to wait in.
-  constexpr long kFlood = 6 + static_cast<long>(HostedLobby::kMaxWaiting) + 4;
+  // More than may join at once.
+  constexpr long kFlood = static_cast<long>(HostedLobby::kMaxJoining) + 4;
   std::vector<Connection> flood;
   for (long i = 0; i < kFlood; ++i) flood.emplace_back("127.0.0.1", fixture.lobby.sockets().port());
   const network::os::Handle listening = fixture.lobby.sockets().listening()->handle();
@@ -238,20 +255,23 @@ TEST(HostedLobby, AFloodOfConnectionsIsTakenSixteenATick) {
   }));
   fixture.lobby.tick(++fixture.now);
   EXPECT_EQ(network::test::accept_queue(listening), kFlood - HostedLobby::kAcceptsPerTick);
-  for (std::size_t slot = 0; slot < 6; ++slot) EXPECT_TRUE(fixture.lobby.connections()[slot].has_value()) << slot;
+  EXPECT_EQ(fixture.lobby.joining_count(), static_cast<std::size_t>(HostedLobby::kAcceptsPerTick));
+  // Silent, they hold no slot.
+  for (std::size_t slot = 0; slot < 6; ++slot) EXPECT_FALSE(fixture.lobby.connections()[slot].has_value()) << slot;
   while (network::test::accept_queue(listening) > 0) fixture.lobby.tick(++fixture.now);
-  const auto closed = [&] {
-    return std::count_if(flood.begin(), flood.end(),
-                         [](Connection& connection) { return connection.poll() == ConnectionState::closed; });
-  };
-  // Those beyond the slots and the places to wait in were closed at once;
-  // the silent waiting ones go after the silent join's wait.
-  EXPECT_EQ(fixture.lobby.waiting_count(), HostedLobby::kMaxWaiting);
-  ASSERT_TRUE(eventually([&] { return closed() == kFlood - 6 - static_cast<long>(HostedLobby::kMaxWaiting); }));
+  // The first four gave way to the last four, closed at once; the others go
+  // after the silent join's wait.
+  EXPECT_EQ(fixture.lobby.joining_count(), HostedLobby::kMaxJoining);
+  ASSERT_TRUE(eventually([&] {
+    return std::all_of(flood.begin(), flood.begin() + 4, [](Connection& c) { return network::ended(c.poll()); });
+  }));
+  EXPECT_FALSE(network::ended(flood.back().poll()));
   fixture.now += protocol::lobby::kSilentJoinWaitMs;
   fixture.lobby.tick(fixture.now);
-  EXPECT_EQ(fixture.lobby.waiting_count(), 0u);
-  ASSERT_TRUE(eventually([&] { return closed() == kFlood; }));
+  EXPECT_EQ(fixture.lobby.joining_count(), 0u);
+  ASSERT_TRUE(eventually([&] {
+    return std::all_of(flood.begin(), flood.end(), [](Connection& c) { return network::ended(c.poll()); });
+  }));
 }
 
 TEST(HostedLobby, WormnetGameHasItsHostOnceListedAndWantsTheKey) {
@@ -535,19 +555,14 @@ TEST(RoundLinks, AnEndedConnectionIsReportedOnce) {
   EXPECT_FALSE(link.link().is_open());
 }
 
-TEST(HostedLobby, LinksGoInPlayerOrderNotSlotOrder) {
+TEST(HostedLobby, LinksGoInPlayerOrderPastOneWhoLeft) {
   HostedFixture fixture;
-  // Slot 0 connects first and joins last; the second player leaves: slot 0
-  // holds player 3, slot 1 player 1.
-  LoopbackGuest& three = fixture.connect("Three");
-  three.holds_join = true;
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.connections()[0].has_value(); }));
-  LoopbackGuest& one = fixture.join("One", 1);
-  LoopbackGuest& two = fixture.join("Two", 2);
-  three.holds_join = false;
-  ASSERT_TRUE(fixture.run_until([&] { return fixture.in_lobby(0) && three.guest.state() == GuestState::lobby; }));
-  ASSERT_EQ(fixture.lobby.host()->slot(0).player, 3);
-  ASSERT_EQ(fixture.lobby.host()->slot(1).player, 1);
+  // A slot is taken with a player's number, both the lowest free; the
+  // second player leaves: the links are players 1 and 3, of slots 0 and 2.
+  LoopbackGuest& one = fixture.join("One", 0);
+  LoopbackGuest& two = fixture.join("Two", 1);
+  LoopbackGuest& three = fixture.join("Three", 2);
+  ASSERT_EQ(fixture.lobby.host()->slot(2).player, 3);
   two.guest.leave();
   ASSERT_TRUE(fixture.run_until([&] { return !fixture.lobby.host()->players()[2].present(); }));
   fixture.ready_to_start();
@@ -564,10 +579,10 @@ TEST(HostedLobby, LinksGoInPlayerOrderNotSlotOrder) {
   // Player 3's connection fails during the round: the Host hears of it once,
   // and the link reports the reset.
   three.connection = Connection(network::Socket());
-  ASSERT_TRUE(fixture.hold_until([&] { return !fixture.lobby.connections()[0].has_value(); }));
-  EXPECT_TRUE(fixture.lobby.host()->slot(0).ended);
+  ASSERT_TRUE(fixture.hold_until([&] { return !fixture.lobby.connections()[2].has_value(); }));
+  EXPECT_TRUE(fixture.lobby.host()->slot(2).ended);
   EXPECT_EQ(links[1]->receive(protocol::session::kLobbyFrameMaximum).error(), network::socket_error::connection_reset);
-  EXPECT_TRUE(fixture.lobby.connections()[1].has_value());
+  EXPECT_TRUE(fixture.lobby.connections()[0].has_value());
   EXPECT_TRUE(links[0]->is_open());
 }
 
@@ -598,62 +613,36 @@ TEST(HostedLobby, AGuestThatNeverReadsIsEndedNotGrown) {
   }
 }
 
-TEST(HostedLobby, SixSilentConnectionsHoldTheSlotsOnlyBriefly) {
-  HostedFixture fixture;
-  std::vector<Connection> idle;
-  for (int i = 0; i < 6; ++i) idle.emplace_back("127.0.0.1", fixture.lobby.sockets().port());
-  ASSERT_TRUE(fixture.hold_until([&] {
-    for (Connection& connection : idle) connection.poll();
-    return std::all_of(fixture.lobby.connections().begin(), fixture.lobby.connections().end(),
-                       [](const auto& connection) { return connection.has_value(); });
-  }));
-  fixture.now += protocol::lobby::kSilentJoinWaitMs;
-  fixture.turn();
-  for (std::size_t slot = 0; slot < 6; ++slot) EXPECT_FALSE(fixture.lobby.connections()[slot].has_value()) << slot;
-  // An honest guest now joins at once.
-  fixture.join("Anna", 0);
-  EXPECT_EQ(fixture.guests[0]->guest.state(), GuestState::lobby);
-}
-
-TEST(HostedLobby, SilentConnectionsThatReconnectAtOnceDontKeepAGuestOut) {
+TEST(HostedLobby, SilentConnectionsThatReconnectAtOnceHoldNoSlot) {
   HostedFixture fixture;
   // Six connections that say nothing, each made again at once whenever the
   // host drops it.
   std::vector<Connection> idle;
   for (int i = 0; i < 6; ++i) idle.emplace_back("127.0.0.1", fixture.lobby.sockets().port());
-  std::size_t dropped = 0;
   const auto reconnect = [&] {
     for (Connection& connection : idle) {
-      if (!network::ended(connection.poll())) continue;
-      ++dropped;
-      connection = Connection("127.0.0.1", fixture.lobby.sockets().port());
+      if (network::ended(connection.poll())) connection = Connection("127.0.0.1", fixture.lobby.sockets().port());
     }
-  };
-  const auto all_held = [&] {
-    return std::all_of(fixture.lobby.connections().begin(), fixture.lobby.connections().end(),
-                       [](const auto& connection) { return connection.has_value(); });
   };
   ASSERT_TRUE(fixture.hold_until([&] {
     reconnect();
-    return all_held();
+    return fixture.lobby.joining_count() == 6;
   }));
-  fixture.now += protocol::lobby::kGiveWayAfterMs;
-  LoopbackGuest& anna = fixture.connect("Anna");
-  ASSERT_TRUE(fixture.run_until([&] {
-    reconnect();
-    return anna.guest.state() != GuestState::joining && anna.guest.state() != GuestState::connecting;
-  }));
-  EXPECT_EQ(anna.guest.state(), GuestState::lobby) << static_cast<int>(anna.guest.reason());
-  EXPECT_GE(dropped, 1u) << "a silent one gave way";
-  // A second guest too, while the silent ones keep coming back.
-  fixture.now += protocol::lobby::kGiveWayAfterMs;
-  LoopbackGuest& bert = fixture.connect("Bert");
-  ASSERT_TRUE(fixture.run_until([&] {
-    reconnect();
-    return bert.guest.state() != GuestState::joining && bert.guest.state() != GuestState::connecting;
-  }));
-  EXPECT_EQ(bert.guest.state(), GuestState::lobby) << static_cast<int>(bert.guest.reason());
-  EXPECT_EQ(anna.guest.state(), GuestState::lobby);
+  for (std::size_t slot = 0; slot < 6; ++slot) EXPECT_FALSE(fixture.lobby.connections()[slot].has_value()) << slot;
+  // Guests join at once, one after another, while the silent ones stay.
+  for (const char* name : {"Anna", "Bert"}) {
+    LoopbackGuest& guest = fixture.connect(name);
+    ASSERT_TRUE(fixture.hold_until([&] {
+      reconnect();
+      return guest.guest.state() != GuestState::joining && guest.guest.state() != GuestState::connecting;
+    }));
+    EXPECT_EQ(guest.guest.state(), GuestState::lobby) << static_cast<int>(guest.guest.reason());
+  }
+  EXPECT_EQ(fixture.lobby.joining_count(), 6u);
+  // Their silence ends after the silent join's wait.
+  fixture.now += protocol::lobby::kSilentJoinWaitMs;
+  fixture.turn();
+  EXPECT_EQ(fixture.lobby.joining_count(), 0u);
 }
 
 /// Strangers' connections to the hosted game that each send a join request
@@ -662,6 +651,7 @@ TEST(HostedLobby, SilentConnectionsThatReconnectAtOnceDontKeepAGuestOut) {
 struct SilentJoiners {
   SilentJoiners(std::uint16_t port, std::size_t count) : port(port) {
     for (std::size_t i = 0; i < count; ++i) connections.push_back(open());
+    heard.assign(count, false);
   }
   Connection open() {
     Connection connection("127.0.0.1", port);
@@ -670,14 +660,20 @@ struct SilentJoiners {
     return connection;
   }
   void turn() {
-    for (Connection& connection : connections) {
-      if (!network::ended(connection.poll())) continue;
-      ++dropped;
-      connection = open();
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+      if (network::ended(connections[i].poll())) {
+        ++dropped;
+        connections[i] = open();
+        heard[i] = false;
+      }
+      if (!connections[i].take_received().empty()) heard[i] = true;
     }
   }
+  /// How many have been answered on their current connection.
+  std::size_t answered() const { return static_cast<std::size_t>(std::count(heard.begin(), heard.end(), true)); }
   std::uint16_t port;
   std::vector<Connection> connections;
+  std::vector<bool> heard;
   std::size_t dropped = 0;
 };
 
@@ -692,56 +688,35 @@ std::int64_t until_joined(HostedFixture& fixture, const LoopbackGuest& guest, Ea
 }
 
 TEST(HostedLobby, JoinersThatFallSilentAndComeBackKeepNoGuestWithThePasswordOut) {
-  HostingOptions options = lan_options(0);
-  options.settings.password = "secret";
-  HostedFixture fixture(std::move(options));
-  // Fourteen: more than the slots, and the six in them are asked for the
-  // password while eight wait.
-  SilentJoiners strangers(fixture.lobby.sockets().port(), 14);
-  ASSERT_TRUE(fixture.hold_until([&] {
-    strangers.turn();
-    for (std::size_t slot = 0; slot < 6; ++slot) {
-      const auto& host_slot = fixture.lobby.host()->slot(slot);
-      if (host_slot.state != protocol::lobby::SlotState::password_asked) return false;
+  if (!descriptors_for(4 * HostedLobby::kMaxJoining + 256)) GTEST_SKIP() << "too few descriptors for the crowd";
+  for (const std::size_t crowd : {14u, 80u, 500u}) {
+    SCOPED_TRACE(crowd);
+    HostingOptions options = lan_options(0);
+    options.settings.password = "secret";
+    HostedFixture fixture(std::move(options));
+    // Every stranger is asked for the password, and none holds a slot.
+    SilentJoiners strangers(fixture.lobby.sockets().port(), crowd);
+    ASSERT_TRUE(fixture.hold_until([&] {
+      strangers.turn();
+      return strangers.answered() == crowd;
+    }));
+    EXPECT_EQ(fixture.lobby.joining_count(), crowd);
+    // Guests who know the password come one after another, each while the
+    // strangers keep coming back, and each is in within 2 s of the host's
+    // clock; each then leaves.
+    for (const char* name : {"Anna", "Bert"}) {
+      protocol::lobby::GuestJoin join = test::guest_join(name);
+      join.password = "secret";
+      LoopbackGuest& guest = fixture.connect(std::move(join));
+      EXPECT_LE(until_joined(fixture, guest, [&] { strangers.turn(); }), 2'000) << name;
+      ASSERT_EQ(guest.guest.state(), GuestState::lobby) << name << " " << static_cast<int>(guest.guest.reason());
+      EXPECT_EQ(guest.count(MessageId::game_full), 0u);
+      guest.guest.leave();
+      ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.host()->player_count() == 1; }, 5,
+                                    [&] { strangers.turn(); }));
     }
-    return fixture.lobby.waiting_count() == 8;
-  }));
-  // Guests who know the password come one after another, each while the
-  // strangers keep coming back, and each is in within 5 s; each then leaves.
-  for (const char* name : {"Anna", "Bert", "Cara"}) {
-    protocol::lobby::GuestJoin join = test::guest_join(name);
-    join.password = "secret";
-    LoopbackGuest& guest = fixture.connect(std::move(join));
-    EXPECT_LE(until_joined(fixture, guest, [&] { strangers.turn(); }), 5'000) << name;
-    ASSERT_EQ(guest.guest.state(), GuestState::lobby) << name << " " << static_cast<int>(guest.guest.reason());
-    guest.guest.leave();
-    ASSERT_TRUE(fixture.run_until([&] { return fixture.lobby.host()->player_count() == 1; }, 5,
-                                  [&] { strangers.turn(); }));
+    EXPECT_TRUE(fixture.lobby.take_refusals().empty());
   }
-  EXPECT_GE(strangers.dropped, 6u) << "the silent ones gave way";
-  EXPECT_TRUE(fixture.lobby.take_refusals().empty());
-}
-
-TEST(HostedLobby, AJoinWaitingLongerThan30SecondsWhilePlacesAreFreeIsNotToldTheGameIsFull) {
-  HostingOptions options = lan_options(0);
-  options.settings.password = "secret";
-  HostedFixture fixture(std::move(options));
-  // Six strangers are asked for the password and say nothing more; a guest
-  // comes and waits, and no slot turns in the next 31 s of the host's clock.
-  SilentJoiners strangers(fixture.lobby.sockets().port(), 6);
-  ASSERT_TRUE(fixture.hold_until([&] {
-    strangers.turn();
-    return fixture.lobby.host()->slot(5).state == protocol::lobby::SlotState::password_asked;
-  }));
-  protocol::lobby::GuestJoin join = test::guest_join("Anna");
-  join.password = "secret";
-  LoopbackGuest& anna = fixture.connect(std::move(join));
-  ASSERT_TRUE(fixture.hold_until([&] { return fixture.lobby.waiting_count() == 1 && anna.guest.state() == GuestState::joining; }));
-  fixture.now += 31'000;
-  ASSERT_TRUE(fixture.run_until([&] { return anna.guest.state() != GuestState::joining; }));
-  EXPECT_EQ(anna.guest.state(), GuestState::lobby) << static_cast<int>(anna.guest.reason());
-  EXPECT_EQ(anna.count(MessageId::game_full), 0u);
-  EXPECT_TRUE(fixture.lobby.take_refusals().empty());
 }
 
 /// Guests that guess the password, each coming again with another guess
@@ -769,23 +744,31 @@ struct Guessers {
   std::size_t other = 0;
 };
 
-TEST(HostedLobby, AGuestWithThePasswordGetsInWithin5SecondsWhileSixGuessersGoOn) {
-  HostingOptions options = lan_options(0);
-  options.settings.password = "secret";
-  HostedFixture fixture(std::move(options));
-  Guessers guessers(fixture, 6);
-  // Until the game is guessed at, and well past it.
-  ASSERT_TRUE(fixture.run_until([&] { return guessers.told >= 3 * protocol::lobby::kGameGuesses; }, 5,
-                                [&] { guessers.turn(); }));
-  for (const char* name : {"Anna", "Bert", "Cara"}) {
-    protocol::lobby::GuestJoin join = test::guest_join(name);
-    join.password = "secret";
-    LoopbackGuest& guest = fixture.connect(std::move(join));
-    EXPECT_LE(until_joined(fixture, guest, [&] { guessers.turn(); }), 5'000) << name;
-    EXPECT_EQ(guest.guest.state(), GuestState::lobby) << name << " " << static_cast<int>(guest.guest.reason());
+TEST(HostedLobby, AGuestWithThePasswordGetsInWithin5SecondsWhileGuessersGoOnAtTheBoundsRate) {
+  for (const std::size_t crowd : {6u, 14u}) {
+    SCOPED_TRACE(crowd);
+    HostingOptions options = lan_options(0);
+    options.settings.password = "secret";
+    HostedFixture fixture(std::move(options));
+    Guessers guessers(fixture, crowd);
+    // Until the game is guessed at, and well past it.
+    ASSERT_TRUE(fixture.run_until([&] { return guessers.told >= 3 * protocol::lobby::kGameGuesses; }, 5,
+                                  [&] { guessers.turn(); }));
+    const std::int64_t since = fixture.now;
+    const std::size_t told_before = guessers.told;
+    for (const char* name : {"Anna", "Bert", "Cara"}) {
+      protocol::lobby::GuestJoin join = test::guest_join(name);
+      join.password = "secret";
+      LoopbackGuest& guest = fixture.connect(std::move(join));
+      EXPECT_LE(until_joined(fixture, guest, [&] { guessers.turn(); }), 5'000) << name;
+      EXPECT_EQ(guest.guest.state(), GuestState::lobby) << name << " " << static_cast<int>(guest.guest.reason());
+    }
+    // Past the first wrong ones, one password a check interval at most.
+    const auto checks = static_cast<std::size_t>((fixture.now - since) / protocol::lobby::kCheckIntervalMs) + 1;
+    EXPECT_LE(guessers.told - told_before, checks);
+    // A guess that gave way to a guest was told it was wrong, as every other.
+    EXPECT_EQ(guessers.other, 0u);
   }
-  // A guess that gave way to a guest was told it was wrong, as every other.
-  EXPECT_EQ(guessers.other, 0u);
 }
 
 TEST(HostedLobby, ConnectionsThatNeverTakeTheirLastBytesAreBoundedAndTimedOut) {

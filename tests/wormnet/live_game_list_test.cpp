@@ -114,7 +114,8 @@ TEST(GameList, RowsOfARoom) {
   };
   channel.games = {entry("seven", 1, 7),        entry("twelve", 1, 12, "1.2.3.4:9000"), entry("twelve again", 1, 12),
                    entry("hidden", 0, 20),      entry("also hidden", 2, 21),           entry("wraps", 1, 30, "1.2.3.4:70000"),
-                   entry("neg\xA0port", 1, 1, "1.2.3.4:-1")};
+                   entry("neg\xA0port", 1, 1, "1.2.3.4:-1"), entry("unbound", 1, 40, "0.0.0.0"),
+                   entry("group", 1, 41, "224.0.0.1:17011"),      entry("everyone", 1, 42, "255.255.255.255")};
   const RoomRow room = room_row_of(channel);
   EXPECT_EQ(room.name, "#A room");
   EXPECT_EQ(room.topic, "Topic text");

@@ -139,8 +139,13 @@ Bytes Host::refuse_seatless(std::uint32_t address, ByteView received) {
 }
 
 void Host::receive(std::size_t slot, ByteView bytes, std::int64_t now) {
-  if (slot >= slots_.size() || phase_ == HostPhase::playing || phase_ == HostPhase::ended) return;
-  GuestSlot& guest = slots_[slot];
+  if (slot < slots_.size()) take_bytes(slot, bytes, now);
+}
+
+void Host::take_bytes(std::size_t key, ByteView bytes, std::int64_t now) {
+  GuestSlot* found = guest_of(key);
+  if (!found || phase_ == HostPhase::playing || phase_ == HostPhase::ended) return;
+  GuestSlot& guest = *found;
   if (guest.state == SlotState::free || guest.state == SlotState::gone || guest.ended) return;
   if (!bytes.empty()) guest.heard = true;
   if (!guest.stream.append(bytes)) {
@@ -148,7 +153,122 @@ void Host::receive(std::size_t slot, ByteView bytes, std::int64_t now) {
     guest.state = SlotState::gone;
     return;
   }
-  read_frames(slot, now);
+  read_frames(key, now);
+}
+
+// Join exchanges. Each is a GuestSlot of its own, kept apart from the six
+// until its details are right: the joining messages are handled by the same
+// code for both, reached through guest_of.
+
+GuestSlot* Host::guest_of(std::size_t key) {
+  if (key < slots_.size()) return &slots_[key];
+  Exchange* exchange = exchange_of(key);
+  return exchange ? &exchange->guest : nullptr;
+}
+
+Host::Exchange* Host::exchange_of(std::size_t id) {
+  const auto found = std::find_if(exchanges_.begin(), exchanges_.end(), [id](const Exchange& e) { return e.id == id; });
+  return found != exchanges_.end() ? &*found : nullptr;
+}
+
+const GuestSlot* Host::exchange(std::size_t id) const {
+  const auto found = std::find_if(exchanges_.begin(), exchanges_.end(), [id](const Exchange& e) { return e.id == id; });
+  return found != exchanges_.end() ? &found->guest : nullptr;
+}
+
+std::size_t Host::settled(std::size_t key) const {
+  for (const SeatedExchange& seated : seated_) {
+    if (seated.id == key) return seated.slot;
+  }
+  return key;
+}
+
+std::optional<OpenedExchange> Host::open_exchange(std::uint32_t address, std::int64_t now) {
+  if (phase_ != HostPhase::lobby) return std::nullopt;
+  if (!is_loopback(address) && joining_from(address) >= kMaxJoiningPerAddress) return std::nullopt;
+  OpenedExchange opened;
+  if (exchanges_.size() >= kMaxExchanges) {
+    // The new one never gives way to the old: one found wrong goes first,
+    // else the oldest that owes an answer.
+    auto way = std::find_if(exchanges_.begin(), exchanges_.end(),
+                            [](const Exchange& e) { return e.guest.answer_due.has_value(); });
+    if (way == exchanges_.end()) {
+      way = std::find_if(exchanges_.begin(), exchanges_.end(), [](const Exchange& e) {
+        return e.guest.owing_since.has_value() && !e.held_details;
+      });
+    }
+    if (way == exchanges_.end()) return std::nullopt;
+    opened.gave_way = way->id;
+    exchanges_.erase(way);
+  }
+  opened.id = next_exchange_++;
+  Exchange& exchange = exchanges_.emplace_back();
+  exchange.id = opened.id;
+  exchange.guest.state = SlotState::connected;
+  exchange.guest.address = address;
+  exchange.guest.joining_since = now;
+  exchange.guest.owing_since = now;
+  return opened;
+}
+
+void Host::receive_exchange(std::size_t id, ByteView bytes, std::int64_t now) {
+  Exchange* exchange = exchange_of(id);
+  if (!exchange || phase_ != HostPhase::lobby) return;
+  exchange->received += bytes.size();
+  if (exchange->received > kMaxExchangeBytes) {
+    exchange->guest.state = SlotState::gone;
+    return;
+  }
+  take_bytes(id, bytes, now);
+}
+
+Bytes Host::take_exchange_outgoing(std::size_t id) {
+  Exchange* exchange = exchange_of(id);
+  return exchange ? std::exchange(exchange->guest.outgoing, Bytes{}) : Bytes{};
+}
+
+bool Host::exchange_over(std::size_t id) const {
+  const GuestSlot* guest = exchange(id);
+  return !guest || guest->state == SlotState::gone || guest->state == SlotState::free;
+}
+
+void Host::end_exchange(std::size_t id) {
+  std::erase_if(exchanges_, [id](const Exchange& e) { return e.id == id; });
+}
+
+std::vector<SeatedExchange> Host::take_seated() { return std::exchange(seated_, {}); }
+
+std::optional<std::size_t> Host::settle(std::size_t id, const Message& details) {
+  Exchange* exchange = exchange_of(id);
+  if (!exchange) return std::nullopt;
+  for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+    if (slots_[slot].state != SlotState::free) continue;
+    slots_[slot] = std::move(exchange->guest);
+    end_exchange(id);
+    seated_.push_back({id, slot});
+    return slot;
+  }
+  // A slot whose guest left frees once its connection is closed.
+  exchange->held_details = details;
+  return std::nullopt;
+}
+
+void Host::service_exchanges(std::int64_t now) {
+  std::vector<std::pair<std::size_t, Message>> waiting;
+  for (Exchange& exchange : exchanges_) {
+    GuestSlot& guest = exchange.guest;
+    if (guest.answer_due && now >= *guest.answer_due) {
+      guest.answer_due.reset();
+      refuse(exchange.id, MessageId::wrong_password);
+    }
+    const std::int64_t wait = guest.heard ? kJoinWaitMs : kSilentJoinWaitMs;
+    const bool host_answers = guest.answer_due || guest.held_password || exchange.held_details;
+    if (joining(guest.state) && !host_answers && now - guest.joining_since >= wait) guest.state = SlotState::gone;
+    if (exchange.held_details && guest.state == SlotState::accepted) {
+      waiting.emplace_back(exchange.id, *std::exchange(exchange.held_details, std::nullopt));
+    }
+  }
+  for (const auto& [id, details] : waiting) on_join_details(id, details);
 }
 
 void Host::connection_ended(std::size_t slot) {
@@ -161,8 +281,13 @@ Bytes Host::take_outgoing(std::size_t slot) {
 }
 
 void Host::read_frames(std::size_t slot, std::int64_t now) {
-  GuestSlot& guest = slots_[slot];
-  while (guest.state != SlotState::gone && !guest.answer_due && !guest.held_password) {
+  for (;;) {
+    // An exchange whose details took a slot goes on reading there.
+    slot = settled(slot);
+    GuestSlot* found = guest_of(slot);
+    if (!found || found->state == SlotState::gone || found->answer_due || found->held_password) return;
+    if (const Exchange* exchange = slot >= slots_.size() ? exchange_of(slot) : nullptr; exchange && exchange->held_details) return;
+    GuestSlot& guest = *found;
     if (guest.stream.overrun()) {
       guest.state = SlotState::gone;
       break;
@@ -179,7 +304,7 @@ void Host::read_frames(std::size_t slot, std::int64_t now) {
 }
 
 void Host::dispatch(std::size_t slot, const Message& message, std::int64_t now) {
-  GuestSlot& guest = slots_[slot];
+  GuestSlot& guest = *guest_of(slot);
   const auto message_id = read_message_id(message);
   if (joining(guest.state)) {
     if (!message_id) {
@@ -245,13 +370,14 @@ void Host::start_relay_second(std::size_t slot, std::int64_t now) {
 }
 
 std::size_t Host::joining_from(std::uint32_t address) const {
-  return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(), [address](const GuestSlot& guest) {
-    return joining(guest.state) && guest.address == address;
-  }));
+  const auto from = [address](const GuestSlot& guest) { return joining(guest.state) && guest.address == address; };
+  return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(), from) +
+                                  std::count_if(exchanges_.begin(), exchanges_.end(),
+                                                [&](const Exchange& exchange) { return from(exchange.guest); }));
 }
 
 void Host::on_join_request(std::size_t slot, const Message& message, std::int64_t now) {
-  GuestSlot& guest = slots_[slot];
+  GuestSlot& guest = *guest_of(slot);
   const auto request = read_join_request(message);
   if (!request || (request->version && guest.state != SlotState::connected)) {
     guest.state = SlotState::gone;
@@ -303,12 +429,12 @@ void Host::on_join_request(std::size_t slot, const Message& message, std::int64_
 }
 
 void Host::accept_join(std::size_t slot) {
-  slots_[slot].state = SlotState::accepted;
+  guest_of(slot)->state = SlotState::accepted;
   send_to(slot, make_details_asked(kOwnVersion));
 }
 
 void Host::on_password(std::size_t slot, const Message& message, std::int64_t now) {
-  GuestSlot& guest = slots_[slot];
+  GuestSlot& guest = *guest_of(slot);
   const auto password = read_password(message);
   if (!password) {
     guest.state = SlotState::gone;
@@ -342,22 +468,28 @@ void Host::on_password(std::size_t slot, const Message& message, std::int64_t no
 
 void Host::check_held_passwords(std::int64_t now) {
   while (now >= next_check_) {
+    // The first that came, of the slots and the exchanges alike.
     std::optional<std::size_t> first;
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-      const GuestSlot& guest = slots_[i];
+    std::int64_t first_since = 0;
+    const auto consider = [&](std::size_t key, const GuestSlot& guest) {
       // One that left before its turn takes none.
-      if (!guest.held_password || guest.ended || guest.state != SlotState::password_asked) continue;
-      if (!first || guest.held_since < slots_[*first].held_since) first = i;
-    }
+      if (!guest.held_password || guest.ended || guest.state != SlotState::password_asked) return;
+      if (!first || guest.held_since < first_since) {
+        first = key;
+        first_since = guest.held_since;
+      }
+    };
+    for (std::size_t i = 0; i < slots_.size(); ++i) consider(i, slots_[i]);
+    for (const Exchange& exchange : exchanges_) consider(exchange.id, exchange.guest);
     if (!first) return;
-    const std::optional<std::string> given = *std::exchange(slots_[*first].held_password, std::nullopt);
+    const std::optional<std::string> given = *std::exchange(guest_of(*first)->held_password, std::nullopt);
     next_check_ = now + kCheckIntervalMs;
     answer_password(*first, given, now);
   }
 }
 
 void Host::answer_password(std::size_t slot, const std::optional<std::string>& given, std::int64_t now) {
-  GuestSlot& guest = slots_[slot];
+  GuestSlot& guest = *guest_of(slot);
   if (given && settings_.password && *given == *settings_.password) {
     guest.joining_since = now;
     guest.owing_since = now;
@@ -365,7 +497,8 @@ void Host::answer_password(std::size_t slot, const std::optional<std::string>& g
     return;
   }
   // The answer waits, so that a connection can't guess at line speed.
-  guest.answer_due = now + kWrongPasswordDelayMs;
+  const bool guessed_at = game_guesses_.size() >= kGameGuesses;
+  guest.answer_due = now + (guessed_at ? kGuessedWrongDelayMs : kWrongPasswordDelayMs);
   note_refusal(slot, RefusalKind::wrong_password, guest.name);
   note_wrong_password(guest.address, now);
   if (game_guesses_.size() >= kMaxGameGuessRecords) game_guesses_.pop_front();
@@ -402,7 +535,7 @@ void Host::note_wrong_password(std::uint32_t address, std::int64_t now) {
 }
 
 void Host::on_join_details(std::size_t slot, const Message& message) {
-  GuestSlot& guest = slots_[slot];
+  GuestSlot& guest = *guest_of(slot);
   const auto details = read_join_details(message);
   if (!details) {
     guest.state = SlotState::gone;
@@ -428,6 +561,12 @@ void Host::on_join_details(std::size_t slot, const Message& message) {
   }
   for (std::size_t index = 1; index < kLobbyPlayers; ++index) {
     if (!players_[index].present()) {
+      // An exchange takes its place only now, its every answer given.
+      if (slot >= slots_.size()) {
+        const auto place = settle(slot, message);
+        if (!place) return;
+        slot = *place;
+      }
       admit(slot, *details, extension, index);
       return;
     }
@@ -573,6 +712,7 @@ void Host::service(const std::array<std::size_t, kGuestSlots>& pending, std::int
   if (phase_ == HostPhase::playing || phase_ == HostPhase::ended) return;
   const bool lobby = phase_ == HostPhase::lobby;
   check_held_passwords(now);
+  service_exchanges(now);
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     GuestSlot& guest = slots_[i];
     if (guest.answer_due && now >= *guest.answer_due) {
@@ -645,7 +785,7 @@ std::vector<Refusal> Host::take_refusals() {
 }
 
 void Host::queue(std::size_t slot, ByteView frame) {
-  GuestSlot& guest = slots_[slot];
+  GuestSlot& guest = *guest_of(slot);
   if (guest.outgoing.size() + frame.size() > kMaxOutgoing) {
     // A peer that doesn't read what it is sent is let go.
     guest.outgoing.clear();
@@ -658,7 +798,7 @@ void Host::queue(std::size_t slot, ByteView frame) {
 }
 
 void Host::send_to(std::size_t slot, ByteView message) {
-  if (slots_[slot].ended) return;
+  if (guest_of(slot)->ended) return;
   queue(slot, session::make_frame(static_cast<std::uint8_t>(session::FrameKind::lobby), message));
 }
 
@@ -677,11 +817,11 @@ void Host::send_to_others(ByteView message, std::size_t slot) {
 void Host::refuse(std::size_t slot, MessageId message_id) {
   // Every refusal ends the connection once its message is written.
   send_to(slot, make_bare_message(id_of(message_id)));
-  slots_[slot].state = SlotState::gone;
+  guest_of(slot)->state = SlotState::gone;
 }
 
 void Host::note_refusal(std::size_t slot, RefusalKind kind, std::string name) {
-  keep_refusal(Refusal{std::move(name), slots_[slot].address, kind});
+  keep_refusal(Refusal{std::move(name), guest_of(slot)->address, kind});
 }
 
 void Host::keep_refusal(Refusal refusal) {

@@ -2,16 +2,20 @@
 /// hosted game before, between and after its rounds, as its guests and the
 /// host's own player see it.
 ///
-/// The Host owns no socket and reads no clock. Its owner hands each new
-/// connection to accept_guest, feeds what it reads into receive, writes out
-/// what take_outgoing gives after every turn, calls service at most every
+/// The Host owns no socket and reads no clock. Its owner opens a join
+/// exchange for each new connection (open_exchange; accept_guest seats one
+/// in a slot at once instead), feeds what it reads into receive_exchange
+/// until take_seated names the connection's slot and into receive after,
+/// writes out what take_exchange_outgoing and take_outgoing give after
+/// every turn, calls service at most every
 /// 10 ms and ask_answers every 2000 ms while answers are pending, and turns
 /// the host player's actions into calls. Every call that may act on time
 /// takes the owner's "now" (milliseconds of the main loop's clock). The
 /// owner closes a connection whose slot is free or gone once its outgoing
 /// bytes are written. Main thread only.
 ///
-/// What a guest can make it hold is bounded: 6 slots, 7 players, 6 places,
+/// What a guest can make it hold is bounded: 6 slots, kMaxExchanges join
+/// exchanges of kMaxExchangeBytes each, 7 players, 6 places,
 /// 100 chat lines, 100 refusals, one copy of the map for the pieces, the
 /// framed stream's own bound per slot (a slot whose stream lost bytes is
 /// gone) and kMaxOutgoing queued bytes per slot (past it the slot is gone).
@@ -57,6 +61,11 @@ inline constexpr std::int64_t kGiveWayAfterMs = 2'000;
 inline constexpr std::size_t kMaxJoiningPerAddress = 2;
 /// The answer to a wrong password waits this long.
 inline constexpr std::int64_t kWrongPasswordDelayMs = 2'000;
+/// Once the game is guessed at (below), this long: a guesser then spends
+/// its time waiting to be told rather than in the queue of passwords to
+/// check, so that the queue a guest who knows the password finds stays
+/// short. The checks' pace, not this wait, bounds the guessing.
+inline constexpr std::int64_t kGuessedWrongDelayMs = 5'000;
 /// This many wrong passwords from one address within kPasswordWindowMs lock
 /// the address's join requests out for kPasswordLockMs (loopback excepted:
 /// every relayed guest shares its address).
@@ -73,6 +82,15 @@ inline constexpr std::int64_t kPasswordLockMs = 600'000;
 inline constexpr std::size_t kGameGuesses = 10;
 inline constexpr std::int64_t kGameGuessWindowMs = 600'000;
 inline constexpr std::int64_t kCheckIntervalMs = 500;
+/// Join exchanges run beside the slots, each as soon as its connection
+/// comes: a connection takes a slot only once it has answered every question
+/// (its request, the password where one is asked, its details), so strangers
+/// who stay silent hold no place. Each costs its owner a descriptor; at this
+/// many the oldest that owes an answer gives way to a new one.
+inline constexpr std::size_t kMaxExchanges = 512;
+/// The most bytes an exchange takes from its connection in all: a request,
+/// a password and details fit many times over. One that sends more is gone.
+inline constexpr std::size_t kMaxExchangeBytes = 4096;
 /// The most chat messages relayed from one slot in a second; further ones
 /// of that second are dropped.
 inline constexpr std::uint32_t kMaxRelayedPerSecond = 20;
@@ -186,6 +204,21 @@ struct GuestSlot {
   std::uint32_t changes = 0;
 };
 
+/// A join exchange opened for a new connection, and the one that gave way to
+/// it (its connection is to be closed at once).
+struct OpenedExchange {
+  std::size_t id = 0;
+  std::optional<std::size_t> gave_way;
+  friend bool operator==(const OpenedExchange&, const OpenedExchange&) = default;
+};
+
+/// A join exchange that has taken a slot: its connection is that slot's now.
+struct SeatedExchange {
+  std::size_t id = 0;
+  std::size_t slot = 0;
+  friend bool operator==(const SeatedExchange&, const SeatedExchange&) = default;
+};
+
 /// A slot given to a joining connection, and the framed bytes its former
 /// connection is to be sent before it is closed (empty: closed without a
 /// word, or there was none).
@@ -244,6 +277,29 @@ class Host {
   /// it: game_full, framed, with its refusal noted under the request's name.
   utils::Bytes refuse_seatless(std::uint32_t address, utils::ByteView received);
   void receive(std::size_t slot, utils::ByteView bytes, std::int64_t now);
+
+  // Join exchanges beside the slots (phase 0 only). Ids never name a slot.
+
+  /// An exchange for a new connection; none past the lobby phase, when the
+  /// address (loopback excepted) already has kMaxJoiningPerAddress joining,
+  /// or when kMaxExchanges run and none can give way: the first that was
+  /// found wrong (it only waits to be told) or else the oldest that owes an
+  /// answer. One waiting for the host (its password held) never gives way.
+  std::optional<OpenedExchange> open_exchange(std::uint32_t address, std::int64_t now);
+  /// As receive, for an exchange. Its details, once right, take the lowest
+  /// free slot (take_seated tells which); while none is free they wait.
+  void receive_exchange(std::size_t id, utils::ByteView bytes, std::int64_t now);
+  utils::Bytes take_exchange_outgoing(std::size_t id);
+  /// The exchange ended without a slot (refused, timed out, broken) or is
+  /// unknown: its connection is to be closed once its last bytes are taken.
+  bool exchange_over(std::size_t id) const;
+  /// Forgets the exchange: its connection ended or was closed. A password it
+  /// held is never checked.
+  void end_exchange(std::size_t id);
+  /// The exchanges that took a slot since the last call, in order.
+  std::vector<SeatedExchange> take_seated();
+  const GuestSlot* exchange(std::size_t id) const;
+  std::size_t exchange_count() const { return exchanges_.size(); }
   void connection_ended(std::size_t slot);
   utils::Bytes take_outgoing(std::size_t slot);
   /// For each slot, the bytes its connection still has to send.
@@ -310,6 +366,14 @@ class Host {
   const utils::Bytes& map_piece_buffer() const { return map_pieces_; }
 
  private:
+  struct Exchange {
+    std::size_t id = 0;
+    GuestSlot guest;
+    std::size_t received = 0;
+    /// Right details that wait for a slot to free.
+    std::optional<Message> held_details;
+  };
+
   struct AddressRecord {
     std::uint32_t address = 0;
     std::deque<std::int64_t> wrong;
@@ -317,6 +381,16 @@ class Host {
     bool lock_noted = false;
   };
 
+  /// A slot, or an exchange by its id; none for an id not (or no longer) kept.
+  GuestSlot* guest_of(std::size_t key);
+  Exchange* exchange_of(std::size_t id);
+  /// The slot an exchange took during this call, else the key itself.
+  std::size_t settled(std::size_t key) const;
+  /// Moves an exchange with right details into the lowest free slot; none
+  /// when no slot is free, and the details wait.
+  std::optional<std::size_t> settle(std::size_t id, const Message& details);
+  void service_exchanges(std::int64_t now);
+  void take_bytes(std::size_t key, utils::ByteView bytes, std::int64_t now);
   void read_frames(std::size_t slot, std::int64_t now);
   void dispatch(std::size_t slot, const Message& message, std::int64_t now);
   void on_join_request(std::size_t slot, const Message& message, std::int64_t now);
@@ -380,6 +454,10 @@ class Host {
   std::deque<std::int64_t> game_guesses_;
   /// When the next held password may be checked.
   std::int64_t next_check_ = 0;
+  /// In the order they came; at most kMaxExchanges.
+  std::deque<Exchange> exchanges_;
+  std::size_t next_exchange_ = kGuestSlots;
+  std::vector<SeatedExchange> seated_;
 };
 
 }  // namespace pvr::protocol::lobby

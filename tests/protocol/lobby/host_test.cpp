@@ -512,7 +512,7 @@ TEST(LobbyHost, GuessingSlowsTheWholeGameFromLoopbackAndFromEveryAddress) {
   const std::size_t ann = asked("Ann");
   for (const char* name : {"Cid", "Dan", "Fay"}) asked(name);
   relayed.send(eve, make_password("guess"));
-  EXPECT_EQ(relayed.host.slot(eve).answer_due, relayed.now + kWrongPasswordDelayMs) << "checked at once";
+  EXPECT_EQ(relayed.host.slot(eve).answer_due, relayed.now + kGuessedWrongDelayMs) << "checked at once";
   relayed.send(bob, make_password("sesame"));
   relayed.send(ann, make_password("sesame"));
   EXPECT_TRUE(relayed.take(bob).empty());
@@ -530,6 +530,153 @@ TEST(LobbyHost, GuessingSlowsTheWholeGameFromLoopbackAndFromEveryAddress) {
   EXPECT_EQ(relayed.ids(ann), std::vector<std::uint16_t>{M(MessageId::details_asked)});
   EXPECT_EQ(relayed.host.slot(ann).state, SlotState::accepted);
   EXPECT_EQ(relayed.host.slot(bob).state, SlotState::free);
+}
+
+/// Join exchanges beside the slots, each scripted as Lobby scripts a slot.
+struct Exchanges {
+  explicit Exchanges(LobbySettings settings = test::plain_settings()) : lobby(std::move(settings)) {}
+  std::optional<OpenedExchange> open(std::uint32_t from) { return lobby.host.open_exchange(from, lobby.now); }
+  void send(std::size_t id, const Message& message) {
+    lobby.host.receive_exchange(id, session::make_frame(1, message), lobby.now);
+  }
+  std::vector<std::uint16_t> ids(std::size_t id) {
+    session::FramedStream stream;
+    stream.append(lobby.host.take_exchange_outgoing(id));
+    std::vector<std::uint16_t> out;
+    while (auto frame = stream.read_frame(session::kLobbyFrameMaximum)) out.push_back(test::id_of_message(*frame));
+    return out;
+  }
+  /// An exchange that sends its request and then nothing.
+  std::size_t silent(std::uint32_t from, std::string_view name = "Stranger") {
+    const std::size_t id = open(from).value().id;
+    send(id, make_join_request(name, "extern", version_block(500)));
+    return id;
+  }
+  Lobby lobby;
+};
+
+TEST(LobbyHost, AnExchangeTakesASlotOnlyOnceItHasAnsweredEverything) {
+  LobbySettings settings = test::plain_settings();
+  settings.password = "sesame";
+  Exchanges joins(settings);
+  // Far more strangers than slots sit at the password question; none holds
+  // a slot.
+  std::vector<std::size_t> strangers;
+  for (int i = 0; i < 40; ++i) strangers.push_back(joins.silent(address(127, 0, 0, 1)));
+  for (std::size_t slot = 0; slot < kGuestSlots; ++slot) EXPECT_EQ(joins.lobby.host.slot(slot).state, SlotState::free);
+  EXPECT_EQ(joins.lobby.host.exchange(strangers.back())->state, SlotState::password_asked);
+  // A guest who knows the password answers at once and takes slot 0 with
+  // its details, not before.
+  const std::size_t anna = joins.open(address(127, 0, 0, 1))->id;
+  EXPECT_GE(anna, kGuestSlots) << "an id never names a slot";
+  joins.send(anna, make_join_request("Anna", "extern", version_block(500)));
+  joins.send(anna, make_password("sesame"));
+  EXPECT_EQ(joins.ids(anna), (std::vector<std::uint16_t>{M(MessageId::password_asked), M(MessageId::details_asked)}));
+  EXPECT_TRUE(joins.lobby.host.take_seated().empty());
+  joins.send(anna, make_join_details("Anna", {}, 1, "", 0));
+  EXPECT_EQ(joins.lobby.host.take_seated(), (std::vector<SeatedExchange>{{anna, 0}}));
+  EXPECT_EQ(joins.lobby.host.exchange(anna), nullptr);
+  EXPECT_EQ(joins.lobby.host.slot(0).state, SlotState::in_lobby);
+  EXPECT_TRUE(joins.lobby.host.players()[1].present());
+  EXPECT_EQ(joins.lobby.ids(0).front(), M(MessageId::player_list));
+  // A second guest's details, sent with its request in one go, read on in
+  // the slot they took.
+  const std::size_t bert = joins.open(address(127, 0, 0, 1))->id;
+  utils::Bytes burst = session::make_frame(1, make_join_request("Bert", "extern", version_block(500)));
+  for (const Message& m : {make_password("sesame"), make_join_details("Bert", {}, 1, "", 0), make_chat(*chat_line("hi", "Bert"))}) {
+    const utils::Bytes frame = session::make_frame(1, m);
+    burst.insert(burst.end(), frame.begin(), frame.end());
+  }
+  joins.lobby.host.receive_exchange(bert, burst, joins.lobby.now);
+  EXPECT_EQ(joins.lobby.host.take_seated(), (std::vector<SeatedExchange>{{bert, 1}}));
+  EXPECT_EQ(joins.lobby.host.chat().size(), 1u);
+  // The strangers go after their wait; the exchange that sent too much at
+  // once.
+  const std::size_t chatty = joins.open(address(127, 0, 0, 1))->id;
+  joins.lobby.host.receive_exchange(chatty, utils::Bytes(kMaxExchangeBytes + 1), joins.lobby.now);
+  EXPECT_TRUE(joins.lobby.host.exchange_over(chatty));
+  joins.lobby.now += kJoinWaitMs;
+  joins.lobby.service();
+  EXPECT_TRUE(std::all_of(strangers.begin(), strangers.end(), [&](std::size_t id) { return joins.lobby.host.exchange_over(id); }));
+  for (const std::size_t id : strangers) joins.lobby.host.end_exchange(id);
+  EXPECT_EQ(joins.lobby.host.exchange_count(), 1u);
+}
+
+TEST(LobbyHost, EightyExchangesFromFortyAddressesLeaveRoomForAGuest) {
+  Exchanges joins;
+  for (std::uint8_t a = 0; a < 40; ++a) {
+    for (int twice = 0; twice < 2; ++twice) joins.silent(address(198, 18, 0, a));
+    // An address has two joins at once at most.
+    EXPECT_EQ(joins.open(address(198, 18, 0, a)), std::nullopt) << int{a};
+  }
+  const std::size_t anna = joins.open(address(203, 0, 113, 9))->id;
+  joins.send(anna, make_join_request("Anna", "extern", version_block(500)));
+  joins.send(anna, make_join_details("Anna", {}, 1, "", 0));
+  EXPECT_EQ(joins.lobby.host.take_seated(), (std::vector<SeatedExchange>{{anna, 0}}));
+  // Once in the lobby the guest's address joins again.
+  EXPECT_NE(joins.open(address(203, 0, 113, 9)), std::nullopt);
+}
+
+TEST(LobbyHost, AtTheBoundTheOldestExchangeThatOwesGivesWayNeverTheNewOne) {
+  LobbySettings settings = test::plain_settings();
+  settings.password = "sesame";
+  Exchanges joins(settings);
+  // The first guesses wrong and waits to be told; the rest owe their
+  // passwords.
+  const std::size_t wrong = joins.silent(address(127, 0, 0, 1));
+  joins.send(wrong, make_password("guess"));
+  ASSERT_TRUE(joins.lobby.host.exchange(wrong)->answer_due);
+  std::vector<std::size_t> owing;
+  while (joins.lobby.host.exchange_count() < kMaxExchanges) owing.push_back(joins.silent(address(127, 0, 0, 1)));
+  // Found wrong goes first, then the oldest that owes.
+  const auto first = joins.open(address(127, 0, 0, 1));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->gave_way, wrong);
+  const auto second = joins.open(address(127, 0, 0, 1));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->gave_way, owing[0]);
+  EXPECT_EQ(joins.lobby.host.exchange_count(), kMaxExchanges);
+  EXPECT_NE(joins.lobby.host.exchange(second->id), nullptr);
+  EXPECT_EQ(joins.lobby.host.exchange(owing[0]), nullptr);
+  // Past the lobby no exchange opens.
+  Exchanges playing;
+  playing.lobby.host.end_match();
+  EXPECT_EQ(playing.open(address(127, 0, 0, 1)), std::nullopt);
+}
+
+TEST(LobbyHost, AnExchangesPasswordWaitsForItsTurnWithTheSlotsAndLeavingForfeitsIt) {
+  LobbySettings settings = test::plain_settings();
+  settings.password = "sesame";
+  Exchanges joins(settings);
+  // The game has been guessed at enough that passwords are checked in turn.
+  for (std::size_t n = 0; n < kGameGuesses; ++n) {
+    const std::size_t id = joins.silent(address(127, 0, 0, 1));
+    joins.send(id, make_password("guess"));
+    joins.lobby.host.end_exchange(id);
+  }
+  joins.lobby.now += kCheckIntervalMs;
+  const std::size_t eve = joins.silent(address(127, 0, 0, 1));
+  const std::size_t gone = joins.silent(address(127, 0, 0, 1));
+  const std::size_t anna = joins.silent(address(127, 0, 0, 1), "Anna");
+  joins.send(eve, make_password("guess"));
+  joins.send(gone, make_password("sesame"));
+  joins.send(anna, make_password("sesame"));
+  joins.ids(anna);
+  // Eve's was checked at once; the one that left takes no turn; Anna's
+  // comes one interval later.
+  EXPECT_TRUE(joins.lobby.host.exchange(eve)->answer_due);
+  joins.lobby.host.end_exchange(gone);
+  joins.lobby.now += kCheckIntervalMs - 1;
+  joins.lobby.service();
+  EXPECT_TRUE(joins.ids(anna).empty());
+  EXPECT_FALSE(joins.lobby.host.exchange_over(anna)) << "a held password keeps its exchange past any wait";
+  joins.lobby.now += 1;
+  joins.lobby.service();
+  EXPECT_EQ(joins.ids(anna), std::vector<std::uint16_t>{M(MessageId::details_asked)});
+  joins.lobby.now += kGuessedWrongDelayMs;
+  joins.lobby.service();
+  EXPECT_EQ(joins.ids(eve), (std::vector<std::uint16_t>{M(MessageId::password_asked), M(MessageId::wrong_password)}));
+  EXPECT_TRUE(joins.lobby.host.exchange_over(eve));
 }
 
 TEST(LobbyHost, AJoinerTakesTheSlotOfAGuestThatOwesItsAnswersTooLong) {
