@@ -22,11 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <source_location>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -588,17 +588,16 @@ class OnlineProcesses : public ::testing::Test {
         steps = machine.steps();
         return true;
       });
-      EXPECT_GT(machine.count(line), before) << "the program didn't log the " << what << "\n" << report();
       return done && machine.count(line) > before ? std::optional(steps) : std::nullopt;
     };
     const std::size_t from = machine.output().size();
     ASSERT_TRUE(press(true));
     const auto down = logs("down");
-    ASSERT_TRUE(down);
+    ASSERT_TRUE(down) << "the program didn't log the press\n" << report();
     ASSERT_TRUE(wait([&] { return machine.steps() >= *down + 2 || machine.left_match_after(from) || !machine.running(); }))
         << report();
     ASSERT_TRUE(press(false));
-    ASSERT_TRUE(logs("up"));
+    ASSERT_TRUE(logs("up")) << "the program didn't log the release\n" << report();
   }
 
   /// A click of the pointer's first button held over two steps, and a step
