@@ -1,7 +1,7 @@
 /// @file online_machines.h Machines of the tests that play online between
 /// processes of the application on loopback: each pvr-online-player on an
-/// X server of its own with the GPU on Mesa's software Vulkan and SDL's
-/// dummy audio, driven only by X key and pointer events as a player's
+/// X server of its own with SDL's dummy audio, drawing on the GPU (Mesa's
+/// software Vulkan) or with the program's CPU renderer, driven only by X key and pointer events as a player's
 /// keyboard and mouse would, and the steps of a game hosted from the menus,
 /// joined from the join page and started from the lobby.
 ///
@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,11 +85,26 @@ struct StandinServers {
   }
 };
 
+/// How a machine's program draws: on the GPU (Mesa's software Vulkan
+/// here), the program's default, or with its own CPU renderer.
+enum class Draws { gpu, cpu };
+
 /// One machine: its X server, its folders and its process.
 class Machine {
  public:
-  explicit Machine(std::string name) : name_(std::move(name)), x_(kWidth, kHeight) {
+  /// The games of two machines have their host draw on the GPU and their
+  /// guest on the CPU, so that both backends play online; the matches of
+  /// three and four machines draw on the CPU. Mesa's rasteriser took most
+  /// of the processor time when nine windows shared two cores: a starved
+  /// window's frames come late, its online session steps a few steps a
+  /// frame at most, and every machine's match waits for the slowest.
+  explicit Machine(std::string name, Draws draws = Draws::gpu) : name_(std::move(name)), x_(kWidth, kHeight) {
     write_standin_folder(game_.path());
+    if (draws == Draws::cpu) {
+      fs::create_directories(home_.path() / "prefs");
+      std::ofstream settings(home_.path() / "prefs" / "settings.toml");
+      settings << "[window]\nbackend = \"cpu\"\n";
+    }
     // The program reads its pages and fonts from its own folder.
     const fs::path built = built_path("PVR_ONLINE_PLAYER");
     std::error_code linked;

@@ -38,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using online::kSkipGo;
+using online::Draws;
 using online::Machine;
 
 /// The weapon of the F12 key's group that gives the round up.
@@ -262,9 +263,9 @@ class OnlineMatch : public online::OnlineProcesses {
   /// The whole match between the host and two guests, and what each machine
   /// keeps of it.
   void play_match(const std::string& room, const std::vector<std::string>& servers) {
-    Machine host("alba");
-    Machine brix("brix");
-    Machine cole("cole");
+    Machine host("alba", Draws::cpu);
+    Machine brix("brix", Draws::cpu);
+    Machine cole("cole", Draws::cpu);
     const std::vector<Machine*> all = {&host, &brix, &cole};
     std::vector<std::map<std::string, assets::WgtTeam>> before;
     for (Machine* machine : all) before.push_back(saved_teams(*machine));
@@ -293,10 +294,10 @@ TEST_F(OnlineMatch, ThreeMachinesPlayTheMatchInAWormnetRoomThroughWormnat2) {
 // its lobby and another is killed by its pid; round 3 plays between the host
 // and the guest left, and every machine's records stay whole.
 TEST_F(OnlineMatch, AGuestLeavesAndAnotherIsKilledBetweenRoundsAndTheLastRoundPlaysWithTheOthers) {
-  Machine host("alba");
-  Machine brix("brix");
-  Machine cole("cole");
-  Machine dale("dale");
+  Machine host("alba", Draws::cpu);
+  Machine brix("brix", Draws::cpu);
+  Machine cole("cole", Draws::cpu);
+  Machine dale("dale", Draws::cpu);
   const std::vector<Machine*> all = {&host, &brix, &cole, &dale};
   std::vector<std::map<std::string, assets::WgtTeam>> before;
   for (Machine* machine : all) before.push_back(saved_teams(*machine));

@@ -1,6 +1,7 @@
 /// @file online_processes_test.cpp Processes of the application playing
 /// online with each other on loopback, each on an X server of its own with
-/// the GPU on Mesa's software Vulkan and SDL's dummy audio, driven only by
+/// SDL's dummy audio (the host drawing on the GPU, Mesa's software Vulkan,
+/// and the guest on the CPU), driven only by
 /// X key events as a player's keyboard would: a game hosted from the menus
 /// (on the local network, or in a WormNET room of the stand-in directory and
 /// IRC daemon through the stand-in WormNAT2 proxy), found and joined from
@@ -26,6 +27,7 @@ namespace pvr::test {
 namespace {
 
 using online::kSkipGo;
+using online::Draws;
 using online::Machine;
 using OnlineProcesses = online::OnlineProcesses;
 
@@ -37,7 +39,7 @@ using OnlineProcesses = online::OnlineProcesses;
 // typing.
 TEST_F(OnlineProcesses, ALocalNetworkGameIsHostedAndJoinedFromTheMenusAndItsRoundPlaysOnBoth) {
   Machine host("alba");
-  Machine guest("brix");
+  Machine guest("brix", Draws::cpu);
   machines_ = {&host, &guest};
   player_options_ = {"--turns"};
   for (Machine* machine : machines_) ASSERT_TRUE(machine->has_display()) << "Xvfb didn't start";
@@ -128,7 +130,7 @@ TEST_F(OnlineProcesses, AGameHostedInAWormnetRoomThroughWormnat2IsJoinedPlayedAn
   const NatProxy& proxy = standins.proxy;
   const std::vector<std::string> servers = standins.options();
   Machine host("alba");
-  Machine guest("brix");
+  Machine guest("brix", Draws::cpu);
   ASSERT_NO_FATAL_FAILURE(play_a_round(host, guest, "#AnythingGoes", servers));
   const auto requests = [&] {
     std::string all;
@@ -160,7 +162,7 @@ TEST_F(OnlineProcesses, TheProxySwitchTakesAClickOnItsLabelAndTheGuestsFocusFoll
   ASSERT_TRUE(standins.daemon.started()) << standins.daemon.log();
   const std::vector<std::string> servers = standins.options();
   Machine host("alba");
-  Machine guest("brix");
+  Machine guest("brix", Draws::cpu);
   machines_ = {&host, &guest};
   for (Machine* machine : machines_) ASSERT_TRUE(machine->has_display()) << "Xvfb didn't start";
   host.start(servers);
@@ -238,7 +240,7 @@ TEST_F(OnlineProcesses, TheProxySwitchTakesAClickOnItsLabelAndTheGuestsFocusFoll
 // it quit is a round that didn't end, which ends its stay in the game.
 TEST_F(OnlineProcesses, TheGuestQuitsTheRoundFromTheMatchMenuTheHostIsBackInTheLobbyAndTheRecordingsPlay) {
   Machine host("alba");
-  Machine guest("brix");
+  Machine guest("brix", Draws::cpu);
   ASSERT_NO_FATAL_FAILURE(play_a_round(host, guest));
   ASSERT_NO_FATAL_FAILURE(quit_round(guest));
   // The round's end plays out on both screens, which log little meanwhile.
