@@ -593,11 +593,13 @@ class OnlineProcesses : public ::testing::Test {
   void hold(Machine& machine, const char* key) {
     const std::string name = key ? "key " + logged_name(key) : std::string("button Mouse.Left");
     SCOPED_TRACE(machine.name() + " holds " + name);
-    const auto press = [&](bool down) { return key ? machine.key_event(key, down) : machine.button(down); };
-    const auto logs = [&](const std::string& what) {
-      const std::string line = "] " + name + " " + what + "\n";
+    // What the output held is counted before the event is sent: the program
+    // may take it and log it before this thread looks again.
+    const auto send = [&](bool down) -> std::optional<std::uint64_t> {
+      const std::string line = "] " + name + (down ? " down\n" : " up\n");
       const std::size_t before = machine.count(line);
       const std::uint64_t from = machine.steps();
+      if (!(key ? machine.key_event(key, down) : machine.button(down))) return std::nullopt;
       std::uint64_t steps = 0;
       const bool done = wait([&] {
         if (machine.count(line) <= before) return !machine.running() || machine.steps() > from + kKeySteps;
@@ -607,13 +609,11 @@ class OnlineProcesses : public ::testing::Test {
       return done && machine.count(line) > before ? std::optional(steps) : std::nullopt;
     };
     const std::size_t from = machine.output().size();
-    ASSERT_TRUE(press(true));
-    const auto down = logs("down");
+    const auto down = send(true);
     ASSERT_TRUE(down) << "the program didn't log the press\n" << report();
     ASSERT_TRUE(wait([&] { return machine.steps() >= *down + 2 || machine.left_match_after(from) || !machine.running(); }))
         << report();
-    ASSERT_TRUE(press(false));
-    ASSERT_TRUE(logs("up")) << "the program didn't log the release\n" << report();
+    ASSERT_TRUE(send(false)) << "the program didn't log the release\n" << report();
   }
 
   /// A click of the pointer's first button held over two steps, and a step
