@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace pvr::test {
@@ -38,6 +39,28 @@ bool wait_while_progress(Done done, Progress progress) {
 template <typename Done>
 bool eventually(Done done) {
   return wait_while_progress(done, [] { return 0; });
+}
+
+/// How far a simulated clock may move in one wait of run_simulated: far past
+/// every deadline the code under test keeps.
+inline constexpr std::int64_t kSimulatedLimitMs = 300'000;
+
+/// A wait on a simulated clock: calls `turn` (which moves the clock and runs
+/// what waits on it) until `done` gives true, then gives true, and gives
+/// false once the clock, as `clock` gives it, moved kSimulatedLimitMs since
+/// the wait began. The calls are a millisecond of real time apart, so that
+/// the sockets and threads the turns wait on move too; the real time the
+/// turns take never ends the wait: a loaded machine takes longer over the
+/// same simulated seconds.
+template <typename Turn, typename Done, typename Clock>
+bool run_simulated(Turn turn, Done done, Clock clock) {
+  const auto start = clock();
+  for (;;) {
+    turn();
+    if (done()) return true;
+    if (clock() - start > kSimulatedLimitMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 /// A wait of the code under test that ends at a time limit of its own,

@@ -45,6 +45,7 @@ using protocol::lobby::GuestState;
 using protocol::lobby::MessageId;
 using protocol::lobby::test::team_block;
 using test::eventually;
+using test::run_simulated;
 using test::LoopbackGuest;
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
@@ -99,21 +100,23 @@ struct HostedFixture {
   /// Turns 1 ms of "now" apart until done.
   template <typename Done>
   bool run_until(Done done) {
-    return eventually([&] {
-      now += 1;
-      turn();
-      return done();
-    });
+    return run_simulated(
+        [&] {
+          now += 1;
+          turn();
+        },
+        done, [&] { return now; });
   }
   /// Turns `step` ms of "now" apart until done; `each` runs every turn.
   template <typename Done, typename Each>
   bool run_until(Done done, std::int64_t step, Each each) {
-    return eventually([&] {
-      now += step;
-      each();
-      turn();
-      return done();
-    });
+    return run_simulated(
+        [&] {
+          now += step;
+          each();
+          turn();
+        },
+        done, [&] { return now; });
   }
   /// The same, without pausing while `progress` moves.
   template <typename Done, typename Progress>

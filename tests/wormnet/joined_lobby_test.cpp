@@ -38,6 +38,7 @@ using protocol::lobby::Message;
 using protocol::lobby::MessageId;
 using protocol::lobby::test::team_block;
 using test::eventually;
+using test::run_simulated;
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
 
@@ -81,12 +82,13 @@ struct Together {
   /// Ticks both (1 ms of "now" a tick) until done.
   template <typename Done>
   bool run_until(Done done) {
-    return eventually([&] {
-      now += 1;
-      hosted.tick(now);
-      if (joined) joined->tick(now);
-      return done();
-    });
+    return run_simulated(
+        [&] {
+          now += 1;
+          hosted.tick(now);
+          if (joined) joined->tick(now);
+        },
+        done, [&] { return now; });
   }
 
   /// Both sides hold a team and are ready.
@@ -351,12 +353,13 @@ struct AgainstScripted {
   AgainstScripted() : joined(request_to(host.port()), host.schemes, now) {}
   template <typename Done>
   bool run_until(Done done) {
-    return eventually([&] {
-      now += 1;
-      host.pump(now);
-      joined.tick(now);
-      return done();
-    });
+    return run_simulated(
+        [&] {
+          now += 1;
+          host.pump(now);
+          joined.tick(now);
+        },
+        done, [&] { return now; });
   }
   void to_lobby() {
     ASSERT_TRUE(run_until([&] { return joined.guest().state() == GuestState::lobby; }));

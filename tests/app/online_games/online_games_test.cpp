@@ -66,12 +66,13 @@ class OnlineGames : public ::testing::Test {
   /// give are kept.
   template <typename Done>
   bool run_until(Done done) {
-    return eventually([&] {
-      now += 1;
-      if (auto told = host.update(ui(), true, now)) host_toasts.push_back(*told);
-      if (auto told = joined.update(ui(), true, now)) joined_toasts.push_back(*told);
-      return done();
-    });
+    return run_simulated(
+        [&] {
+          now += 1;
+          if (auto told = host.update(ui(), true, now)) host_toasts.push_back(*told);
+          if (auto told = joined.update(ui(), true, now)) joined_toasts.push_back(*told);
+        },
+        done, [&] { return now; });
   }
   void open(std::string_view player = "Hoster") {
     host.open(player, {}, assets::BuiltinSchemes{}, 7, ui());
