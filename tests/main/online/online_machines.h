@@ -1,9 +1,10 @@
 /// @file online_machines.h Machines of the tests that play online between
 /// processes of the application on loopback: each pvr-online-player on an
 /// X server of its own with SDL's dummy audio, drawing on the GPU (Mesa's
-/// software Vulkan) or with the program's CPU renderer, driven only by X key and pointer events as a player's
-/// keyboard and mouse would, and the steps of a game hosted from the menus,
-/// joined from the join page and started from the lobby.
+/// software Vulkan) or with the program's CPU renderer, driven only by X key
+/// and pointer events as a player's keyboard and mouse would, and the steps
+/// of a game hosted from the menus, joined from the join page and started
+/// from the lobby.
 ///
 /// Each process is pvr-online-player: the application as main starts it,
 /// with a start record of loopback addresses only, printing the model values
